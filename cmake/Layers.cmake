@@ -1,0 +1,13 @@
+# dadez_layer(NAME DIR [LIBS...]): a static library of every .cpp below DIR (new files are picked up at
+# the next build), with DIR/include or DIR itself as its public include root.
+function(dadez_layer name dir)
+  file(GLOB_RECURSE _sources CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.c")
+  list(FILTER _sources EXCLUDE REGEX "/main\\.cpp$")
+  if(NOT _sources)
+    set(_empty "${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp")
+    file(WRITE "${_empty}" "// ${name} has no sources yet.\n")
+    set(_sources "${_empty}")
+  endif()
+  add_library(${name} STATIC ${_sources})
+  target_link_libraries(${name} PUBLIC dadez_flags ${ARGN})
+endfunction()

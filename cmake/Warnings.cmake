@@ -1,0 +1,11 @@
+# Warning and sanitizer flags shared by every target of the project.
+add_library(dadez_flags INTERFACE)
+target_compile_options(dadez_flags INTERFACE -Wall -Wextra)
+if(DADEZ_WERROR)
+  target_compile_options(dadez_flags INTERFACE -Werror)
+endif()
+if(DADEZ_SANITIZE)
+  set(_san -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_compile_options(dadez_flags INTERFACE ${_san})
+  target_link_options(dadez_flags INTERFACE ${_san})
+endif()
