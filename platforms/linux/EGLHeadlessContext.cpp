@@ -106,12 +106,12 @@ std::unique_ptr<EGLHeadlessContext> EGLHeadlessContext::_create(int width, int h
         return nullptr;
     }
     return std::unique_ptr<EGLHeadlessContext>(
-        new EGLHeadlessContext(display, config, surface, context, width, height));
+        new EGLHeadlessContext(display, surface, context, width, height));
 }
 
-EGLHeadlessContext::EGLHeadlessContext(EGLDisplay display, EGLConfig config, EGLSurface surface,
-                                       EGLContext context, int width, int height)
-    : mDisplay(display), mConfig(config), mSurface(surface), mContext(context), mWidth(width), mHeight(height)
+EGLHeadlessContext::EGLHeadlessContext(EGLDisplay display, EGLSurface surface, EGLContext context, int width,
+                                       int height)
+    : mDisplay(display), mSurface(surface), mContext(context), mWidth(width), mHeight(height)
 {
 }
 

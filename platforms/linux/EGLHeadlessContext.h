@@ -28,14 +28,12 @@ public:
     std::unique_ptr<GLContext> createSharedContext() override;
 
 private:
-    EGLHeadlessContext(EGLDisplay display, EGLConfig config, EGLSurface surface, EGLContext context,
-                       int width, int height);
+    EGLHeadlessContext(EGLDisplay display, EGLSurface surface, EGLContext context, int width, int height);
 
     static std::unique_ptr<EGLHeadlessContext> _create(int width, int height, EGLContext shareWith,
                                                        std::string* error);
 
     EGLDisplay mDisplay;
-    EGLConfig mConfig;
     EGLSurface mSurface;
     EGLContext mContext;
     int mWidth;
