@@ -202,9 +202,11 @@ TEST_F(SpriteBatchTest, SteadyFrameKeepsItsStorage) {
     frameOf();
     const auto* storage = mBatch.getLayerActions(0)[0]->vertices.data();
     mBatch.flush();
+    const size_t footprint = mBatch.getStorageFootprint();
     frameOf();
     EXPECT_EQ(mBatch.getLayerActions(0)[0]->vertices.data(), storage);
     mBatch.flush();
+    EXPECT_EQ(mBatch.getStorageFootprint(), footprint);
 }
 
 #ifndef NDEBUG
