@@ -186,7 +186,7 @@ TEST_F(SpriteBatchTest, EmptyFlushIssuesNothingAndPoolIsReused) {
     constexpr int kActions = 70000;
     for (int frameIndex = 0; frameIndex < 2; ++frameIndex) {
         mBatch.start(SpriteBatch::BM_IMMEDIATE);
-        for (int i = 0; i < kActions; ++i) mBatch.drawQuadColored(Vector2(32, 32), 0, mSize, Color(0, 0, 255, 255));
+        for (int i = 0; i < kActions; ++i) mBatch.drawQuadColored(Vector2(32, 32), 0, Vector2(2, 2), Color(0, 0, 255, 255));
         EXPECT_EQ(mBatch.getLayerActions(0).size(), size_t(kActions));
         mBatch.flush();
         EXPECT_EQ(mBatch.getPoolSize(), size_t(kActions));
