@@ -36,9 +36,12 @@ public:
         if (message.getID() != kTestId)
             return false;
         mJournal.push_back(mName);
-        if (mOnMessage)
-            mOnMessage(message);
-        return mHandles;
+        // Copies first: the handler may destroy this receiver.
+        const bool handles = mHandles;
+        const std::function<void(const Message&)> onMessage = mOnMessage;
+        if (onMessage)
+            onMessage(message);
+        return handles;
     }
 
     std::string mName;
