@@ -170,7 +170,7 @@ private:
 
     void _release()
     {
-        if (!mResource)
+        if (!mResource || !mCounts)
             return;
         if (mCounts->releaseStrong())
         {
