@@ -5,6 +5,8 @@
 #include "QuitSignals.h"
 #include "SDLWindowContext.h"
 
+#include <Utilities/Logger.h>
+
 #include <GLES/gl.h>
 #include <SDL.h>
 
@@ -220,8 +222,14 @@ int runHostMain(int argc, const char* const* argv, HostApp& app)
         std::fputs(hostUsage(program).c_str(), stdout);
         return 0;
     }
+    // Like the phone's shell, keep the engine quiet but for fatal messages unless asked otherwise.
+    // The previous minimum comes back on return, for callers that run the host in-process (tests).
+    const int32_t previousMinimum = Orvel::Logger::mMinimalSeverityToLog;
+    Orvel::Logger::mMinimalSeverityToLog = parse.options.verbose ? Orvel::Logger::LS_VERBOSE : Orvel::Logger::LS_FATAL;
     Host host(parse.options);
-    return host.run(app);
+    const int status = host.run(app);
+    Orvel::Logger::mMinimalSeverityToLog = previousMinimum;
+    return status;
 }
 
 int runHostMain(int argc, const char* const* argv)

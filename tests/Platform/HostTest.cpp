@@ -1,6 +1,8 @@
 #include "GLContext.h"
 #include "Host.h"
 
+#include <Utilities/Logger.h>
+
 #include <GLES/gl.h>
 #include <gtest/gtest.h>
 #include <png.h>
@@ -155,4 +157,23 @@ TEST(Host, ProgramWritesTheScreenshotAndRejectsBadOptions)
     EXPECT_EQ(Dadez::runHostMain(3, bad), 2);
     const char* unwritable[] = {"dadez", "--headless", "--frames", "1", "--screenshot", "/nonexistent-dir/s.png"};
     EXPECT_EQ(Dadez::runHostMain(6, unwritable), 1);
+}
+
+TEST(Host, ProgramRaisesTheLogMinimumOnlyWhileItRuns)
+{
+    const int32_t before = Orvel::Logger::mMinimalSeverityToLog;
+    struct SeenMinimum : Dadez::BlankApp
+    {
+        void update(float) override { seen = Orvel::Logger::mMinimalSeverityToLog; }
+        int32_t seen = -1;
+    };
+    SeenMinimum quiet;
+    const char* plain[] = {"dadez", "--headless", "--frames", "1"};
+    ASSERT_EQ(Dadez::runHostMain(4, plain, quiet), 0);
+    EXPECT_EQ(quiet.seen, Orvel::Logger::LS_FATAL);
+    SeenMinimum verbose;
+    const char* loud[] = {"dadez", "--headless", "--frames", "1", "--verbose"};
+    ASSERT_EQ(Dadez::runHostMain(5, loud, verbose), 0);
+    EXPECT_EQ(verbose.seen, Orvel::Logger::LS_VERBOSE);
+    EXPECT_EQ(Orvel::Logger::mMinimalSeverityToLog, before);
 }
