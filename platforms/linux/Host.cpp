@@ -4,6 +4,7 @@
 #include "HostLog.h"
 #include "QuitSignals.h"
 #include "SDLWindowContext.h"
+#include "WindowEvents.h"
 
 #include <Utilities/Logger.h>
 
@@ -34,12 +35,6 @@ bool _displayAvailable()
             return true;
     }
     return _envSet("DISPLAY") || _envSet("WAYLAND_DISPLAY");
-}
-
-void _deliver(HostApp& app, const std::optional<TouchEvent>& touch)
-{
-    if (touch)
-        app.touch(*touch);
 }
 
 } // namespace
@@ -141,6 +136,7 @@ void Host::_runFrames(HostApp& app, const QuitSignals& signals)
     const int pixelHeight = mContext->height();
     FramePacer pacer;
     mClock.start();
+    const double started = FrameClock::monotonicSeconds();
     while (!signals.quitRequested()) {
         if (mWindow && !_pumpWindowEvents(app))
             break;
@@ -159,54 +155,17 @@ void Host::_runFrames(HostApp& app, const QuitSignals& signals)
         if (mWindow)
             pacer.waitForNextFrame();
     }
+    const double seconds = FrameClock::monotonicSeconds() - started;
+    hostLog(HostLogLevel::Info, "%d frames in %.2f s (%.1f per second)", mFramesRun, seconds,
+            seconds > 0.0 ? mFramesRun / seconds : 0.0);
 }
 
 bool Host::_pumpWindowEvents(HostApp& app)
 {
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-        switch (event.type) {
-        case SDL_QUIT:
+    while (SDL_PollEvent(&event))
+        if (!deliverWindowEvent(event, mTouches, app))
             return false;
-        case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_CLOSE)
-                return false;
-            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
-                for (const TouchEvent& ended : mTouches.cancelAll())
-                    app.touch(ended);
-            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-                mTouches.setViewSize(event.window.data1, event.window.data2);
-            break;
-        case SDL_MOUSEBUTTONDOWN:
-            if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID)
-                _deliver(app, mTouches.mouseDown(static_cast<float>(event.button.x), static_cast<float>(event.button.y)));
-            break;
-        case SDL_MOUSEMOTION:
-            if (event.motion.which != SDL_TOUCH_MOUSEID)
-                _deliver(app, mTouches.mouseMoved(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)));
-            break;
-        case SDL_MOUSEBUTTONUP:
-            if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID)
-                _deliver(app, mTouches.mouseUp(static_cast<float>(event.button.x), static_cast<float>(event.button.y)));
-            break;
-        case SDL_FINGERDOWN:
-        case SDL_FINGERMOTION:
-        case SDL_FINGERUP: {
-            const TouchPhase phase = event.type == SDL_FINGERDOWN     ? TouchPhase::Began
-                                     : event.type == SDL_FINGERMOTION ? TouchPhase::Moved
-                                                                      : TouchPhase::Ended;
-            _deliver(app, mTouches.finger(phase, event.tfinger.fingerId, event.tfinger.x, event.tfinger.y));
-            break;
-        }
-        case SDL_KEYDOWN:
-            if (!event.key.repeat
-                && (event.key.keysym.sym == SDLK_ESCAPE || event.key.keysym.sym == SDLK_AC_BACK))
-                app.backKey();
-            break;
-        default:
-            break;
-        }
-    }
     return true;
 }
 
