@@ -37,6 +37,12 @@ bool _displayAvailable()
     return _envSet("DISPLAY") || _envSet("WAYLAND_DISPLAY");
 }
 
+const char* _glText(GLenum name)
+{
+    const GLubyte* text = glGetString(name);
+    return text ? reinterpret_cast<const char*>(text) : "?";
+}
+
 } // namespace
 
 Host::Host(HostOptions options) : mOptions(std::move(options))
@@ -93,7 +99,11 @@ int Host::run(HostApp& app)
     mLoadingContext = mContext->createSharedContext();
     if (!mLoadingContext)
         hostLog(HostLogLevel::Warn, "no loading context; screens will load on the main thread only");
-    mContext->makeCurrent();
+    if (!mContext->makeCurrent()) {
+        hostLog(HostLogLevel::Error, "the main GL context cannot be made current");
+        _closeContext();
+        return 1;
+    }
 
     HostEnvironment environment;
     environment.pixelWidth = mContext->width();
@@ -110,9 +120,8 @@ int Host::run(HostApp& app)
         mTouches.setViewSize(width, height);
     }
 
-    hostLog(HostLogLevel::Info, "%s on %s, %dx%d pixels, %s", reinterpret_cast<const char*>(glGetString(GL_VERSION)),
-            reinterpret_cast<const char*>(glGetString(GL_RENDERER)), environment.pixelWidth, environment.pixelHeight,
-            mHeadless ? "headless" : "in a window");
+    hostLog(HostLogLevel::Info, "%s on %s, %dx%d pixels, %s", _glText(GL_VERSION), _glText(GL_RENDERER),
+            environment.pixelWidth, environment.pixelHeight, mHeadless ? "headless" : "in a window");
     glViewport(0, 0, environment.pixelWidth, environment.pixelHeight);
     glClearColor(kClearColour.r / 255.0f, kClearColour.g / 255.0f, kClearColour.b / 255.0f, kClearColour.a / 255.0f);
     app.start(environment);
