@@ -4,10 +4,11 @@
 //
 //   dadez_fontbake --root CONTENT --list OUT.list --out Dadez/Fonts/LeftHook-outline
 //                  --face LeftHook --size 26 [--outline 3] [--outline-color 2b2340]
-//                  [--chars 32-126,160-383,8364] [--page-size 512] FONT [FALLBACK_FONT...]
+//                  [--chars 32-126,160-383,8364] [--page-size 1024] FONT [FALLBACK_FONT...]
 //
 // Each character comes from the first font that has it; kerning pairs come from the first font
-// when both characters do. Page images are OUT_0.png, OUT_1.png ... beside OUT.fnt.
+// when both characters do. Glyphs go on the smallest page that holds them all
+// (up to --page-size a side, else several pages). Page images are OUT_0.png, OUT_1.png ... beside OUT.fnt.
 #include "ToolKit.h"
 
 #include <ft2build.h>
@@ -113,7 +114,7 @@ public:
       if (FT_Load_Glyph(mFaces[f], index, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT)) continue;
       glyph.code = code;
       glyph.font = static_cast<int>(f);
-      glyph.advance = static_cast<int>((mFaces[f]->glyph->advance.x + 32) >> 6) + 2 * mOutline;
+      glyph.advance = static_cast<int>((mFaces[f]->glyph->advance.x + 32) >> 6) + mOutline;
       _compose(mFaces[f]->glyph, fill, outlineColor, glyph);
       return true;
     }
@@ -171,37 +172,55 @@ private:
   int mOutline = 0;
 };
 
-// Places the glyphs on as few square pages of the given size as needed.
-int packPages(std::vector<Glyph>& glyphs, int pageSize, int padding) {
-  std::vector<size_t> rest;
-  for (size_t i = 0; i < glyphs.size(); ++i) rest.push_back(i);
-  int page = 0;
-  while (!rest.empty()) {
-    std::vector<stbrp_node> nodes(static_cast<size_t>(pageSize));
-    stbrp_context context;
-    stbrp_init_target(&context, pageSize, pageSize, nodes.data(), static_cast<int>(nodes.size()));
-    std::vector<stbrp_rect> rects(rest.size());
-    for (size_t i = 0; i < rest.size(); ++i) {
-      rects[i].id = static_cast<int>(i);
-      rects[i].w = glyphs[rest[i]].image.width + 2 * padding;
-      rects[i].h = glyphs[rest[i]].image.height + 2 * padding;
+// Packs the given glyphs onto one page of the given size; stores positions of those that fit
+// and returns the ones that do not.
+std::vector<size_t> packPage(std::vector<Glyph>& glyphs, const std::vector<size_t>& which, int page, int width,
+                             int height, int padding) {
+  std::vector<stbrp_node> nodes(static_cast<size_t>(width));
+  stbrp_context context;
+  stbrp_init_target(&context, width, height, nodes.data(), static_cast<int>(nodes.size()));
+  std::vector<stbrp_rect> rects(which.size());
+  for (size_t i = 0; i < which.size(); ++i) {
+    rects[i].id = static_cast<int>(i);
+    rects[i].w = glyphs[which[i]].image.width + 2 * padding;
+    rects[i].h = glyphs[which[i]].image.height + 2 * padding;
+  }
+  stbrp_pack_rects(&context, rects.data(), static_cast<int>(rects.size()));
+  std::vector<size_t> left;
+  for (const stbrp_rect& rect : rects) {
+    Glyph& glyph = glyphs[which[static_cast<size_t>(rect.id)]];
+    if (rect.was_packed) {
+      glyph.page = page;
+      glyph.x = rect.x + padding;
+      glyph.y = rect.y + padding;
+    } else {
+      left.push_back(which[static_cast<size_t>(rect.id)]);
     }
-    stbrp_pack_rects(&context, rects.data(), static_cast<int>(rects.size()));
-    std::vector<size_t> left;
-    for (const stbrp_rect& rect : rects) {
-      Glyph& glyph = glyphs[rest[static_cast<size_t>(rect.id)]];
-      if (rect.was_packed) {
-        glyph.page = page;
-        glyph.x = rect.x + padding;
-        glyph.y = rect.y + padding;
-      } else {
-        left.push_back(rest[static_cast<size_t>(rect.id)]);
+  }
+  std::sort(left.begin(), left.end());
+  return left;
+}
+
+// Places the glyphs on the smallest power-of-two page (at most maxSize a side) that holds them
+// all, or else on as many full-size pages as needed. Returns the page count and size.
+int packPages(std::vector<Glyph>& glyphs, int maxSize, int padding, int& width, int& height) {
+  std::vector<size_t> all;
+  for (size_t i = 0; i < glyphs.size(); ++i) all.push_back(i);
+  for (int h = 64; h <= maxSize; h *= 2) {
+    for (int w = h; w <= std::min(maxSize, h * 2); w *= 2) {
+      if (packPage(glyphs, all, 0, w, h, padding).empty()) {
+        width = w;
+        height = h;
+        return 1;
       }
     }
-    if (left.size() == rest.size()) fail("a glyph does not fit on a %d pixel page", pageSize);
-    std::sort(left.begin(), left.end());
+  }
+  width = height = maxSize;
+  int page = 0;
+  for (std::vector<size_t> rest = all; !rest.empty(); ++page) {
+    std::vector<size_t> left = packPage(glyphs, rest, page, maxSize, maxSize, padding);
+    if (left.size() == rest.size()) fail("a glyph does not fit on a %d pixel page", maxSize);
     rest = left;
-    ++page;
   }
   return page;
 }
@@ -216,7 +235,7 @@ int main(int argc, char** argv) {
   const std::string face = args.require("face");
   const int size = std::stoi(args.require("size"));
   const int outline = std::stoi(args.get("outline", "0"));
-  const int pageSize = std::stoi(args.get("page-size", "512"));
+  const int pageSize = std::stoi(args.get("page-size", "1024"));
   const std::vector<uint32_t> codes = parseCharacters(args.get("chars", "32-126"));
   uint8_t fill[3];
   uint8_t outlineColor[3];
@@ -235,7 +254,9 @@ int main(int argc, char** argv) {
     }
   }
   const int padding = 1;
-  const int pageCount = packPages(glyphs, pageSize, padding);
+  int pageWidth = 0;
+  int pageHeight = 0;
+  const int pageCount = packPages(glyphs, pageSize, padding, pageWidth, pageHeight);
 
   const FT_Size_Metrics& metrics = baker.primary()->size->metrics;
   const int lineHeight = static_cast<int>((metrics.height + 63) >> 6) + 2 * outline;
@@ -250,7 +271,7 @@ int main(int argc, char** argv) {
   text += line;
   std::snprintf(line, sizeof line,
                 "  <common lineHeight=\"%d\" base=\"%d\" scaleW=\"%d\" scaleH=\"%d\" pages=\"%d\" drawScale=\"1\"/>\n",
-                lineHeight, base, pageSize, pageSize, pageCount);
+                lineHeight, base, pageWidth, pageHeight, pageCount);
   text += line;
   text += "  <pages>\n";
   for (int p = 0; p < pageCount; ++p) {
@@ -282,8 +303,9 @@ int main(int argc, char** argv) {
 
   for (int p = 0; p < pageCount; ++p) {
     Image page;
-    page.width = page.height = pageSize;
-    page.rgba.assign(static_cast<size_t>(pageSize) * pageSize * 4, 0);
+    page.width = pageWidth;
+    page.height = pageHeight;
+    page.rgba.assign(static_cast<size_t>(pageWidth) * pageHeight * 4, 0);
     for (size_t i = 0; i < page.rgba.size(); i += 4) std::copy(fill, fill + 3, &page.rgba[i]);
     for (const Glyph& glyph : glyphs) {
       if (glyph.page != p) continue;
