@@ -215,6 +215,44 @@ TEST_F(ContentTree, EveryImageDecodes) {
   EXPECT_GE(checked, 10);
 }
 
+TEST_F(ContentTree, PackedTexturesHoldTheirPaddedPixels) {
+  const std::vector<std::string> files = withSuffix(".orvtex");
+  ASSERT_FALSE(files.empty());
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    const std::string bytes = readFile(path(file));
+    ASSERT_GE(bytes.size(), 16u);
+    EXPECT_EQ(bytes.compare(0, 4, "ORVT"), 0);
+    EXPECT_EQ(bytes[4], 1) << "version";
+    const int colorspace = bytes[5];
+    ASSERT_TRUE(colorspace >= 0 && colorspace <= 3);
+    const int width = static_cast<unsigned char>(bytes[6]) | static_cast<unsigned char>(bytes[7]) << 8;
+    const int height = static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9]) << 8;
+    ASSERT_TRUE(width > 0 && height > 0);
+    int potW = 1, potH = 1;
+    while (potW < width) potW *= 2;
+    while (potH < height) potH *= 2;
+    const size_t bytesPerPixel = colorspace == 0 ? 4 : 2;
+    ASSERT_EQ(bytes.size(), 16 + static_cast<size_t>(potW) * potH * bytesPerPixel);
+    // Some content pixel is opaque, and the padding right of the content stays transparent black.
+    bool opaque = false;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < potW; ++x) {
+        const size_t at = 16 + (static_cast<size_t>(y) * potW + x) * bytesPerPixel;
+        const bool zero = std::all_of(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at + bytesPerPixel), [](char c) { return c == 0; });
+        if (x >= width) {
+          ASSERT_TRUE(zero) << "padding at " << x << "," << y;
+        } else if (colorspace == 3) {
+          opaque = opaque || (static_cast<unsigned char>(bytes[at]) & 0x0F) == 0x0F;
+        } else {
+          opaque = opaque || !zero;
+        }
+      }
+    }
+    EXPECT_TRUE(opaque);
+  }
+}
+
 TEST_F(ContentTree, AtlasPagesAndImagesResolve) {
   const std::vector<std::string> atlases = withSuffix(".imagelist");
   ASSERT_FALSE(atlases.empty());
