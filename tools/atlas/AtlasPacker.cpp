@@ -128,7 +128,7 @@ std::string imageElements(const Page& page, const std::vector<Entry>& entries, c
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int run(int argc, char** argv) {
   setToolName("dadez_atlas");
   const Arguments args(argc, argv);
   OutputList outputs(args.require("root"), args.require("list"));
@@ -206,3 +206,5 @@ int main(int argc, char** argv) {
   outputs.save();
   return 0;
 }
+
+int main(int argc, char** argv) { return DadezTools::guardedMain(argc, argv, run); }

@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -27,6 +28,14 @@ void fail(const char* format, ...) {
   va_end(args);
   std::fprintf(stderr, "\n");
   std::exit(1);
+}
+
+int guardedMain(int argc, char** argv, int (*body)(int, char**)) {
+  try {
+    return body(argc, argv);
+  } catch (const std::exception& error) {
+    fail("%s", error.what());
+  }
 }
 
 bool readTextFile(const std::string& path, std::string& out) {

@@ -12,6 +12,10 @@ namespace DadezTools {
 [[noreturn]] void fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void setToolName(const std::string& name);
 
+// Runs a tool's body; an exception (such as a number that does not parse) becomes a clear
+// error and exit code 1 instead of an abort.
+int guardedMain(int argc, char** argv, int (*body)(int, char**));
+
 bool readTextFile(const std::string& path, std::string& out);
 bool readBinaryFile(const std::string& path, std::vector<uint8_t>& out);
 // Writes the bytes, creating missing parent folders; fails the tool when it can't.

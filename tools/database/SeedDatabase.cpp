@@ -94,7 +94,7 @@ std::map<int, std::string> findUpdateScripts(const std::string& folder) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int run(int argc, char** argv) {
   setToolName("dadez_seeddb");
   const Arguments args(argc, argv);
   OutputList outputs(args.require("root"), args.require("list"));
@@ -135,3 +135,5 @@ int main(int argc, char** argv) {
   std::printf("dadez_seeddb: %s at version %d\n", out.c_str(), version);
   return 0;
 }
+
+int main(int argc, char** argv) { return DadezTools::guardedMain(argc, argv, run); }

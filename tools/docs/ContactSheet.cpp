@@ -100,7 +100,7 @@ int drawText(Image& sheet, const BitmapFont& font, const std::vector<uint32_t>& 
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int run(int argc, char** argv) {
   setToolName("dadez_contactsheet");
   const Arguments args(argc, argv);
   const int width = std::stoi(args.get("width", "1024"));
@@ -169,3 +169,5 @@ int main(int argc, char** argv) {
   writePng(args.require("out"), sheet);
   return 0;
 }
+
+int main(int argc, char** argv) { return DadezTools::guardedMain(argc, argv, run); }

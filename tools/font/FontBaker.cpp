@@ -227,7 +227,7 @@ int packPages(std::vector<Glyph>& glyphs, int maxSize, int padding, int& width, 
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int run(int argc, char** argv) {
   setToolName("dadez_fontbake");
   const Arguments args(argc, argv);
   OutputList outputs(args.require("root"), args.require("list"));
@@ -322,3 +322,5 @@ int main(int argc, char** argv) {
   outputs.save();
   return 0;
 }
+
+int main(int argc, char** argv) { return DadezTools::guardedMain(argc, argv, run); }

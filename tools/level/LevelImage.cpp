@@ -151,7 +151,7 @@ void convert(const std::string& path, const std::string& folder, OutputList& out
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int run(int argc, char** argv) {
   setToolName("dadez_levelimage");
   const Arguments args(argc, argv);
   OutputList outputs(args.require("root"), args.require("list"));
@@ -161,3 +161,5 @@ int main(int argc, char** argv) {
   outputs.save();
   return 0;
 }
+
+int main(int argc, char** argv) { return DadezTools::guardedMain(argc, argv, run); }

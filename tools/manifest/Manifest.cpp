@@ -11,7 +11,7 @@
 
 using namespace DadezTools;
 
-int main(int argc, char** argv) {
+static int run(int argc, char** argv) {
   setToolName("dadez_manifest");
   const Arguments args(argc, argv);
   const std::string root = args.require("root");
@@ -35,3 +35,5 @@ int main(int argc, char** argv) {
   writeFile(joinPath(root, out), text);
   return 0;
 }
+
+int main(int argc, char** argv) { return DadezTools::guardedMain(argc, argv, run); }

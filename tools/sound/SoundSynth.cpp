@@ -224,7 +224,7 @@ struct VoiceLine {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int run(int argc, char** argv) {
   setToolName("dadez_synth");
   const Arguments args(argc, argv);
   OutputList outputs(args.require("root"), args.require("list"));
@@ -345,3 +345,5 @@ int main(int argc, char** argv) {
   outputs.save();
   return 0;
 }
+
+int main(int argc, char** argv) { return DadezTools::guardedMain(argc, argv, run); }

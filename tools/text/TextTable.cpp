@@ -144,7 +144,7 @@ std::string table(const Source& source, const std::string& firstColumn, bool voi
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int run(int argc, char** argv) {
   setToolName("dadez_texttable");
   const Arguments args(argc, argv);
   OutputList outputs(args.require("root"), args.require("list"));
@@ -172,3 +172,5 @@ int main(int argc, char** argv) {
   writeFile(args.require("voice-lines"), lines);
   return 0;
 }
+
+int main(int argc, char** argv) { return DadezTools::guardedMain(argc, argv, run); }

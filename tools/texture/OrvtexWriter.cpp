@@ -27,7 +27,7 @@ uint16_t pack(int colorspace, const uint8_t* p) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int run(int argc, char** argv) {
   setToolName("dadez_orvtex");
   const Arguments args(argc, argv);
   if (args.positional.size() != 2) fail("usage: dadez_orvtex [--colorspace NAME] IN.png OUT.orvtex");
@@ -69,3 +69,5 @@ int main(int argc, char** argv) {
   writeFile(args.positional[1], bytes);
   return 0;
 }
+
+int main(int argc, char** argv) { return DadezTools::guardedMain(argc, argv, run); }
