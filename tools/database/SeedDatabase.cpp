@@ -110,6 +110,9 @@ static int run(int argc, char** argv) {
   if (sqlite3_open_v2(building.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
     fail("cannot create %s", building.c_str());
   }
+  // A build step: no need to wait for the disk after every statement.
+  sqlite3_exec(db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "PRAGMA journal_mode = MEMORY", nullptr, nullptr, nullptr);
   for (const std::string& source : args.positional) runScript(db, source);
   int version = databaseVersion(db);
   if (version < 0) fail("the SQL sources set no DatabaseVersion row in Settings");
