@@ -256,6 +256,9 @@ TEST_F(ContentTree, PackedTexturesHoldTheirPaddedPixels) {
 TEST_F(ContentTree, AtlasPagesAndImagesResolve) {
   const std::vector<std::string> atlases = withSuffix(".imagelist");
   ASSERT_FALSE(atlases.empty());
+  // Textures are cached by name and the first one under a name stays: an atlas image must not
+  // share its name with another atlas's image or with a texture file of the tree.
+  std::set<std::string> names;
   for (const std::string& atlas : atlases) {
     SCOPED_TRACE(atlas);
     XmlDoc doc = load(atlas);
@@ -263,7 +266,6 @@ TEST_F(ContentTree, AtlasPagesAndImagesResolve) {
     xmlNode* root = xmlDocGetRootElement(doc.get());
     std::vector<xmlNode*> pages = hasAttribute(root, "imgSize") ? std::vector<xmlNode*>{root} : children(root, "Page");
     ASSERT_FALSE(pages.empty()) << "an image list with no page";
-    std::set<std::string> names;
     for (xmlNode* page : pages) {
       const std::string file = attribute(page, "file");
       ASSERT_TRUE(listed(fromContentPath(file))) << "page " << file << " is not in the tree";
@@ -282,6 +284,7 @@ TEST_F(ContentTree, AtlasPagesAndImagesResolve) {
         const std::string name = base + attribute(entry, "name");
         EXPECT_NE(name, file) << "an image named like its page";
         EXPECT_TRUE(names.insert(name).second) << "two images named " << name;
+        EXPECT_FALSE(listed(fromContentPath(name))) << name << " is also a texture file";
         float x = -1, y = -1, w = 0, h = 0;
         ASSERT_EQ(std::sscanf(attribute(entry, "rect").c_str(), "%f %f %f %f", &x, &y, &w, &h), 4) << name;
         EXPECT_TRUE(x >= 0 && y >= 0 && w > 0 && h > 0 && x + w <= width && y + h <= height) << name << " lies outside its page";
