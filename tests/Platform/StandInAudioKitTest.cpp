@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 
 #include "Audio/StandInAudioSystem.h"
@@ -238,6 +240,53 @@ TEST_F(AudioKitTest, StreamReadsItsFileInBlocksAndLoops)
     EXPECT_EQ(mSystem->createStream("/nonexistent/music.ogg", 0x42, &missing), AUDIO_ERR_FILE_NOT_FOUND);
     EXPECT_EQ(missing, nullptr);
     std::remove(path.c_str());
+}
+
+TEST_F(AudioKitTest, OggVorbisDecodesWholeAndStreams)
+{
+    const std::string dir = std::string(DADEZ_TEST_DATA_DIR) + "/sound/";
+    std::ifstream file(dir + "tone_mono.ogg", std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    AudioCreateSoundInfo info;
+    info.mLength = static_cast<std::uint32_t>(bytes.size());
+    AudioSound* mono = nullptr;
+    ASSERT_EQ(mSystem->createSound(bytes.data(), 0x08000A40, &info, &mono), AUDIO_OK);
+    unsigned length = 0;
+    mono->getLength(&length);
+    EXPECT_EQ(length, 300u);
+    AudioChannel channel = play(mono); // 16 kHz resampled to the 8 kHz output
+    EXPECT_NEAR(ToneWav::peak(mSystem->advanceSeconds(0.2)), 0.5f, 0.05f);
+    mSystem->advanceSeconds(0.11);
+    EXPECT_FALSE(playing(channel));
+
+    // A 1 s stereo stream at 22.05 kHz keeps looping, both sides sounding.
+    AudioSound* stream = nullptr;
+    ASSERT_EQ(mSystem->createStream((dir + "tone_stereo.ogg").c_str(), 0x42, &stream), AUDIO_OK);
+    stream->getLength(&length);
+    EXPECT_EQ(length, 1000u);
+    channel = play(stream);
+    mSystem->advanceSeconds(2.45);
+    EXPECT_TRUE(playing(channel));
+    const auto mixed = mSystem->advanceSeconds(0.1); // across the loop's seam
+    float left = 0, right = 0;
+    for (std::size_t i = 0; i < mixed.size(); i += 2)
+    {
+        left = std::max(left, std::fabs(mixed[i]));
+        right = std::max(right, std::fabs(mixed[i + 1]));
+    }
+    EXPECT_NEAR(left, 0.4f, 0.05f);
+    EXPECT_NEAR(right, 0.4f, 0.05f);
+
+    // A file cut short decodes what it holds or is refused; never more.
+    AudioSound* cut = nullptr;
+    info.mLength = static_cast<std::uint32_t>(bytes.size() / 3);
+    const AudioResult result = mSystem->createSound(bytes.data(), 0x08000A40, &info, &cut);
+    if (result == AUDIO_OK)
+    {
+        cut->getLength(&length);
+        EXPECT_LT(length, 300u);
+    }
 }
 
 TEST_F(AudioKitTest, BadDataIsRefusedAndMemoryIsCounted)

@@ -227,7 +227,7 @@ void SoundManager::_readSoundList(const unsigned char* data, uint32_t length, co
         {
             for (auto mapping = child.getChildNamedIterator("Mapping"); mapping.isValid(); ++mapping)
             {
-                Language language = LANGUAGE_NONE;
+                Language language = static_cast<Language>(18); // none
                 if (!SoundText::languageFromName(XML::getAttribute(mapping.getNode(), "language"), language))
                     continue;
                 const std::string folder = XML::getAttribute(mapping.getNode(), "folder");
