@@ -45,29 +45,17 @@ const Tone kTones[] = {
 
 void setLanguage(int language)
 {
-#ifdef ORVEL_SOUND_TEXT_FROM_TEXT_MANAGER
     TextManager::mCurrentLanguage = static_cast<Language>(language);
-#else
-    SoundText::setCurrentLanguage(static_cast<Language>(language));
-#endif
 }
 
 void setSubtitle(const std::string& key, const std::string& text)
 {
-#ifdef ORVEL_SOUND_TEXT_FROM_TEXT_MANAGER
     TextManager::mSubtitles[TextManager::mCurrentLanguage][key] = TextManager::SubtitleInfo{text, "Narrator"};
-#else
-    SoundText::setSubtitle(key, text);
-#endif
 }
 
 void clearSubtitles()
 {
-#ifdef ORVEL_SOUND_TEXT_FROM_TEXT_MANAGER
     TextManager::mSubtitles.clear();
-#else
-    SoundText::clearSubtitles();
-#endif
 }
 
 struct Subtitles
@@ -309,15 +297,16 @@ TEST_F(SoundManagerTest, InstancesShareTheResourceAndFollowTheirLifecycle)
 
 TEST_F(SoundManagerTest, VoiceLinesComeFromThePlayersLanguageFolderAndAnnounceSubtitles)
 {
+    // The player's language is French: "fr" holds its own hello_line, but no bye_line.
+    setLanguage(2);
     Subtitles subtitles;
     mSound->mSubtitleCallback = CreateMemberCallbackPtr(subtitles, &Subtitles::_played);
-    setSubtitle("hello_line", "Hello there!");
+    setSubtitle("hello_line", "Bonjour !");
     mSound->initDefaultSubtitleText();
     const auto& voices = mSound->getSoundGroups().at(4).mFound;
     EXPECT_EQ(voices[0].mSubtitleKey, "hello_line");
     EXPECT_EQ(voices[1].mSubtitleKey, ""); // no subtitle for it
 
-    setLanguage(2); // French: "fr" holds its own hello_line, but no bye_line
     SharedPtr<SoundEffectInstance> hello = instanceOf(4, 0);
     SharedPtr<SoundEffectInstance> bye = instanceOf(4, 1);
     hello->play(1.0f);

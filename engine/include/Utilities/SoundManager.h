@@ -17,7 +17,7 @@
 #include "Utilities/AudioKit.h"
 #include "Utilities/Callback.h"
 #include "Utilities/SoundEffectInstance.h"
-#include "Utilities/SoundText.h"
+#include "Text/TextManager.h"
 
 namespace Orvel {
 

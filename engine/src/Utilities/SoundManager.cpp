@@ -228,13 +228,13 @@ void SoundManager::_readSoundList(const unsigned char* data, uint32_t length, co
             for (auto mapping = child.getChildNamedIterator("Mapping"); mapping.isValid(); ++mapping)
             {
                 Language language = static_cast<Language>(18); // none
-                if (!SoundText::languageFromName(XML::getAttribute(mapping.getNode(), "language"), language))
+                if (!TextManager::stringToLanguage(XML::getAttribute(mapping.getNode(), "language"), language))
                     continue;
                 const std::string folder = XML::getAttribute(mapping.getNode(), "folder");
                 mLanguageFolders[language] = folder;
                 Logger::printf(kTag, Logger::LS_DEBUG,
                                "SoundManager::init - found mapping for language '%s' is folder '%s'\n",
-                               SoundText::languageName(language).c_str(), folder.c_str());
+                               TextManager::languageToString(language).c_str(), folder.c_str());
             }
         }
     }

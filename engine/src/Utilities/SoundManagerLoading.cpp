@@ -158,7 +158,7 @@ SharedPtr<SoundEffectInstance> SoundManager::_newInstance(const SoundInfo& info)
 std::string SoundManager::_localizedPath(const std::string& path, bool* redirected) const
 {
     *redirected = false;
-    const auto folder = mLanguageFolders.find(SoundText::currentLanguage());
+    const auto folder = mLanguageFolders.find(TextManager::mCurrentLanguage);
     if (folder == mLanguageFolders.end())
         return path;
     *redirected = true;
@@ -343,7 +343,7 @@ void SoundManager::_loadSoundFileDirectRead(void* parameters)
         info.mResource = _loadSoundResource(read->path, read->buffer, read->length, true, false);
         read->buffer = nullptr;
         const std::string key = _subtitleKeyOf(read->path);
-        if (isVO && SoundText::subtitleExists(key))
+        if (isVO && TextManager::subtitleExists(key))
             info.mSubtitleKey = key;
         mLooseSounds.push_back(info);
     }
@@ -424,10 +424,10 @@ void SoundManager::initDefaultSubtitleText()
             if (!info.mIsVoice)
                 continue;
             const std::string key = _subtitleKeyOf(info.mFileName);
-            if (SoundText::subtitleExists(key))
+            if (TextManager::subtitleExists(key))
                 info.mSubtitleKey = key;
             Logger::printf(kTag, Logger::LS_DEBUG, "Subtitle found for [%s] --> '%s'\n", key.c_str(),
-                           SoundText::getString(key).c_str());
+                           TextManager::getString(key).c_str());
         }
     }
 }
