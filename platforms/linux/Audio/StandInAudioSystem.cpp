@@ -723,38 +723,42 @@ AudioResult StandInAudioSystem::_openOutput()
     if (usesNullOutput())
         return AUDIO_OK;
 
+    if (_openDevice())
+        return AUDIO_OK;
+    if (mOutputKind == AudioOutputKind::Device)
+        return AUDIO_ERR_OUTPUT_INIT;
+    mOutputKind = AudioOutputKind::NullWallClock;
+    return AUDIO_OK;
+}
+
+bool StandInAudioSystem::_openDevice()
+{
     if (SDL_WasInit(SDL_INIT_AUDIO) == 0)
     {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-            goto noDevice;
+            return false;
         mStartedSdlAudio = true;
     }
+    SDL_AudioSpec want{};
+    want.freq = mFormat.mSampleRate;
+    want.format = AUDIO_F32SYS;
+    want.channels = 2;
+    want.samples = kDeviceBufferFrames;
+    want.callback = &StandInAudioSystem::_deviceCallback;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    mDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0); // SDL converts to what the device takes
+    if (mDevice != 0)
     {
-        SDL_AudioSpec want{};
-        want.freq = mFormat.mSampleRate;
-        want.format = AUDIO_F32SYS;
-        want.channels = 2;
-        want.samples = kDeviceBufferFrames;
-        want.callback = &StandInAudioSystem::_deviceCallback;
-        want.userdata = this;
-        SDL_AudioSpec have{};
-        mDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0); // SDL converts to what the device takes
-        if (mDevice != 0)
-        {
-            SDL_PauseAudioDevice(mDevice, 0);
-            return AUDIO_OK;
-        }
+        SDL_PauseAudioDevice(mDevice, 0);
+        return true;
     }
-noDevice:
     if (mStartedSdlAudio)
     {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         mStartedSdlAudio = false;
     }
-    if (mOutputKind == AudioOutputKind::Device)
-        return AUDIO_ERR_OUTPUT_INIT;
-    mOutputKind = AudioOutputKind::NullWallClock;
-    return AUDIO_OK;
+    return false;
 }
 
 void StandInAudioSystem::_closeOutput()
