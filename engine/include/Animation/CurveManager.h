@@ -72,6 +72,12 @@ public:
                                        uint64_t size, const std::set<std::string>& names);
 
     bool hasCurve(const std::string& key) const { return mCurves.count(key) != 0; }
+    // The cached curve of a key, or an empty pointer; never reads a file.
+    SharedPtr<Curve> findCachedCurve(const std::string& key) const
+    {
+        auto it = mCurves.find(key);
+        return it == mCurves.end() ? SharedPtr<Curve>() : it->second.curve;
+    }
     size_t getCachedCurveCount() const { return mCurves.size(); }
     const std::list<CurveCollection>& getCollections() const { return mCollections; }
 
