@@ -65,6 +65,16 @@ private:
     MemberCallbackFunctionPtr mMemberFunction;
 };
 
+// The member-function type of class T; no type for anything else, so the pointer and reference
+// forms of CreateMemberCallbackPtr below never compete.
+template <class T, bool = std::is_class_v<T>> struct MemberCallbackFunctionOf
+{
+    typedef typename MemberCallbackPtr<T>::MemberCallbackFunctionPtr type;
+};
+template <class T> struct MemberCallbackFunctionOf<T, false>
+{
+};
+
 // A shared callback around a plain function.
 inline SharedPtr<Callback> CreateCallbackPtr(Callback::CallbackFunctionPtr function)
 {
@@ -75,7 +85,7 @@ inline SharedPtr<Callback> CreateCallbackPtr(Callback::CallbackFunctionPtr funct
 template <class T>
 SharedPtr<Callback>
 CreateMemberCallbackPtr(T& object,
-                        typename MemberCallbackPtr<std::type_identity_t<T>>::MemberCallbackFunctionPtr memberFunction)
+                        typename MemberCallbackFunctionOf<std::type_identity_t<T>>::type memberFunction)
 {
     SharedPtr<MemberCallback<T>> callback(new MemberCallback<T>(&object, memberFunction));
     return static_pointer_cast<Callback>(callback);
@@ -85,7 +95,7 @@ CreateMemberCallbackPtr(T& object,
 template <class T>
 SharedPtr<Callback>
 CreateMemberCallbackPtr(T* object,
-                        typename MemberCallbackPtr<std::type_identity_t<T>>::MemberCallbackFunctionPtr memberFunction)
+                        typename MemberCallbackFunctionOf<std::type_identity_t<T>>::type memberFunction)
 {
     SharedPtr<MemberCallback<T>> callback(new MemberCallback<T>(object, memberFunction));
     return static_pointer_cast<Callback>(callback);
