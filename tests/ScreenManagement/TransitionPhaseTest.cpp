@@ -333,3 +333,53 @@ TEST_F(CommitWithTransitionTest, AHoldingTopScreenStopsTheTransitionUntilReady)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TransitionTest, TextOverlayDefaultsWithFontNameAndTextOnly)
+{
+    PropertyList properties;
+    properties.setValueForKey(Transition::tk_fontName, Property("nofont"));
+    properties.setValueForKey(Transition::tk_fontText, Property("LOADING"));
+    Orvel::Transition_Fade fade;
+    fade.setup(0.5f, properties);
+    EXPECT_EQ(fade.mFont, nullptr); // an unknown font: no text is drawn
+    EXPECT_EQ(fade.mFontText, "LOADING");
+    EXPECT_FLOAT_EQ(fade.mFontPosition.x, 160.0f);
+    EXPECT_FLOAT_EQ(fade.mFontPosition.y, 240.0f);
+    EXPECT_FLOAT_EQ(fade.mFontScale, 1.0f);
+    EXPECT_EQ(fade.mFontJustification, 0);
+    EXPECT_EQ(fade.mFontColor.r, 255);
+    EXPECT_EQ(fade.mFontColor.a, 255);
+    EXPECT_EQ(fade.mFontStartColor.a, 0);
+    EXPECT_EQ(fade.mFontDrawColor.a, 0);
+    fade.update(0.125f);
+    EXPECT_EQ(fade.mFontDrawColor.a, 127); // the fade brings the text in with the cover
+}
+
+TEST_F(TransitionTest, TextOverlayKeys)
+{
+    struct Case
+    {
+        const char* justification;
+        int expected;
+    };
+    for (const Case& c : {Case{"LEFT", 2}, Case{"right", 1}, Case{"Centre", 0}})
+    {
+        PropertyList properties;
+        properties.setValueForKey(Transition::tk_fontName, Property("nofont"));
+        properties.setValueForKey(Transition::tk_fontText, Property("text"));
+        properties.setValueForKey(Transition::tk_fontJustification, Property(c.justification));
+        properties.setValueForKey(Transition::tk_fontPos, Property(Vector2(0.5f, 0.8f)));
+        properties.setValueForKey(Transition::tk_fontScale, Property(0.5f));
+        properties.setValueForKey(Transition::tk_fontColor, Property(Orvel::Color(10, 20, 30, 40)));
+        Orvel::Transition_Iris iris;
+        iris.setup(1.0f, properties);
+        EXPECT_EQ(iris.mFontJustification, c.expected) << c.justification;
+        EXPECT_FLOAT_EQ(iris.mFontPosition.y, 384.0f);
+        EXPECT_FLOAT_EQ(iris.mFontScale, 0.5f);
+        EXPECT_EQ(iris.mFontColor.b, 30);
+    }
+}
+
+} // namespace
