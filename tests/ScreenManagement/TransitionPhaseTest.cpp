@@ -140,6 +140,11 @@ struct WipeCase
     Vector2 end;
 };
 
+void PrintTo(const WipeCase& wipeCase, std::ostream* out)
+{
+    *out << wipeCase.name;
+}
+
 class WipeTest : public TransitionTest, public ::testing::WithParamInterface<WipeCase>
 {
 };
