@@ -260,3 +260,25 @@ TEST(SceneGraph, OwnsItsTreeUnderRoot)
               "[Orvel] INFO:Node: [child] Children: Node: [leaf], \n"
               "[Orvel] INFO:Node: [leaf] Children: \n");
 }
+
+// Adding a node that is still attached elsewhere, or adding it twice, keeps every child list sound.
+TEST(PCSNode, AddingAnAttachedChildMovesIt)
+{
+    Node first("first", 1);
+    Node second("second", 2);
+    Node* child = new Node("child", 3);
+    Node* other = new Node("other", 4);
+    first.addChild(other);
+    first.addChild(child);
+    first.addChild(child);
+    EXPECT_EQ(PCSNode::getTreeSize(&first), 3);
+    second.addChild(child);
+    EXPECT_EQ(child->getParent(), &second);
+    EXPECT_EQ(first.getFirstChild(), other);
+    EXPECT_EQ(other->getNextSibling(), nullptr);
+    EXPECT_EQ(PCSNode::getTreeSize(&second), 2);
+    second.removeChild(child);
+    first.removeChild(other);
+    delete child;
+    delete other;
+}

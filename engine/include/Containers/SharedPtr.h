@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <type_traits>
 #include <utility>
 
@@ -169,7 +170,7 @@ private:
 
     void _release()
     {
-        if (!mResource)
+        if (!mResource || !mCounts)
             return;
         if (mCounts->releaseStrong())
         {
@@ -190,6 +191,11 @@ template <class T, class U> bool operator==(const SharedPtr<T>& a, const SharedP
     return a.get() == b.get();
 }
 template <class T> bool operator==(const SharedPtr<T>& a, std::nullptr_t) { return a.get() == nullptr; }
+// Orders by address, so shared pointers can key ordered containers.
+template <class T, class U> bool operator<(const SharedPtr<T>& a, const SharedPtr<U>& b)
+{
+    return std::less<const void*>()(a.get(), b.get());
+}
 
 // The same object seen as another type (a static conversion), sharing the count record.
 template <class To, class From> SharedPtr<To> static_pointer_cast(const SharedPtr<From>& from)

@@ -32,8 +32,9 @@ public:
     PCSNode* getFirstChild() const { return mFirstChild; }
     PCSNode* getNextSibling() const { return mNextSibling; }
 
-    // The child becomes the first of this node's children. The caller detaches it from an earlier
-    // parent first. A scene node's world values are marked stale, as its parent chain changed.
+    // The child becomes the first of this node's children; a child still attached to a parent (this
+    // one included) is detached first. A scene node's world values are marked stale, as its parent
+    // chain changed.
     void addChild(PCSNode* child);
     // Unlinks the child when this node is its parent; the child keeps its own children.
     void removeChild(PCSNode* child);

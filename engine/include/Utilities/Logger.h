@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 
@@ -32,8 +33,9 @@ public:
     // "VERBOSE", "DEBUG", "INFO", "WARN", "ERROR", "FATAL" or "PROFILE".
     static const char* severityToString(Severity severity);
 
-    // The lowest severity written; 0 at start, the shell raises it to FATAL.
-    static int32_t mMinimalSeverityToLog;
+    // The lowest severity written; 0 at start, the shell raises it to FATAL. Atomic because the
+    // loading thread logs while the main thread may change it; reading it costs a plain load.
+    static std::atomic<int32_t> mMinimalSeverityToLog;
 };
 
 } // namespace Orvel

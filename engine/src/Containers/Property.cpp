@@ -37,7 +37,9 @@ void Property::setValue(const char* value)
 void Property::setValue(bool value)
 {
     mType = PT_BOOL;
-    mText = value ? "1" : "0";
+    // One character through assign(count, char): the literal form trips a false -Wrestrict of
+    // GCC 12 at -O3.
+    mText.assign(1, value ? '1' : '0');
 }
 
 void Property::setValue(float value)
@@ -79,7 +81,7 @@ void Property::setValue(const void* value)
     mType = PT_POINTER;
     if (!value)
     {
-        mText = "0";
+        mText.assign(1, '0');
         return;
     }
     char buffer[32];

@@ -68,6 +68,11 @@ void PCSNode::addChild(PCSNode* child)
 {
     if (!child)
         return;
+    assert(child != this && "a node cannot be its own child");
+    // A child still linked elsewhere (or already here) would end up in two sibling lists, or in a
+    // cycle of one; unlink it first so the lists stay sound.
+    if (child->mParent)
+        child->mParent->removeChild(child);
     child->mParent = this;
     child->mNextSibling = mFirstChild;
     mFirstChild = child;

@@ -154,15 +154,13 @@ std::string StringHelper::uIntToStr(unsigned int value)
 
 std::string StringHelper::floatToStr(float value)
 {
-    // %.8f of a float can need up to 39 digits before the point; ask for the length first.
-    const double widened = static_cast<double>(value);
-    const int length = std::snprintf(nullptr, 0, "%.*f", mDefaultFloatToStrPrecision, widened);
+    // The largest float needs 39 digits before the point: sign, digits, point and 8 decimals fit.
+    char buffer[64];
+    const int length = std::snprintf(buffer, sizeof buffer, "%.*f", mDefaultFloatToStrPrecision, static_cast<double>(value));
     if (length < 0)
         return std::string();
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    std::snprintf(text.data(), text.size(), "%.*f", mDefaultFloatToStrPrecision, widened);
-    text.resize(static_cast<size_t>(length));
-    return text;
+    return std::string(buffer, static_cast<size_t>(length) < sizeof buffer ? static_cast<size_t>(length)
+                                                                             : sizeof buffer - 1);
 }
 
 std::string StringHelper::vector2ToStr(const Vector2& value)

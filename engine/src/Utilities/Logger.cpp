@@ -7,7 +7,7 @@
 namespace Orvel
 {
 
-int32_t Logger::mMinimalSeverityToLog = Logger::LS_VERBOSE;
+std::atomic<int32_t> Logger::mMinimalSeverityToLog{Logger::LS_VERBOSE};
 
 const char* Logger::severityToString(Severity severity)
 {
@@ -29,7 +29,7 @@ void Logger::printf(const char* tag, Severity severity, const char* format, ...)
 
 void Logger::vprintf(const char* tag, Severity severity, const char* format, va_list arguments)
 {
-    if (severity < mMinimalSeverityToLog)
+    if (severity < mMinimalSeverityToLog.load(std::memory_order_relaxed))
         return;
     if (severity == LS_PROFILE)
         return;
