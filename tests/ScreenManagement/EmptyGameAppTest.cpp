@@ -58,7 +58,7 @@ protected:
     TestSupport::FrameCapture frame()
     {
         mApp.update(1.0f / 60.0f);
-        mLoadingOnlyFrames += mApp.lastFrameWasLoadingOnly() ? 1 : 0;
+        mOverlayFrames += ScreenManager::mLoadingOverlay != nullptr ? 1 : 0;
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         mApp.draw();
@@ -92,7 +92,8 @@ protected:
     TestSupport::GLTestContext mGL{kWidth, kHeight};
     std::unique_ptr<Dadez::GLContext> mLoadingContext;
     Dadez::OrvelGameApp mApp{[] { return std::make_unique<Dadez::EmptyGame>(); }};
-    int mLoadingOnlyFrames = 0;
+    // Frames that ended with the loading overlay up: a screen was loading on the loading thread.
+    int mOverlayFrames = 0;
 };
 
 TEST_F(EmptyGameAppTest, ShowsAScreenFollowsTheFingerAndChangesScreensOnATap)
@@ -110,7 +111,7 @@ TEST_F(EmptyGameAppTest, ShowsAScreenFollowsTheFingerAndChangesScreensOnATap)
     TestSupport::FrameCapture picture = settle();
     ASSERT_NE(ScreenManager::peekTop(), nullptr);
     EXPECT_EQ(ScreenManager::peekTop()->mScreenName, Dadez::EmptyGame::SCREEN_PICTURE);
-    EXPECT_GT(mLoadingOnlyFrames, 0); // the picture screen was loaded on the loading thread
+    EXPECT_GT(mOverlayFrames, 0); // the picture screen was loaded on the loading thread
     // The checkerboard made on the loading thread: its two colours alternate every four pixels.
     const Rgba8 light{230, 120, 60, 255};
     const Rgba8 dark{120, 40, 30, 255};
