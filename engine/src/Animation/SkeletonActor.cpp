@@ -204,9 +204,9 @@ uint32_t SkeletonActor::getSceneNameIdentifier(const std::string& name) const
     auto it = mSceneIdentifiers.find(name);
     if (it == mSceneIdentifiers.end())
     {
-        Logger::printf(kTag, Logger::LS_ERROR, "Skeleton actor: unknown scene [%s]; no scene selected\n",
+        Logger::printf(kTag, Logger::LS_ERROR, "Skeleton actor: unknown scene [%s]; all scenes used\n",
                        name.c_str());
-        return 0;
+        return 0xFFFFFFFFu;
     }
     return it->second;
 }
