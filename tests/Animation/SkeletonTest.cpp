@@ -265,3 +265,16 @@ TEST_F(SkeletonAnimationTest, SkeletonFileLoadsItsAnimationSetByExtension) {
     EXPECT_NE(skeleton.getBone("hip"), nullptr);
     EXPECT_NE(skeleton.getAnimationManager().getAnimation("idle"), nullptr); // ".ANI" is read as binary
 }
+
+// The fuzz target's seeds are valid sets (so the fuzzer starts from files that load).
+TEST_F(SkeletonAnimationTest, FuzzSeedsAreValidSets) {
+    std::string dir = __FILE__;
+    dir = dir.substr(0, dir.rfind("/tests/")) + "/fuzz/corpus/fuzz_animation_set/";
+    for (const char* seed : {"empty.bin", "walk.bin", "two.bin", "v2.bin"}) {
+        uint32_t size = 0;
+        unsigned char* bytes = FileManager::openReadFile(dir + seed, size);
+        ASSERT_NE(bytes, nullptr) << seed;
+        EXPECT_TRUE(manager().loadAnimationBinFromMemory(bytes, size)) << seed;
+        delete[] bytes;
+    }
+}
