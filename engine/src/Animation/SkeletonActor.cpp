@@ -731,10 +731,13 @@ void SkeletonActor::update(float dt)
         if (event.type == AET_LOOPED && mSkeleton && mCurrentAnimation >= 0)
         {
             mPendingPropAnimations.clear();
-            int loops = 0;
-            if (Animation* animation = mSkeleton->getAnimationManager().getAnimation(
-                    mArmatureNames[static_cast<size_t>(mCurrentAnimation)]))
-                loops = animation->getLoopsRemaining();
+            // The current animation may be a cross-fade copy of the registered one: ask it first.
+            const std::string& armature = mArmatureNames[static_cast<size_t>(mCurrentAnimation)];
+            SkeletonAnimationManager& manager = mSkeleton->getAnimationManager();
+            Animation* animation = manager.getCurrentAnimation();
+            if (!animation || animation->getName() != armature)
+                animation = manager.getAnimation(armature);
+            int loops = animation ? animation->getLoopsRemaining() : 0;
             if (loops > 0)
                 --loops;
             _playAnimation(mCurrentAnimation, mSoundState, 0.0f, APM_LOOP, loops, false);
