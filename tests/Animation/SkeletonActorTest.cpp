@@ -133,7 +133,8 @@ TEST_F(SkeletonActorTest, LoopedPassesReachListenersInOrderAndMarkersRunTheirAct
     std::vector<AnimationEventType> skeletonEvents;
     static std::vector<AnimationEventType>* sink = nullptr;
     sink = &skeletonEvents;
-    actor.mSkeleton->getAnimationManager().mListeners[&skeletonEvents] = CreateCallbackPtr([](void* p) {
+    // Listeners are called in key order: the null key hears each event before the actor reacts to it.
+    actor.mSkeleton->getAnimationManager().mListeners[nullptr] = CreateCallbackPtr([](void* p) {
         sink->push_back(static_cast<AnimationCallbackParameters*>(p)->type);
     });
 
@@ -157,7 +158,7 @@ TEST_F(SkeletonActorTest, LoopedPassesReachListenersInOrderAndMarkersRunTheirAct
     EXPECT_EQ(skeletonEvents[1], AET_MARKER);
     EXPECT_EQ(skeletonEvents[2], AET_FINISHED);
     EXPECT_EQ(skeletonEvents[3], AET_STOPPED);
-    actor.mSkeleton->getAnimationManager().mListeners.erase(&skeletonEvents);
+    actor.mSkeleton->getAnimationManager().mListeners.erase(nullptr);
 }
 
 TEST_F(SkeletonActorTest, FollowUpGroupIsDrawnByWeightWithTheSeededRandom) {
