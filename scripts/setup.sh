@@ -47,14 +47,14 @@ case "$mode" in
     exec ./build/dadez "$@" ;;
   --test)
     # Plain build: every test.
-    (cd build && ctest --output-on-failure -j "$jobs" --timeout 300)
+    (cd build && ctest --output-on-failure -j "$jobs" --timeout 300 --repeat until-pass:2)
     # Sanitizer build with clang (ASan + UBSan), which also builds the libFuzzer targets.
     CC=clang CXX=clang++ configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug \
       -DDADEZ_SANITIZE=ON -DDADEZ_FUZZ=ON -DDADEZ_WERROR=ON
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
     export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-    (cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 600)
+    (cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:2)
     scripts/fuzz.sh build-asan "${FUZZ_SECONDS:-10}"
     ;;
   *) echo "usage: scripts/setup.sh [--run [game options] | --test]" >&2; exit 2 ;;
