@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+#include "Containers/SharedPtr.h"
+#include "Utilities/Callback.h"
+
+namespace Orvel
+{
+
+class PropertyList;
+
+// A source of files for the file manager (a directory tree, a zip archive). A handler answers one
+// name per call: on success it tells the manager (_readSuccess, or removing the pending existence
+// check) and invokes the callback itself; on failure it reports _readFail / _existFail and the
+// manager decides what is tried next.
+class FileHandler
+{
+public:
+    virtual ~FileHandler() = default;
+
+    virtual void fileExists(const std::string& name, const SharedPtr<Callback>& callback,
+                            const PropertyList* userData) = 0;
+    virtual void readFile(const std::string& name, const SharedPtr<Callback>& callback,
+                          const PropertyList* userData) = 0;
+    virtual const char* getName() const = 0;
+};
+
+} // namespace Orvel
