@@ -2,6 +2,8 @@
 
 #include <EGL/eglext.h>
 
+#include "HostLog.h"
+
 #include <cstdio>
 #include <mutex>
 
@@ -147,7 +149,7 @@ std::unique_ptr<GLContext> EGLHeadlessContext::createSharedContext()
     std::string error;
     auto shared = _create(1, 1, mContext, &error);
     if (!shared)
-        std::fprintf(stderr, "[Host] ERROR: shared GL context: %s\n", error.c_str());
+        hostLog(HostLogLevel::Error, "shared GL context: %s", error.c_str());
     return shared;
 }
 

@@ -1,5 +1,7 @@
 #include "FrameImage.h"
 
+#include "HostLog.h"
+
 #include <GLES/gl.h>
 #include <png.h>
 
@@ -70,7 +72,7 @@ void FrameImage::setPixel(int x, int y, Rgba8 colour)
 bool FrameImage::writePng(const std::string& path) const
 {
     if (empty()) {
-        std::fprintf(stderr, "[Host] ERROR: no image to write to %s\n", path.c_str());
+        hostLog(HostLogLevel::Error, "no image to write to %s", path.c_str());
         return false;
     }
     png_image png;
@@ -81,7 +83,7 @@ bool FrameImage::writePng(const std::string& path) const
     png.format = PNG_FORMAT_RGBA;
     const int ok = png_image_write_to_file(&png, path.c_str(), 0, mPixels.data(), 0, nullptr);
     if (!ok) {
-        std::fprintf(stderr, "[Host] ERROR: cannot write PNG %s: %s\n", path.c_str(), png.message);
+        hostLog(HostLogLevel::Error, "cannot write PNG %s: %s", path.c_str(), png.message);
         png_image_free(&png);
         return false;
     }

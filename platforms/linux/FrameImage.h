@@ -26,7 +26,8 @@ public:
 
     // Reads the rectangle (x, y, width, height) of the framebuffer bound on the current GL context,
     // x and y from its bottom-left as GL counts them, and stores the rows top-down.
-    // An empty image when nothing can be read (no current context, non-positive size).
+    // An empty image for a non-positive size or when GL reports an error. Needs a current context
+    // (without one GL silently reads nothing and the image stays black).
     static FrameImage readFramebuffer(int x, int y, int width, int height);
     static FrameImage readFramebuffer(int width, int height) { return readFramebuffer(0, 0, width, height); }
 

@@ -1,8 +1,7 @@
 // The game's entry point on Linux.
-#include <cstdio>
+#include "Host.h"
 
-int main()
+int main(int argc, char** argv)
 {
-    std::puts("dadez");
-    return 0;
+    return Dadez::runHostMain(argc, argv);
 }

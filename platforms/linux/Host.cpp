@@ -1,0 +1,209 @@
+#include "Host.h"
+
+#include "EGLHeadlessContext.h"
+#include "HostLog.h"
+#include "QuitSignals.h"
+#include "SDLWindowContext.h"
+#include "WindowEvents.h"
+
+#include <Utilities/Logger.h>
+
+#include <GLES/gl.h>
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace Dadez {
+
+namespace {
+
+bool _envSet(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+// A desktop session is there to open a window in, unless SDL is told to draw offscreen.
+bool _displayAvailable()
+{
+    if (const char* driver = std::getenv("SDL_VIDEODRIVER")) {
+        if (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)
+            return false;
+        if (*driver)
+            return true;
+    }
+    return _envSet("DISPLAY") || _envSet("WAYLAND_DISPLAY");
+}
+
+const char* _glText(GLenum name)
+{
+    const GLubyte* text = glGetString(name);
+    return text ? reinterpret_cast<const char*>(text) : "?";
+}
+
+} // namespace
+
+Host::Host(HostOptions options) : mOptions(std::move(options))
+{
+}
+
+Host::~Host()
+{
+    _closeContext();
+}
+
+bool Host::_openContext()
+{
+    const int pixelWidth = mOptions.viewWidth * mOptions.scale;
+    const int pixelHeight = mOptions.viewHeight * mOptions.scale;
+    std::string error;
+    if (!mOptions.headless && _displayAvailable()) {
+        std::unique_ptr<SDLWindowContext> window = SDLWindowContext::create("Dadez", pixelWidth, pixelHeight, &error);
+        if (window) {
+            mWindow = window.get();
+            mContext = std::move(window);
+            mHeadless = false;
+            return true;
+        }
+        hostLog(HostLogLevel::Warn, "cannot open a window (%s); running headless", error.c_str());
+    }
+    std::unique_ptr<EGLHeadlessContext> offscreen = EGLHeadlessContext::create(pixelWidth, pixelHeight, &error);
+    if (!offscreen || !offscreen->makeCurrent()) {
+        hostLog(HostLogLevel::Error, "cannot make an OpenGL ES 1.1 context: %s",
+                offscreen ? "it cannot be made current" : error.c_str());
+        return false;
+    }
+    mContext = std::move(offscreen);
+    mHeadless = true;
+    return true;
+}
+
+void Host::_closeContext()
+{
+    // The loading context shares objects with the main one and goes first.
+    mLoadingContext.reset();
+    if (mContext)
+        mContext->releaseCurrent();
+    mContext.reset();
+    mWindow = nullptr;
+}
+
+int Host::run(HostApp& app)
+{
+    QuitSignals signals;
+    mFramesRun = 0;
+    if (!_openContext())
+        return 1;
+    mLoadingContext = mContext->createSharedContext();
+    if (!mLoadingContext)
+        hostLog(HostLogLevel::Warn, "no loading context; screens will load on the main thread only");
+    if (!mContext->makeCurrent()) {
+        hostLog(HostLogLevel::Error, "the main GL context cannot be made current");
+        _closeContext();
+        return 1;
+    }
+
+    HostEnvironment environment;
+    environment.pixelWidth = mContext->width();
+    environment.pixelHeight = mContext->height();
+    environment.viewWidth = mOptions.viewWidth;
+    environment.viewHeight = mOptions.viewHeight;
+    environment.contentScale = static_cast<float>(mOptions.scale);
+    environment.headless = mHeadless;
+    environment.loadingContext = mLoadingContext.get();
+    if (mWindow) {
+        int width = 0;
+        int height = 0;
+        mWindow->windowSize(&width, &height);
+        mTouches.setViewSize(width, height);
+    }
+
+    hostLog(HostLogLevel::Info, "%s on %s, %dx%d pixels, %s", _glText(GL_VERSION), _glText(GL_RENDERER),
+            environment.pixelWidth, environment.pixelHeight, mHeadless ? "headless" : "in a window");
+    glViewport(0, 0, environment.pixelWidth, environment.pixelHeight);
+    glClearColor(kClearColour.r / 255.0f, kClearColour.g / 255.0f, kClearColour.b / 255.0f, kClearColour.a / 255.0f);
+    app.start(environment);
+    _runFrames(app, signals);
+    app.stop();
+    if (signals.quitRequested())
+        hostLog(HostLogLevel::Info, "signal %d: quitting", signals.signalNumber());
+
+    int status = 0;
+    if (!mOptions.screenshotPath.empty() && !mLastFrame.writePng(mOptions.screenshotPath))
+        status = 1;
+    _closeContext();
+    return status;
+}
+
+void Host::_runFrames(HostApp& app, const QuitSignals& signals)
+{
+    const bool captureEveryFrame = mOptions.frames == 0;
+    const bool capture = mCaptureLastFrame || !mOptions.screenshotPath.empty();
+    const int pixelWidth = mContext->width();
+    const int pixelHeight = mContext->height();
+    FramePacer pacer;
+    mClock.start();
+    const double started = FrameClock::monotonicSeconds();
+    while (!signals.quitRequested()) {
+        if (mWindow && !_pumpWindowEvents(app))
+            break;
+        app.update(static_cast<float>(mClock.tick()));
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        app.draw();
+        ++mFramesRun;
+        const bool lastFrame = mOptions.frames > 0 && mFramesRun >= mOptions.frames;
+        // The back buffer is read before it is presented; after a swap its contents are undefined.
+        // Without a frame limit any frame may be the last, so each one is kept.
+        if (capture && (lastFrame || captureEveryFrame))
+            mLastFrame = FrameImage::readFramebuffer(pixelWidth, pixelHeight);
+        mContext->swapBuffers();
+        if (lastFrame)
+            break;
+        if (mWindow)
+            pacer.waitForNextFrame();
+    }
+    const double seconds = FrameClock::monotonicSeconds() - started;
+    hostLog(HostLogLevel::Info, "%d frames in %.2f s (%.1f per second)", mFramesRun, seconds,
+            seconds > 0.0 ? mFramesRun / seconds : 0.0);
+}
+
+bool Host::_pumpWindowEvents(HostApp& app)
+{
+    SDL_Event event;
+    while (SDL_PollEvent(&event))
+        if (!deliverWindowEvent(event, mTouches, app))
+            return false;
+    return true;
+}
+
+int runHostMain(int argc, const char* const* argv, HostApp& app)
+{
+    const std::string program = argc > 0 && argv[0] ? argv[0] : "dadez";
+    HostOptionsParse parse = parseHostOptions(argc, argv);
+    if (!parse.ok()) {
+        std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", program.c_str(), parse.error.c_str(), program.c_str());
+        return 2;
+    }
+    if (parse.options.showHelp) {
+        std::fputs(hostUsage(program).c_str(), stdout);
+        return 0;
+    }
+    // Like the phone's shell, keep the engine quiet but for fatal messages unless asked otherwise.
+    // The previous minimum comes back on return, for callers that run the host in-process (tests).
+    const int32_t previousMinimum = Orvel::Logger::mMinimalSeverityToLog;
+    Orvel::Logger::mMinimalSeverityToLog = parse.options.verbose ? Orvel::Logger::LS_VERBOSE : Orvel::Logger::LS_FATAL;
+    Host host(parse.options);
+    const int status = host.run(app);
+    Orvel::Logger::mMinimalSeverityToLog = previousMinimum;
+    return status;
+}
+
+int runHostMain(int argc, const char* const* argv)
+{
+    BlankApp app;
+    return runHostMain(argc, argv, app);
+}
+
+} // namespace Dadez

@@ -1,0 +1,67 @@
+// The Linux host: opens the OpenGL ES 1.1 view (an SDL2 window on a desktop, an EGL pbuffer when no
+// display exists or --headless is given) with a second context for the loading thread, and drives a
+// HostApp frame by frame: dt from the monotonic clock, update, clear, draw, present, at 60 Hz in a
+// window and as fast as it can headless. Mouse and fingers become touches, Escape the back key;
+// closing the window, SIGINT or SIGTERM end the loop.
+#pragma once
+
+#include "FrameClock.h"
+#include "FrameImage.h"
+#include "HostApp.h"
+#include "HostOptions.h"
+#include "TouchMapper.h"
+
+#include <memory>
+
+namespace Dadez {
+
+class GLContext;
+class QuitSignals;
+class SDLWindowContext;
+
+class Host
+{
+public:
+    // The colour every frame is cleared to before the app draws.
+    static constexpr Rgba8 kClearColour{46, 125, 166, 255};
+
+    explicit Host(HostOptions options);
+    ~Host();
+
+    // Runs the app until the frame limit, a window close or a signal. Returns the exit status:
+    // 0 after a normal end, 1 when no GL context could be made or the screenshot not be written.
+    int run(HostApp& app);
+
+    // Keep a copy of the last frame drawn even without --screenshot (for tests).
+    void setCaptureLastFrame(bool capture) { mCaptureLastFrame = capture; }
+
+    int framesRun() const { return mFramesRun; }
+    bool ranHeadless() const { return mHeadless; }
+    const FrameImage& lastFrame() const { return mLastFrame; }
+    double smoothedFrameTime() const { return mClock.smoothedFrameTime(); }
+
+private:
+    bool _openContext();
+    void _closeContext();
+    // Delivers the window's events to the app; false when the window asked to close.
+    bool _pumpWindowEvents(HostApp& app);
+    void _runFrames(HostApp& app, const QuitSignals& signals);
+
+    HostOptions mOptions;
+    std::unique_ptr<GLContext> mContext;
+    std::unique_ptr<GLContext> mLoadingContext;
+    SDLWindowContext* mWindow = nullptr;
+    bool mHeadless = true;
+    bool mCaptureLastFrame = false;
+    int mFramesRun = 0;
+    FrameClock mClock;
+    TouchMapper mTouches;
+    FrameImage mLastFrame;
+};
+
+// The program: reads the options, prints help or errors, and runs the app (a blank one until the
+// game root plugs in). Returns the process exit status (2 for bad options).
+int runHostMain(int argc, const char* const* argv);
+int runHostMain(int argc, const char* const* argv, HostApp& app);
+
+} // namespace Dadez

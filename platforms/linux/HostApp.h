@@ -1,0 +1,49 @@
+// What the host drives: the game root (or, until it exists, a blank placeholder) plugs in here.
+#pragma once
+
+#include "TouchEvent.h"
+
+namespace Dadez {
+
+class GLContext;
+
+struct HostEnvironment
+{
+    // The game view in points (design size 320 x 480) and in pixels.
+    int viewWidth = 0;
+    int viewHeight = 0;
+    int pixelWidth = 0;
+    int pixelHeight = 0;
+    float contentScale = 1.0f;
+    bool headless = false;
+    // A second context of the main context's share group, for the loading thread; not current
+    // anywhere. Null when it could not be made.
+    GLContext* loadingContext = nullptr;
+};
+
+class HostApp
+{
+public:
+    virtual ~HostApp() = default;
+
+    // Once, with the main context current, before the first frame.
+    virtual void start(const HostEnvironment& environment) { (void)environment; }
+    // Every frame, dt in seconds from the monotonic clock.
+    virtual void update(float dt) = 0;
+    // Every frame after update; the host has cleared colour and depth and presents afterwards.
+    virtual void draw() = 0;
+    virtual void touch(const TouchEvent& event) { (void)event; }
+    virtual void backKey() {}
+    // Once, with the main context still current, after the last frame.
+    virtual void stop() {}
+};
+
+// Draws nothing over the host's clear colour.
+class BlankApp : public HostApp
+{
+public:
+    void update(float) override {}
+    void draw() override {}
+};
+
+} // namespace Dadez

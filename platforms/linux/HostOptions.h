@@ -1,0 +1,43 @@
+// The host's own command-line options.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace Dadez {
+
+struct HostOptions
+{
+    bool showHelp = false;
+    // Draw into an offscreen EGL pbuffer even when a display exists.
+    bool headless = false;
+    // Keep the engine logger at its lowest minimum instead of FATAL.
+    bool verbose = false;
+    // Quit after this many frames; 0 runs until the window closes or a signal arrives.
+    int frames = 0;
+    // Where to write the last frame as PNG; empty for none.
+    std::string screenshotPath;
+    // Size of the view in points (the game is designed for 320 x 480) and pixels per point.
+    int viewWidth = 320;
+    int viewHeight = 480;
+    int scale = 1;
+};
+
+struct HostOptionsParse
+{
+    HostOptions options;
+    // Empty when the arguments are valid; otherwise what is wrong with them.
+    std::string error;
+
+    bool ok() const { return error.empty(); }
+};
+
+// Reads the arguments after the program name. Options take their value as the next argument or
+// after "=" ("--frames 3" or "--frames=3").
+HostOptionsParse parseHostOptions(const std::vector<std::string>& arguments);
+HostOptionsParse parseHostOptions(int argc, const char* const* argv);
+
+// The --help text.
+std::string hostUsage(const std::string& programName);
+
+} // namespace Dadez

@@ -1,0 +1,160 @@
+#include "SDLWindowContext.h"
+
+#include "HostLog.h"
+
+#include <SDL.h>
+
+namespace Dadez {
+
+namespace {
+
+void _requestES11()
+{
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+}
+
+// The loading thread's context with its hidden window.
+class SDLSharedContext : public GLContext
+{
+public:
+    SDLSharedContext(SDL_Window* window, SDL_GLContext context) : mWindow(window), mContext(context) {}
+
+    ~SDLSharedContext() override
+    {
+        if (SDL_GL_GetCurrentContext() == mContext)
+            SDL_GL_MakeCurrent(nullptr, nullptr);
+        SDL_GL_DeleteContext(mContext);
+        SDL_DestroyWindow(mWindow);
+    }
+
+    bool makeCurrent() override { return SDL_GL_MakeCurrent(mWindow, mContext) == 0; }
+    void releaseCurrent() override { SDL_GL_MakeCurrent(nullptr, nullptr); }
+    void swapBuffers() override {}
+    int width() const override { return 1; }
+    int height() const override { return 1; }
+    std::unique_ptr<GLContext> createSharedContext() override { return nullptr; }
+
+private:
+    SDL_Window* mWindow;
+    SDL_GLContext mContext;
+};
+
+void _setError(std::string* error, const std::string& what)
+{
+    if (error)
+        *error = what + ": " + SDL_GetError();
+}
+
+} // namespace
+
+std::unique_ptr<SDLWindowContext> SDLWindowContext::create(const std::string& title, int width, int height,
+                                                            std::string* error)
+{
+    // The host handles SIGINT and SIGTERM itself.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Touches arrive as finger events; mouse events made up from them would count twice.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        _setError(error, "SDL video");
+        return nullptr;
+    }
+    _requestES11();
+    SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                          height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    if (!window) {
+        _setError(error, "SDL window");
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
+    }
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    if (!context) {
+        _setError(error, "OpenGL ES 1.1 context");
+        SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
+    }
+    // Frames are paced by the host's own 60 Hz clock, so the swap must not wait on the display too.
+    SDL_GL_SetSwapInterval(0);
+    return std::unique_ptr<SDLWindowContext>(new SDLWindowContext(window, context));
+}
+
+SDLWindowContext::SDLWindowContext(SDL_Window* window, void* context) : mWindow(window), mContext(context)
+{
+}
+
+SDLWindowContext::~SDLWindowContext()
+{
+    if (SDL_GL_GetCurrentContext() == mContext)
+        SDL_GL_MakeCurrent(nullptr, nullptr);
+    SDL_GL_DeleteContext(mContext);
+    SDL_DestroyWindow(mWindow);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool SDLWindowContext::makeCurrent()
+{
+    return SDL_GL_MakeCurrent(mWindow, mContext) == 0;
+}
+
+void SDLWindowContext::releaseCurrent()
+{
+    SDL_GL_MakeCurrent(nullptr, nullptr);
+}
+
+void SDLWindowContext::swapBuffers()
+{
+    SDL_GL_SwapWindow(mWindow);
+}
+
+int SDLWindowContext::width() const
+{
+    int w = 0;
+    int h = 0;
+    SDL_GL_GetDrawableSize(mWindow, &w, &h);
+    return w;
+}
+
+int SDLWindowContext::height() const
+{
+    int w = 0;
+    int h = 0;
+    SDL_GL_GetDrawableSize(mWindow, &w, &h);
+    return h;
+}
+
+void SDLWindowContext::windowSize(int* width, int* height) const
+{
+    SDL_GetWindowSize(mWindow, width, height);
+}
+
+std::unique_ptr<GLContext> SDLWindowContext::createSharedContext()
+{
+    SDL_Window* hidden = SDL_CreateWindow("loading", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!hidden) {
+        hostLog(HostLogLevel::Error, "shared GL context: hidden window: %s", SDL_GetError());
+        return nullptr;
+    }
+    makeCurrent();
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+    SDL_GLContext shared = SDL_GL_CreateContext(hidden);
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+    // Creating a context makes it current; the main context belongs on this thread.
+    makeCurrent();
+    if (!shared) {
+        hostLog(HostLogLevel::Error, "shared GL context: %s", SDL_GetError());
+        SDL_DestroyWindow(hidden);
+        return nullptr;
+    }
+    return std::make_unique<SDLSharedContext>(hidden, shared);
+}
+
+} // namespace Dadez

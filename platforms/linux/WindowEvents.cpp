@@ -1,0 +1,77 @@
+#include "WindowEvents.h"
+
+#include <SDL.h>
+
+namespace Dadez {
+
+namespace {
+
+void _deliver(HostApp& app, const std::optional<TouchEvent>& touch)
+{
+    if (touch)
+        app.touch(*touch);
+}
+
+bool _isLeftMouseButton(const SDL_MouseButtonEvent& button)
+{
+    return button.button == SDL_BUTTON_LEFT && button.which != SDL_TOUCH_MOUSEID;
+}
+
+void _deliverWindowChange(const SDL_WindowEvent& window, TouchMapper& touches, HostApp& app)
+{
+    if (window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        for (const TouchEvent& lifted : touches.cancelAll())
+            app.touch(lifted);
+    } else if (window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        touches.setViewSize(window.data1, window.data2);
+    }
+}
+
+TouchPhase _fingerPhase(Uint32 type)
+{
+    if (type == SDL_FINGERDOWN)
+        return TouchPhase::Began;
+    return type == SDL_FINGERMOTION ? TouchPhase::Moved : TouchPhase::Ended;
+}
+
+} // namespace
+
+bool deliverWindowEvent(const SDL_Event& event, TouchMapper& touches, HostApp& app)
+{
+    switch (event.type) {
+    case SDL_QUIT:
+        return false;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE)
+            return false;
+        _deliverWindowChange(event.window, touches, app);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        if (_isLeftMouseButton(event.button))
+            _deliver(app, touches.mouseDown(static_cast<float>(event.button.x), static_cast<float>(event.button.y)));
+        break;
+    case SDL_MOUSEMOTION:
+        if (event.motion.which != SDL_TOUCH_MOUSEID)
+            _deliver(app, touches.mouseMoved(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)));
+        break;
+    case SDL_MOUSEBUTTONUP:
+        if (_isLeftMouseButton(event.button))
+            _deliver(app, touches.mouseUp(static_cast<float>(event.button.x), static_cast<float>(event.button.y)));
+        break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP:
+        _deliver(app, touches.finger(_fingerPhase(event.type), event.tfinger.fingerId, event.tfinger.x,
+                                     event.tfinger.y));
+        break;
+    case SDL_KEYDOWN:
+        if (!event.key.repeat && (event.key.keysym.sym == SDLK_ESCAPE || event.key.keysym.sym == SDLK_AC_BACK))
+            app.backKey();
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+} // namespace Dadez

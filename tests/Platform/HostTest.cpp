@@ -1,0 +1,179 @@
+#include "GLContext.h"
+#include "Host.h"
+
+#include <Utilities/Logger.h>
+
+#include <GLES/gl.h>
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+using Dadez::Host;
+using Dadez::HostOptions;
+using Dadez::Rgba8;
+
+namespace {
+
+HostOptions headlessOptions(int frames)
+{
+    HostOptions options;
+    options.headless = true;
+    options.frames = frames;
+    options.viewWidth = 32;
+    options.viewHeight = 48;
+    return options;
+}
+
+// Records what the host calls, and draws a red band over the top quarter of the view.
+class RecordingApp : public Dadez::HostApp
+{
+public:
+    void start(const Dadez::HostEnvironment& environment) override
+    {
+        environmentSeen = environment;
+        ++starts;
+    }
+    void update(float dt) override
+    {
+        EXPECT_EQ(starts, 1);
+        EXPECT_GE(dt, 0.0f);
+        ++updates;
+        if (updates == raiseOnUpdate)
+            std::raise(SIGTERM);
+    }
+    void draw() override
+    {
+        EXPECT_EQ(draws + 1, updates) << "one draw after each update";
+        ++draws;
+        if (!drawBand)
+            return;
+        const int w = environmentSeen.pixelWidth;
+        const int h = environmentSeen.pixelHeight;
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, h - h / 4, w, h / 4);
+        glClearColor(1, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(Host::kClearColour.r / 255.0f, Host::kClearColour.g / 255.0f, Host::kClearColour.b / 255.0f, 1);
+    }
+    void stop() override { ++stops; }
+
+    Dadez::HostEnvironment environmentSeen;
+    int starts = 0;
+    int updates = 0;
+    int draws = 0;
+    int stops = 0;
+    int raiseOnUpdate = -1;
+    bool drawBand = false;
+};
+
+} // namespace
+
+TEST(Host, HeadlessFramesShowTheClearColour)
+{
+    Host host(headlessOptions(3));
+    host.setCaptureLastFrame(true);
+    Dadez::BlankApp app;
+    ASSERT_EQ(host.run(app), 0);
+    EXPECT_TRUE(host.ranHeadless());
+    EXPECT_EQ(host.framesRun(), 3);
+    const Dadez::FrameImage& frame = host.lastFrame();
+    ASSERT_EQ(frame.width(), 32);
+    ASSERT_EQ(frame.height(), 48);
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x)
+            ASSERT_EQ(frame.pixel(x, y), Host::kClearColour) << x << "," << y;
+}
+
+TEST(Host, DrivesTheAppAndCapturesWhatItDrew)
+{
+    HostOptions options = headlessOptions(4);
+    options.scale = 2;
+    Host host(options);
+    host.setCaptureLastFrame(true);
+    RecordingApp app;
+    app.drawBand = true;
+    ASSERT_EQ(host.run(app), 0);
+
+    EXPECT_EQ(app.starts, 1);
+    EXPECT_EQ(app.updates, 4);
+    EXPECT_EQ(app.draws, 4);
+    EXPECT_EQ(app.stops, 1);
+    EXPECT_EQ(app.environmentSeen.viewWidth, 32);
+    EXPECT_EQ(app.environmentSeen.viewHeight, 48);
+    EXPECT_EQ(app.environmentSeen.pixelWidth, 64);
+    EXPECT_EQ(app.environmentSeen.pixelHeight, 96);
+    EXPECT_FLOAT_EQ(app.environmentSeen.contentScale, 2.0f);
+    EXPECT_TRUE(app.environmentSeen.headless);
+    EXPECT_NE(app.environmentSeen.loadingContext, nullptr);
+
+    const Dadez::FrameImage& frame = host.lastFrame();
+    ASSERT_EQ(frame.height(), 96);
+    EXPECT_EQ(frame.pixel(0, 0), (Rgba8{255, 0, 0, 255})) << "the band is at the top of the picture";
+    EXPECT_EQ(frame.pixel(63, 23), (Rgba8{255, 0, 0, 255}));
+    EXPECT_EQ(frame.pixel(0, 24), Host::kClearColour);
+    EXPECT_EQ(frame.pixel(63, 95), Host::kClearColour);
+}
+
+TEST(Host, SignalEndsTheLoopCleanly)
+{
+    Host host(headlessOptions(0));
+    host.setCaptureLastFrame(true);
+    RecordingApp app;
+    app.raiseOnUpdate = 2;
+    ASSERT_EQ(host.run(app), 0);
+    EXPECT_EQ(host.framesRun(), 2) << "the frame in progress finishes, then the loop ends";
+    EXPECT_EQ(app.stops, 1);
+    EXPECT_EQ(host.lastFrame().pixel(0, 0), Host::kClearColour) << "the last frame is kept without a frame limit";
+}
+
+TEST(Host, ProgramWritesTheScreenshotAndRejectsBadOptions)
+{
+    const std::filesystem::path path = std::filesystem::path(DADEZ_BUILD_DIR) / "host_test_screenshot.png";
+    std::filesystem::remove(path);
+    const std::string pathText = path.string();
+    const char* argv[] = {"dadez", "--headless", "--frames", "2", "--size", "20x30", "--screenshot", pathText.c_str()};
+    ASSERT_EQ(Dadez::runHostMain(8, argv), 0);
+
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&png, pathText.c_str()));
+    png.format = PNG_FORMAT_RGBA;
+    EXPECT_EQ(png.width, 20u);
+    EXPECT_EQ(png.height, 30u);
+    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(png));
+    ASSERT_TRUE(png_image_finish_read(&png, nullptr, pixels.data(), 0, nullptr));
+    EXPECT_EQ(pixels[0], Host::kClearColour.r);
+    EXPECT_EQ(pixels[1], Host::kClearColour.g);
+    EXPECT_EQ(pixels[2], Host::kClearColour.b);
+    std::filesystem::remove(path);
+
+    const char* bad[] = {"dadez", "--frames", "none"};
+    EXPECT_EQ(Dadez::runHostMain(3, bad), 2);
+    const char* unwritable[] = {"dadez", "--headless", "--frames", "1", "--screenshot", "/nonexistent-dir/s.png"};
+    EXPECT_EQ(Dadez::runHostMain(6, unwritable), 1);
+}
+
+TEST(Host, ProgramRaisesTheLogMinimumOnlyWhileItRuns)
+{
+    const int32_t before = Orvel::Logger::mMinimalSeverityToLog;
+    struct SeenMinimum : Dadez::BlankApp
+    {
+        void update(float) override { seen = Orvel::Logger::mMinimalSeverityToLog; }
+        int32_t seen = -1;
+    };
+    SeenMinimum quiet;
+    const char* plain[] = {"dadez", "--headless", "--frames", "1"};
+    ASSERT_EQ(Dadez::runHostMain(4, plain, quiet), 0);
+    EXPECT_EQ(quiet.seen, Orvel::Logger::LS_FATAL);
+    SeenMinimum verbose;
+    const char* loud[] = {"dadez", "--headless", "--frames", "1", "--verbose"};
+    ASSERT_EQ(Dadez::runHostMain(5, loud, verbose), 0);
+    EXPECT_EQ(verbose.seen, Orvel::Logger::LS_VERBOSE);
+    EXPECT_EQ(Orvel::Logger::mMinimalSeverityToLog, before);
+}
