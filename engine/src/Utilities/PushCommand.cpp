@@ -175,9 +175,10 @@ void PushCommand::ResumeNotifications()
 {
     mHolding = false;
     LoadHeldCommands();
-    // Only the URIs held now are replayed; one held again during the replay waits for the next resume.
+    // Only the URIs held now are replayed, and the replay stops when a handler holds again: the rest
+    // wait, once each, for the next resume.
     size_t remaining = mHeldCommands.size();
-    for (auto it = mHeldCommands.begin(); it != mHeldCommands.end() && remaining > 0; --remaining)
+    for (auto it = mHeldCommands.begin(); it != mHeldCommands.end() && remaining > 0 && !mHolding; --remaining)
         it = Parse(*it) ? mHeldCommands.erase(it) : std::next(it);
 }
 

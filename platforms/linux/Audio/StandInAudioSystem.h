@@ -1,0 +1,141 @@
+// This machine's audio kit: a software mixer of 64 channels with linear resampling, named channel
+// groups, sounds decoded whole from memory and streams decoded from a file as they play, behind
+// the engine's Orvel::AudioSystem interface. Output goes to an SDL2 audio device, or, with no
+// device (SDL_AUDIODRIVER=dummy, DADEZ_AUDIO_OUTPUT=null, or a device that fails to open), to a
+// null output driven by a clock: the wall clock at every update(), or a manual clock that tests
+// advance and whose mixed samples they read.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "Utilities/AudioKit.h"
+
+namespace Dadez {
+
+enum class AudioOutputKind
+{
+    Automatic,     // an SDL2 device when one opens, else the null output on the wall clock
+    Device,        // an SDL2 device; init fails without one
+    NullWallClock, // mixes, silently, as much as wall-clock time passed at each update()
+    NullManual,    // mixes only when advance() is called
+};
+
+class StandInAudioSystem final : public Orvel::AudioSystem
+{
+public:
+    static constexpr unsigned kVersion = 0x00043A00;
+    static constexpr int kMaxChannels = 64;
+
+    // Registers this kit's factory with the engine; the host calls it at start-up.
+    static void registerWithEngine();
+    static Orvel::AudioResult create(Orvel::AudioSystem** system);
+    // The output that systems created from now on use.
+    static void setDefaultOutput(AudioOutputKind kind);
+    static AudioOutputKind defaultOutput();
+
+    Orvel::AudioResult release() override;
+    Orvel::AudioResult close() override;
+    Orvel::AudioResult getVersion(unsigned* version) override;
+    Orvel::AudioResult init(int maxChannels, Orvel::AudioInitFlags flags,
+                            const Orvel::AudioDriverData* driverData) override;
+    Orvel::AudioResult getSoftwareFormat(Orvel::AudioSoftwareFormat* format) override;
+    Orvel::AudioResult setSoftwareFormat(const Orvel::AudioSoftwareFormat& format) override;
+    Orvel::AudioResult update() override;
+    Orvel::AudioResult getMemoryStats(int* currentBytes, int* peakBytes) override;
+    Orvel::AudioResult getMemoryInfo(Orvel::AudioMemoryUsage* usage) override;
+    Orvel::AudioResult createChannelGroup(const char* name, Orvel::AudioChannelGroup** group) override;
+    Orvel::AudioResult createSound(const void* data, Orvel::AudioMode mode, const Orvel::AudioCreateSoundInfo* info,
+                                   Orvel::AudioSound** sound) override;
+    Orvel::AudioResult createStream(const char* path, Orvel::AudioMode mode, Orvel::AudioSound** sound) override;
+    Orvel::AudioResult playSound(Orvel::AudioSound* sound, bool paused, Orvel::AudioChannel* channel) override;
+    Orvel::AudioResult isOtherAudioPlaying(bool* playing) override;
+    Orvel::AudioResult restoreAudioSession() override;
+
+    Orvel::AudioResult channelStop(std::uint32_t handle) override;
+    Orvel::AudioResult channelSetPaused(std::uint32_t handle, bool paused) override;
+    Orvel::AudioResult channelGetPaused(std::uint32_t handle, bool* paused) override;
+    Orvel::AudioResult channelIsPlaying(std::uint32_t handle, bool* playing) override;
+    Orvel::AudioResult channelSetVolume(std::uint32_t handle, float volume) override;
+    Orvel::AudioResult channelGetVolume(std::uint32_t handle, float* volume) override;
+    Orvel::AudioResult channelSetFrequency(std::uint32_t handle, float frequency) override;
+    Orvel::AudioResult channelGetFrequency(std::uint32_t handle, float* frequency) override;
+    Orvel::AudioResult channelSetPosition(std::uint32_t handle, unsigned milliseconds) override;
+    Orvel::AudioResult channelGetMode(std::uint32_t handle, Orvel::AudioMode* mode) override;
+    Orvel::AudioResult channelSetMode(std::uint32_t handle, Orvel::AudioMode mode) override;
+    Orvel::AudioResult channelSetChannelGroup(std::uint32_t handle, Orvel::AudioChannelGroup* group) override;
+
+    // What stands in for the platform: whether other audio plays (false unless a test says so).
+    void setOtherAudioPlaying(bool playing);
+
+    AudioOutputKind outputKind() const { return mOutputKind; }
+    bool usesNullOutput() const;
+    int outputSampleRate() const;
+    // Mixes the next frames of output now and returns them: stereo, interleaved, limited to -1..1.
+    std::vector<float> advance(std::size_t frames);
+    std::vector<float> advanceSeconds(double seconds);
+    // Channels currently holding a sound (playing or paused).
+    int activeChannelCount();
+
+    class SoundImpl;
+    class GroupImpl;
+
+private:
+    struct Channel
+    {
+        std::uint32_t mGeneration = 1;
+        bool mActive = false;
+        SoundImpl* mSound = nullptr;
+        GroupImpl* mGroup = nullptr;
+        float mVolume = 1.0f;
+        float mFrequency = 0.0f;
+        bool mPaused = false;
+        Orvel::AudioMode mMode = Orvel::AUDIO_MODE_LOOP_OFF;
+        double mPosition = 0.0;
+    };
+
+    explicit StandInAudioSystem(AudioOutputKind kind);
+    ~StandInAudioSystem() override;
+
+    Channel* _channelOf(std::uint32_t handle);
+    void _endChannel(Channel& channel);
+    void _stopChannelsOf(const SoundImpl* sound);
+    void _stopChannelsIn(const GroupImpl* group);
+    void _detachChannelsFrom(const GroupImpl* group);
+    void _releaseSound(SoundImpl* sound);
+    void _releaseGroup(GroupImpl* group);
+    void _mixLocked(float* out, std::size_t frames);
+    void _mixChannel(Channel& channel, float* out, std::size_t frames);
+    void _advanceSilently(Channel& channel, std::size_t frames);
+    Orvel::AudioResult _openOutput();
+    void _closeOutput();
+    void _account();
+    static void _deviceCallback(void* user, std::uint8_t* stream, int bytes);
+
+    std::mutex mMutex;
+    AudioOutputKind mOutputKind;
+    bool mInitialized = false;
+    bool mOtherAudioPlaying = false;
+    int mChannelLimit = kMaxChannels;
+    Orvel::AudioSoftwareFormat mFormat;
+    Orvel::AudioDriverData mDriverData;
+    Channel mChannels[kMaxChannels];
+    std::vector<std::unique_ptr<SoundImpl>> mSounds;
+    std::vector<std::unique_ptr<GroupImpl>> mGroups;
+    std::vector<float> mScratch;
+    std::uint32_t mDevice = 0;
+    bool mStartedSdlAudio = false;
+    std::chrono::steady_clock::time_point mLastUpdate;
+    double mFrameDebt = 0.0;
+    Orvel::AudioMemoryUsage mUsage;
+    int mPeakBytes = 0;
+
+    friend class SoundImpl;
+    friend class GroupImpl;
+};
+
+} // namespace Dadez
