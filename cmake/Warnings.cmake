@@ -9,3 +9,8 @@ if(DADEZ_SANITIZE)
   target_compile_options(dadez_flags INTERFACE ${_san})
   target_link_options(dadez_flags INTERFACE ${_san})
 endif()
+# gcc 12 reports a use after free on the release of reference counts whose decrement is atomic: the
+# path it follows (a free count seen by two owners) cannot happen. AddressSanitizer covers the real case.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(dadez_flags INTERFACE -Wno-use-after-free)
+endif()
