@@ -356,7 +356,7 @@ void WidgetHelper::_applyRoot(xmlNodePtr root, WidgetManager* manager)
         Logger::printf(kTag, Logger::LS_DEBUG, "node name: %s\n", reinterpret_cast<const char*>(child->name));
         if (isElement(child, "Widget"))
         {
-            Logger::printf(kTag, Logger::LS_DEBUG, "WidgetHelper loadWidgetsXML - found widget");
+            Logger::printf(kTag, Logger::LS_DEBUG, "WidgetHelper loadWidgetsXML - found widget\n");
             _applyWidget(child, manager);
         }
     }
