@@ -39,10 +39,12 @@ Widget_ProgressBar::Widget_ProgressBar(int id, Vector2 position, Vector2 size, S
 
 void Widget_ProgressBar::setPadding(float left, float right, float top, float bottom)
 {
-    // The free space in fractions of the size, written so that a zero size gives no division.
+    // The free space in fractions of the size, written so that a zero size gives no division. The
+    // fill area's centre moves by half the difference of the opposite paddings, so that the fill
+    // stays between them when they differ.
     const Vector2 size = getSize();
     mFillArea = Vector2(1.0f - (left + right), 1.0f - (top + bottom));
-    mPaddingOffset = Vector2(size.x * (left - right), size.y * (top - bottom));
+    mPaddingOffset = Vector2(size.x * (left - right) * 0.5f, size.y * (top - bottom) * 0.5f);
 }
 
 void Widget_ProgressBar::updateValue(float value)
