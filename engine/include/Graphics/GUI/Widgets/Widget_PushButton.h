@@ -29,6 +29,8 @@ public:
     void init();
     void _resizeFont();
     void _applyTile();
+    using Widget::setTexture;
+    // The plain texture; its drawn rectangle follows the tiling.
     void setTexture(SharedPtr<Texture> texture);
     void setHilightTexture(SharedPtr<Texture> texture);
     void setTextureFlipped(bool flipX, bool flipY);
