@@ -26,9 +26,14 @@ std::vector<std::uint8_t> toneWav(int rate, int channels, double seconds)
         out.push_back(static_cast<std::uint8_t>(v));
         out.push_back(static_cast<std::uint8_t>(v >> 8));
     };
-    out.insert(out.end(), {'R', 'I', 'F', 'F'});
+    auto tag = [&out](const char* text) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<std::uint8_t>(text[i]));
+    };
+    tag("RIFF");
     u32(36 + dataBytes);
-    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    tag("WAVE");
+    tag("fmt ");
     u32(16);
     u16(1);
     u16(static_cast<std::uint32_t>(channels));
@@ -36,7 +41,7 @@ std::vector<std::uint8_t> toneWav(int rate, int channels, double seconds)
     u32(static_cast<std::uint32_t>(rate * channels * 2));
     u16(static_cast<std::uint32_t>(channels * 2));
     u16(16);
-    out.insert(out.end(), {'d', 'a', 't', 'a'});
+    tag("data");
     u32(dataBytes);
     for (std::uint32_t i = 0; i < frames * static_cast<std::uint32_t>(channels); ++i)
         u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(8000 * std::sin(0.05 * i))));

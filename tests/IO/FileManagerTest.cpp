@@ -237,6 +237,11 @@ TEST_F(FileManagerTest, ScanningAddsDownloadedFiles)
     EXPECT_EQ(read("/DRAV/level.xml").data, "L");
     EXPECT_EQ(mManager->mFileMapper.getFilenamesAtPath(mTree / "DRAV", false), Names{"level.xml"});
     EXPECT_TRUE(mManager->mFileMapper.getFilenamesAtPath(mTree / "nothing", true).empty());
+
+    const size_t known = mManager->mFileMapper.size();
+    mManager->mFileMapper.addFilesFromManifest(mTree.path(), "noManifest.txt");
+    EXPECT_EQ(mManager->mFileMapper.size(), known);
+    EXPECT_EQ(read(std::string("/DRAV/level.xml")).result, FileManager::ResultCode_Success);
 }
 
 TEST_F(FileManagerTest, TheDeviceVariantWinsAndReportsItsTaggedName)

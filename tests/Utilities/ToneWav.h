@@ -44,9 +44,14 @@ inline std::vector<std::uint8_t> wav(const std::vector<float>& samples, int chan
     };
     const std::uint32_t bytesPerSample = static_cast<std::uint32_t>(bits / 8);
     const std::uint32_t dataBytes = static_cast<std::uint32_t>(samples.size()) * bytesPerSample;
-    out.insert(out.end(), {'R', 'I', 'F', 'F'});
+    auto tag = [&out](const char* text) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<std::uint8_t>(text[i]));
+    };
+    tag("RIFF");
     u32(36 + dataBytes);
-    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    tag("WAVE");
+    tag("fmt ");
     u32(16);
     u16(1);
     u16(static_cast<std::uint16_t>(channels));
@@ -54,7 +59,7 @@ inline std::vector<std::uint8_t> wav(const std::vector<float>& samples, int chan
     u32(static_cast<std::uint32_t>(rate * channels) * bytesPerSample);
     u16(static_cast<std::uint16_t>(channels * static_cast<int>(bytesPerSample)));
     u16(static_cast<std::uint16_t>(bits));
-    out.insert(out.end(), {'d', 'a', 't', 'a'});
+    tag("data");
     u32(dataBytes);
     for (float s : samples)
     {

@@ -75,6 +75,9 @@ public:
 
     using ReadFileCallbackParameters = Orvel::ReadFileCallbackParameters;
     using FileExistsCallbackParameters = Orvel::FileExistsCallbackParameters;
+    using PlatformPolicy = Orvel::PlatformPolicy;
+    static constexpr FileResultCode ResultCode_Success = Orvel::ResultCode_Success;
+    static constexpr FileResultCode ResultCode_ErrorFileNotFound = Orvel::ResultCode_ErrorFileNotFound;
 
     static FileManager* getInstancePtr();
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Audio/AudioDecoder.h"
+#include "Audio/StandInAudioObjects.h"
 
 namespace Dadez {
 
@@ -19,7 +20,6 @@ namespace {
 
 std::atomic<AudioOutputKind> gDefaultOutput{AudioOutputKind::Automatic};
 
-constexpr std::size_t kStreamWindowFrames = 4096;
 constexpr std::size_t kDeviceBufferFrames = 1024;
 
 std::uint32_t makeHandle(int index, std::uint32_t generation)
@@ -34,193 +34,6 @@ bool envEquals(const char* name, const char* value)
 }
 
 } // namespace
-
-// A sound: decoded whole, or a stream with a window of decoded frames around its read position.
-class StandInAudioSystem::SoundImpl final : public AudioSound
-{
-public:
-    SoundImpl(StandInAudioSystem* owner, AudioMode mode) : mOwner(owner), mMode(mode) {}
-
-    AudioResult release() override
-    {
-        mOwner->_releaseSound(this); // deletes this
-        return AUDIO_OK;
-    }
-
-    AudioResult setMode(AudioMode mode) override
-    {
-        std::lock_guard lock(mOwner->mMutex);
-        mMode = (mMode & ~(AUDIO_MODE_LOOP_OFF | AUDIO_MODE_LOOP_NORMAL)) |
-                (mode & AUDIO_MODE_LOOP_NORMAL ? AUDIO_MODE_LOOP_NORMAL : AUDIO_MODE_LOOP_OFF);
-        return AUDIO_OK;
-    }
-
-    AudioResult getMode(AudioMode* mode) override
-    {
-        if (!mode)
-            return AUDIO_ERR_INVALID_PARAM;
-        std::lock_guard lock(mOwner->mMutex);
-        *mode = mMode;
-        return AUDIO_OK;
-    }
-
-    AudioResult getLength(unsigned* milliseconds) override
-    {
-        if (!milliseconds)
-            return AUDIO_ERR_INVALID_PARAM;
-        *milliseconds = static_cast<unsigned>(mFrames * 1000 / static_cast<std::uint64_t>(mSampleRate));
-        return AUDIO_OK;
-    }
-
-    AudioResult getName(std::string* name) override
-    {
-        if (!name)
-            return AUDIO_ERR_INVALID_PARAM;
-        *name = mName;
-        return AUDIO_OK;
-    }
-
-    AudioResult getSystemObject(AudioSystem** system) override
-    {
-        if (!system)
-            return AUDIO_ERR_INVALID_PARAM;
-        *system = mOwner;
-        return AUDIO_OK;
-    }
-
-    bool isStream() const { return mStream != nullptr; }
-
-    // Makes the window hold frame i and, unless i is the last frame, frame i + 1.
-    void ensureFrames(std::uint64_t i)
-    {
-        const std::uint64_t end = mWindowStart + mWindowFrames;
-        const bool needNext = i + 1 < mFrames;
-        if (i >= mWindowStart && (needNext ? i + 1 < end : i < end))
-            return;
-        const std::size_t channels = static_cast<std::size_t>(mChannels);
-        std::size_t kept = 0;
-        if (i >= mWindowStart && i < end && mDecoderPosition == end)
-        {
-            // Reading on: keep the frames from i and decode what follows.
-            kept = static_cast<std::size_t>(end - i);
-            std::memmove(mWindow.data(), mWindow.data() + (i - mWindowStart) * channels, kept * channels * sizeof(float));
-        }
-        else if (mStream->seek(i))
-        {
-            mDecoderPosition = i;
-        }
-        else
-        {
-            mDecoderPosition = UINT64_MAX;
-        }
-        mWindowStart = i;
-        std::size_t got = 0;
-        if (mDecoderPosition != UINT64_MAX)
-        {
-            got = mStream->read(mWindow.data() + kept * channels, kStreamWindowFrames - kept);
-            mDecoderPosition += got;
-        }
-        mWindowFrames = kept + got;
-        if (mWindowFrames < 2)
-        {
-            // The file ended before its declared length: the rest is silence.
-            std::fill(mWindow.begin() + static_cast<long>(mWindowFrames * channels), mWindow.begin() + 2 * static_cast<long>(channels), 0.0f);
-            mWindowFrames = 2;
-            mDecoderPosition = UINT64_MAX;
-        }
-    }
-
-    const float* windowFrame(std::uint64_t i) const
-    {
-        return mWindow.data() + (i - mWindowStart) * static_cast<std::size_t>(mChannels);
-    }
-
-    StandInAudioSystem* mOwner;
-    AudioMode mMode;
-    std::string mName;
-    int mChannels = 0;
-    int mSampleRate = 0;
-    std::uint64_t mFrames = 0;
-    std::vector<float> mSamples;              // whole sounds
-    std::unique_ptr<StreamDecoder> mStream;   // streams
-    std::vector<float> mWindow;
-    std::uint64_t mWindowStart = 0;
-    std::size_t mWindowFrames = 0;
-    std::uint64_t mDecoderPosition = UINT64_MAX;
-};
-
-class StandInAudioSystem::GroupImpl final : public AudioChannelGroup
-{
-public:
-    GroupImpl(StandInAudioSystem* owner, std::string name) : mOwner(owner), mName(std::move(name)) {}
-
-    AudioResult release() override
-    {
-        mOwner->_releaseGroup(this); // deletes this
-        return AUDIO_OK;
-    }
-
-    AudioResult setVolume(float volume) override
-    {
-        if (!(volume >= 0.0f))
-            volume = 0.0f;
-        std::lock_guard lock(mOwner->mMutex);
-        mVolume = std::min(volume, 1.0f);
-        return AUDIO_OK;
-    }
-
-    AudioResult getVolume(float* volume) override { return _read(volume, mVolume); }
-
-    AudioResult setPaused(bool paused) override
-    {
-        std::lock_guard lock(mOwner->mMutex);
-        mPaused = paused;
-        return AUDIO_OK;
-    }
-
-    AudioResult getPaused(bool* paused) override { return _read(paused, mPaused); }
-
-    AudioResult setMute(bool mute) override
-    {
-        std::lock_guard lock(mOwner->mMutex);
-        mMute = mute;
-        return AUDIO_OK;
-    }
-
-    AudioResult getMute(bool* mute) override { return _read(mute, mMute); }
-
-    AudioResult stop() override
-    {
-        std::lock_guard lock(mOwner->mMutex);
-        mOwner->_stopChannelsIn(this);
-        return AUDIO_OK;
-    }
-
-    AudioResult getName(std::string* name) override
-    {
-        if (!name)
-            return AUDIO_ERR_INVALID_PARAM;
-        *name = mName;
-        return AUDIO_OK;
-    }
-
-    StandInAudioSystem* mOwner;
-    std::string mName;
-    float mVolume = 1.0f;
-    bool mPaused = false;
-    bool mMute = false;
-
-private:
-    template <typename T>
-    AudioResult _read(T* out, const T& value)
-    {
-        if (!out)
-            return AUDIO_ERR_INVALID_PARAM;
-        std::lock_guard lock(mOwner->mMutex);
-        *out = value;
-        return AUDIO_OK;
-    }
-};
 
 // ---- creation and life ----
 
@@ -723,38 +536,42 @@ AudioResult StandInAudioSystem::_openOutput()
     if (usesNullOutput())
         return AUDIO_OK;
 
+    if (_openDevice())
+        return AUDIO_OK;
+    if (mOutputKind == AudioOutputKind::Device)
+        return AUDIO_ERR_OUTPUT_INIT;
+    mOutputKind = AudioOutputKind::NullWallClock;
+    return AUDIO_OK;
+}
+
+bool StandInAudioSystem::_openDevice()
+{
     if (SDL_WasInit(SDL_INIT_AUDIO) == 0)
     {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-            goto noDevice;
+            return false;
         mStartedSdlAudio = true;
     }
+    SDL_AudioSpec want{};
+    want.freq = mFormat.mSampleRate;
+    want.format = AUDIO_F32SYS;
+    want.channels = 2;
+    want.samples = kDeviceBufferFrames;
+    want.callback = &StandInAudioSystem::_deviceCallback;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    mDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0); // SDL converts to what the device takes
+    if (mDevice != 0)
     {
-        SDL_AudioSpec want{};
-        want.freq = mFormat.mSampleRate;
-        want.format = AUDIO_F32SYS;
-        want.channels = 2;
-        want.samples = kDeviceBufferFrames;
-        want.callback = &StandInAudioSystem::_deviceCallback;
-        want.userdata = this;
-        SDL_AudioSpec have{};
-        mDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0); // SDL converts to what the device takes
-        if (mDevice != 0)
-        {
-            SDL_PauseAudioDevice(mDevice, 0);
-            return AUDIO_OK;
-        }
+        SDL_PauseAudioDevice(mDevice, 0);
+        return true;
     }
-noDevice:
     if (mStartedSdlAudio)
     {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         mStartedSdlAudio = false;
     }
-    if (mOutputKind == AudioOutputKind::Device)
-        return AUDIO_ERR_OUTPUT_INIT;
-    mOutputKind = AudioOutputKind::NullWallClock;
-    return AUDIO_OK;
+    return false;
 }
 
 void StandInAudioSystem::_closeOutput()
@@ -806,129 +623,6 @@ int StandInAudioSystem::activeChannelCount()
     for (const Channel& channel : mChannels)
         count += channel.mActive ? 1 : 0;
     return count;
-}
-
-// ---- the mixer ----
-
-void StandInAudioSystem::_mixLocked(float* out, std::size_t frames)
-{
-    std::fill(out, out + frames * 2, 0.0f);
-    for (Channel& channel : mChannels)
-    {
-        if (!channel.mActive || channel.mPaused || (channel.mGroup && channel.mGroup->mPaused))
-            continue;
-        _mixChannel(channel, out, frames);
-    }
-}
-
-void StandInAudioSystem::_advanceSilently(Channel& channel, std::size_t frames)
-{
-    const double length = static_cast<double>(channel.mSound->mFrames);
-    channel.mPosition += static_cast<double>(channel.mFrequency) / mFormat.mSampleRate * static_cast<double>(frames);
-    if (channel.mPosition < length)
-        return;
-    if (channel.mMode & AUDIO_MODE_LOOP_NORMAL)
-        channel.mPosition = std::fmod(channel.mPosition, length);
-    else
-        _endChannel(channel);
-}
-
-namespace {
-
-// Mixes one channel's source into the stereo output, resampling linearly. Returns false when a
-// sound that does not loop ran out.
-template <int Channels, typename Source>
-bool mixSource(Source& source, std::uint64_t length, bool loop, double& position, double step, float gain, float* out,
-               std::size_t frames)
-{
-    const double end = static_cast<double>(length);
-    for (std::size_t k = 0; k < frames; ++k)
-    {
-        const auto i = static_cast<std::uint64_t>(position);
-        const float frac = static_cast<float>(position - static_cast<double>(i));
-        const float* a = nullptr;
-        const float* b = nullptr;
-        source.pair(i, &a, &b);
-        const float left = a[0] + (b[0] - a[0]) * frac;
-        const float right = Channels == 2 ? a[1] + (b[1] - a[1]) * frac : left;
-        out[2 * k] += left * gain;
-        out[2 * k + 1] += right * gain;
-        position += step;
-        if (position >= end)
-        {
-            if (!loop)
-                return false;
-            position = std::fmod(position, end);
-        }
-    }
-    return true;
-}
-
-struct MemorySource
-{
-    const float* mSamples;
-    std::uint64_t mLength;
-    int mChannels;
-    bool mLoop;
-
-    void pair(std::uint64_t i, const float** a, const float** b) const
-    {
-        std::uint64_t j = i + 1;
-        if (j >= mLength)
-            j = mLoop ? 0 : i;
-        *a = mSamples + i * static_cast<std::uint64_t>(mChannels);
-        *b = mSamples + j * static_cast<std::uint64_t>(mChannels);
-    }
-};
-
-template <typename Sound>
-struct StreamSource
-{
-    Sound* mSound;
-
-    void pair(std::uint64_t i, const float** a, const float** b) const
-    {
-        mSound->ensureFrames(i);
-        *a = mSound->windowFrame(i);
-        *b = i + 1 < mSound->mFrames ? mSound->windowFrame(i + 1) : *a;
-    }
-};
-
-} // namespace
-
-void StandInAudioSystem::_mixChannel(Channel& channel, float* out, std::size_t frames)
-{
-    SoundImpl& sound = *channel.mSound;
-    float gain = channel.mVolume;
-    if (channel.mGroup)
-        gain *= channel.mGroup->mMute ? 0.0f : channel.mGroup->mVolume;
-    if (gain == 0.0f || channel.mFrequency == 0.0f || sound.mFrames == 0)
-    {
-        if (sound.mFrames == 0)
-            _endChannel(channel);
-        else
-            _advanceSilently(channel, frames);
-        return;
-    }
-    const double step = static_cast<double>(channel.mFrequency) / mFormat.mSampleRate;
-    const bool loop = (channel.mMode & AUDIO_MODE_LOOP_NORMAL) != 0;
-    bool goesOn = true;
-    if (sound.isStream())
-    {
-        StreamSource<SoundImpl> source{&sound};
-        goesOn = sound.mChannels == 2
-                     ? mixSource<2>(source, sound.mFrames, loop, channel.mPosition, step, gain, out, frames)
-                     : mixSource<1>(source, sound.mFrames, loop, channel.mPosition, step, gain, out, frames);
-    }
-    else
-    {
-        MemorySource source{sound.mSamples.data(), sound.mFrames, sound.mChannels, loop};
-        goesOn = sound.mChannels == 2
-                     ? mixSource<2>(source, sound.mFrames, loop, channel.mPosition, step, gain, out, frames)
-                     : mixSource<1>(source, sound.mFrames, loop, channel.mPosition, step, gain, out, frames);
-    }
-    if (!goesOn)
-        _endChannel(channel);
 }
 
 } // namespace Dadez

@@ -112,6 +112,7 @@ private:
     void _mixChannel(Channel& channel, float* out, std::size_t frames);
     void _advanceSilently(Channel& channel, std::size_t frames);
     Orvel::AudioResult _openOutput();
+    bool _openDevice();
     void _closeOutput();
     void _account();
     static void _deviceCallback(void* user, std::uint8_t* stream, int bytes);
