@@ -12,30 +12,42 @@ namespace Dadez {
 
 using Orvel::ScreenManager;
 
+OrvelGameApp::OrvelGameApp(GameMaker makeGame)
+    : mMakeGame(std::move(makeGame))
+{
+}
+
+OrvelGameApp::~OrvelGameApp() = default;
+
 void OrvelGameApp::start(const HostEnvironment& environment)
 {
+    mGame = mMakeGame();
     Orvel::ScreenCoord::sScreenSize =
         Orvel::Vector2(static_cast<float>(environment.viewWidth), static_cast<float>(environment.viewHeight));
     Orvel::PlatformManager::getInstancePtr()->mContentScale = environment.contentScale;
-    mGame.setLoadingContext(environment.loadingContext);
-    mGame.initialize();
+    mGame->setLoadingContext(environment.loadingContext);
+    mGame->initialize();
 }
 
 void OrvelGameApp::update(float dt)
 {
+    if (!mGame)
+        return;
     mLoadingOnlyFrame = Orvel::OrvelGame::serviceLoadingThread();
     if (mLoadingOnlyFrame)
         ScreenManager::loadingOverlayUpdate(dt);
     else
-        mGame.update(dt);
+        mGame->update(dt);
 }
 
 void OrvelGameApp::draw()
 {
+    if (!mGame)
+        return;
     if (mLoadingOnlyFrame)
         ScreenManager::loadingOverlayDraw();
     else
-        mGame.draw();
+        mGame->draw();
 }
 
 void OrvelGameApp::touch(const TouchEvent& event)
@@ -74,6 +86,7 @@ void OrvelGameApp::stop()
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     Orvel::OrvelGame::serviceLoadingThread();
     ScreenManager::reset();
+    mGame.reset();
 }
 
 } // namespace Dadez

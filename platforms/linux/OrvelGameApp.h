@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 
 #include "HostApp.h"
 #include "Math/Vector2.h"
@@ -15,7 +17,10 @@ class LinuxGame;
 class OrvelGameApp : public HostApp
 {
 public:
-    explicit OrvelGameApp(LinuxGame& game) : mGame(game) {}
+    // The game root is made at start, once the host has set up logging and the main context.
+    using GameMaker = std::function<std::unique_ptr<LinuxGame>()>;
+    explicit OrvelGameApp(GameMaker makeGame);
+    ~OrvelGameApp() override;
 
     void start(const HostEnvironment& environment) override;
     // While the loading thread runs only the loading overlay is updated and drawn; on the first frame
@@ -29,9 +34,11 @@ public:
 
     // True when the last update ran only the loading overlay.
     bool lastFrameWasLoadingOnly() const { return mLoadingOnlyFrame; }
+    LinuxGame* game() const { return mGame.get(); }
 
 private:
-    LinuxGame& mGame;
+    GameMaker mMakeGame;
+    std::unique_ptr<LinuxGame> mGame;
     bool mLoadingOnlyFrame = false;
     // The last position of each finger that is down, for the previous position of a move.
     std::map<std::int64_t, Orvel::Vector2> mFingers;

@@ -1,6 +1,7 @@
 // The screen stack, its queue of operations, updates, drawing and input routing.
 #include <gtest/gtest.h>
 
+#include "ActionTimeline.h"
 #include "ScreenManagement/ScreenCoord.h"
 #include "ScreenManagement/ScreenTestSupport.h"
 
@@ -189,6 +190,12 @@ struct TouchCase
     Journal expected;
 };
 
+// Names the case in test listings instead of its bytes.
+void PrintTo(const TouchCase& touchCase, std::ostream* out)
+{
+    *out << touchCase.name;
+}
+
 class TouchRoutingTest : public ScreenStackTest, public ::testing::WithParamInterface<TouchCase>
 {
 };
@@ -264,6 +271,83 @@ TEST_F(ScreenStackTest, AccelerometerStopsAtTheFirstConsumingScreen)
     take();
     ScreenManager::accelerometerChanged(0.0f, -1.0f, 0.0f);
     EXPECT_EQ(take(), (Journal{"2:accelerometer", "1:accelerometer"}));
+}
+
+// An action that is done on its n-th step and counts how often it ran.
+class StepsAction : public Orvel::IAction
+{
+public:
+    StepsAction(int steps, int& ran) : mStepsLeft(steps), mRan(ran) {}
+    bool execute(float) override
+    {
+        ++mRan;
+        return --mStepsLeft <= 0;
+    }
+
+private:
+    int mStepsLeft;
+    int& mRan;
+};
+
+TEST_F(ScreenStackTest, ScreenWithLoadingActionsGetsLoadingStepsInsteadOfUpdatesAndIsStillDrawn)
+{
+    registerFactory();
+    int ran = 0;
+    mConfigure = [&ran](JournalScreen& screen) { screen.mLoadingActions.addAction(new StepsAction(2, ran)); };
+    ScreenManager::pushScreen(1);
+    ScreenManager::update(0.0f); // the first loading step
+    ScreenManager::draw(ScreenManager::DM_ALL);
+    EXPECT_TRUE(ScreenManager::peekTop()->isStillLoading());
+    ScreenManager::update(0.0f); // the second step finishes the loading
+    ScreenManager::update(0.0f);
+    EXPECT_EQ(ran, 2);
+    EXPECT_EQ(take(), (Journal{"1:loadPropertyList", "1:enter", "1:loading", "1:draw0", "1:loading", "1:update(top)"}));
+}
+
+TEST_F(ScreenStackTest, DeletingAScreenDropsItsQueuedActionsUnrun)
+{
+    int ran = 0;
+    {
+        JournalScreen screen(1, mJournal);
+        screen.mLoadingActions.addAction(new StepsAction(1, ran));
+        screen.mActionTimeline.addActionToTrack(2, new StepsAction(1, ran));
+    }
+    EXPECT_EQ(ran, 0);
+}
+
+struct FrameCallbacks
+{
+    void _preUpdate(void* dt) { journal.push_back("preUpdate " + std::to_string(*static_cast<float*>(dt))); }
+    void _postUpdate(void*) { journal.push_back("postUpdate"); }
+    void _preDraw(void* parameters) { journal.push_back(parameters == nullptr ? "preDraw" : "preDraw?"); }
+    void _postDraw(void*) { journal.push_back("postDraw"); }
+    Journal& journal;
+};
+
+TEST_F(ScreenStackTest, FrameCallbacksAndDebugOverlayRunAroundTheScreens)
+{
+    registerFactory();
+    FrameCallbacks callbacks{mJournal};
+    ScreenManager::mPreUpdateCallback = Orvel::CreateMemberCallbackPtr(callbacks, &FrameCallbacks::_preUpdate);
+    ScreenManager::mPostUpdateCallback = Orvel::CreateMemberCallbackPtr(callbacks, &FrameCallbacks::_postUpdate);
+    ScreenManager::mPreDrawCallback = Orvel::CreateMemberCallbackPtr(callbacks, &FrameCallbacks::_preDraw);
+    ScreenManager::mPostDrawCallback = Orvel::CreateMemberCallbackPtr(callbacks, &FrameCallbacks::_postDraw);
+    ScreenManager::pushScreen(1);
+    ScreenManager::update(0.0f);
+    ScreenManager::initDebugInfoOverlay(507);
+    ScreenManager::initDebugInfoOverlay(507); // one overlay only
+    take();
+
+    ScreenManager::update(0.5f);
+    ScreenManager::draw(ScreenManager::DM_ALL);
+    EXPECT_EQ(take(), (Journal{"preUpdate 0.500000", "507:update(top)", "1:update(top)", "postUpdate", "preDraw",
+                               "1:draw0", "507:draw0", "postDraw"}));
+    ScreenManager::draw(ScreenManager::DM_SCREENS);
+    EXPECT_EQ(take(), (Journal{"1:draw0", "507:draw0"}));
+
+    ScreenManager::destroyDebugInfoOverlay();
+    EXPECT_EQ(take(), (Journal{"507:exit", "507:deleted"}));
+    EXPECT_EQ(ScreenManager::mDebugInfoOverlay, nullptr);
 }
 
 TEST_F(ScreenStackTest, QueriesAreSafeOnAnEmptyStack)

@@ -140,6 +140,11 @@ struct WipeCase
     Vector2 end;
 };
 
+void PrintTo(const WipeCase& wipeCase, std::ostream* out)
+{
+    *out << wipeCase.name;
+}
+
 class WipeTest : public TransitionTest, public ::testing::WithParamInterface<WipeCase>
 {
 };
@@ -201,7 +206,8 @@ TEST_F(TransitionTest, BlockGridSetsEveryBlockAtTheMiddleAndClearsThemAfter)
 
 TEST_F(TransitionTest, BlockGridWithoutCellsStillRunsThroughItsPhases)
 {
-    for (Vector2 grid : {Vector2(0.0f, 5.0f), Vector2(-3.0f, 5.0f)})
+    // No cells, a negative side, and a side no grid has (a bad property, logged).
+    for (Vector2 grid : {Vector2(0.0f, 5.0f), Vector2(-3.0f, 5.0f), Vector2(1e20f, 5.0f), Vector2(70000.0f, 70000.0f)})
     {
         PropertyList properties;
         properties.setValueForKey(Transition::tk_blockDimensions, Property(grid));
@@ -245,6 +251,11 @@ TEST_F(TransitionTest, IrisBladesAreAnchoredEvenlyAtHalfTheScreenDiagonal)
         const float degrees = blade.angle * 180.0f / 3.1415927f;
         EXPECT_NEAR(std::remainder(degrees - expectedAngles[i], 360.0f), 0.0f, 1e-3f) << "blade " << i;
     }
+    properties.setValueForKey(Transition::tk_irisBladeCount, Property(2000000000));
+    Orvel::Transition_Iris huge;
+    huge.setup(1.0f, properties);
+    EXPECT_EQ(huge.mBlades.size(), 256u);
+
     EXPECT_EQ(Orvel::Transition_Iris::bladeGrey(0).r, 128);
     EXPECT_EQ(Orvel::Transition_Iris::bladeGrey(1).r, 144);
     EXPECT_EQ(Orvel::Transition_Iris::bladeGrey(7).r, 240);

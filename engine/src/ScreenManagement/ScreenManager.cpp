@@ -9,6 +9,7 @@
 #include "ScreenManagement/Transition.h"
 #include "ScreenManagement/TransitionLoader.h"
 #include "Utilities/Logger.h"
+#include "Utilities/SoundManager.h"
 
 namespace Orvel
 {
@@ -44,6 +45,7 @@ bool loadingThreadBusy()
 void _releaseUnusedResources()
 {
     TextureManager::getManager()->memoryWarning(false);
+    SoundManager::getInstancePtr()->optimize(false);
 }
 
 Vector2 toScreenUnits(Vector2 fraction)

@@ -1,12 +1,30 @@
 #include "ScreenManagement/Transition_Block.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "ScreenManagement/ScreenCoord.h"
 #include "ScreenUnits.h"
+#include "Utilities/Logger.h"
 
 namespace Orvel
 {
+namespace
+{
+// More columns or rows than this is not a grid anybody draws: the property is bad.
+constexpr float kLargestGridSide = 1024.0f;
+
+// A block count from a time ratio, truncated and kept within 0..count (NaN gives 0).
+int blockTarget(float value, int count)
+{
+    if (!(value > 0.0f))
+        return 0;
+    if (value >= static_cast<float>(count))
+        return count;
+    return static_cast<int>(value);
+}
+} // namespace
+
 void Transition_Block::setup(float length)
 {
     mElapsed = 0.0f;
@@ -26,7 +44,16 @@ void Transition_Block::setup(float length, const PropertyList& properties)
     if (const Property* dimensions = properties.getValueForKey(tk_blockDimensions))
     {
         const Vector2 grid = dimensions->asVector2();
-        _setGrid(static_cast<int>(grid.x), static_cast<int>(grid.y));
+        if (!(std::fabs(grid.x) <= kLargestGridSide) || !(std::fabs(grid.y) <= kLargestGridSide))
+        {
+            Logger::printf("Orvel", Logger::LS_ERROR, "Transition_Block: \"%s\" %s is not a grid, no blocks.\n",
+                           tk_blockDimensions, dimensions->asString().c_str());
+            _setGrid(0, 0);
+        }
+        else
+        {
+            _setGrid(static_cast<int>(grid.x), static_cast<int>(grid.y));
+        }
     }
 }
 
@@ -60,7 +87,7 @@ unsigned int Transition_Block::update(float dt)
     const float half = mLength * 0.5f;
     if (t < half)
     {
-        const int target = static_cast<int>(t / half * static_cast<float>(mBlockCount));
+        const int target = blockTarget(t / half * static_cast<float>(mBlockCount), mBlockCount);
         if (target <= mBlocksChanged)
             return PHASE_COVERING;
         _changeRandomBlocks(target - mBlocksChanged, true);
@@ -78,7 +105,8 @@ unsigned int Transition_Block::update(float dt)
         mBlocks.assign(mBlocks.size(), false);
         return PHASE_FINISHED;
     }
-    const int target = static_cast<int>(static_cast<float>(mBlockCount) * ((t - mPauseLength - half) / half));
+    const int target =
+        blockTarget(static_cast<float>(mBlockCount) * ((t - mPauseLength - half) / half), mBlockCount);
     if (target <= mBlocksChanged)
         return PHASE_UNCOVERING;
     _changeRandomBlocks(target - mBlocksChanged, false);

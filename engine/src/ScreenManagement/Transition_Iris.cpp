@@ -6,6 +6,7 @@
 #include "Graphics/Textures/TextureManager.h"
 #include "ScreenManagement/ScreenCoord.h"
 #include "ScreenUnits.h"
+#include "Utilities/Logger.h"
 
 namespace Orvel
 {
@@ -14,6 +15,8 @@ namespace
 constexpr float kPi = 3.1415927f;
 constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kLongestStep = 1.0f / 30.0f;
+// More blades than this is a bad property, not an iris.
+constexpr int kMostBlades = 256;
 } // namespace
 
 Transition_Iris::Transition_Iris()
@@ -52,8 +55,11 @@ void Transition_Iris::setup(float length, const PropertyList& properties)
         mPauseLength = pause->asFloat();
     if (const Property* count = properties.getValueForKey(tk_irisBladeCount))
     {
-        // A negative count from a bad property gives no blades.
-        mBladeCount = std::max(0, count->asInt());
+        // A negative count from a bad property gives no blades, a huge one is limited.
+        mBladeCount = std::clamp(count->asInt(), 0, kMostBlades);
+        if (count->asInt() > kMostBlades)
+            Logger::printf("Orvel", Logger::LS_ERROR, "Transition_Iris: \"%s\" %d limited to %d.\n", tk_irisBladeCount,
+                           count->asInt(), kMostBlades);
         _initBladeAnchors();
     }
     if (const Property* texture = properties.getValueForKey(tk_irisTextureName))
