@@ -57,6 +57,9 @@ public:
     // Appends the frames of a binary sequence record that has already been checked.
     void appendRecord(const std::string& atlas, float framesPerSecond, int16_t loopCount,
                       uint16_t playbackMode, const std::vector<FrameImport>& frames);
+    // The same without asking the texture manager for anything: every frame is blank.
+    void appendBlankRecord(float framesPerSecond, int16_t loopCount, uint16_t playbackMode,
+                           const std::vector<FrameImport>& frames);
 
     // The time to store for a requested time b (a the stored one) and the event at an end.
     float updateMarkersAndEvents(float oldTime, float newTime, int& event);
@@ -78,6 +81,8 @@ private:
     void _loadedAtlas(void* parameters);
     void _loadedTexture(void* parameters);
     void _finishLoad(int32_t result);
+    void _appendFrames(float framesPerSecond, int16_t loopCount, uint16_t playbackMode,
+                       const std::vector<FrameImport>& frames, bool blank);
 
     SharedPtr<SpriteFrames> mFrames;
     std::vector<uint32_t> mFrameSequence;

@@ -101,15 +101,29 @@ void SpriteAnimationSequence::appendRecord(const std::string& atlas, float frame
                                            int16_t loopCount, uint16_t playbackMode,
                                            const std::vector<FrameImport>& frames)
 {
-    mTextureName = atlas;
+    TextureManager::getManager()->loadTextureAtlas(atlas, SharedPtr<Callback>());
+    _appendFrames(framesPerSecond, loopCount, playbackMode, frames, false);
+}
+
+void SpriteAnimationSequence::appendBlankRecord(float framesPerSecond, int16_t loopCount,
+                                                uint16_t playbackMode,
+                                                const std::vector<FrameImport>& frames)
+{
+    _appendFrames(framesPerSecond, loopCount, playbackMode, frames, true);
+}
+
+void SpriteAnimationSequence::_appendFrames(float framesPerSecond, int16_t loopCount,
+                                            uint16_t playbackMode,
+                                            const std::vector<FrameImport>& frames, bool blank)
+{
     mFramesPerSecond = framesPerSecond;
     mLoopCount = mLoopsRemaining = loopCount;
     mPlaybackMode = playbackMode;
-    TextureManager::getManager()->loadTextureAtlas(atlas, SharedPtr<Callback>());
     mFrames->mFrames.reserve(mFrames->mFrames.size() + frames.size());
     for (const FrameImport& import : frames)
     {
-        mFrames->mFrames.push_back(SpriteFrames_::buildFrame(import));
+        mFrames->mFrames.push_back(blank ? SpriteFrames_::buildFrame(import, SharedPtr<Texture>())
+                                         : SpriteFrames_::buildFrame(import));
         const uint32_t index = static_cast<uint32_t>(mFrames->mFrames.size() - 1);
         mFrameSequence.insert(mFrameSequence.end(), import.count, index);
     }
