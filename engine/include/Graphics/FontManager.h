@@ -1,0 +1,32 @@
+// Process-wide registry of bitmap fonts by name; loads each font's page textures.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "Graphics/BitmapFont.h"
+
+namespace Orvel {
+
+class FontManager {
+public:
+    static FontManager* getInstancePtr();
+
+    // Creates and loads a font under the name (replacing an earlier font of that name).
+    void addFont(const std::string& name, const std::string& path);
+    BitmapFont* getFont(const std::string& name) const;
+    void removeAllFonts();
+
+    void _fontLoaded(void* params);
+
+    std::string mTextureFolder; // content-path prefix of page file names, e.g. "/Dadez/Fonts/"
+    std::map<std::string, std::unique_ptr<BitmapFont>> mFonts;
+
+    static FontManager* instance;
+
+private:
+    FontManager() = default;
+};
+
+} // namespace Orvel

@@ -1,0 +1,112 @@
+#pragma once
+// The abstract root of every game built on the engine, and the screen-loading thread.
+//
+// One instance lives for the whole run. It is the first receiver on the message bus (mask 63), hands
+// the engine's achievement message to the platform, and runs the detached loading thread on which a
+// screen that loads asynchronously is built while the main thread keeps only the loading overlay.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "Containers/PropertyList.h"
+#include "Utilities/BroadcastManager.h"
+
+namespace Orvel
+{
+class GameScreen;
+
+class OrvelGame : public MessageReceiver
+{
+public:
+    // Parameters of the one loading thread; only one thread runs at a time.
+    struct LoadingThreadParameters
+    {
+        OrvelGame* game = nullptr;
+        GameScreen* screen = nullptr;
+        PropertyList properties;
+    };
+
+    OrvelGame();
+    ~OrvelGame() override;
+
+    bool messageRx(const Message& message) override;
+
+    virtual void initialize() = 0;
+    virtual void update(float dt) = 0;
+    virtual void draw() = 0;
+    virtual void onRelaunch() = 0;
+    virtual void onActivated() = 0;
+
+    // Runs on the loading thread: make the loading context current, load and enter the screen
+    // (loadScreenOnThisThread does both), release the context.
+    virtual void loadingThreadFunction(GameScreen* screen, PropertyList& properties) = 0;
+    virtual void launchLoadingThreadForGameScreen(GameScreen* screen, PropertyList& properties);
+    virtual void killLoadingScreenThread();
+
+    virtual void sendAnalyticsEvent(const char* eventName, PropertyList parameters) = 0;
+    virtual void launchReferralStore() = 0;
+    virtual void authenticatePlayerWithPlatform() = 0;
+    virtual void showPlatformAchievementsView() = 0;
+    virtual void sendAchievementToServer(const PropertyList& properties) = 0;
+
+    // Brings the player database one step towards the seed's version; the versioning itself is
+    // not part of this class yet, so the base does nothing.
+    virtual void updateDatabase(int databaseKey);
+    virtual int getDatabaseVersion(int databaseKey, const std::string& path) const = 0;
+    virtual void onDatabaseUpdatingComplete() = 0;
+    virtual void revertDatabaseVersion(int databaseKey, int version) = 0;
+
+    virtual void showAds(int screenId) = 0;
+    virtual void hideAds(int screenId) = 0;
+    virtual void hideAds() = 0;
+    virtual std::uint32_t getFreeMemory() = 0;
+    virtual std::uint32_t getMemoryUsedByGame() = 0;
+    virtual std::uint32_t getFPS() = 0;
+    virtual void cloudSync() = 0;
+    virtual void openURL(const std::string& url, bool outside) = 0;
+    // Makes the loading graphics context current on the calling thread; nothing in the base.
+    virtual void _applyThreadGLContext();
+
+    // The thread's start routine; `parameters` is the LoadingThreadParameters record.
+    static void* LoadingScreenThreadEntryFunc(void* parameters);
+
+    // Loads the screen's parameters and enters it on the calling thread (the loading thread's work
+    // between making its context current and releasing it).
+    static void loadScreenOnThisThread(GameScreen* screen, const PropertyList& properties);
+
+    // Called by the shell once at the start of every frame. True while the loading thread runs (the
+    // shell then updates and draws only the loading overlay). On the first frame after a load has
+    // ended it hands the main context back (the graphics state cache is reset to the main
+    // context's real state) and asks the screen manager to lower the loading overlay.
+    static bool serviceLoadingThread();
+
+    // True while the loading thread runs, or has ended but has not been handed back yet
+    // (serviceLoadingThread). The screen manager applies no queued operation meanwhile.
+    static bool isLoadingThreadBusy();
+
+    const std::string& getDatabaseName() const { return mDatabaseName; }
+    void setDatabaseName(const std::string& name) { mDatabaseName = name; }
+
+    // True from the launch of a loading thread until its work is done. Written by the main thread
+    // before the launch and by the loading thread as its last action (release), read every frame by
+    // the main thread (acquire), so everything the load built is visible once it reads false.
+    static std::atomic<bool> mLoadingThreadIsRunning;
+    // Termination request: cleared at each launch, set by killLoadingScreenThread. A running load
+    // always runs to its end; nothing polls it.
+    static std::atomic<bool> mLoadingThreadShouldTerminate;
+
+protected:
+    std::string mDatabaseName;
+    std::string mUserDirectory;
+    std::string mUserDatabasePath;
+    std::string mBundleRoot;
+    std::string mBundleDatabaseDirectory;
+    std::string mBundleDatabasePath;
+    std::string mUserContentBase;
+
+private:
+    // Set by the loading thread when it finishes; served by serviceLoadingThread on the main thread.
+    static std::atomic<bool> mLoadingThreadHandBackPending;
+};
+} // namespace Orvel

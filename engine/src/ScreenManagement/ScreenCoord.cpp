@@ -1,0 +1,7 @@
+#include "ScreenManagement/ScreenCoord.h"
+
+namespace Orvel {
+
+Vector2 ScreenCoord::sScreenSize(320.0f, 480.0f);
+
+} // namespace Orvel

@@ -1,0 +1,92 @@
+#include "OrvelGameApp.h"
+
+#include <chrono>
+#include <thread>
+
+#include "LinuxGame.h"
+#include "ScreenManagement/ScreenCoord.h"
+#include "ScreenManagement/ScreenManager.h"
+#include "Utilities/PlatformManager.h"
+
+namespace Dadez {
+
+using Orvel::ScreenManager;
+
+OrvelGameApp::OrvelGameApp(GameMaker makeGame)
+    : mMakeGame(std::move(makeGame))
+{
+}
+
+OrvelGameApp::~OrvelGameApp() = default;
+
+void OrvelGameApp::start(const HostEnvironment& environment)
+{
+    mGame = mMakeGame();
+    Orvel::ScreenCoord::sScreenSize =
+        Orvel::Vector2(static_cast<float>(environment.viewWidth), static_cast<float>(environment.viewHeight));
+    Orvel::PlatformManager::getInstancePtr()->mContentScale = environment.contentScale;
+    mGame->setLoadingContext(environment.loadingContext);
+    mGame->initialize();
+}
+
+void OrvelGameApp::update(float dt)
+{
+    if (!mGame)
+        return;
+    mLoadingOnlyFrame = Orvel::OrvelGame::serviceLoadingThread();
+    if (mLoadingOnlyFrame)
+        ScreenManager::loadingOverlayUpdate(dt);
+    else
+        mGame->update(dt);
+}
+
+void OrvelGameApp::draw()
+{
+    if (!mGame)
+        return;
+    if (mLoadingOnlyFrame)
+        ScreenManager::loadingOverlayDraw();
+    else
+        mGame->draw();
+}
+
+void OrvelGameApp::touch(const TouchEvent& event)
+{
+    const int fingerId = static_cast<int>(event.id);
+    const Orvel::Vector2 position(event.x, event.y);
+    switch (event.action)
+    {
+    case TouchAction::Down:
+        mFingers[event.id] = position;
+        ScreenManager::touchDown(fingerId, position);
+        break;
+    case TouchAction::Moved: {
+        auto finger = mFingers.find(event.id);
+        const Orvel::Vector2 previous = finger != mFingers.end() ? finger->second : position;
+        mFingers[event.id] = position;
+        ScreenManager::touchMoved(fingerId, position, previous);
+        break;
+    }
+    case TouchAction::Up:
+        mFingers.erase(event.id);
+        ScreenManager::touchUp(fingerId, position);
+        break;
+    }
+}
+
+void OrvelGameApp::backKey()
+{
+    ScreenManager::mBackKeyPressed = true;
+}
+
+void OrvelGameApp::stop()
+{
+    // A load always runs to its end; the screens may only go once it has.
+    while (Orvel::OrvelGame::mLoadingThreadIsRunning.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Orvel::OrvelGame::serviceLoadingThread();
+    ScreenManager::reset();
+    mGame.reset();
+}
+
+} // namespace Dadez

@@ -1,0 +1,47 @@
+// Drives a game root built on Orvel::OrvelGame from the host's frame loop: the screen sizes and the
+// loading context at start, the loading-thread frame protocol, touches and the back key.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "HostApp.h"
+#include "Math/Vector2.h"
+
+namespace Dadez {
+
+class LinuxGame;
+
+class OrvelGameApp : public HostApp
+{
+public:
+    // The game root is made at start, once the host has set up logging and the main context.
+    using GameMaker = std::function<std::unique_ptr<LinuxGame>()>;
+    explicit OrvelGameApp(GameMaker makeGame);
+    ~OrvelGameApp() override;
+
+    void start(const HostEnvironment& environment) override;
+    // While the loading thread runs only the loading overlay is updated and drawn; on the first frame
+    // after it has ended the main context is handed back and the overlay is asked to go.
+    void update(float dt) override;
+    void draw() override;
+    void touch(const TouchEvent& event) override;
+    void backKey() override;
+    // Waits for a running load to end, then removes every screen.
+    void stop() override;
+
+    // True when the last update ran only the loading overlay.
+    bool lastFrameWasLoadingOnly() const { return mLoadingOnlyFrame; }
+    LinuxGame* game() const { return mGame.get(); }
+
+private:
+    GameMaker mMakeGame;
+    std::unique_ptr<LinuxGame> mGame;
+    bool mLoadingOnlyFrame = false;
+    // The last position of each finger that is down, for the previous position of a move.
+    std::map<std::int64_t, Orvel::Vector2> mFingers;
+};
+
+} // namespace Dadez
