@@ -173,7 +173,7 @@ TEST_F(ArchiveDescriptionTest, DescriptionDeletedOnRequestEvenWhenInvalid)
 }
 
 // The whole flow of one download: a sound declared in the list but missing until now becomes
-// playable, a changed texture is read again, and the script runs and is deleted.
+// playable, a changed texture and an atlas are read again, and the script runs and is deleted.
 class ArchiveDescriptionRefreshTest : public ArchiveDescriptionTest
 {
 protected:
@@ -235,6 +235,7 @@ TEST_F(ArchiveDescriptionRefreshTest, RefreshesSoundAndTextureAndRunsTheScript)
 
     writeImage("/Dadez/Art/sign.png", 4);
     writeImage("/Dadez/Art/poster.png", 4);
+    writeImage("/Dadez/Art/page.png", 8);
     for (const char* path : {"/Dadez/Art/sign.png", "/Dadez/Art/poster.png"})
         TextureManager::getManager()->getTexture(path, SharedPtr<Callback>(), PP_TRY_PLATFORM_VARIANTS, false);
     ASSERT_EQ(cachedWidth("/Dadez/Art/sign.png"), 4);
@@ -256,6 +257,11 @@ TEST_F(ArchiveDescriptionRefreshTest, RefreshesSoundAndTextureAndRunsTheScript)
     EXPECT_EQ(cachedWidth("/Dadez/Art/sign.png"), 8);
     EXPECT_EQ(cachedWidth("/Dadez/Art/poster.png"), 4) << "a Texture without reload stays";
     EXPECT_NE(log.find("never_loaded.png is not loaded"), std::string::npos) << log;
+    // An atlas without "reload" is read again; one with reload="0" is not.
+    const auto& atlases = TextureManager::getManager()->mAtlases;
+    EXPECT_EQ(atlases.count("/Dadez/Art/first_atlas.xml"), 1u);
+    EXPECT_EQ(atlases.count("/Dadez/Art/second_atlas.xml"), 0u);
+    EXPECT_EQ(TextureManager::getManager()->mTextures.count("/Dadez/Art/first/tile.png"), 1u);
 
     EXPECT_EQ(DatabaseManager::numResults(kScriptKey, "*", "Extras", ""), 2);
     EXPECT_FALSE(fs::exists(mStore + "/Dadez/Data/extras.sql"));
