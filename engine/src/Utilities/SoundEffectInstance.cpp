@@ -86,7 +86,7 @@ void SoundEffectInstance::_initChannel()
     AudioResult result = sound->getSystemObject(&system);
     if (result != AUDIO_OK || !system)
     {
-        Logger::printf(kTag, Logger::LS_ERROR, "ERROR getting FMOD System object! [%s]\n",
+        Logger::printf(kTag, Logger::LS_ERROR, "ERROR getting the audio kit system object! [%s]\n",
                        AudioKit::errorString(result));
         return;
     }

@@ -99,7 +99,7 @@ bool SoundManager::init(const std::string& soundListPath, int sampleRate)
     if (result != AUDIO_OK || !mSystem)
     {
         mSystem = nullptr;
-        Logger::printf(kTag, Logger::LS_ERROR, "ERROR creating FMOD sound system! [%s]\n", AudioKit::errorString(result));
+        Logger::printf(kTag, Logger::LS_ERROR, "ERROR creating the audio kit sound system! [%s]\n", AudioKit::errorString(result));
         return false;
     }
     mLink = SharedPtr<AudioSystemLink>(new AudioSystemLink{mSystem});
@@ -109,7 +109,7 @@ bool SoundManager::init(const std::string& soundListPath, int sampleRate)
     if (result != AUDIO_OK || !isSupportedKitVersion(version))
     {
         Logger::printf(kTag, Logger::LS_ERROR,
-                       "ERROR You are using an old version of FMOD %08x.  This program requires %08x\n", version,
+                       "ERROR You are using an old version of the audio kit %08x.  This program requires %08x\n", version,
                        kMinimumKitVersion);
         return false;
     }
@@ -121,7 +121,7 @@ bool SoundManager::init(const std::string& soundListPath, int sampleRate)
     result = mSystem->init(64, AUDIO_INIT_NORMAL, &driverData);
     if (result != AUDIO_OK)
     {
-        Logger::printf(kTag, Logger::LS_ERROR, "ERROR initializing FMOD sound system! [%s]\n",
+        Logger::printf(kTag, Logger::LS_ERROR, "ERROR initializing the audio kit sound system! [%s]\n",
                        AudioKit::errorString(result));
         return false;
     }
@@ -298,7 +298,7 @@ void SoundManager::setSoundsPaused(bool paused)
 void SoundManager::setMusicPaused(bool paused)
 {
     if (mMusicGroup && mMusicGroup->setPaused(paused) != AUDIO_OK)
-        std::printf("FMOD ERROR!\n");
+        std::printf("AUDIO KIT ERROR!\n");
 }
 
 void SoundManager::stopVoices()
