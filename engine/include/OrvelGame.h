@@ -50,8 +50,7 @@ public:
     virtual void showPlatformAchievementsView() = 0;
     virtual void sendAchievementToServer(const PropertyList& properties) = 0;
 
-    // Brings the player database one step towards the seed's version; the versioning itself is
-    // not part of this class yet, so the base does nothing.
+    // Brings the player database one step towards the seed's version (OrvelGameDatabase.cpp).
     virtual void updateDatabase(int databaseKey);
     virtual int getDatabaseVersion(int databaseKey, const std::string& path) const = 0;
     virtual void onDatabaseUpdatingComplete() = 0;
@@ -88,6 +87,38 @@ public:
     const std::string& getDatabaseName() const { return mDatabaseName; }
     void setDatabaseName(const std::string& name) { mDatabaseName = name; }
 
+    // ---- Player database versioning (defined in OrvelGameDatabase.cpp) ------------------------
+    // The player's copy of the database lives in the user directory; the seed copy, with its
+    // numbered update scripts, in the bundle (a folder or a zip archive). Each update step runs one
+    // script; an unreadable or unopenable player copy is kept as a dated backup beside itself before
+    // the seed replaces it.
+
+    // Stores the folders and derives the two database paths; the database name must be set first.
+    void setDatabasePaths(const std::string& userDirectory, const std::string& bundleRoot,
+                          const std::string& databaseSubDirectory, const std::string& userContentBase);
+    // The SQL script taking the database from `version` to `version` + 1.
+    std::string getUpdateScriptFilename(int version) const;
+    // The description of the downloaded content belonging to the same step.
+    std::string getDravUpdateScriptFilename(int version) const;
+
+    // Opens the player database under the key (closing what was open there); 1 on success, else 0.
+    int openUserDatabase(int databaseKey);
+    // Seed version minus player version; 1 when either cannot be read; negative when the player's
+    // copy is newer than the seed.
+    int getNumberOfDatabaseUpdateSteps(int databaseKey);
+    // Copies the seed out of the bundle (its zip entry, or the file); true when the copy is complete.
+    bool copyDatabaseFromBundle(const std::string& fromPath, const std::string& toPath);
+    // Deletes the player database on request (the settings' reset), copies the seed and opens it.
+    int resetUserDatabase(int databaseKey);
+
+    const std::string& getUserDirectory() const { return mUserDirectory; }
+    const std::string& getUserDatabasePath() const { return mUserDatabasePath; }
+    const std::string& getBundleRoot() const { return mBundleRoot; }
+    const std::string& getBundleDatabaseDirectory() const { return mBundleDatabaseDirectory; }
+    const std::string& getBundleDatabasePath() const { return mBundleDatabasePath; }
+    const std::string& getUserContentBase() const { return mUserContentBase; }
+    // ---- end of player database versioning ---------------------------------------------------
+
     // True from the launch of a loading thread until its work is done. Written by the main thread
     // before the launch and by the loading thread as its last action (release), read every frame by
     // the main thread (acquire), so everything the load built is visible once it reads false.
@@ -108,5 +139,12 @@ protected:
 private:
     // Set by the loading thread when it finishes; served by serviceLoadingThread on the main thread.
     static std::atomic<bool> mLoadingThreadHandBackPending;
+
+    // Player database versioning helpers (OrvelGameDatabase.cpp).
+    int _readSeedDatabaseVersion(int databaseKey);
+    void _runUpdateStep(int databaseKey, int userVersion, int seedVersion);
+    bool _replaceUserDatabaseWithSeed(int databaseKey);
+    std::string _keepUserDatabaseAsBackup();
+    std::string _bundleArchiveEntryName(const std::string& path) const;
 };
 } // namespace Orvel

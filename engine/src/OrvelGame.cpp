@@ -74,10 +74,6 @@ void OrvelGame::killLoadingScreenThread()
     mLoadingThreadShouldTerminate.store(true);
 }
 
-void OrvelGame::updateDatabase(int)
-{
-}
-
 void OrvelGame::_applyThreadGLContext()
 {
 }

@@ -1,0 +1,312 @@
+// Player database versioning of the game base class: the player's copy is brought to the seed's
+// version one update script per call, and replaced by the seed when it cannot be read.
+#include "OrvelGame.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <sys/stat.h>
+
+#include "DatabaseCallbackClass.h"
+#include "IO/DatabaseManager.h"
+#include "IO/FileHelper.h"
+#include "IO/ZipArchiveReader.h"
+#include "IO/ZipUtilities.h"
+#include "Text/StringHelper.h"
+#include "Utilities/Callback.h"
+#include "Utilities/Logger.h"
+
+namespace Orvel
+{
+namespace
+{
+constexpr const char* kSeedCheckCopyName = "/checked_tmp.db";
+// Files SQLite keeps beside a database; they belong to that database and move with it.
+constexpr const char* kCompanionSuffixes[] = {"-journal", "-wal", "-shm"};
+
+bool isRegularFile(const std::string& path)
+{
+    struct stat status{};
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// "20261214-142700" for the local time now.
+std::string timestampNow()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof(text), "%Y%m%d-%H%M%S", &local);
+    return text;
+}
+
+void moveCompanionFiles(const std::string& from, const std::string& to)
+{
+    for (const char* suffix : kCompanionSuffixes)
+        if (FileHelper::fileExists(from + suffix))
+            std::rename((from + suffix).c_str(), (to + suffix).c_str());
+}
+
+void deleteCompanionFiles(const std::string& path)
+{
+    for (const char* suffix : kCompanionSuffixes)
+        if (FileHelper::fileExists(path + suffix))
+            FileHelper::deleteFile(path + suffix);
+}
+
+// Removes what the script run still holds of an answer that never came, so that no callback
+// outlives the receiver on the caller's stack.
+void forgetScriptCallbacks(const std::string& script, const Callback* completion, const Callback* error)
+{
+    for (auto* table : {&DatabaseManager::mSqlScriptCallbacks, &DatabaseManager::mSqlScriptErrorCallbacks})
+    {
+        auto range = table->equal_range(script);
+        for (auto it = range.first; it != range.second;)
+            it = (it->second.get() == completion || it->second.get() == error) ? table->erase(it) : std::next(it);
+    }
+}
+} // namespace
+
+void OrvelGame::setDatabasePaths(const std::string& userDirectory, const std::string& bundleRoot,
+                                 const std::string& databaseSubDirectory, const std::string& userContentBase)
+{
+    mUserDirectory = userDirectory;
+    mBundleRoot = bundleRoot;
+    mUserContentBase = userContentBase;
+    mUserDatabasePath = mUserDirectory + mDatabaseName;
+    mBundleDatabaseDirectory = mBundleRoot + databaseSubDirectory;
+    mBundleDatabasePath = mBundleDatabaseDirectory + mDatabaseName;
+}
+
+std::string OrvelGame::getUpdateScriptFilename(int version) const
+{
+    return mBundleDatabaseDirectory + "UpdateScripts/update_db_" + StringHelper::intToStr(version) + "_" +
+           StringHelper::intToStr(version + 1) + ".sql";
+}
+
+std::string OrvelGame::getDravUpdateScriptFilename(int version) const
+{
+    return mBundleDatabaseDirectory + "UpdateScripts/drav_update_" + StringHelper::intToStr(version) + "_" +
+           StringHelper::intToStr(version + 1) + ".xml";
+}
+
+int OrvelGame::openUserDatabase(int databaseKey)
+{
+    Logger::printf("KQJ_CONTEXT", Logger::LS_VERBOSE, "Database Path: %s", mUserDatabasePath.c_str());
+    DatabaseManager::closeDatabase(databaseKey);
+    return DatabaseManager::openDatabase(mUserDatabasePath, databaseKey) ? 1 : 0;
+}
+
+std::string OrvelGame::_bundleArchiveEntryName(const std::string& path) const
+{
+    if (mBundleRoot.empty() || path.compare(0, mBundleRoot.size(), mBundleRoot) != 0)
+        return std::string();
+    std::string entry = path.substr(mBundleRoot.size());
+    if (!entry.empty() && entry.front() == '/')
+        entry.erase(0, 1);
+    return entry;
+}
+
+int OrvelGame::_readSeedDatabaseVersion(int databaseKey)
+{
+    if (isRegularFile(mBundleRoot))
+    {
+        ZipArchiveReader bundle(mBundleRoot);
+        const std::string entry = _bundleArchiveEntryName(mBundleDatabasePath);
+        if (bundle.isOpen() && !entry.empty() && bundle.hasFile(entry))
+        {
+            const std::string checkCopy = mUserDirectory + kSeedCheckCopyName;
+            int version = -1;
+            if (bundle.extractFile(entry, checkCopy))
+                version = getDatabaseVersion(databaseKey, checkCopy);
+            FileHelper::deleteFile(checkCopy);
+            deleteCompanionFiles(checkCopy);
+            return version;
+        }
+    }
+    return getDatabaseVersion(databaseKey, mBundleDatabasePath);
+}
+
+int OrvelGame::getNumberOfDatabaseUpdateSteps(int databaseKey)
+{
+    const int userVersion = getDatabaseVersion(databaseKey, mUserDatabasePath);
+    const int seedVersion = _readSeedDatabaseVersion(databaseKey);
+    const int steps = (userVersion == -1 || seedVersion == -1) ? 1 : seedVersion - userVersion;
+    Logger::printf("KQJ_CONTEXT", Logger::LS_FATAL, "Num Steps Path: %i", steps);
+    return steps;
+}
+
+bool OrvelGame::copyDatabaseFromBundle(const std::string& fromPath, const std::string& toPath)
+{
+    // Written under a temporary name first, so that an interrupted copy never looks like a database.
+    const std::string partial = toPath + ".partial";
+    bool copied = false;
+    bool fromArchive = false;
+    if (isRegularFile(mBundleRoot))
+    {
+        ZipArchiveReader bundle(mBundleRoot);
+        const std::string entry = _bundleArchiveEntryName(fromPath);
+        if (bundle.isOpen() && !entry.empty() && bundle.hasFile(entry))
+        {
+            fromArchive = true;
+            copied = bundle.extractFile(entry, partial);
+        }
+    }
+    if (!fromArchive)
+        copied = FileHelper::copyFile(fromPath, partial);
+    if (copied && std::rename(partial.c_str(), toPath.c_str()) == 0)
+        return true;
+    FileHelper::deleteFile(partial);
+    Logger::printf("KQV_INIT", Logger::LS_ERROR, "The seed database %s could not be copied to %s\n",
+                   fromPath.c_str(), toPath.c_str());
+    return false;
+}
+
+std::string OrvelGame::_keepUserDatabaseAsBackup()
+{
+    // "danto.db" is kept as "danto.backup-20261214-142700.db" in the same folder.
+    const std::filesystem::path original(mUserDatabasePath);
+    const std::string dated = (original.parent_path() / original.stem()).string() + ".backup-" + timestampNow();
+    const std::string extension = original.extension().string();
+    std::string backup;
+    for (int attempt = 1; attempt < 100; ++attempt)
+    {
+        const std::string candidate =
+            dated + (attempt > 1 ? "-" + std::to_string(attempt) : std::string()) + extension;
+        if (!FileHelper::fileExists(candidate))
+        {
+            backup = candidate;
+            break;
+        }
+    }
+    if (backup.empty())
+        return std::string();
+    if (std::rename(mUserDatabasePath.c_str(), backup.c_str()) == 0)
+    {
+        moveCompanionFiles(mUserDatabasePath, backup);
+        return backup;
+    }
+    // Renaming can fail where copying does not (another file system); then keep a copy instead.
+    if (!FileHelper::copyFile(mUserDatabasePath, backup))
+    {
+        FileHelper::deleteFile(backup);
+        return std::string();
+    }
+    for (const char* suffix : kCompanionSuffixes)
+        if (FileHelper::fileExists(mUserDatabasePath + suffix))
+            FileHelper::copyFile(mUserDatabasePath + suffix, backup + suffix);
+    if (!FileHelper::deleteFile(mUserDatabasePath))
+        std::perror("ApplicationContext::updateDatabase() - previous database couldn't be deleted");
+    deleteCompanionFiles(mUserDatabasePath);
+    return backup;
+}
+
+bool OrvelGame::_replaceUserDatabaseWithSeed(int databaseKey)
+{
+    DatabaseManager::closeDatabase(databaseKey);
+    if (FileHelper::fileExists(mUserDatabasePath))
+    {
+        const std::string backup = _keepUserDatabaseAsBackup();
+        if (backup.empty())
+        {
+            Logger::printf("KQV_INIT", Logger::LS_FATAL,
+                           "The player database %s could not be kept as a backup; it stays in place and the seed "
+                           "is not copied\n",
+                           mUserDatabasePath.c_str());
+            return false;
+        }
+        Logger::printf("KQV_INIT", Logger::LS_FATAL,
+                       "The player database %s is replaced by the seed; the previous copy is kept at %s\n",
+                       mUserDatabasePath.c_str(), backup.c_str());
+    }
+    return copyDatabaseFromBundle(mBundleDatabasePath, mUserDatabasePath);
+}
+
+void OrvelGame::_runUpdateStep(int databaseKey, int userVersion, int seedVersion)
+{
+    DatabaseCallbackClass callbacks(*this);
+    callbacks.mErrorCount = 0;
+    const std::string script = getUpdateScriptFilename(userVersion);
+    std::printf("attempting to run update script: %s\n", script.c_str());
+    const SharedPtr<Callback> completion =
+        CreateMemberCallbackPtr(callbacks, &DatabaseCallbackClass::databaseCompletedCallback);
+    const SharedPtr<Callback> error = CreateMemberCallbackPtr(callbacks, &DatabaseCallbackClass::databaseErrorCallback);
+    DatabaseManager::runSQL(databaseKey, script, completion, error);
+    if (!callbacks.mCompleted)
+    {
+        forgetScriptCallbacks(script, completion.get(), error.get());
+        Logger::printf("KQV_INIT", Logger::LS_ERROR, "Update script %s did not run\n", script.c_str());
+        ++callbacks.mErrorCount;
+    }
+
+    ZipUtilities::LoadArchiveDescription(getDravUpdateScriptFilename(userVersion),
+                                         mUserContentBase + "/DRAV/Content", false);
+
+    if (callbacks.mErrorCount != 0)
+    {
+        revertDatabaseVersion(databaseKey, userVersion);
+        DatabaseManager::closeDatabase(databaseKey);
+        return;
+    }
+    DatabaseManager::closeDatabase(databaseKey);
+    if (userVersion + 1 != seedVersion)
+        return;
+    // A missing script completes without failures but changes nothing: the update is complete only
+    // once the database really holds the seed's version.
+    if (getDatabaseVersion(databaseKey, mUserDatabasePath) == seedVersion)
+        onDatabaseUpdatingComplete();
+    else
+        Logger::printf("KQV_INIT", Logger::LS_ERROR, "Update script %s did not bring the database to version %i\n",
+                       script.c_str(), seedVersion);
+}
+
+void OrvelGame::updateDatabase(int databaseKey)
+{
+    if (!FileHelper::fileExists(mUserDatabasePath))
+    {
+        _replaceUserDatabaseWithSeed(databaseKey);
+        return;
+    }
+
+    const int userVersion = getDatabaseVersion(databaseKey, mUserDatabasePath);
+    const int seedVersion = _readSeedDatabaseVersion(databaseKey);
+    if (userVersion == -1 || seedVersion == -1)
+    {
+        Logger::printf("KQV_INIT", Logger::LS_FATAL, "updateDatabaseAt: version comparison failure\n");
+        if (seedVersion == -1)
+        {
+            // Replacing a player database with a seed that cannot be read would lose it for nothing.
+            Logger::printf("KQV_INIT", Logger::LS_FATAL,
+                           "The seed database %s cannot be read; the player database is left as it is\n",
+                           mBundleDatabasePath.c_str());
+            return;
+        }
+        _replaceUserDatabaseWithSeed(databaseKey);
+        return;
+    }
+    if (userVersion >= seedVersion)
+        return;
+    if (openUserDatabase(databaseKey) != 1)
+    {
+        Logger::printf("KQV_INIT", Logger::LS_FATAL, "The player database %s cannot be opened for an update\n",
+                       mUserDatabasePath.c_str());
+        _replaceUserDatabaseWithSeed(databaseKey);
+        return;
+    }
+    _runUpdateStep(databaseKey, userVersion, seedVersion);
+}
+
+int OrvelGame::resetUserDatabase(int databaseKey)
+{
+    DatabaseManager::closeDatabase(databaseKey);
+    if (FileHelper::fileExists(mUserDatabasePath))
+    {
+        FileHelper::deleteFile(mUserDatabasePath);
+        deleteCompanionFiles(mUserDatabasePath);
+    }
+    updateDatabase(databaseKey);
+    return openUserDatabase(databaseKey);
+}
+} // namespace Orvel
