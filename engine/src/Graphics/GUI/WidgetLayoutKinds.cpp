@@ -12,6 +12,13 @@
 #include "Graphics/GUI/Widgets/Widget_ScoreCounter.h"
 #include "Graphics/GUI/Widgets/Widget_TimedButton.h"
 #include "Graphics/GUI/Widgets/Widget_Toggle.h"
+#include "Graphics/GUI/Widgets/Widget_ColorPicker.h"
+#include "Graphics/GUI/Widgets/Widget_IconList.h"
+#include "Graphics/GUI/Widgets/Widget_ScrollableCamera.h"
+#include "Graphics/GUI/Widgets/Widget_ScrollableGroup.h"
+#include "Graphics/GUI/Widgets/Widget_ScrollableSet.h"
+#include "Graphics/GUI/Widgets/Widget_Slider.h"
+#include "Widgets/SliderListPickerLayouts.h"
 #include "IO/XMLReader.h"
 #include "Text/TextManager.h"
 #include "Utilities/Logger.h"
@@ -264,6 +271,18 @@ Widget* WidgetHelper::createWidget(WidgetType type, int id, Vector2 pos, Vector2
 {
     switch (type)
     {
+    case WT_SLIDER:
+        return new Widget_Slider(id, pos, size);
+    case WT_SCROLLABLE_SET:
+        return new Widget_ScrollableSet(id, pos, size);
+    case WT_SCROLLABLE_GROUP:
+        return new Widget_ScrollableGroup(id, pos, size);
+    case WT_SCROLLABLE_CAMERA:
+        return new Widget_ScrollableCamera(id, pos, size);
+    case WT_ICON_LIST:
+        return new Widget_IconList(id, pos, size);
+    case WT_COLOR_PICKER:
+        return new Widget_ColorPicker(id, pos, size);
     case WT_PUSH_BUTTON:
         return new Widget_PushButton(id, pos, size);
     case WT_TIMED_BUTTON:
@@ -296,6 +315,24 @@ bool WidgetHelper::_copyPrototype(Widget* widget, Widget* prototype)
     }
     switch (widget->getWidgetType())
     {
+    case WT_SLIDER:
+        copyKind<Widget_Slider>(widget, prototype);
+        return true;
+    case WT_SCROLLABLE_SET:
+        copyKind<Widget_ScrollableSet>(widget, prototype);
+        return true;
+    case WT_SCROLLABLE_GROUP:
+        copyKind<Widget_ScrollableGroup>(widget, prototype);
+        return true;
+    case WT_SCROLLABLE_CAMERA:
+        copyKind<Widget_ScrollableCamera>(widget, prototype);
+        return true;
+    case WT_ICON_LIST:
+        copyKind<Widget_IconList>(widget, prototype);
+        return true;
+    case WT_COLOR_PICKER:
+        copyKind<Widget_ColorPicker>(widget, prototype);
+        return true;
     case WT_PUSH_BUTTON:
         copyKind<Widget_PushButton>(widget, prototype);
         return true;
@@ -326,6 +363,15 @@ void WidgetHelper::_applyKindAttributes(Widget* widget, xmlNodePtr element)
 {
     switch (widget->getWidgetType())
     {
+    case WT_SLIDER:
+        applySliderAttributes(static_cast<Widget_Slider*>(widget), element);
+        break;
+    case WT_ICON_LIST:
+        applyIconListAttributes(static_cast<Widget_IconList*>(widget), element);
+        break;
+    case WT_COLOR_PICKER:
+        applyColorPickerAttributes(static_cast<Widget_ColorPicker*>(widget), element);
+        break;
     case WT_PUSH_BUTTON:
         applyPushButton(static_cast<Widget_PushButton*>(widget), element);
         break;
