@@ -47,16 +47,7 @@ void DatabaseCallbackClass::databaseErrorCallback(void* parameters)
 
 std::string DatabaseCallbackClass::statementForLog(const std::string& statement)
 {
-#ifdef NDEBUG
-    const size_t start = statement.find_first_not_of(" \t\r\n");
-    if (start == std::string::npos)
-        return std::string();
-    const size_t end = statement.find_first_of(" \t\r\n(;", start);
-    const std::string verb = statement.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    return verb + " ... (" + std::to_string(statement.size()) + " characters)";
-#else
-    return statement;
-#endif
+    return DatabaseManager::statementForLog(statement);
 }
 
 std::string DatabaseCallbackClass::errorTextForReport(int32_t resultCode)

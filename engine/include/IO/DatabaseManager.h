@@ -136,6 +136,10 @@ class DatabaseManager
 public:
     // Opens an existing database file for reading and writing (never creates it). A connection that
     // was already open under the key is closed first.
+    // A statement as it may stand in a log: whole in debug builds; elsewhere only its first word and
+    // its length, since statements can carry the player's data.
+    static std::string statementForLog(const std::string& statement);
+
     static bool openDatabase(const std::string& path, int key);
     static void closeDatabase(int key);
     static int firstEntryInMap();

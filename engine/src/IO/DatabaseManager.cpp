@@ -84,6 +84,20 @@ int SQLValue::bind(sqlite3_stmt* statement, int index) const
 
 // ---- connections -------------------------------------------------------------------------------
 
+std::string DatabaseManager::statementForLog(const std::string& statement)
+{
+#ifdef NDEBUG
+    const size_t start = statement.find_first_not_of(" \t\r\n");
+    if (start == std::string::npos)
+        return std::string();
+    const size_t end = statement.find_first_of(" \t\r\n(;", start);
+    const std::string verb = statement.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    return verb + " ... (" + std::to_string(statement.size()) + " characters)";
+#else
+    return statement;
+#endif
+}
+
 bool DatabaseManager::openDatabase(const std::string& path, int key)
 {
     Logger::printf(kTag, Logger::LS_DEBUG, "opening database: %s", path.c_str());
@@ -423,7 +437,7 @@ int DatabaseManager::_runScript(sqlite3* database, const std::string& text, cons
         const std::string statementText = trimmed(cursor, statementEnd);
         cursor = statementEnd;
 
-        Logger::printf(kTag, Logger::LS_DEBUG, "got query: %s", statementText.c_str());
+        Logger::printf(kTag, Logger::LS_DEBUG, "got query: %s", statementForLog(statementText).c_str());
         if (statement)
         {
             Logger::printf(kTag, Logger::LS_DEBUG, "...executing...");
