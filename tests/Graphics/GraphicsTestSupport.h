@@ -18,6 +18,9 @@
 #include <gtest/gtest.h>
 #include <GLES/gl.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -26,13 +29,21 @@
 
 namespace GraphicsTest {
 
-// A folder of content files for this test process, mounted at a low priority number.
+inline std::string contentRootPath() {
+    return (std::filesystem::temp_directory_path() / ("dadez_graphics_" + std::to_string(::getpid()))).string();
+}
+
+// A folder of content files for this test process, mounted at a low priority number and removed
+// when the process ends.
 inline const std::string& contentRoot() {
     static const std::string root = [] {
-        const std::string dir =
-            (std::filesystem::temp_directory_path() / ("dadez_graphics_" + std::to_string(::getpid()))).string();
+        const std::string dir = contentRootPath();
         std::filesystem::create_directories(dir);
         Orvel::FileManager::getInstancePtr()->mDefaultHandler->addBasePath(dir, 5);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(contentRootPath(), ignored);
+        });
         return dir;
     }();
     return root;

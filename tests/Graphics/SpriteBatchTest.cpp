@@ -176,6 +176,19 @@ TEST_F(SpriteBatchTest, LinesCirclesAndSectors) {
     EXPECT_EQ(shot.pixel(38, 24), kBlack);
 }
 
+TEST_F(SpriteBatchTest, CameraProjectionCentresTheView) {
+    // A 32 x 32 view centred on (100, 100): the quad at (108, 108) lands right of centre and,
+    // with y growing upwards in this projection, above it.
+    SpriteBatch::setCameraProjectionMatrix(Vector2(100, 100), Vector2(32, 32));
+    mBatch.start(SpriteBatch::BM_OPTIMAL);
+    mBatch.drawQuadColored(Vector2(108, 108), 0, Vector2(8, 8), Color(255, 0, 0, 255));
+    mBatch.flush();
+    const auto shot = frame();
+    EXPECT_EQ(shot.pixel(48, 16), kRed);
+    EXPECT_EQ(shot.pixel(48, 48), kBlack);
+    SpriteBatch::setDefaultProjectionMatrix();
+}
+
 TEST_F(SpriteBatchTest, EmptyFlushIssuesNothingAndPoolIsReused) {
     mBatch.start(SpriteBatch::BM_OPTIMAL_LAYERED);
     const uint64_t before = GraphicsGL::issuedCallCount();
@@ -186,7 +199,7 @@ TEST_F(SpriteBatchTest, EmptyFlushIssuesNothingAndPoolIsReused) {
     constexpr int kActions = 70000;
     for (int frameIndex = 0; frameIndex < 2; ++frameIndex) {
         mBatch.start(SpriteBatch::BM_IMMEDIATE);
-        for (int i = 0; i < kActions; ++i) mBatch.drawQuadColored(Vector2(32, 32), 0, mSize, Color(0, 0, 255, 255));
+        for (int i = 0; i < kActions; ++i) mBatch.drawQuadColored(Vector2(32, 32), 0, Vector2(2, 2), Color(0, 0, 255, 255));
         EXPECT_EQ(mBatch.getLayerActions(0).size(), size_t(kActions));
         mBatch.flush();
         EXPECT_EQ(mBatch.getPoolSize(), size_t(kActions));
@@ -202,9 +215,11 @@ TEST_F(SpriteBatchTest, SteadyFrameKeepsItsStorage) {
     frameOf();
     const auto* storage = mBatch.getLayerActions(0)[0]->vertices.data();
     mBatch.flush();
+    const size_t footprint = mBatch.getStorageFootprint();
     frameOf();
     EXPECT_EQ(mBatch.getLayerActions(0)[0]->vertices.data(), storage);
     mBatch.flush();
+    EXPECT_EQ(mBatch.getStorageFootprint(), footprint);
 }
 
 #ifndef NDEBUG

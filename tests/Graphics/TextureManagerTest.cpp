@@ -242,3 +242,29 @@ TEST_F(TextureManagerTest, ReloadFromDiskReplacesTheCachedObject) {
     manager()->clearTexture("/GfxTest/tm/re.png");
     EXPECT_EQ(manager()->mTextures.count("/GfxTest/tm/re.png"), 0u);
 }
+
+TEST_F(TextureManagerTest, PurgedAtlasImagesRelinkOnTheirNextRequest) {
+    writeTwoColourPage("/GfxTest/atlas/purge.png");
+    writeContentText("/GfxTest/atlas/purge.xml",
+                     "<ImageList imgSize=\"64 64\" file=\"/GfxTest/atlas/purge.png\" textureBasePath=\"/P/\">"
+                     "<Image name=\"left\" rect=\"0 0 32 64\"/><Image name=\"right\" rect=\"32 0 32 64\"/>"
+                     "</ImageList>");
+    Calls calls;
+    manager()->loadTextureAtlas("/GfxTest/atlas/purge.xml", atlasCallback(calls));
+    manager()->getTexture("/P/left", nullptr, PP_TRY_PLATFORM_VARIANTS, false);
+    ASSERT_NE(manager()->mTextures["/P/right"]->name_, NO_TEXTURE);
+
+    manager()->memoryWarning(true);
+    EXPECT_EQ(manager()->mTextures.count("/GfxTest/atlas/purge.png"), 0u); // page released
+    EXPECT_EQ(manager()->mTextures.count("/P/left"), 1u);                  // images stay, unlinked
+    EXPECT_EQ(manager()->mTextures["/P/left"]->name_, NO_TEXTURE);
+
+    SharedPtr<Texture> right = manager()->getTexture("/P/right", nullptr, PP_TRY_PLATFORM_VARIANTS, false);
+    EXPECT_NE(right->name_, NO_TEXTURE);
+    EXPECT_EQ(manager()->mTextures["/P/left"]->name_, right->name_);
+    SpriteBatch batch;
+    batch.start(SpriteBatch::BM_OPTIMAL);
+    batch.drawQuad(right, Vector2(32, 32), 0, Vector2(64, 64), Color::White);
+    batch.flush();
+    EXPECT_EQ(frame().pixel(32, 32), (Rgba{0, 255, 0, 255}));
+}

@@ -123,6 +123,10 @@ public:
     // The recorded actions of a layer, in order (empty when the layer has none).
     const std::vector<DrawAction*>& getLayerActions(int layer) const;
     const std::vector<DrawAction*>& getDepthList() const { return mDepthList; }
+    // Bytes of storage the batch holds (capacities of every array, pool and layer entries). The
+    // arrays only allocate when they grow, so an unchanged footprint across a frame means the frame
+    // allocated nothing in the batch.
+    size_t getStorageFootprint() const;
 
 private:
     enum Routing { ROUTE_QUAD, ROUTE_OTHER };
@@ -179,7 +183,6 @@ private:
     std::vector<std::unique_ptr<DrawAction>> mPool;
     // Indices into the pool; 32-bit so that any number of actions in a frame stays addressable.
     std::vector<uint32_t> mFreeList;
-    std::vector<DrawAction*> mMergeScratch;
 };
 
 } // namespace Orvel

@@ -79,6 +79,17 @@ const std::vector<SpriteBatch::DrawAction*>& SpriteBatch::getLayerActions(int la
     return it == mLayers.end() ? kNoActions : it->second;
 }
 
+size_t SpriteBatch::getStorageFootprint() const {
+    size_t bytes = mPool.capacity() * sizeof(mPool[0]) + mFreeList.capacity() * sizeof(uint32_t) +
+                   mDepthList.capacity() * sizeof(DrawAction*);
+    for (const auto& action : mPool) {
+        bytes += sizeof(DrawAction) + action->vertices.capacity() * sizeof(PositionTextureColorVert) +
+                 action->blendSections.capacity() * sizeof(BlendSection);
+    }
+    for (const auto& [layer, actions] : mLayers) bytes += sizeof(layer) + actions.capacity() * sizeof(DrawAction*);
+    return bytes;
+}
+
 void SpriteBatch::_openNextLayer() {
     mCurrentLayer = mNextLayer;
     ++mNextLayer;

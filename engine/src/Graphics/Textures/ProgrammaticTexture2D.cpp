@@ -17,6 +17,7 @@ ProgrammaticTexture2D::~ProgrammaticTexture2D() {
     if (name_ != NO_TEXTURE) {
         const GLuint name = GLuint(name_);
         glDeleteTextures(1, &name);
+        GraphicsGL::forgetTextureBindings();
     }
 }
 
@@ -28,6 +29,8 @@ void ProgrammaticTexture2D::initWithSize(uint32_t width, uint32_t height, Textur
     GLuint name = 0;
     glGenTextures(1, &name);
     name_ = int32_t(name);
+    // A new name may equal one the cache still believes bound (a deleted texture's).
+    GraphicsGL::forgetTextureBindings();
     GraphicsGL::bindTexture(name);
     Logger::printf("Orvel", Logger::LS_DEBUG, "ProgrammaticTexture2D::initWithSize() - tex: %d", name_);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);

@@ -73,6 +73,7 @@ void RenderTexture2D::initWithSize(uint32_t width, uint32_t height, TextureInMem
     GLuint name = 0;
     glGenTextures(1, &name);
     name_ = int32_t(name);
+    GraphicsGL::forgetTextureBindings();
     GraphicsGL::bindTexture(name);
     Logger::printf("Orvel", Logger::LS_DEBUG, "RenderTexture2D::initWithSize() - tex: %d framebuffer: %d", name_,
                    framebuffer_);

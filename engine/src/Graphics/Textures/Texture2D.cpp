@@ -147,6 +147,7 @@ Texture2D::~Texture2D() {
     if (name_ != NO_TEXTURE && fileName_ != ERROR_TEXTURE_FILE_NAME) {
         const GLuint name = GLuint(name_);
         glDeleteTextures(1, &name);
+        GraphicsGL::forgetTextureBindings();
     }
 }
 

@@ -279,7 +279,11 @@ void TextureManager::_loadedTextureAtlas(void* readResult) {
         }
         if (document != nullptr) xmlFreeDoc(document);
     }
-    if (result != 1) _answerAtlasCallbacks(read->path, result, SharedPtr<Texture>());
+    // Callers wait under the name they asked for, which is the read name without its device tag.
+    if (result != 1) {
+        _answerAtlasCallbacks(PlatformManager::getInstancePtr()->stripPlatformSpecificFilename(read->path), result,
+                              SharedPtr<Texture>());
+    }
 }
 
 void TextureManager::_loadImageList(xmlNodePtr root, const std::string& atlasName) {
