@@ -143,7 +143,8 @@ protected:
 
     void TearDown() override
     {
-        // Never leave a thread behind: a failed test still waits for its load to end.
+        // Never leave a thread behind: a failed test still opens the gate and waits for its load to end.
+        mGate = true;
         runShellFramesUntilLoaded();
         OrvelGame::mLoadingThreadIsRunning = false;
     }
@@ -158,6 +159,12 @@ protected:
     TestSupport::GLTestContext mGL{16, 16};
     ScreenTests::TestGame mGame;
     bool mWithOverlay = true;
+    // Holds a load back until the test opens it.
+    std::atomic<bool> mGate{true};
+    // What a load on the second context sees; members, so a load outlives no test's locals.
+    std::unique_ptr<Dadez::GLContext> mLoading;
+    std::atomic<int> mOverlayFrames{0};
+    std::atomic<int> mOverlayFramesSeenByLoad{0};
 };
 
 TEST_F(LoadingThreadTest, AchievementMessageGoesToThePlatformAndOthersAreNotHandled)
@@ -179,9 +186,9 @@ TEST_F(LoadingThreadTest, SecondQueuedScreenWaitsForTheFirstLoadAndTheOverlaySta
     ScreenManager::pushScreen(1);
     ScreenManager::update(0.0f);
 
-    std::atomic<bool> gate{false};
-    mGame.mBeforeLoad = [&] {
-        while (!gate.load())
+    mGate = false;
+    mGame.mBeforeLoad = [this] {
+        while (!mGate.load())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     };
 
@@ -210,7 +217,7 @@ TEST_F(LoadingThreadTest, SecondQueuedScreenWaitsForTheFirstLoadAndTheOverlaySta
     EXPECT_EQ(take(), (Journal{"508:update(top)", "508:update(top)", "508:update(top)"}));
     EXPECT_FALSE(asyncScreen(10)->mEntered);
 
-    gate = true;
+    mGate = true;
     runShellFramesUntilLoaded();
     EXPECT_TRUE(asyncScreen(10)->mEntered);
     EXPECT_NE(asyncScreen(10)->mEnterThread, std::this_thread::get_id());
@@ -255,24 +262,23 @@ TEST_F(LoadingThreadTest, OverlayCountReachingZeroWithoutAnOverlayDoesNotStopThe
 TEST_F(LoadingThreadTest, ScreenLoadsOnASharedSecondContextAndRebuildsItsFramebufferOnTheMainOne)
 {
     ASSERT_TRUE(Orvel::glExt().hasFramebuffers());
-    std::unique_ptr<Dadez::GLContext> loading = mGL.createSharedContext();
-    ASSERT_NE(loading, nullptr);
+    mLoading = mGL.createSharedContext();
+    ASSERT_NE(mLoading, nullptr);
     const EGLContext mainContext = eglGetCurrentContext();
 
-    std::atomic<int> overlayFramesSeenByLoad{0};
-    std::atomic<int> overlayFrames{0};
-    mGame.mBeforeLoad = [&] {
-        loading->makeCurrent();
+    mGame.mBeforeLoad = [this] {
+        mLoading->makeCurrent();
         // Let the main thread run a few overlay frames before the load goes on.
-        while (overlayFrames.load() < 3)
+        while (mOverlayFrames.load() < 3 && !mGate.load())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        overlayFramesSeenByLoad = overlayFrames.load();
+        mOverlayFramesSeenByLoad = mOverlayFrames.load();
     };
-    mGame.mAfterLoad = [&] {
+    mGame.mAfterLoad = [this] {
         glFinish();
-        loading->releaseCurrent();
+        mLoading->releaseCurrent();
     };
 
+    mGate = false;
     registerFactories();
     ScreenManager::pushScreen(20);
     ScreenManager::update(0.016f);
@@ -281,11 +287,11 @@ TEST_F(LoadingThreadTest, ScreenLoadsOnASharedSecondContextAndRebuildsItsFramebu
     {
         ScreenManager::loadingOverlayUpdate(0.016f);
         ScreenManager::loadingOverlayDraw();
-        ++overlayFrames;
+        ++mOverlayFrames;
         ASSERT_LT(std::chrono::steady_clock::now(), giveUp);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    EXPECT_GE(overlayFramesSeenByLoad.load(), 3);
+    EXPECT_GE(mOverlayFramesSeenByLoad.load(), 3);
 
     AsyncScreen* screen = asyncScreen(20);
     ASSERT_NE(screen, nullptr);

@@ -394,3 +394,19 @@ TEST_F(TransitionTest, TextOverlayKeys)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TransitionTest, BlocksSurviveTimeRunningBackwardsOverTheMiddle)
+{
+    PropertyList properties;
+    properties.setValueForKey(Transition::tk_blockDimensions, Property(Vector2(4.0f, 2.0f)));
+    Orvel::Transition_Block block;
+    block.setup(1.0f, properties);
+    block.update(0.5f);
+    block.update(0.0f); // phase 2: the second half starts with every block set
+    EXPECT_EQ(block.update(-0.25f), 1u); // back in the first half: nothing left to set
+    EXPECT_EQ(std::count(block.mBlocks.begin(), block.mBlocks.end(), true), 8);
+}
+
+} // namespace

@@ -1,5 +1,6 @@
 #include "ScreenManagement/Transition_Block.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -71,6 +72,10 @@ void Transition_Block::_setGrid(int columns, int rows)
 
 void Transition_Block::_changeRandomBlocks(int count, bool set)
 {
+    // Never more than there are blocks left to change, so the random search always ends (time that
+    // runs backwards could otherwise ask for blocks that are all changed already).
+    const auto available = std::count(mBlocks.begin(), mBlocks.end(), !set);
+    count = std::min(count, static_cast<int>(available));
     for (int i = 0; i < count; ++i)
     {
         int index = std::rand() % mBlockCount;
