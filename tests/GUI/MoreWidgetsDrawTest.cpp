@@ -4,6 +4,7 @@
 
 #include "Graphics/GUI/WidgetHelper.h"
 #include "Graphics/GUI/WidgetManager.h"
+#include "Graphics/GUI/Widgets/Widget_Animation.h"
 #include "Graphics/GUI/Widgets/Widget_Canvas.h"
 #include "Graphics/GUI/Widgets/Widget_MovingTextBox.h"
 #include "Graphics/GUI/Widgets/Widget_SlideWheel.h"
@@ -174,4 +175,44 @@ TEST_F(MoreWidgetsDrawTest, ComicStripDrawsThePanelOnShowUprightUnderItsCamera)
     EXPECT_EQ(frame.pixel(160, 180), kRed) << "top half of the picture at the top";
     EXPECT_EQ(frame.pixel(160, 300), kBlue);
     EXPECT_EQ(frame.pixel(40, 240), kBlack) << "the picture is half the screen wide";
+}
+
+TEST_F(MoreWidgetsDrawTest, AnimationWidgetDrawsItsCharacterWhereTheWidgetIs)
+{
+    GraphicsTest::writeContentText("/MoreDraw/dot.sprite", R"(<Sprite>
+  <Animation name="glow" playbackMode="loop" fps="2" loopCount="-1" texture="/MoreDraw/white.png"
+             textureBasePath="/MoreDraw/"><Frame name="white.png" scale="4 4"/></Animation>
+</Sprite>)");
+    GraphicsTest::writeContentText(
+        "/MoreDraw/hero.skel",
+        R"(<Skeleton name="hero"><Bone name="hip"><Sprite name="dot" relativePath="/MoreDraw/dot.sprite"/></Bone></Skeleton>)");
+    GraphicsTest::writeContentText(
+        "/MoreDraw/hero.ani",
+        R"(<Animations><Animation name="idle_a" fps="30" forceFPS="0"><SpriteAnimationTrack sprite="dot">)"
+        R"(<SpriteAnimationEvent time="0.0" animationName="glow" loops="-1" singleFrame="0"/>)"
+        R"(<SpriteAnimationEvent time="1.0" animationName="glow" loops="-1" singleFrame="0"/>)"
+        R"(</SpriteAnimationTrack></Animation></Animations>)");
+    GraphicsTest::writeContentText("/MoreDraw/hero.xml", R"(<AnimationList aniFiles="/MoreDraw/hero.ani">
+  <Scenes><Scene name="menu"/></Scenes><Groups><Group name="idle"/></Groups>
+  <Animations><A name="idleA" armatureName="idle_a"><Groups><G name="idle"/></Groups></A></Animations>
+</AnimationList>)");
+    const Vector2 savedDesign = ScreenCoord::sDesignRes;
+    ScreenCoord::sDesignRes = Vector2(kWidth, kHeight);
+    {
+        Widget_Animation widget(9, Vector2(100, 300), Vector2(40, 40));
+        widget.setIdleAnimationOrGroup("idle");
+        widget.loadSkeletonActor("/MoreDraw/hero.skel", "/MoreDraw/hero.xml", "menu", "", "");
+        ASSERT_TRUE(widget.isActorReady());
+        Widget::WidgetActionRet ret;
+        widget.update(0.1f, ret);
+        glClear(GL_COLOR_BUFFER_BIT);
+        mBatch.start(SpriteBatch::BM_OPTIMAL_LAYERED);
+        widget.draw(&mBatch);
+        mBatch.flush();
+        TestSupport::FrameCapture frame = TestSupport::FrameCapture::read();
+        frame.saveForInspection("animation_widget");
+        EXPECT_EQ(frame.pixel(100, 300), kWhite) << "the character's sprite at the widget";
+        EXPECT_EQ(frame.pixel(130, 300), kBlack);
+    }
+    ScreenCoord::sDesignRes = savedDesign;
 }
