@@ -355,6 +355,7 @@ TEST_F(FingerProtocol, BoundingAreaCoversEveryWidget)
 TEST_F(FingerProtocol, ToggleFlipsOnEachTouch)
 {
     auto* toggle = new Widget_Toggle(4, Vector2(100, 100), Vector2(40, 40));
+    EXPECT_EQ(toggle->mAlign, 1) << "the text placement starts defined";
     manager.addWidget(toggle, 0);
     for (bool expected : {true, false})
     {

@@ -1,59 +1,14 @@
 #include "Graphics/GUI/Widgets/Widget_Toggle.h"
 
+#include "Action_PlayGroupSound.h"
 #include "BasicActions.h"
 #include "Graphics/BitmapFont.h"
 #include "Graphics/GUI/Widgets/Widget_Label.h"
 #include "Graphics/SpriteBatch.h"
 #include "Graphics/Textures/Texture.h"
-#include "Utilities/Logger.h"
-#include "Utilities/SoundEffectInstance.h"
 #include "Utilities/SoundManager.h"
 
 namespace Orvel {
-
-namespace {
-
-// Starts a sound of a group when built and is done once that sound has stopped; done at once when
-// the group has no sound to give.
-class PlayGroupSoundToEnd : public IAction {
-public:
-    explicit PlayGroupSoundToEnd(int group)
-    {
-        // The sound manager answers within the request; without an answer the action ends at its
-        // first step, so a toggle never waits for a sound that does not come.
-        SoundManager::getInstancePtr()->newSoundFromGroup(
-            static_cast<unsigned>(group), CreateMemberCallbackPtr(this, &PlayGroupSoundToEnd::_gotSound),
-            PropertyList());
-        mAnswered = true;
-    }
-
-    bool execute(float dt) override
-    {
-        (void)dt;
-        if (!mAnswered || !mSound)
-        {
-            Logger::printf("Actions", Logger::LS_ERROR, "Action_PlayGroupSound - couldn't load the sound properly.");
-            return true;
-        }
-        return mSound->getState() == SoundEffectInstance::STATE_STOPPED;
-    }
-
-private:
-    void _gotSound(void* data)
-    {
-        auto* parameters = static_cast<SoundManager::GroupSoundLoadedParameters*>(data);
-        if (parameters && parameters->mInstance)
-        {
-            mSound = parameters->mInstance;
-            mSound->play(1.0f);
-        }
-    }
-
-    SharedPtr<SoundEffectInstance> mSound;
-    bool mAnswered = false;
-};
-
-} // namespace
 
 SharedPtr<ActionTimeline> Widget_Toggle::_newTimeline()
 {
@@ -154,7 +109,7 @@ bool Widget_Toggle::acceptNewFingerDown(int fingerId, FingerInfo* info)
     if (SoundManager::getInstancePtr()->systemMusicIsPlaying())
         mTimeline->addActionToTrack(0, new Action_Delay(1.0f));
     else
-        mTimeline->addActionToTrack(0, new PlayGroupSoundToEnd(mSound));
+        mTimeline->addActionToTrack(0, new Action_PlayGroupSound(mSound, true));
     mTimeline->addActionToTrack(0, new Action_Callback(springBack, nullptr));
     return true;
 }
