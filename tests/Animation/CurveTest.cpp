@@ -272,3 +272,29 @@ TEST(Curve, BinaryRecordsRoundTrip)
     BasicBinaryReader unknownKind(plain.data(), plain.size());
     EXPECT_EQ(createCurveForTypeFromBuffer(7, unknownKind), nullptr);
 }
+
+// With a key-difference threshold, keys close to the last kept value are held back; in a
+// compressed record the last key is always added and the easing codes of dropped keys skipped.
+TEST(Curve, CompressedRecordWithThreshold)
+{
+    TweenedLinearCurve source;
+    source.addTweenedKey(CurveKey(0.0f, 0.0f), &Tweens::quadraticEaseIn);
+    source.addTweenedKey(CurveKey(1.0f, 0.05f), &Tweens::cubicEaseIn);
+    source.addTweenedKey(CurveKey(2.0f, 0.1f), &Tweens::quarticEaseIn);
+    source.addTweenedKey(CurveKey(3.0f, 1.0f), &Tweens::quinticEaseIn);
+    source.finishKeys();
+    const CompressionRecord positions{0.0f, 3.0f};
+    const CompressionRecord values{0.0f, 1.0f};
+    std::vector<uint8_t> bytes(source.getWriteSize(CCF_2_Byte_Compression));
+    source.writeToBuffer(bytes.data(), CCF_2_Byte_Compression, positions, values);
+
+    BasicBinaryReader reader(bytes.data(), bytes.size());
+    std::unique_ptr<Curve> thinned(createCurveForTypeFromBuffer(
+        CT_TWEENED_LINEAR, CCF_2_Byte_Compression, reader, positions, values, 0.2f));
+    ASSERT_TRUE(thinned);
+    EXPECT_TRUE(reader.eob());
+    ASSERT_EQ(thinned->getKeyCount(), 2u);
+    EXPECT_NEAR(thinned->getKey(1).position, 3.0f, 1e-4f);
+    // The first key kept its own easing (quadratic in) over the whole span 0..3.
+    EXPECT_NEAR(thinned->evaluate(1.5f), 0.25f, 1e-3f);
+}

@@ -133,7 +133,8 @@ TEST_F(SkeletonActorTest, LoopedPassesReachListenersInOrderAndMarkersRunTheirAct
     std::vector<AnimationEventType> skeletonEvents;
     static std::vector<AnimationEventType>* sink = nullptr;
     sink = &skeletonEvents;
-    actor.mSkeleton->getAnimationManager().mListeners[&skeletonEvents] = CreateCallbackPtr([](void* p) {
+    // Listeners are called in key order: the null key hears each event before the actor reacts to it.
+    actor.mSkeleton->getAnimationManager().mListeners[nullptr] = CreateCallbackPtr([](void* p) {
         sink->push_back(static_cast<AnimationCallbackParameters*>(p)->type);
     });
 
@@ -157,7 +158,7 @@ TEST_F(SkeletonActorTest, LoopedPassesReachListenersInOrderAndMarkersRunTheirAct
     EXPECT_EQ(skeletonEvents[1], AET_MARKER);
     EXPECT_EQ(skeletonEvents[2], AET_FINISHED);
     EXPECT_EQ(skeletonEvents[3], AET_STOPPED);
-    actor.mSkeleton->getAnimationManager().mListeners.erase(&skeletonEvents);
+    actor.mSkeleton->getAnimationManager().mListeners.erase(nullptr);
 }
 
 TEST_F(SkeletonActorTest, FollowUpGroupIsDrawnByWeightWithTheSeededRandom) {
@@ -286,4 +287,45 @@ TEST_F(SkeletonActorTest, CueTrackFiresOneCueStrictlyAfterItsTimePerCall) {
     EXPECT_EQ(track.getLastFired(), 2);
     SkeletonActorCueAnimationTrack copy(track);
     EXPECT_EQ(copy.getLastFired(), 2);
+}
+
+TEST_F(SkeletonActorTest, PropsAreCreatedOnlyWhenNamedOrShownByARequestedScene) {
+    mFiles.addFile("/Actor/props.xml", std::string(R"(<AnimationList aniFiles="/Actor/hero.ani">
+      <Scenes><S name="menu"/><S name="shop"/></Scenes>
+      <Animations><A name="hold" armatureName="wave"><Events><E type="began">
+        <PropAction propName="hat" visible="0"/><PropAction propName="cup_1"/></E></Events></A></Animations>
+      <Props>
+        <Prop sprite="/Props/skipped.sprite"/>
+        <Prop name="hat" sprite="/Props/hat.sprite" relativeScale="2 3" type="skeleton" bone="hip"/>
+        <Prop sprite="/Props/cup.sprite" relativePos="4 5"/>
+        <Prop name="sign" skeleton="/Props/sign.skel" type="scene" scenes="shop" startAnimation="swing"/>
+        <Prop name="nothing"/>
+      </Props></AnimationList>)"));
+    SkeletonActor actor;
+    actor.loadSkeleton("hero", "/Actor/hero.skel");
+    actor.mSkeleton->setLocalPosition2D(Vector2(100, 0));
+    actor.loadAnimationDescription("/Actor/props.xml", "", "shop", SharedPtr<Callback>());
+    ASSERT_EQ(actor.mProps.size(), 3u);
+    SkeletonActor::Prop* hat = actor.mProps.at("hat");
+    EXPECT_EQ(hat->mType, SkeletonActor::PropType_Sprite);
+    EXPECT_EQ(hat->mPropObject->getParent(), actor.mSkeleton->getBone("hip"));
+    EXPECT_EQ(hat->mPropObject->getLocalScale2D(), Vector2(2, -3)); // a sprite prop's y scale is negated
+    // The cup is the second prop created (the first listed was passed over): "cup_1". With no flags
+    // it is placed relative to the skeleton's world position.
+    ASSERT_EQ(actor.mProps.count("cup_1"), 1u);
+    EXPECT_EQ(actor.mProps.at("cup_1")->mPropObject->getLocalPosition2D(), Vector2(104, 5));
+    SkeletonActor::Prop* sign = actor.mProps.at("sign");
+    EXPECT_EQ(sign->mType, SkeletonActor::PropType_Skeleton);
+    EXPECT_EQ(sign->mScenes, actor.mSceneIdentifiers.at("shop"));
+    EXPECT_EQ(sign->mFlags, uint32_t(SkeletonActor::PF_SCENE_PROP));
+
+    actor.init(Vector2(), std::string("shop"), Vector2(1, 1), false);
+    EXPECT_EQ(actor.mActiveProps.count("sign"), 1u);
+    EXPECT_EQ(actor.mActiveProps.count("hat"), 0u);
+    actor.playAnimation("hold", 0.0f, APM_ONCE, 0, false);
+    EXPECT_EQ(actor.mActiveProps.count("hat"), 1u); // the began prop action shows it
+    EXPECT_FALSE(hat->mPropObject->isVisible());
+    actor.clearSceneProps();
+    EXPECT_EQ(actor.mActiveProps.count("sign"), 0u);
+    EXPECT_EQ(actor.mActiveProps.count("hat"), 1u);
 }

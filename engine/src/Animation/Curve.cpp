@@ -60,11 +60,10 @@ std::vector<uint32_t> selectKeys(const std::vector<float>& values, float thresho
         }
         if (!kept.empty() && std::fabs(values[i] - lastValue) < threshold)
         {
-            if (held)
-                Logger::printf(CurveLog::kTag, Logger::LS_VERBOSE,
-                               "Keys -> not adding curvekey! value: [%f] last value: [%f] key "
-                               "difference to ignore: [%f]\n",
-                               values[i], lastValue, threshold);
+            Logger::printf(CurveLog::kTag, Logger::LS_VERBOSE,
+                           "Keys -> not adding curvekey! value: [%f] last value: [%f] key "
+                           "difference to ignore: [%f]\n",
+                           values[i], lastValue, threshold);
             held = true;
             heldIndex = i;
             skipped.push_back(i);
