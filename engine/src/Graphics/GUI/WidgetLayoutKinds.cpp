@@ -5,14 +5,15 @@
 #include <cstdio>
 
 #include "Graphics/GUI/WidgetHelper.h"
+// Ticker, raw-finger, wheel and animation kinds.
 #include "Graphics/GUI/Widgets/Widget_Animation.h"
 #include "Graphics/GUI/Widgets/Widget_Canvas.h"
 #include "Graphics/GUI/Widgets/Widget_ClassicControls.h"
 #include "Graphics/GUI/Widgets/Widget_FingerCatcher.h"
-#include "Graphics/GUI/Widgets/Widget_Group.h"
 #include "Graphics/GUI/Widgets/Widget_MovingTextBox.h"
 #include "Graphics/GUI/Widgets/Widget_SlideWheel.h"
 #include "Graphics/GUI/Widgets/Widget_Spinner.h"
+#include "Graphics/GUI/Widgets/Widget_Group.h"
 #include "Graphics/GUI/Widgets/Widget_Label.h"
 #include "Graphics/GUI/Widgets/Widget_ProgressBar.h"
 #include "Graphics/GUI/Widgets/Widget_PushButton.h"
@@ -321,20 +322,6 @@ Widget* WidgetHelper::createWidget(WidgetType type, int id, Vector2 pos, Vector2
 {
     switch (type)
     {
-    case WT_MOVING_TEXT_BOX:
-        return new Widget_MovingTextBox(id, pos, size);
-    case WT_CANVAS:
-        return new Widget_Canvas(id, pos, size);
-    case WT_FINGER_CATCHER:
-        return new Widget_FingerCatcher(id, pos, size);
-    case WT_CLASSIC_CONTROLS:
-        return new Widget_ClassicControls(id, pos, size);
-    case WT_SLIDEWHEEL:
-        return new Widget_SlideWheel(id, pos, size);
-    case WT_SPINNER:
-        return new Widget_Spinner(id, pos, size);
-    case WT_ANIMATION:
-        return new Widget_Animation(id, pos, size);
     case WT_PUSH_BUTTON:
         return new Widget_PushButton(id, pos, size);
     case WT_TIMED_BUTTON:
@@ -349,6 +336,20 @@ Widget* WidgetHelper::createWidget(WidgetType type, int id, Vector2 pos, Vector2
         return new Widget_Group(id, pos, size);
     case WT_SCORE_COUNTER:
         return new Widget_ScoreCounter(id, pos, size);
+    case WT_MOVING_TEXT_BOX:
+        return new Widget_MovingTextBox(id, pos, size);
+    case WT_CANVAS:
+        return new Widget_Canvas(id, pos, size);
+    case WT_FINGER_CATCHER:
+        return new Widget_FingerCatcher(id, pos, size);
+    case WT_CLASSIC_CONTROLS:
+        return new Widget_ClassicControls(id, pos, size);
+    case WT_SLIDEWHEEL:
+        return new Widget_SlideWheel(id, pos, size);
+    case WT_SPINNER:
+        return new Widget_Spinner(id, pos, size);
+    case WT_ANIMATION:
+        return new Widget_Animation(id, pos, size);
     default:
         // Kinds without a class in this engine build nothing.
         return nullptr;
@@ -367,27 +368,6 @@ bool WidgetHelper::_copyPrototype(Widget* widget, Widget* prototype)
     }
     switch (widget->getWidgetType())
     {
-    case WT_MOVING_TEXT_BOX:
-        copyKind<Widget_MovingTextBox>(widget, prototype);
-        return true;
-    case WT_CANVAS:
-        copyKind<Widget_Canvas>(widget, prototype);
-        return true;
-    case WT_FINGER_CATCHER:
-        copyKind<Widget_FingerCatcher>(widget, prototype);
-        return true;
-    case WT_CLASSIC_CONTROLS:
-        copyKind<Widget_ClassicControls>(widget, prototype);
-        return true;
-    case WT_SLIDEWHEEL:
-        copyKind<Widget_SlideWheel>(widget, prototype);
-        return true;
-    case WT_SPINNER:
-        copyKind<Widget_Spinner>(widget, prototype);
-        return true;
-    case WT_ANIMATION:
-        copyKind<Widget_Animation>(widget, prototype);
-        return true;
     case WT_PUSH_BUTTON:
         copyKind<Widget_PushButton>(widget, prototype);
         return true;
@@ -409,6 +389,27 @@ bool WidgetHelper::_copyPrototype(Widget* widget, Widget* prototype)
     case WT_SCORE_COUNTER:
         copyKind<Widget_ScoreCounter>(widget, prototype);
         return true;
+    case WT_MOVING_TEXT_BOX:
+        copyKind<Widget_MovingTextBox>(widget, prototype);
+        return true;
+    case WT_CANVAS:
+        copyKind<Widget_Canvas>(widget, prototype);
+        return true;
+    case WT_FINGER_CATCHER:
+        copyKind<Widget_FingerCatcher>(widget, prototype);
+        return true;
+    case WT_CLASSIC_CONTROLS:
+        copyKind<Widget_ClassicControls>(widget, prototype);
+        return true;
+    case WT_SLIDEWHEEL:
+        copyKind<Widget_SlideWheel>(widget, prototype);
+        return true;
+    case WT_SPINNER:
+        copyKind<Widget_Spinner>(widget, prototype);
+        return true;
+    case WT_ANIMATION:
+        copyKind<Widget_Animation>(widget, prototype);
+        return true;
     default:
         return false;
     }
@@ -418,21 +419,6 @@ void WidgetHelper::_applyKindAttributes(Widget* widget, xmlNodePtr element)
 {
     switch (widget->getWidgetType())
     {
-    case WT_MOVING_TEXT_BOX:
-        applyMovingTextBox(static_cast<Widget_MovingTextBox*>(widget), element);
-        break;
-    case WT_SLIDEWHEEL:
-        applySlideWheel(static_cast<Widget_SlideWheel*>(widget), element);
-        break;
-    case WT_SPINNER:
-        static_cast<Widget_Spinner*>(widget)->setTexture(WidgetHelper::parseTexture(element, "texName"));
-        break;
-    case WT_CANVAS:
-        applyCanvas(static_cast<Widget_Canvas*>(widget), element);
-        break;
-    case WT_ANIMATION:
-        applyAnimation(static_cast<Widget_Animation*>(widget), element);
-        break;
     case WT_PUSH_BUTTON:
         applyPushButton(static_cast<Widget_PushButton*>(widget), element);
         break;
@@ -447,6 +433,21 @@ void WidgetHelper::_applyKindAttributes(Widget* widget, xmlNodePtr element)
         break;
     case WT_PROGRESS_BAR:
         applyProgressBar(static_cast<Widget_ProgressBar*>(widget), element);
+        break;
+    case WT_MOVING_TEXT_BOX:
+        applyMovingTextBox(static_cast<Widget_MovingTextBox*>(widget), element);
+        break;
+    case WT_SLIDEWHEEL:
+        applySlideWheel(static_cast<Widget_SlideWheel*>(widget), element);
+        break;
+    case WT_SPINNER:
+        static_cast<Widget_Spinner*>(widget)->setTexture(WidgetHelper::parseTexture(element, "texName"));
+        break;
+    case WT_CANVAS:
+        applyCanvas(static_cast<Widget_Canvas*>(widget), element);
+        break;
+    case WT_ANIMATION:
+        applyAnimation(static_cast<Widget_Animation*>(widget), element);
         break;
     default:
         break;

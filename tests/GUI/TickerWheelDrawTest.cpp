@@ -41,7 +41,7 @@ const char* const kLayout = R"(<?xml version="1.0"?>
 </Widgets>
 )";
 
-class MoreWidgetsDrawTest : public ::testing::Test {
+class TickerWheelDrawTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -92,11 +92,11 @@ protected:
     SpriteBatch mBatch;
 };
 
-int MoreWidgetsDrawTest::sStatus = 0;
+int TickerWheelDrawTest::sStatus = 0;
 
 } // namespace
 
-TEST_F(MoreWidgetsDrawTest, LayoutKindsDrawTheirPictures)
+TEST_F(TickerWheelDrawTest, LayoutKindsDrawTheirPictures)
 {
     WidgetTest::RecordingScreen screen;
     WidgetManager widgets(&screen, Vector2(kWidth, kHeight));
@@ -148,7 +148,7 @@ TEST_F(MoreWidgetsDrawTest, LayoutKindsDrawTheirPictures)
     EXPECT_EQ(frame.pixel(160, 140), kBlack) << "outside the ring";
 }
 
-TEST_F(MoreWidgetsDrawTest, ComicStripDrawsThePanelOnShowUprightUnderItsCamera)
+TEST_F(TickerWheelDrawTest, ComicStripDrawsThePanelOnShowUprightUnderItsCamera)
 {
     // A picture red in its top half and blue in its bottom half.
     std::vector<Rgba> pixels(16, kRed);
@@ -177,7 +177,7 @@ TEST_F(MoreWidgetsDrawTest, ComicStripDrawsThePanelOnShowUprightUnderItsCamera)
     EXPECT_EQ(frame.pixel(40, 240), kBlack) << "the picture is half the screen wide";
 }
 
-TEST_F(MoreWidgetsDrawTest, AnimationWidgetDrawsItsCharacterWhereTheWidgetIs)
+TEST_F(TickerWheelDrawTest, AnimationWidgetDrawsItsCharacterWhereTheWidgetIs)
 {
     GraphicsTest::writeContentText("/MoreDraw/dot.sprite", R"(<Sprite>
   <Animation name="glow" playbackMode="loop" fps="2" loopCount="-1" texture="/MoreDraw/white.png"
