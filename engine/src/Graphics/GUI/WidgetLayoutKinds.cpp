@@ -5,6 +5,14 @@
 #include <cstdio>
 
 #include "Graphics/GUI/WidgetHelper.h"
+// Ticker, raw-finger, wheel and animation kinds.
+#include "Graphics/GUI/Widgets/Widget_Animation.h"
+#include "Graphics/GUI/Widgets/Widget_Canvas.h"
+#include "Graphics/GUI/Widgets/Widget_ClassicControls.h"
+#include "Graphics/GUI/Widgets/Widget_FingerCatcher.h"
+#include "Graphics/GUI/Widgets/Widget_MovingTextBox.h"
+#include "Graphics/GUI/Widgets/Widget_SlideWheel.h"
+#include "Graphics/GUI/Widgets/Widget_Spinner.h"
 #include "Graphics/GUI/Widgets/Widget_Group.h"
 #include "Graphics/GUI/Widgets/Widget_Label.h"
 #include "Graphics/GUI/Widgets/Widget_ProgressBar.h"
@@ -265,6 +273,56 @@ void applyProgressBar(Widget_ProgressBar* bar, xmlNodePtr element)
     bar->mRepeatStep = has(element, "repeatStep") ? WidgetHelper::parseFloat(element, "repeatStep") : 0.1f;
 }
 
+void applyMovingTextBox(Widget_MovingTextBox* box, xmlNodePtr element)
+{
+    box->_setTexture(0, WidgetHelper::parseTexture(element, "texBGName"));
+    const std::string font = text(element, "font");
+    box->setFont(font.empty() ? "normal" : font);
+    box->mMovementDirection = Widget_MovingTextBox::stringToMovementDirection(text(element, "textMoveDirection"));
+    float left, right, top, bottom;
+    separatePaddings(element, "textPadding", left, right, top, bottom);
+    box->setPadding(left, right, top, bottom);
+    const float speed = WidgetHelper::parseFloat(element, "speed");
+    if (static_cast<int>(speed) != 0)
+        box->mSpeed = speed;
+    box->mTextColor = has(element, "textColorRGB") ? WidgetHelper::parseColor(element, "textColorRGB") : Color::Black;
+    if (has(element, "bgBlendColorRGB"))
+        box->mBGColorBlend = WidgetHelper::parseColor(element, "bgBlendColorRGB");
+    const float scale = WidgetHelper::parseFloat(element, "textScale");
+    if (scale != 0.0f)
+        box->mTextScale = scale;
+}
+
+void applySlideWheel(Widget_SlideWheel* wheel, xmlNodePtr element)
+{
+    wheel->mTexture = WidgetHelper::parseTexture(element, "texName");
+    if (has(element, "uv_scale"))
+        wheel->mUVScale = WidgetHelper::parsePair(element, "uv_scale");
+    if (has(element, "warp_uv"))
+        wheel->mWarpUV = XML::parseBool(element, "warp_uv");
+    wheel->setPadding(WidgetHelper::parseFloat(element, "paddingL"), WidgetHelper::parseFloat(element, "paddingR"),
+                      WidgetHelper::parseFloat(element, "paddingT"), WidgetHelper::parseFloat(element, "paddingB"));
+}
+
+void applyCanvas(Widget_Canvas* canvas, xmlNodePtr element)
+{
+    if (has(element, "tapDuration"))
+        canvas->mTapDuration = WidgetHelper::parseFloat(element, "tapDuration");
+    if (has(element, "tapDistance"))
+        canvas->mTapThreshold = WidgetHelper::parseFloat(element, "tapDistance");
+}
+
+void applyAnimation(Widget_Animation* animation, xmlNodePtr element)
+{
+    if (has(element, "idleAnimationGroup"))
+        animation->setIdleAnimationOrGroup(text(element, "idleAnimationGroup"));
+    if (has(element, "tappedAnimationGroup"))
+        animation->setTappedAnimationOrGroup(text(element, "tappedAnimationGroup"));
+    if (has(element, "skeleton") && has(element, "animationFile"))
+        animation->loadSkeletonActor(text(element, "skeleton"), text(element, "animationFile"), text(element, "scene"),
+                                     text(element, "scenesToLoad"), text(element, "groupsToLoad"));
+}
+
 } // namespace
 
 Widget* WidgetHelper::createWidget(WidgetType type, int id, Vector2 pos, Vector2 size)
@@ -297,6 +355,20 @@ Widget* WidgetHelper::createWidget(WidgetType type, int id, Vector2 pos, Vector2
         return new Widget_Group(id, pos, size);
     case WT_SCORE_COUNTER:
         return new Widget_ScoreCounter(id, pos, size);
+    case WT_MOVING_TEXT_BOX:
+        return new Widget_MovingTextBox(id, pos, size);
+    case WT_CANVAS:
+        return new Widget_Canvas(id, pos, size);
+    case WT_FINGER_CATCHER:
+        return new Widget_FingerCatcher(id, pos, size);
+    case WT_CLASSIC_CONTROLS:
+        return new Widget_ClassicControls(id, pos, size);
+    case WT_SLIDEWHEEL:
+        return new Widget_SlideWheel(id, pos, size);
+    case WT_SPINNER:
+        return new Widget_Spinner(id, pos, size);
+    case WT_ANIMATION:
+        return new Widget_Animation(id, pos, size);
     default:
         // Kinds without a class in this engine build nothing.
         return nullptr;
@@ -354,6 +426,27 @@ bool WidgetHelper::_copyPrototype(Widget* widget, Widget* prototype)
     case WT_SCORE_COUNTER:
         copyKind<Widget_ScoreCounter>(widget, prototype);
         return true;
+    case WT_MOVING_TEXT_BOX:
+        copyKind<Widget_MovingTextBox>(widget, prototype);
+        return true;
+    case WT_CANVAS:
+        copyKind<Widget_Canvas>(widget, prototype);
+        return true;
+    case WT_FINGER_CATCHER:
+        copyKind<Widget_FingerCatcher>(widget, prototype);
+        return true;
+    case WT_CLASSIC_CONTROLS:
+        copyKind<Widget_ClassicControls>(widget, prototype);
+        return true;
+    case WT_SLIDEWHEEL:
+        copyKind<Widget_SlideWheel>(widget, prototype);
+        return true;
+    case WT_SPINNER:
+        copyKind<Widget_Spinner>(widget, prototype);
+        return true;
+    case WT_ANIMATION:
+        copyKind<Widget_Animation>(widget, prototype);
+        return true;
     default:
         return false;
     }
@@ -386,6 +479,21 @@ void WidgetHelper::_applyKindAttributes(Widget* widget, xmlNodePtr element)
         break;
     case WT_PROGRESS_BAR:
         applyProgressBar(static_cast<Widget_ProgressBar*>(widget), element);
+        break;
+    case WT_MOVING_TEXT_BOX:
+        applyMovingTextBox(static_cast<Widget_MovingTextBox*>(widget), element);
+        break;
+    case WT_SLIDEWHEEL:
+        applySlideWheel(static_cast<Widget_SlideWheel*>(widget), element);
+        break;
+    case WT_SPINNER:
+        static_cast<Widget_Spinner*>(widget)->setTexture(WidgetHelper::parseTexture(element, "texName"));
+        break;
+    case WT_CANVAS:
+        applyCanvas(static_cast<Widget_Canvas*>(widget), element);
+        break;
+    case WT_ANIMATION:
+        applyAnimation(static_cast<Widget_Animation*>(widget), element);
         break;
     default:
         break;
