@@ -46,6 +46,23 @@ TEST(Camera, LinearDollyOvershootsOnItsLastSample) {
     EXPECT_TRUE(camera.isIdle());
 }
 
+// Moves and shakes of no length land at once, with finite values, at any time step.
+TEST(Camera, AnimationsOfNoLengthStayFinite) {
+    ScreenSize screen(Vector2(320, 480));
+    Camera camera(Vector2(0, 0), Vector2(320, 480));
+    camera.dollyToPosition(Vector2(10, 20), 0.0f);
+    camera.zoomToWidth(640, 0.0f);
+    camera.halfShake(5.0f, 3.0f, 0.0f);
+    for (float dt : {0.0f, 0.0f, 0.016f}) {
+        camera.update(dt);
+        EXPECT_TRUE(std::isfinite(camera.getPosition().x) && std::isfinite(camera.getPosition().y));
+        EXPECT_TRUE(std::isfinite(camera.getSize().x) && std::isfinite(camera.getSize().y));
+    }
+    EXPECT_EQ(camera.getPosition(), Vector2(10, 20));
+    EXPECT_NEAR(camera.getSize().x, 640.0f, 1e-3);
+    EXPECT_TRUE(camera.isIdle());
+}
+
 TEST(Camera, EasedDollyAndZoom) {
     ScreenSize screen(Vector2(320, 480));
     Camera camera(Vector2(0, 0), Vector2(320, 480));

@@ -111,7 +111,9 @@ void Camera::update(float dt) {
     for (size_t i = 0; i < mKinds.size();) {
         const float step = dt * mTimeScale;
         mElapsed[i] += step;
-        const float t = mElapsed[i] / mDurations[i];
+        // A move of no length lands at once; a shake of no length does nothing (no division by 0).
+        const bool instant = !(mDurations[i] > 0.0f);
+        const float t = instant ? 1.0f : mElapsed[i] / mDurations[i];
         const Vector2& start = mStarts[i];
         const Vector2& end = mEnds[i];
         switch (mKinds[i]) {
@@ -129,6 +131,7 @@ void Camera::update(float dt) {
             break;
         }
         case CM_SHAKE: {
+            if (instant) break;
             const double amplitude = start.x;
             const int n = int(start.y);
             const double duration = mDurations[i];
