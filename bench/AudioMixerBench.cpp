@@ -7,45 +7,22 @@
 #include <cstdint>
 #include <vector>
 
+#include "../tests/Utilities/ToneWav.h"
 #include "Audio/StandInAudioSystem.h"
 
 using namespace Orvel;
 
 namespace {
 
+// A 16-bit tone of 8000/32767 full scale; every interleaved sample steps the phase on by 0.05.
 std::vector<std::uint8_t> toneWav(int rate, int channels, double seconds)
 {
     const auto frames = static_cast<std::uint32_t>(rate * seconds);
-    const std::uint32_t dataBytes = frames * static_cast<std::uint32_t>(channels) * 2;
-    std::vector<std::uint8_t> out;
-    auto u32 = [&out](std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-    };
-    auto u16 = [&out](std::uint32_t v) {
-        out.push_back(static_cast<std::uint8_t>(v));
-        out.push_back(static_cast<std::uint8_t>(v >> 8));
-    };
-    auto tag = [&out](const char* text) {
-        for (int i = 0; i < 4; ++i)
-            out.push_back(static_cast<std::uint8_t>(text[i]));
-    };
-    tag("RIFF");
-    u32(36 + dataBytes);
-    tag("WAVE");
-    tag("fmt ");
-    u32(16);
-    u16(1);
-    u16(static_cast<std::uint32_t>(channels));
-    u32(static_cast<std::uint32_t>(rate));
-    u32(static_cast<std::uint32_t>(rate * channels * 2));
-    u16(static_cast<std::uint32_t>(channels * 2));
-    u16(16);
-    tag("data");
-    u32(dataBytes);
-    for (std::uint32_t i = 0; i < frames * static_cast<std::uint32_t>(channels); ++i)
-        u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(8000 * std::sin(0.05 * i))));
-    return out;
+    std::vector<float> samples(static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels));
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<float>(static_cast<std::int16_t>(8000 * std::sin(0.05 * static_cast<double>(i)))) /
+                     32767.0f;
+    return ToneWav::wav(samples, channels, rate);
 }
 
 void BM_Mix64ChannelsWithFrequencyChanges(benchmark::State& state)

@@ -33,46 +33,24 @@ public:
     void fileExists(const std::string& name, const Orvel::SharedPtr<Orvel::Callback>& callback,
                     const Orvel::PropertyList* userData) override
     {
-        Orvel::FileManager* manager = Orvel::FileManager::getInstancePtr();
-        if (mFiles.count(name) == 0)
-        {
-            manager->_existFail(name, this, callback, userData);
-            return;
-        }
-        manager->_existSuccess(name);
-        Orvel::FileExistsCallbackParameters parameters;
-        parameters.path = name;
-        parameters.exists = true;
-        parameters.fullPath = name;
-        parameters.handlerName = getName();
-        parameters.userData = userData;
-        callback->invoke(&parameters);
+        _answerExists(name, mFiles.count(name) == 0 ? std::string() : name, callback, userData);
     }
 
     void readFile(const std::string& name, const Orvel::SharedPtr<Orvel::Callback>& callback,
                   const Orvel::PropertyList* userData) override
     {
-        Orvel::FileManager* manager = Orvel::FileManager::getInstancePtr();
         auto it = mFiles.find(name);
         if (it == mFiles.end())
         {
-            manager->_readFail(name, this, callback, userData);
+            _answerRead(name, nullptr, 0, name, callback, userData);
             return;
         }
         ++mReads[name];
-        manager->_readSuccess(name, this);
-        Orvel::ReadFileCallbackParameters parameters;
-        parameters.result = Orvel::ResultCode_Success;
-        parameters.path = name;
-        parameters.length = static_cast<uint32_t>(it->second.size());
-        parameters.buffer = new unsigned char[it->second.size() + 1];
+        auto* buffer = new unsigned char[it->second.size() + 1];
         if (!it->second.empty())
-            std::memcpy(parameters.buffer, it->second.data(), it->second.size());
-        parameters.buffer[it->second.size()] = 0;
-        parameters.fullPath = name;
-        parameters.handlerName = getName();
-        parameters.userData = userData;
-        callback->invoke(&parameters);
+            std::memcpy(buffer, it->second.data(), it->second.size());
+        buffer[it->second.size()] = 0;
+        _answerRead(name, buffer, static_cast<uint32_t>(it->second.size()), name, callback, userData);
     }
 
     const char* getName() const override { return "MEMORY"; }

@@ -13,15 +13,13 @@
 #include "Graphics/GUI/Widgets/Widget_ScrollableSet.h"
 #include "Graphics/GUI/Widgets/Widget_Slider.h"
 #include "Graphics/GraphicsTestSupport.h"
-#include "WidgetTestSupport.h"
+#include "WidgetDrawFixture.h"
 
 using namespace Orvel;
 using Rgba = Dadez::Rgba8;
 
 namespace {
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 480;
 constexpr Rgba kWhite{255, 255, 255, 255};
 constexpr Rgba kRed{255, 0, 0, 255};
 constexpr Rgba kGreen{0, 255, 0, 255};
@@ -50,23 +48,11 @@ const char* const kLayout = R"(<?xml version="1.0"?>
 </Widgets>
 )";
 
-class DrawScreen : public WidgetTest::RecordingScreen {
+class DrawScreen : public WidgetTest::DrawingScreen {
 public:
-    DrawScreen() : widgets(this, Vector2(kWidth, kHeight)) {}
-
-    int load(const std::string& path)
-    {
-        WidgetHelper::loadWidgetsXML(path, &widgets, CreateMemberCallbackPtr(this, &DrawScreen::_loaded));
-        return mStatus;
-    }
-    void frame() { widgets.update(1.0f / 60.0f); }
     TestSupport::FrameCapture draw()
     {
-        glClear(GL_COLOR_BUFFER_BIT);
-        batch.start(SpriteBatch::BM_OPTIMAL_LAYERED);
-        for (int layer = 0; layer < widgets.getLayerCount(); ++layer)
-            widgets.drawLayerRange(batch, layer, layer);
-        batch.flush();
+        drawWidgets();
         return TestSupport::FrameCapture::read();
     }
     Widget_Label* flatLabel(int id, Vector2 position, Vector2 size, Rgba colour)
@@ -76,30 +62,15 @@ public:
         widgets.addWidget(label, 1);
         return label;
     }
-
-    WidgetManager widgets;
-    SpriteBatch batch;
-
-private:
-    void _loaded(void* data) { mStatus = *static_cast<int32_t*>(data); }
-    int mStatus = 0;
 };
 
-class MoreWidgetsDrawTest : public ::testing::Test {
+class MoreWidgetsDrawTest : public WidgetTest::DrawFixture {
 protected:
     void SetUp() override
     {
-        mContext = std::make_unique<TestSupport::GLTestContext>(kWidth, kHeight);
-        ASSERT_TRUE(mContext->isValid()) << mContext->error();
-        GraphicsGL::resetState();
-        TextureManager::getManager()->resetForNewContext();
-        GraphicsTest::useTablet();
-        mSavedScreen = ScreenCoord::sScreenSize;
-        ScreenCoord::sScreenSize = Vector2(kWidth, kHeight);
-        GraphicsGL::setViewport(0, 0, kWidth, kHeight);
-        SpriteBatch::setDefaultProjectionMatrix();
-        glClearColor(0, 0, 0, 1);
-        GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        DrawFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         GraphicsTest::writeSolidPng("/MoreDraw/white.png", 4, 4, kWhite);
         GraphicsTest::writeSolidPng("/MoreDraw/red.png", 4, 4, kRed);
         GraphicsTest::writeSolidPng("/MoreDraw/green.png", 4, 4, kGreen);
@@ -107,20 +78,11 @@ protected:
         GraphicsTest::writeSolidPng("/MoreDraw/grey.png", 4, 4, kGrey);
         GraphicsTest::writeContentText("/MoreDraw/SN_More.xml", kLayout);
     }
-    void TearDown() override
-    {
-        ScreenCoord::sScreenSize = mSavedScreen;
-        TextureManager::getManager()->resetForNewContext();
-        mContext.reset();
-    }
     static SharedPtr<Texture> texture(const std::string& name)
     {
         return TextureManager::getManager()->getTexture("/MoreDraw/" + name, SharedPtr<Callback>(),
                                                         PP_TRY_PLATFORM_VARIANTS, false);
     }
-
-    std::unique_ptr<TestSupport::GLTestContext> mContext;
-    Vector2 mSavedScreen;
 };
 
 } // namespace

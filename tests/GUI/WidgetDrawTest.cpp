@@ -8,15 +8,13 @@
 #include "Graphics/GUI/Widgets/Widget_TimedButton.h"
 #include "Graphics/GUI/Widgets/Widget_Toggle.h"
 #include "Graphics/GraphicsTestSupport.h"
-#include "WidgetTestSupport.h"
+#include "WidgetDrawFixture.h"
 
 using namespace Orvel;
 using Rgba = Dadez::Rgba8;
 
 namespace {
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 480;
 constexpr Rgba kWhite{255, 255, 255, 255};
 constexpr Rgba kRed{255, 0, 0, 255};
 constexpr Rgba kGreen{0, 255, 0, 255};
@@ -39,73 +37,33 @@ const char* const kLayout = R"(<?xml version="1.0"?>
 </Widgets>
 )";
 
-// What a game screen does with its widgets: loads them, forwards touches, updates and draws them.
-class TestScreen : public WidgetTest::RecordingScreen {
+class TestScreen : public WidgetTest::DrawingScreen {
 public:
-    TestScreen() : mWidgets(this, Vector2(kWidth, kHeight)) {}
-
-    int load(const std::string& path)
-    {
-        WidgetHelper::loadWidgetsXML(path, &mWidgets, CreateMemberCallbackPtr(this, &TestScreen::_loaded));
-        return mStatus;
-    }
     void tap(Vector2 position)
     {
-        mWidgets.touchDown(0, position);
+        widgets.touchDown(0, position);
         frame();
-        mWidgets.touchUp(0, position);
+        widgets.touchUp(0, position);
         frame();
     }
-    void frame() { mWidgets.update(1.0f / 60.0f); }
-    void draw()
-    {
-        glClear(GL_COLOR_BUFFER_BIT);
-        mBatch.start(SpriteBatch::BM_OPTIMAL_LAYERED);
-        for (int layer = 0; layer < mWidgets.getLayerCount(); ++layer)
-            mWidgets.drawLayerRange(mBatch, layer, layer);
-        mBatch.flush();
-    }
-
-    WidgetManager mWidgets;
-    SpriteBatch mBatch;
-
-private:
-    void _loaded(void* data) { mStatus = *static_cast<int32_t*>(data); }
-    int mStatus = 0;
+    void draw() { drawWidgets(); }
 };
 
-class WidgetDrawTest : public ::testing::Test {
+class WidgetDrawTest : public WidgetTest::DrawFixture {
 protected:
     void SetUp() override
     {
-        mContext = std::make_unique<TestSupport::GLTestContext>(kWidth, kHeight);
-        ASSERT_TRUE(mContext->isValid()) << mContext->error();
-        GraphicsGL::resetState();
-        TextureManager::getManager()->resetForNewContext();
-        GraphicsTest::useTablet();
-        mSavedScreen = ScreenCoord::sScreenSize;
-        ScreenCoord::sScreenSize = Vector2(kWidth, kHeight);
-        GraphicsGL::setViewport(0, 0, kWidth, kHeight);
-        SpriteBatch::setDefaultProjectionMatrix();
-        glClearColor(0, 0, 0, 1);
-        GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        DrawFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         GraphicsTest::writeSolidPng("/WidgetDraw/white.png", 4, 4, kWhite);
         GraphicsTest::writeSolidPng("/WidgetDraw/green.png", 4, 4, kGreen);
         GraphicsTest::writeSolidPng("/WidgetDraw/blue.png", 4, 4, kBlue);
         GraphicsTest::writeSolidPng("/WidgetDraw/grey.png", 4, 4, kGrey);
         GraphicsTest::writeContentText("/WidgetDraw/SN_Test.xml", kLayout);
     }
-    void TearDown() override
-    {
-        ScreenCoord::sScreenSize = mSavedScreen;
-        TextureManager::getManager()->resetForNewContext();
-        mContext.reset();
-    }
 
     static Rgba at(int x, int y) { return TestSupport::FrameCapture::read().pixel(x, y); }
-
-    std::unique_ptr<TestSupport::GLTestContext> mContext;
-    Vector2 mSavedScreen;
 };
 
 } // namespace
@@ -125,11 +83,11 @@ TEST_F(WidgetDrawTest, LayoutScreenDrawsAndReactsToTouches)
     EXPECT_EQ(before.pixel(240, 200), kGrey) << "timed button disabled";
 
     // A finger held on the button shows the highlight tint.
-    screen.mWidgets.touchDown(0, Vector2(80, 100));
+    screen.widgets.touchDown(0, Vector2(80, 100));
     screen.frame();
     screen.draw();
     EXPECT_EQ(at(80, 100), kRed);
-    screen.mWidgets.touchUp(0, Vector2(80, 100));
+    screen.widgets.touchUp(0, Vector2(80, 100));
     screen.frame();
     screen.draw();
     EXPECT_EQ(at(80, 100), kWhite);
@@ -148,7 +106,7 @@ TEST_F(WidgetDrawTest, ProgressFillGrowsFromThePaddedLeftEdge)
 {
     TestScreen screen;
     ASSERT_EQ(screen.load("/WidgetDraw/SN_Test.xml"), 1);
-    auto* bar = dynamic_cast<Widget_ProgressBar*>(screen.mWidgets.getWidget(3));
+    auto* bar = dynamic_cast<Widget_ProgressBar*>(screen.widgets.getWidget(3));
     ASSERT_NE(bar, nullptr);
     bar->updateValue(0.5f);
     screen.frame();
@@ -169,7 +127,7 @@ TEST_F(WidgetDrawTest, RunningTimedButtonDarkensItsElapsedPart)
 {
     TestScreen screen;
     ASSERT_EQ(screen.load("/WidgetDraw/SN_Test.xml"), 1);
-    auto* timed = dynamic_cast<Widget_TimedButton*>(screen.mWidgets.getWidget(5));
+    auto* timed = dynamic_cast<Widget_TimedButton*>(screen.widgets.getWidget(5));
     ASSERT_NE(timed, nullptr);
     timed->setEnabled(true);
     timed->setTimeLeft(5.0f);

@@ -134,6 +134,11 @@ private:
     bool _reject();
     void _openNextLayer();
     void _useLayer(int layer);
+    // The given layer when there is one, else the next free one.
+    void _selectLayer(bool hasLayer, int layer);
+    // Opens the layer text is drawn into for the batch mode; false (after rejecting) when the
+    // batch is not open or cannot draw text.
+    bool _enterTextLayer(bool hasLayer, int layer);
     DrawAction* _newAction(uint32_t texture, DrawMode drawMode);
     DrawAction* _takeFromPool();
     DrawAction* _lookupAction(int layer, uint32_t texture, DrawMode drawMode);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "Containers/SharedPtr.h"
@@ -24,6 +25,16 @@ public:
     virtual void readFile(const std::string& name, const SharedPtr<Callback>& callback,
                           const PropertyList* userData) = 0;
     virtual const char* getName() const = 0;
+
+protected:
+    // Answers a read: a null buffer reports _readFail to the manager; otherwise _readSuccess, then
+    // the callback receives the buffer (and owns it), read from fullPath.
+    void _answerRead(const std::string& name, unsigned char* buffer, uint32_t size, const std::string& fullPath,
+                     const SharedPtr<Callback>& callback, const PropertyList* userData);
+    // Answers an existence check: an empty fullPath reports _existFail to the manager; otherwise
+    // the check is settled and the callback hears that the file exists at fullPath.
+    void _answerExists(const std::string& name, const std::string& fullPath, const SharedPtr<Callback>& callback,
+                       const PropertyList* userData);
 };
 
 } // namespace Orvel

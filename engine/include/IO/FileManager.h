@@ -128,6 +128,9 @@ private:
     FileHandler* _handlerAt(size_t index) const;
     // The first name and tag index of a request in its first (or a further) handler.
     void _firstNameOf(FileRecord& record, bool firstHandler, std::string& name) const;
+    // Moves a failed request on to its next platform variant, else to the next handler (logging
+    // nextHandlerLog); names the file to ask for. Null when every place has been tried.
+    FileHandler* _nextPlaceFor(FileRecord& record, const char* nextHandlerLog, std::string& next) const;
     static void _notFound(const std::string& name, const SharedPtr<Callback>& callback, const PropertyList* userData);
     static void _doesNotExist(const std::string& name, const SharedPtr<Callback>& callback,
                               const PropertyList* userData);

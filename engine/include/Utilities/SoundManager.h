@@ -21,6 +21,8 @@
 
 namespace Orvel {
 
+struct ReadFileCallbackParameters;
+
 // Handed by address to SoundManager::mSubtitleCallback when a voice line with a subtitle starts.
 struct SubtitlePlayedParameters
 {
@@ -182,6 +184,9 @@ private:
     void _oneShotCallback(void* parameters);
     std::string _localizedPath(const std::string& path, bool* redirected) const;
     static std::string _plainPathFromLocalized(const std::string& path);
+    // A localized sound that was not found is asked for again under its plain name, reported to
+    // onRead; true when that retry was made (the failed read is then finished with).
+    bool _retriedWithPlainName(ReadFileCallbackParameters& read, void (SoundManager::*onRead)(void*));
     static std::string _subtitleKeyOf(const std::string& fileName);
     bool _streamMusicAtPath(const std::string& path, unsigned groupId, int trackIndex);
     bool _musicFallbackResult();

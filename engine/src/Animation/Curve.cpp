@@ -1,6 +1,7 @@
 #include "Animation/Curve.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -95,6 +96,25 @@ float signedCubeRoot(float value)
 }
 
 bool inUnitRange(float r) { return r >= 0.0f && r <= 1.0f; }
+
+// The smallest and largest of the values valuesOf(key, index) lists for every key, starting from
+// the first key's `start` field; {0, 0} for a curve without keys.
+template <typename ValuesOf>
+Curve::MinMax rangeOverKeys(const DynamicArray<CurveKey>& keys, float CurveKey::*start, ValuesOf valuesOf)
+{
+    if (keys.empty())
+        return {0.0f, 0.0f};
+    Curve::MinMax range{keys[0].*start, keys[0].*start};
+    for (uint32_t i = 0; i < keys.size(); ++i)
+    {
+        for (float v : valuesOf(keys[i], i))
+        {
+            range.first = std::min(range.first, v);
+            range.second = std::max(range.second, v);
+        }
+    }
+    return range;
+}
 
 } // namespace
 
@@ -449,44 +469,23 @@ CurveLoopType Curve::curveLoopTypeFromString(const std::string& text)
 
 Curve::MinMax Curve::getMinMaxKeyValue() const
 {
-    if (mKeys.empty())
-        return {0.0f, 0.0f};
-    MinMax range{mKeys[0].internalValue, mKeys[0].internalValue};
-    for (uint32_t i = 1; i < mKeys.size(); ++i)
-    {
-        range.first = std::min(range.first, mKeys[i].internalValue);
-        range.second = std::max(range.second, mKeys[i].internalValue);
-    }
-    return range;
+    return rangeOverKeys(mKeys, &CurveKey::internalValue, [](const CurveKey& key, uint32_t) {
+        return std::array<float, 1>{key.internalValue};
+    });
 }
 
 Curve::MinMax Curve::getMinMaxKeyPosition() const
 {
-    if (mKeys.empty())
-        return {0.0f, 0.0f};
-    MinMax range{mKeys[0].position, mKeys[0].position};
-    for (uint32_t i = 1; i < mKeys.size(); ++i)
-    {
-        range.first = std::min(range.first, mKeys[i].position);
-        range.second = std::max(range.second, mKeys[i].position);
-    }
-    return range;
+    return rangeOverKeys(mKeys, &CurveKey::position, [](const CurveKey& key, uint32_t) {
+        return std::array<float, 1>{key.position};
+    });
 }
 
 Curve::MinMax Curve::getMinMaxNonTimeValue() const
 {
-    if (mKeys.empty())
-        return {0.0f, 0.0f};
-    MinMax range{mKeys[0].internalValue, mKeys[0].internalValue};
-    for (uint32_t i = 0; i < mKeys.size(); ++i)
-    {
-        for (float v : {mKeys[i].internalValue, mKeys[i].tangentIn, mKeys[i].tangentOut})
-        {
-            range.first = std::min(range.first, v);
-            range.second = std::max(range.second, v);
-        }
-    }
-    return range;
+    return rangeOverKeys(mKeys, &CurveKey::internalValue, [](const CurveKey& key, uint32_t) {
+        return std::array<float, 3>{key.internalValue, key.tangentIn, key.tangentOut};
+    });
 }
 
 uint32_t Curve::getWriteSize(uint32_t flags) const
@@ -1018,23 +1017,13 @@ uint32_t BezierCurve::getWriteSize(uint32_t flags) const
 
 Curve::MinMax BezierCurve::getMinMaxNonTimeValue() const
 {
-    if (mKeys.empty())
-        return {0.0f, 0.0f};
-    MinMax range{mKeys[0].internalValue, mKeys[0].internalValue};
-    for (uint32_t i = 0; i < mKeys.size(); ++i)
-    {
-        const CurveKey& k = mKeys[i];
+    return rangeOverKeys(mKeys, &CurveKey::internalValue, [](const CurveKey& k, uint32_t i) {
         Logger::printf(CurveLog::kTag, Logger::LS_DEBUG,
                        "key: [%i] pos: [%f] val: [%f] tanIn: [%f] tanOut: [%f]\n",
                        static_cast<int>(i), k.position, k.internalValue, k.tangentIn, k.tangentOut);
-        for (float v : {k.internalValue, k.handleLeftPosition, k.handleLeftValue,
-                        k.handleRightPosition, k.handleRightValue})
-        {
-            range.first = std::min(range.first, v);
-            range.second = std::max(range.second, v);
-        }
-    }
-    return range;
+        return std::array<float, 5>{k.internalValue, k.handleLeftPosition, k.handleLeftValue,
+                                    k.handleRightPosition, k.handleRightValue};
+    });
 }
 
 uint32_t BezierCurve::writeToBuffer(uint8_t* buffer, uint32_t flags,

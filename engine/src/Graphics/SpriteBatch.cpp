@@ -95,6 +95,11 @@ void SpriteBatch::_openNextLayer() {
     ++mNextLayer;
 }
 
+void SpriteBatch::_selectLayer(bool hasLayer, int layer) {
+    if (hasLayer) _useLayer(layer);
+    else _openNextLayer();
+}
+
 void SpriteBatch::_useLayer(int layer) {
     mCurrentLayer = layer;
     if (layer >= mNextLayer) mNextLayer = layer + 1;
@@ -185,19 +190,16 @@ SpriteBatch::DrawAction* SpriteBatch::_route(Routing routing, bool hasLayer, int
     case BM_IMMEDIATE:
         return _newAction(texture, drawMode);
     case BM_IMMEDIATE_LAYERED:
-        if (hasLayer) _useLayer(layer);
-        else _openNextLayer();
+        _selectLayer(hasLayer, layer);
         return _newAction(texture, drawMode);
     case BM_OPTIMAL_LAYERED:
-        if (hasLayer) _useLayer(layer);
-        else _openNextLayer();
+        _selectLayer(hasLayer, layer);
         return _lookupAction(mCurrentLayer, texture, drawMode);
     case BM_OPTIMAL:
         return _lookupAction(mCurrentLayer, texture, drawMode);
     case BM_DEPTH:
         if (routing != ROUTE_QUAD) break;
-        if (hasLayer) _useLayer(layer);
-        else _openNextLayer();
+        _selectLayer(hasLayer, layer);
         return _lookupDepth(100.0f, texture);
     default:
         break;

@@ -36,56 +36,37 @@ bool pageTextureName(BitmapFont* font, const BitmapFont::GlyphInfo& glyph, uint3
 
 void SpriteBatch::drawString(BitmapFont* font, const std::string& text, const Vector2& position, float angle,
                              float scale, const Color& color, Justification justification) {
-    switch (mBatchMode) {
-    case BM_IMMEDIATE:
-    case BM_OPTIMAL:
-        break;
-    case BM_IMMEDIATE_LAYERED:
-    case BM_OPTIMAL_LAYERED:
-        _openNextLayer();
-        break;
-    default:
-        _reject();
-        return;
-    }
+    if (!_enterTextLayer(false, 0)) return;
     _drawStringDispatch(font, text, position, angle, scale, color, justification);
 }
 
 void SpriteBatch::drawString(int layer, BitmapFont* font, const std::string& text, const Vector2& position,
                              float angle, float scale, const Color& color, Justification justification) {
-    switch (mBatchMode) {
-    case BM_IMMEDIATE:
-    case BM_OPTIMAL:
-        break;
-    case BM_IMMEDIATE_LAYERED:
-    case BM_OPTIMAL_LAYERED:
-        _useLayer(layer);
-        break;
-    default:
-        _reject();
-        return;
-    }
+    if (!_enterTextLayer(true, layer)) return;
     _drawStringDispatch(font, text, position, angle, scale, color, justification);
 }
 
 void SpriteBatch::drawStringClipped(int layer, BitmapFont* font, const std::string& text, const Vector2& position,
                                     const Rect& clip, float angle, float scale, const Color& color,
                                     Justification justification) {
-    switch (mBatchMode) {
-    case BM_IMMEDIATE:
-    case BM_OPTIMAL:
-        break;
-    case BM_IMMEDIATE_LAYERED:
-    case BM_OPTIMAL_LAYERED:
-        _useLayer(layer);
-        break;
-    default:
-        _reject();
-        return;
-    }
+    if (!_enterTextLayer(true, layer)) return;
     if (justification == JUSTIFICATION_CENTER) _drawStringCenterClip(font, text, position, clip, angle, scale, color);
     else if (justification == JUSTIFICATION_RIGHT) _drawStringRightClip(font, text, position, clip, angle, scale, color);
     else _drawStringLeftClip(font, text, position, clip, angle, scale, color);
+}
+
+bool SpriteBatch::_enterTextLayer(bool hasLayer, int layer) {
+    switch (mBatchMode) {
+    case BM_IMMEDIATE:
+    case BM_OPTIMAL:
+        return true;
+    case BM_IMMEDIATE_LAYERED:
+    case BM_OPTIMAL_LAYERED:
+        _selectLayer(hasLayer, layer);
+        return true;
+    default:
+        return _reject();
+    }
 }
 
 void SpriteBatch::_drawStringDispatch(BitmapFont* font, const std::string& text, const Vector2& position, float angle,

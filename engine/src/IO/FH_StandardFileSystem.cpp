@@ -47,7 +47,6 @@ bool FH_StandardFileSystem::isInsideMountedRoot(const std::string& path) const
 void FH_StandardFileSystem::readFile(const std::string& name, const SharedPtr<Callback>& callback,
                                      const PropertyList* userData)
 {
-    FileManager* manager = FileManager::getInstancePtr();
     std::string mapped;
     if (mFileMapper.contains(name))
         mapped = name;
@@ -81,27 +80,12 @@ void FH_StandardFileSystem::readFile(const std::string& name, const SharedPtr<Ca
 
     uint32_t size = 0;
     unsigned char* buffer = opened.empty() ? nullptr : FileManager::openReadFile(opened, size);
-    if (!buffer)
-    {
-        manager->_readFail(name, this, callback, userData);
-        return;
-    }
-    manager->_readSuccess(name, this);
-    ReadFileCallbackParameters parameters;
-    parameters.result = ResultCode_Success;
-    parameters.path = name;
-    parameters.buffer = buffer;
-    parameters.length = size;
-    parameters.fullPath = opened;
-    parameters.handlerName = getName();
-    parameters.userData = userData;
-    callback->invoke(&parameters);
+    _answerRead(name, buffer, size, opened, callback, userData);
 }
 
 void FH_StandardFileSystem::fileExists(const std::string& name, const SharedPtr<Callback>& callback,
                                        const PropertyList* userData)
 {
-    FileManager* manager = FileManager::getInstancePtr();
     std::string mapped;
     if (mFileMapper.contains(name))
         mapped = name;
@@ -117,19 +101,7 @@ void FH_StandardFileSystem::fileExists(const std::string& name, const SharedPtr<
             }
         }
     }
-    if (mapped.empty())
-    {
-        manager->_existFail(name, this, callback, userData);
-        return;
-    }
-    manager->_existSuccess(name);
-    FileExistsCallbackParameters parameters;
-    parameters.path = name;
-    parameters.exists = true;
-    parameters.fullPath = mapped;
-    parameters.handlerName = getName();
-    parameters.userData = userData;
-    callback->invoke(&parameters);
+    _answerExists(name, mapped, callback, userData);
 }
 
 } // namespace Orvel

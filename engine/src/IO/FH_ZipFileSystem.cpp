@@ -31,45 +31,16 @@ std::string FH_ZipFileSystem::_matchEntry(const std::string& name) const
 void FH_ZipFileSystem::readFile(const std::string& name, const SharedPtr<Callback>& callback,
                                 const PropertyList* userData)
 {
-    FileManager* manager = FileManager::getInstancePtr();
     const std::string entry = _matchEntry(name);
     uint32_t size = 0;
     std::unique_ptr<uint8_t[]> bytes = entry.empty() ? nullptr : mReader->readFile(entry, size);
-    if (!bytes)
-    {
-        manager->_readFail(name, this, callback, userData);
-        return;
-    }
-    manager->_readSuccess(name, this);
-    ReadFileCallbackParameters parameters;
-    parameters.result = ResultCode_Success;
-    parameters.path = name;
-    parameters.buffer = bytes.release();
-    parameters.length = size;
-    parameters.fullPath = entry;
-    parameters.handlerName = getName();
-    parameters.userData = userData;
-    callback->invoke(&parameters);
+    _answerRead(name, bytes.release(), size, entry, callback, userData);
 }
 
 void FH_ZipFileSystem::fileExists(const std::string& name, const SharedPtr<Callback>& callback,
                                   const PropertyList* userData)
 {
-    FileManager* manager = FileManager::getInstancePtr();
-    const std::string entry = _matchEntry(name);
-    if (entry.empty())
-    {
-        manager->_existFail(name, this, callback, userData);
-        return;
-    }
-    manager->_existSuccess(name);
-    FileExistsCallbackParameters parameters;
-    parameters.path = name;
-    parameters.exists = true;
-    parameters.fullPath = entry;
-    parameters.handlerName = getName();
-    parameters.userData = userData;
-    callback->invoke(&parameters);
+    _answerExists(name, _matchEntry(name), callback, userData);
 }
 
 } // namespace Orvel

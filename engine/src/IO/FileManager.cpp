@@ -132,6 +132,23 @@ void FileManager::_firstNameOf(FileRecord& record, bool firstHandler, std::strin
     }
 }
 
+FileHandler* FileManager::_nextPlaceFor(FileRecord& record, const char* nextHandlerLog, std::string& next) const
+{
+    if (record.policy == PP_TRY_PLATFORM_VARIANTS && static_cast<size_t>(record.tagIndex) + 1 < mPlatformTags.size())
+    {
+        ++record.tagIndex;
+        next = _nameForTag(record.path, static_cast<size_t>(record.tagIndex));
+        return _handlerAt(record.handlerIndex);
+    }
+    FileHandler* nextHandler = _handlerAt(record.handlerIndex + 1);
+    if (!nextHandler)
+        return nullptr;
+    Logger::printf(kTag, Logger::LS_DEBUG, "%s", nextHandlerLog);
+    ++record.handlerIndex;
+    _firstNameOf(record, false, next);
+    return nextHandler;
+}
+
 void FileManager::_notFound(const std::string& name, const SharedPtr<Callback>& callback,
                             const PropertyList* userData)
 {
@@ -216,23 +233,11 @@ void FileManager::_readFail(const std::string& name, FileHandler* /*handler*/, c
     FileRecord record = found->second;
     mPendingReads.erase(found);
 
-    if (record.policy == PP_TRY_PLATFORM_VARIANTS && static_cast<size_t>(record.tagIndex) + 1 < mPlatformTags.size())
+    std::string next;
+    if (FileHandler* handler = _nextPlaceFor(record, "FileManager::_readFail - trying next handler\n", next))
     {
-        ++record.tagIndex;
-        const std::string next = _nameForTag(record.path, static_cast<size_t>(record.tagIndex));
         mPendingReads[next] = record;
-        _handlerAt(record.handlerIndex)->readFile(next, callback, userData);
-        return;
-    }
-    FileHandler* nextHandler = _handlerAt(record.handlerIndex + 1);
-    if (nextHandler)
-    {
-        Logger::printf(kTag, Logger::LS_DEBUG, "FileManager::_readFail - trying next handler\n");
-        ++record.handlerIndex;
-        std::string next;
-        _firstNameOf(record, false, next);
-        mPendingReads[next] = record;
-        nextHandler->readFile(next, callback, userData);
+        handler->readFile(next, callback, userData);
         return;
     }
     Logger::printf(kTag, Logger::LS_DEBUG, "FileManager::_readFail - complete fail [%s]\n", name.c_str());
@@ -263,23 +268,11 @@ void FileManager::_existFail(const std::string& name, FileHandler* /*handler*/, 
     FileRecord record = found->second;
     mPendingExists.erase(found);
 
-    if (record.policy == PP_TRY_PLATFORM_VARIANTS && static_cast<size_t>(record.tagIndex) + 1 < mPlatformTags.size())
+    std::string next;
+    if (FileHandler* handler = _nextPlaceFor(record, "FileManager::_existFail - trying next handler...\n", next))
     {
-        ++record.tagIndex;
-        const std::string next = _nameForTag(record.path, static_cast<size_t>(record.tagIndex));
         mPendingExists[next] = record;
-        _handlerAt(record.handlerIndex)->fileExists(next, callback, userData);
-        return;
-    }
-    FileHandler* nextHandler = _handlerAt(record.handlerIndex + 1);
-    if (nextHandler)
-    {
-        Logger::printf(kTag, Logger::LS_DEBUG, "FileManager::_existFail - trying next handler...\n");
-        ++record.handlerIndex;
-        std::string next;
-        _firstNameOf(record, false, next);
-        mPendingExists[next] = record;
-        nextHandler->fileExists(next, callback, userData);
+        handler->fileExists(next, callback, userData);
         return;
     }
     Logger::printf(kTag, Logger::LS_DEBUG, "FileManager::_existFail - total failure...\n");

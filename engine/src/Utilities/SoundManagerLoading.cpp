@@ -212,21 +212,27 @@ void SoundManager::_loadSound(unsigned groupId, int index, const SharedPtr<Callb
                                             list);
 }
 
+bool SoundManager::_retriedWithPlainName(ReadFileCallbackParameters& read, void (SoundManager::*onRead)(void*))
+{
+    const PropertyList& list = *read.userData;
+    if (intOf(list, "is_loc_test") != 1 || read.result == ResultCode_Success)
+        return false;
+    delete[] read.buffer;
+    read.buffer = nullptr;
+    PropertyList plain = list;
+    plain.removeValueForKey("is_loc_test");
+    FileManager::getInstancePtr()->readFile(_plainPathFromLocalized(read.path), CreateMemberCallbackPtr(*this, onRead),
+                                            plain);
+    return true;
+}
+
 void SoundManager::_loadSoundFileRead(void* parameters)
 {
     auto* read = static_cast<FileManager::ReadFileCallbackParameters*>(parameters);
     const PropertyList& list = *read->userData;
     const bool found = read->result == ResultCode_Success;
-    if (intOf(list, "is_loc_test") == 1 && !found)
-    {
-        delete[] read->buffer;
-        read->buffer = nullptr;
-        PropertyList plain = list;
-        plain.removeValueForKey("is_loc_test");
-        FileManager::getInstancePtr()->readFile(_plainPathFromLocalized(read->path),
-                                                CreateMemberCallbackPtr(*this, &SoundManager::_loadSoundFileRead), plain);
+    if (_retriedWithPlainName(*read, &SoundManager::_loadSoundFileRead))
         return;
-    }
 
     const unsigned groupId = static_cast<unsigned>(intOf(list, "group"));
     const int index = intOf(list, "id");
@@ -321,17 +327,8 @@ void SoundManager::_loadSoundFileDirectRead(void* parameters)
     auto* read = static_cast<FileManager::ReadFileCallbackParameters*>(parameters);
     const PropertyList& list = *read->userData;
     const bool found = read->result == ResultCode_Success;
-    if (intOf(list, "is_loc_test") == 1 && !found)
-    {
-        delete[] read->buffer;
-        read->buffer = nullptr;
-        PropertyList plain = list;
-        plain.removeValueForKey("is_loc_test");
-        FileManager::getInstancePtr()->readFile(_plainPathFromLocalized(read->path),
-                                                CreateMemberCallbackPtr(*this, &SoundManager::_loadSoundFileDirectRead),
-                                                plain);
+    if (_retriedWithPlainName(*read, &SoundManager::_loadSoundFileDirectRead))
         return;
-    }
 
     const std::string requested = stringOf(list, "filename");
     const bool isVO = intOf(list, "is_vo") == 1;

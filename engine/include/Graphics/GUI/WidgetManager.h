@@ -80,6 +80,10 @@ private:
     // accepts it as a new finger; true when one took it.
     bool _offerAsNewFingerInWalkOrder(int fingerId, FingerInfo* info);
     void _focus(Widget* widget, FocusEvent event);
+    // Offers a finger's owner to let go of it: inside its touch box through releaseInside (focus
+    // event insideEvent), outside through releaseFingerLeft. A widget that lets go loses the finger.
+    void _releaseFinger(Widget* owner, int id, FingerInfo* info, bool (Widget::*releaseInside)(int, FingerInfo*),
+                        FocusEvent insideEvent);
     void _ownedFingerPass();
     void _freeFingerPass();
     void _updateWidgets(float dt);

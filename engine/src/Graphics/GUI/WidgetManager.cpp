@@ -143,6 +143,24 @@ std::vector<Widget*> WidgetManager::_widgetsAt(const Vector2& point, bool limitP
     return found;
 }
 
+void WidgetManager::_releaseFinger(Widget* owner, int id, FingerInfo* info,
+                                   bool (Widget::*releaseInside)(int, FingerInfo*), FocusEvent insideEvent)
+{
+    if (touchBoxContains(owner, info->curPos))
+    {
+        if ((owner->*releaseInside)(id, info))
+        {
+            _focus(owner, insideEvent);
+            info->widget = nullptr;
+        }
+    }
+    else if (owner->releaseFingerLeft(id, info))
+    {
+        _focus(owner, FE_RELEASE_LEFT);
+        info->widget = nullptr;
+    }
+}
+
 void WidgetManager::_focus(Widget* widget, FocusEvent event)
 {
     if (mEventHandler)
@@ -295,19 +313,7 @@ void WidgetManager::_ownedFingerPass()
         switch (info->state)
         {
         case FINGER_HELD:
-            if (touchBoxContains(owner, info->curPos))
-            {
-                if (owner->releaseFingerStayed(id, info))
-                {
-                    _focus(owner, FE_RELEASE_STAYED);
-                    info->widget = nullptr;
-                }
-            }
-            else if (owner->releaseFingerLeft(id, info))
-            {
-                _focus(owner, FE_RELEASE_LEFT);
-                info->widget = nullptr;
-            }
+            _releaseFinger(owner, id, info, &Widget::releaseFingerStayed, FE_RELEASE_STAYED);
             break;
         case FINGER_UP:
             owner->releaseFingerUp(id, info);
@@ -330,19 +336,7 @@ void WidgetManager::_ownedFingerPass()
             }
             if (takenOver)
                 break;
-            if (touchBoxContains(owner, info->curPos))
-            {
-                if (owner->releaseFingerMoved(id, info))
-                {
-                    _focus(owner, FE_RELEASE_MOVED);
-                    info->widget = nullptr;
-                }
-            }
-            else if (owner->releaseFingerLeft(id, info))
-            {
-                _focus(owner, FE_RELEASE_LEFT);
-                info->widget = nullptr;
-            }
+            _releaseFinger(owner, id, info, &Widget::releaseFingerMoved, FE_RELEASE_MOVED);
             break;
         }
         default:

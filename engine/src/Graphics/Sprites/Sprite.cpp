@@ -7,6 +7,7 @@
 #include "IO/FileManager.h"
 #include "IO/XMLReader.h"
 #include "SpriteDrawing.h"
+#include "SpriteFile.h"
 
 namespace Orvel {
 
@@ -282,17 +283,10 @@ void Sprite::loadAnimationsFromXML(const std::string& path)
 void Sprite::_animationFileRead(void* data)
 {
     auto* read = static_cast<ReadFileCallbackParameters*>(data);
-    if (read->result != ResultCode_Success)
-    {
-        delete[] read->buffer;
-        read->buffer = nullptr;
+    SpriteFile file(*read);
+    if (file.readFailed())
         return;
-    }
-    xmlDocPtr document = nullptr;
-    xmlNodePtr root = XML::loadDocMemory(read->buffer, read->length, "Sprite", document);
-    delete[] read->buffer;
-    read->buffer = nullptr;
-    if (!root)
+    if (!file.parsed())
     {
         if (mPendingLoads == 0 && mLoadCallback)
         {
@@ -301,21 +295,13 @@ void Sprite::_animationFileRead(void* data)
         }
         return;
     }
-    std::vector<xmlNodePtr> animations;
-    for (xmlNodePtr child = root->children; child; child = child->next)
-    {
-        if (child->type == XML_ELEMENT_NODE &&
-            xmlStrcmp(child->name, reinterpret_cast<const xmlChar*>("Animation")) == 0)
-            animations.push_back(child);
-    }
-    mPendingLoads += static_cast<int>(animations.size());
-    for (xmlNodePtr element : animations)
+    mPendingLoads += static_cast<int>(file.getAnimations().size());
+    for (xmlNodePtr element : file.getAnimations())
     {
         SharedPtr<SpriteAnimation> animation(new SpriteAnimation());
         mLoading.push_back(animation);
         animation->loadFromXML(element, CreateMemberCallbackPtr(*this, &Sprite::_animationLoaded));
     }
-    xmlFreeDoc(document);
 }
 
 void Sprite::_animationLoaded(void* data)

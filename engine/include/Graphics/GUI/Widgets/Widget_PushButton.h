@@ -80,6 +80,9 @@ public:
     Widget_Group* mLabelGroup = nullptr;
 
 private:
+    // A button that reacts on down presses at once and holds no finger; otherwise it takes the
+    // finger unless it already holds one.
+    bool _takeFinger(int fingerId);
     // Text offset and text colour of the present look (enabled, highlighted or plain).
     Vector2 _currentTextOffset() const;
     Color _currentTextColor() const;

@@ -229,16 +229,7 @@ bool Widget_PushButton::acceptNewFingerDown(int fingerId, FingerInfo* info)
     (void)info;
     mHighlighted = true;
     if (mEnabled || mFingerId != -1)
-    {
-        if (mReactOnDown)
-        {
-            mPendingPress = true;
-            mFingerId = -1;
-            return true;
-        }
-        if (mFingerId != -1)
-            return false;
-    }
+        return _takeFinger(fingerId);
     mFingerId = fingerId;
     return true;
 }
@@ -249,6 +240,11 @@ bool Widget_PushButton::acceptNewFingerEntered(int fingerId, FingerInfo* info)
     if (!mAcceptEnteredFingers)
         return false;
     mHighlighted = true;
+    return _takeFinger(fingerId);
+}
+
+bool Widget_PushButton::_takeFinger(int fingerId)
+{
     if (mReactOnDown)
     {
         mPendingPress = true;
