@@ -53,7 +53,7 @@ protected:
         return widget;
     }
 
-    // Runs frames until the transition returns 2, then pushes `next` (when given) as the new top.
+    // Runs frames until the transition returns 2, tracing the watched widgets' positions each frame.
     static void runToMiddle(Transition_Widget_Slide& slide, std::vector<Vector2>* trace = nullptr,
                             const std::vector<Widget*>& watched = {})
     {

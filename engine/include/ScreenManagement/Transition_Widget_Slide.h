@@ -34,6 +34,7 @@ public:
     Vector2 mSweepPos;
     AABB mSweepBox;
     int mHighestWidgetIndex = -1;
+    // Kept for the callers that pass it; only the top screen's widgets are ever collected.
     int mNumScreensInStack = -1;
     bool mStagger = true;
     // Each collected widget with its remaining move time in seconds: -1 not yet reached by the sweep,
