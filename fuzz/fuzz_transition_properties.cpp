@@ -1,5 +1,5 @@
 // Transition set-up from arbitrary property lists and frame times: no crash, no undefined behaviour.
-// Input: one byte picks the kind (wipe, fade, block, iris), then "key=value" lines; the bytes after
+// Input: one byte picks the kind ("w" the widget slide, else by the byte modulo 4: wipe, fade, block, iris), then "key=value" lines; the bytes after
 // an empty line are the frame times, one per byte, in 1/64 s (the high bit makes them negative).
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include "ScreenManagement/Transition_Block.h"
 #include "ScreenManagement/Transition_Fade.h"
 #include "ScreenManagement/Transition_Iris.h"
+#include "ScreenManagement/Transition_Widget_Slide.h"
 #include "ScreenManagement/Transition_Wipe.h"
 #include "Utilities/Logger.h"
 
@@ -19,6 +20,8 @@ namespace {
 
 std::unique_ptr<Orvel::Transition> makeKind(std::uint8_t pick)
 {
+    if (pick == 'w')
+        return std::make_unique<Orvel::Transition_Widget_Slide>();
     switch (pick % 4)
     {
     case 0: return std::make_unique<Orvel::Transition_Wipe>();

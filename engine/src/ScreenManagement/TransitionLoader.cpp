@@ -4,6 +4,7 @@
 #include "ScreenManagement/Transition_Fade.h"
 #include "ScreenManagement/Transition_Iris.h"
 #include "ScreenManagement/Transition_Slide.h"
+#include "ScreenManagement/Transition_Widget_Slide.h"
 #include "ScreenManagement/Transition_Wipe.h"
 
 namespace Orvel
@@ -44,6 +45,9 @@ void TransitionLoader::transitionFromNameDefault(void* parameters)
         break;
     case TRANSITION_IRIS:
         record->transition = new Transition_Iris();
+        break;
+    case TRANSITION_WIDGET_SLIDE:
+        record->transition = new Transition_Widget_Slide();
         break;
     default:
         break;
