@@ -39,13 +39,13 @@ struct Glyph {
   int y = 0;
 };
 
-std::vector<uint32_t> parseCharacters(const std::string& spec) {
+std::vector<uint32_t> parseCharacters(const std::string& ranges) {
   std::vector<uint32_t> codes;
   size_t start = 0;
-  while (start <= spec.size()) {
-    size_t comma = spec.find(',', start);
-    if (comma == std::string::npos) comma = spec.size();
-    const std::string part = trim(spec.substr(start, comma - start));
+  while (start <= ranges.size()) {
+    size_t comma = ranges.find(',', start);
+    if (comma == std::string::npos) comma = ranges.size();
+    const std::string part = trim(ranges.substr(start, comma - start));
     if (!part.empty()) {
       const size_t dash = part.find('-');
       const uint32_t first = static_cast<uint32_t>(std::stoul(part.substr(0, dash)));
