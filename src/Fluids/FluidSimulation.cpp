@@ -4,6 +4,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Fluids/FluidMath.h"
 #include "Graphics/GraphicsGL.h"
 #include "Utilities/Logger.h"
@@ -25,7 +29,8 @@ constexpr int kAcidWater = DadezConstants::FT_AcidWater;
 constexpr int kCloud = DadezConstants::FT_Cloud;
 constexpr float kSteamAndCloudDamping = 0.01f;
 constexpr float kPi = 3.14159265f;
-constexpr int kCellListReserve = 32;
+constexpr int kCellListReserve = 64;
+constexpr size_t kBinPadding = 4;
 // Cells farther than this beyond the interaction radius are skipped without looking at their
 // particles; the margin covers rounding in the cell lookup, so no pair within reach is lost.
 constexpr float kCellPruneMargin = 0.01f;
@@ -86,7 +91,12 @@ FluidSimulation::FluidSimulation(int particlesPerFluid, const Orvel::AABB& exten
 
     mPairCapacity = std::max(kMinimumPairCapacity, kPairsPerSlot * kFluidCount * mParticlesPerFluid);
     mPairs.reserve(static_cast<size_t>(mPairCapacity));
-    mBins.reserve(static_cast<size_t>(kFluidCount * mParticlesPerFluid));
+    const size_t binCapacity = static_cast<size_t>(kFluidCount * mParticlesPerFluid) + kBinPadding;
+    mBinX.assign(binCapacity, 0.0f);
+    mBinY.assign(binCapacity, 0.0f);
+    mBinKey.assign(binCapacity, 0);
+    mBinType.assign(binCapacity, 0);
+    mBinParticles.assign(binCapacity, nullptr);
     mDampingList.reserve(64);
 
     // GL objects (render targets, buffers, vertex arrays) are made at the first draw on the main
@@ -389,15 +399,29 @@ void FluidSimulation::_rebin()
 
 void FluidSimulation::_buildFlatBins()
 {
-    mBins.clear();
     const size_t cells = mCellParticles.size();
+    size_t next = 0;
     for (size_t cell = 0; cell < cells; ++cell)
     {
-        mBinStart[cell] = static_cast<int>(mBins.size());
+        mBinStart[cell] = static_cast<int>(next);
         for (FluidParticle* particle : mCellParticles[cell])
-            mBins.push_back({particle->mPos.x, particle->mPos.y, particle->mFluidType, particle->mSlotIndex, particle});
+        {
+            mBinX[next] = particle->mPos.x;
+            mBinY[next] = particle->mPos.y;
+            mBinKey[next] = particle->mFluidType * mParticlesPerFluid + particle->mSlotIndex;
+            mBinType[next] = particle->mFluidType;
+            mBinParticles[next] = particle;
+            ++next;
+        }
     }
-    mBinStart[cells] = static_cast<int>(mBins.size());
+    mBinStart[cells] = static_cast<int>(next);
+    // Padding read by the four-wide search past the last entry: never later in the pass order.
+    for (size_t k = next; k < next + kBinPadding; ++k)
+    {
+        mBinX[k] = 0.0f;
+        mBinY[k] = 0.0f;
+        mBinKey[k] = std::numeric_limits<int>::min();
+    }
 }
 
 void FluidSimulation::_densityPass()
@@ -439,140 +463,189 @@ void FluidSimulation::_densityPass()
     }
 }
 
+// The part of one particle's search that stays the same for all its candidates.
+struct FluidSimulation::NeighborSearch
+{
+    FluidParticle* p = nullptr;
+    int c = 0;
+    float radiusSquared = 0.0f;
+    bool bubbles = false;
+    bool skipsWater = false;
+    CollisionBehavior* const* behaviors = nullptr;
+    bool recordFlag = false;
+    int recordsForP = 0;
+};
+
 void FluidSimulation::_searchNeighbors(FluidParticle& p, int c, const FluidDescription& global)
 {
-    const float radiusSquared = global.interactionRadiusSquared;
-    const Fluid& fluid = mFluids[static_cast<size_t>(c)];
-    const FluidDescription& copy = fluid.mDescription;
-    const bool bubbles = copy.collisionBubbles;
-    const bool skipsWater = c == kSteam || c == kCloudWater;
-    const int slot = p.mSlotIndex;
+    NeighborSearch search;
+    search.p = &p;
+    search.c = c;
+    search.radiusSquared = global.interactionRadiusSquared;
+    search.bubbles = mFluids[static_cast<size_t>(c)].mDescription.collisionBubbles;
+    search.skipsWater = c == kSteam || c == kCloudWater;
+    search.behaviors = &mBehaviorTable[c * kFluidCount];
+
+    const float radiusSquared = search.radiusSquared;
     const float px = p.mPos.x;
     const float py = p.mPos.y;
-    CollisionBehavior* const* behaviors = &mBehaviorTable[c * kFluidCount];
     const float cellSize = mGrid.cellSize();
-    const float ox = mGrid.origin().x;
-    const float oy = mGrid.origin().y;
     const int columns = mGrid.columns();
     const int lastColumn = columns - 1;
     const int lastRow = mGrid.rows() - 1;
-    const float reach = radiusSquared + kCellPruneMargin;
-
-    bool recordFlag = false;
-    int recordsForP = 0;
-    const NeighborEntry& entry = mNeighborTable[static_cast<size_t>(p.mCellIndex)];
-    for (int k = 0; k < entry.count; ++k)
+    // Neighbours come after p in the pass order exactly when their key is greater.
+    const int key = c * mParticlesPerFluid + p.mSlotIndex;
+    const int ownColumn = p.mCellIndex % columns;
+    const int ownRow = p.mCellIndex / columns;
+    // Distances from p to the columns and rows beside its own cell; cells beyond the reach are
+    // skipped unread. A neighbour cell's far side never faces p, so the border cells reaching out
+    // to infinity change nothing here, and the margin covers rounding in the cell lookup.
+    const float ownLeft = mGrid.origin().x + static_cast<float>(ownColumn) * cellSize;
+    const float ownTop = mGrid.origin().y - static_cast<float>(ownRow) * cellSize;
+    const float columnGap[3] = {std::max(0.0f, px - ownLeft - kCellPruneMargin), 0.0f,
+                                std::max(0.0f, ownLeft + cellSize - px - kCellPruneMargin)};
+    const float rowGap[3] = {std::max(0.0f, ownTop - py - kCellPruneMargin), 0.0f,
+                             std::max(0.0f, py - (ownTop - cellSize) - kCellPruneMargin)};
+#if defined(__SSE2__)
+    const __m128 pxs = _mm_set1_ps(px);
+    const __m128 pys = _mm_set1_ps(py);
+    const __m128 reach = _mm_set1_ps(radiusSquared);
+    const __m128i keys = _mm_set1_epi32(key);
+#endif
+    // The neighbour-table order: columns outer, rows inner.
+    for (int dc = -1; dc <= 1; ++dc)
     {
-        const int cell = entry.cells[k];
-        const int begin = mBinStart[static_cast<size_t>(cell)];
-        const int end = mBinStart[static_cast<size_t>(cell) + 1];
-        if (begin == end)
+        const int column = ownColumn + dc;
+        if (column < 0 || column > lastColumn)
             continue;
-        // Distance from p to the cell's rectangle (border cells reach out to infinity, since
-        // positions outside the grid are clamped into them).
-        const int column = cell % columns;
-        const int row = cell / columns;
-        const float left = ox + static_cast<float>(column) * cellSize;
-        const float top = oy - static_cast<float>(row) * cellSize;
-        float dx = 0.0f;
-        if (px < left && column > 0)
-            dx = left - px;
-        else if (px > left + cellSize && column < lastColumn)
-            dx = px - (left + cellSize);
-        float dy = 0.0f;
-        if (py > top && row > 0)
-            dy = py - top;
-        else if (py < top - cellSize && row < lastRow)
-            dy = (top - cellSize) - py;
-        dx = std::max(0.0f, dx - kCellPruneMargin);
-        dy = std::max(0.0f, dy - kCellPruneMargin);
-        if (dx * dx + dy * dy >= reach)
-            continue;
-
-        for (int b = begin; b < end; ++b)
+        const float gapX = columnGap[dc + 1];
+        for (int dr = -1; dr <= 1; ++dr)
         {
-            const BinnedParticle& bin = mBins[static_cast<size_t>(b)];
-            const int type = bin.type;
-            if (type < c || (type == c && bin.slot <= slot))
+            const int row = ownRow + dr;
+            if (row < 0 || row > lastRow)
                 continue;
-            if (skipsWater && type == kWater)
+            const float gapY = rowGap[dr + 1];
+            if (gapX * gapX + gapY * gapY >= radiusSquared)
                 continue;
-            const bool densityPair = isDensityPair(c, type);
-            if (!densityPair && recordFlag)
-                continue;
-            const float ddx = bin.x - px;
-            const float ddy = bin.y - py;
-            const float r2 = ddx * ddx + ddy * ddy;
-            if (r2 >= radiusSquared)
-                continue;
-            if (mPairCount >= mPairCapacity)
+            const int cell = column + row * columns;
+            const int end = mBinStart[static_cast<size_t>(cell) + 1];
+#if defined(__SSE2__)
+            // Four candidates at a time: a bit for each that is later in the pass order and
+            // within reach, then the candidates of the set bits in list order. The arrays are
+            // padded so that reading past the last cell is safe; those lanes are masked off.
+            for (int first = mBinStart[static_cast<size_t>(cell)]; first < end; first += 4)
             {
-                if (!mPairLimitLogged)
+                const __m128 dx = _mm_sub_ps(_mm_loadu_ps(&mBinX[static_cast<size_t>(first)]), pxs);
+                const __m128 dy = _mm_sub_ps(_mm_loadu_ps(&mBinY[static_cast<size_t>(first)]), pys);
+                const __m128 r2 = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
+                const __m128i later = _mm_cmpgt_epi32(
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(&mBinKey[static_cast<size_t>(first)])), keys);
+                int mask = _mm_movemask_ps(_mm_and_ps(_mm_castsi128_ps(later), _mm_cmplt_ps(r2, reach)));
+                if (end - first < 4)
+                    mask &= (1 << (end - first)) - 1;
+                while (mask != 0)
                 {
-                    Orvel::Logger::printf("Fluids", Orvel::Logger::LS_WARN,
-                                          "FluidSimulation::update() - pair list full (%d pairs); further pairs "
-                                          "of this step are dropped\n",
-                                          mPairCapacity);
-                    mPairLimitLogged = true;
-                }
-                return;
-            }
-            FluidParticle& s = *bin.particle;
-            const float distance = FluidMath::fastSqrt(r2);
-            Orvel::Vector2 n(ddx, ddy);
-            if (distance > 1e-8f)
-                n = Orvel::Vector2(ddx / distance, ddy / distance);
-
-            if (densityPair)
-            {
-                float q = 1.0f - distance * p.mInvRadius;
-                q = q > 0.0f ? std::min(q, 1.0f) : 0.0f;
-                const float q2 = q * q;
-                const float q3 = q2 * q;
-                p.mDensity += q2;
-                s.mDensity += q2;
-                p.mNearDensity += q3;
-                s.mNearDensity += q3;
-                ++mPairCount;
-                FluidPair& pair = mPairs.emplace_back();
-                pair.mParticleA = &p;
-                pair.mParticleB = &s;
-                pair.mStiffness = copy.stiffness;
-                pair.mNearStiffness = copy.nearStiffness;
-                pair.mRestDensity = copy.restDensity;
-                pair.mDistance = distance;
-                pair.mWeight = q;
-                pair.mDirection = n;
-                if (c == kCloud && type == kCloud && p.mPool != s.mPool && mCloudsJoinCallback && sCloudsJoinGate &&
-                    sCloudsJoinGate())
-                {
-                    FluidCloudsJoinParameters parameters{p.mPos.x, p.mPos.y};
-                    mCloudsJoinCallback->invoke(&parameters);
+                    const int lane = __builtin_ctz(static_cast<unsigned int>(mask));
+                    mask &= mask - 1;
+                    if (!_visitNeighbor(search, first + lane))
+                        return;
                 }
             }
-
-            if (!recordFlag)
+#else
+            for (int b = mBinStart[static_cast<size_t>(cell)]; b < end; ++b)
             {
-                CollisionBehavior* behavior = behaviors[type];
-                const bool cloudPair = c == kCloud && type == kCloud;
-                const float threshold = cloudPair ? p.mRadius : mCollisionDistance;
-                if (behavior && distance < threshold)
-                {
-                    behavior->mRecords.push_back({&p, &s, (p.mPos + s.mPos) * 0.5f});
-                    ++recordsForP;
-                    if (!cloudPair && !(c == kCloudWater && type == kAcidWater))
-                        recordFlag = true;
-                }
+                const float ddx = mBinX[static_cast<size_t>(b)] - px;
+                const float ddy = mBinY[static_cast<size_t>(b)] - py;
+                if ((mBinKey[static_cast<size_t>(b)] > key) & (ddx * ddx + ddy * ddy < radiusSquared))
+                    if (!_visitNeighbor(search, b))
+                        return;
             }
-
-            if (bubbles)
-                _tryCollisionBubble(p, s);
+#endif
         }
     }
 
-    if (c == kCloud && recordsForP == 0)
+    if (c == kCloud && search.recordsForP == 0)
         if (CollisionBehavior* cloudBehavior = mBehaviorTable[kCloud * kFluidCount + kCloud])
             cloudBehavior->mRecords.push_back({&p, &p, p.mPos});
+}
+
+bool FluidSimulation::_visitNeighbor(NeighborSearch& search, int bin)
+{
+    FluidParticle& p = *search.p;
+    const int c = search.c;
+    const int type = mBinType[static_cast<size_t>(bin)];
+    if (search.skipsWater && type == kWater)
+        return true;
+    const bool densityPair = isDensityPair(c, type);
+    if (!densityPair && search.recordFlag)
+        return true;
+    if (mPairCount >= mPairCapacity)
+    {
+        if (!mPairLimitLogged)
+        {
+            Orvel::Logger::printf("Fluids", Orvel::Logger::LS_WARN,
+                                  "FluidSimulation::update() - pair list full (%d pairs); further pairs of this "
+                                  "step are dropped\n",
+                                  mPairCapacity);
+            mPairLimitLogged = true;
+        }
+        return false;
+    }
+    FluidParticle& s = *mBinParticles[static_cast<size_t>(bin)];
+    const float ddx = mBinX[static_cast<size_t>(bin)] - p.mPos.x;
+    const float ddy = mBinY[static_cast<size_t>(bin)] - p.mPos.y;
+    const float r2 = ddx * ddx + ddy * ddy;
+    const float distance = FluidMath::fastSqrt(r2);
+    Orvel::Vector2 n(ddx, ddy);
+    if (distance > 1e-8f)
+        n = Orvel::Vector2(ddx / distance, ddy / distance);
+
+    if (densityPair)
+    {
+        float q = 1.0f - distance * p.mInvRadius;
+        q = q > 0.0f ? std::min(q, 1.0f) : 0.0f;
+        const float q2 = q * q;
+        const float q3 = q2 * q;
+        p.mDensity += q2;
+        s.mDensity += q2;
+        p.mNearDensity += q3;
+        s.mNearDensity += q3;
+        ++mPairCount;
+        const FluidDescription& copy = mFluids[static_cast<size_t>(c)].mDescription;
+        FluidPair& pair = mPairs.emplace_back();
+        pair.mParticleA = &p;
+        pair.mParticleB = &s;
+        pair.mStiffness = copy.stiffness;
+        pair.mNearStiffness = copy.nearStiffness;
+        pair.mRestDensity = copy.restDensity;
+        pair.mDistance = distance;
+        pair.mWeight = q;
+        pair.mDirection = n;
+        if (c == kCloud && type == kCloud && p.mPool != s.mPool && mCloudsJoinCallback && sCloudsJoinGate &&
+            sCloudsJoinGate())
+        {
+            FluidCloudsJoinParameters parameters{p.mPos.x, p.mPos.y};
+            mCloudsJoinCallback->invoke(&parameters);
+        }
+    }
+
+    if (!search.recordFlag)
+    {
+        CollisionBehavior* behavior = search.behaviors[type];
+        const bool cloudPair = c == kCloud && type == kCloud;
+        const float threshold = cloudPair ? p.mRadius : mCollisionDistance;
+        if (behavior && distance < threshold)
+        {
+            behavior->mRecords.push_back({&p, &s, (p.mPos + s.mPos) * 0.5f});
+            ++search.recordsForP;
+            if (!cloudPair && !(c == kCloudWater && type == kAcidWater))
+                search.recordFlag = true;
+        }
+    }
+
+    if (search.bubbles)
+        _tryCollisionBubble(p, s);
+    return true;
 }
 
 void FluidSimulation::_applyPressure()

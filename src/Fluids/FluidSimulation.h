@@ -211,15 +211,7 @@ public:
     std::vector<int> mPuffsHidden;
 
 private:
-    // A cell's particles laid out flat for the neighbour search, rebuilt after each re-binning.
-    struct BinnedParticle
-    {
-        float x;
-        float y;
-        int type;
-        int slot;
-        FluidParticle* particle;
-    };
+    struct NeighborSearch;
 
     void _buildGrid();
     void _removeNonFinite();
@@ -227,6 +219,8 @@ private:
     void _buildFlatBins();
     void _densityPass();
     void _searchNeighbors(FluidParticle& p, int c, const DadezConstants::FluidDescription& global);
+    // One candidate within reach and later in the pass order; false ends the pass (pair list full).
+    bool _visitNeighbor(NeighborSearch& search, int bin);
     void _applyPressure();
     void _applyViscosity(float dt);
     void _orphans(float dt);
@@ -263,7 +257,14 @@ private:
     // re-binning after it was added).
     std::array<std::vector<uint8_t>, kFluidCount> mBinned;
     std::vector<int> mBinStart;
-    std::vector<BinnedParticle> mBins;
+    // The cells' particles laid out flat for the neighbour search, rebuilt after each re-binning:
+    // cell k's entries run from mBinStart[k] to mBinStart[k + 1]. Key: fluid type x slots per
+    // fluid + slot, so a greater key means later in the pass order.
+    std::vector<float> mBinX;
+    std::vector<float> mBinY;
+    std::vector<int> mBinKey;
+    std::vector<int> mBinType;
+    std::vector<FluidParticle*> mBinParticles;
 };
 
 } // namespace Dadez
