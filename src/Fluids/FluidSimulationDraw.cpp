@@ -200,9 +200,10 @@ void FluidSimulation::_drawTargetQuad(Orvel::SpriteBatch& batch, const Orvel::Ve
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     const Orvel::Rect uvRect(target.minUV_, target.maxUV_ - target.minUV_);
+    // The target's first row is the bottom of the view, as the sprite batch samples a texture
+    // under a y-up camera projection, so the quad keeps its height positive.
     batch.start(Orvel::SpriteBatch::BM_OPTIMAL_LAYERED);
-    batch.drawQuad(mFluidTarget, cameraPos, 0.0f, Orvel::Vector2(cameraSize.x, -cameraSize.y), uvRect,
-                   Orvel::Color::White);
+    batch.drawQuad(mFluidTarget, cameraPos, 0.0f, cameraSize, uvRect, Orvel::Color::White);
     batch.flush();
 }
 
