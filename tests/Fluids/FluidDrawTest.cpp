@@ -164,6 +164,23 @@ INSTANTIATE_TEST_SUITE_P(MemoryClasses, FluidDrawTest,
                                            DrawCase{"offscreen_half", 128, false}),
                          [](const ::testing::TestParamInfo<DrawCase>& info) { return std::string(info.param.name); });
 
+TEST_F(FluidDrawTest, CloudBlobDrawsWhiteOctagonsInItsOwnPass)
+{
+    Orvel::PlatformManager::getInstancePtr()->mMemoryClass = 1024;
+    auto solver = makeSolver();
+    const Vector2 centre(40.0f, 56.0f);
+    for (float x = -2.0f; x <= 2.0f; x += 1.0f)
+        for (float y = -2.0f; y <= 2.0f; y += 1.0f)
+            solver->addParticle(kCloud, 1.0f, centre + Vector2(x, y), 0.0f)->mSize = Vector2(3.0f, 3.0f);
+    Orvel::SpriteBatch::setCameraProjectionMatrix(mCamera, mView);
+    Orvel::SpriteBatch batch;
+    solver->drawClouds(batch, mCamera, mView);
+    TestSupport::FrameCapture shot = frame();
+    EXPECT_TRUE(TestSupport::colourNear(shot.pixel(32, 28), Dadez::Rgba8{255, 255, 255, 255}, 20)) << "inside";
+    EXPECT_EQ(shot.pixel(32, 60), (Dadez::Rgba8{0, 0, 0, 255})) << "outside";
+    EXPECT_EQ(solver->mFluids[kCloud].mVertexCount, 250);
+}
+
 TEST_F(FluidDrawTest, EmptyFluidsDrawNothing)
 {
     Orvel::PlatformManager::getInstancePtr()->mMemoryClass = 1024;
