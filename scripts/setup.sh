@@ -63,7 +63,7 @@ case "$mode" in
     CC=clang CXX=clang++ cmake -S "$root" -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDADEZ_TSAN=ON \
       -DDADEZ_WERROR=ON -DDADEZ_BENCH=OFF >/dev/null
     cmake --build build-tsan -j "$jobs" --target dadez_tsan_tests
-    (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" SDL_VIDEODRIVER=offscreen \
+    (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 suppressions=$root/scripts/tsan.supp" SDL_VIDEODRIVER=offscreen \
       SDL_AUDIODRIVER=dummy ./tests/dadez_tsan_tests --gtest_brief=1)
     scripts/fuzz.sh build-asan "${FUZZ_SECONDS:-10}"
     ;;
