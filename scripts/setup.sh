@@ -57,6 +57,14 @@ case "$mode" in
     export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     (cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:2)
+    # ThreadSanitizer: only the tests of what runs on two threads at once (loading thread, screens,
+    # GL contexts and their state caches, the audio mixer), built in a folder of their own.
+    echo "setup: ThreadSanitizer tests"
+    CC=clang CXX=clang++ cmake -S "$root" -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDADEZ_TSAN=ON \
+      -DDADEZ_WERROR=ON -DDADEZ_BENCH=OFF >/dev/null
+    cmake --build build-tsan -j "$jobs" --target dadez_tsan_tests
+    (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 suppressions=$root/scripts/tsan.supp" SDL_VIDEODRIVER=offscreen \
+      SDL_AUDIODRIVER=dummy ./tests/dadez_tsan_tests --gtest_brief=1)
     scripts/fuzz.sh build-asan "${FUZZ_SECONDS:-10}"
     ;;
   *) echo "usage: scripts/setup.sh [--run [game options] | --test]" >&2; exit 2 ;;

@@ -76,8 +76,8 @@ public:
 
     // Called by the shell once at the start of every frame. True while the loading thread runs (the
     // shell then updates and draws only the loading overlay). On the first frame after a load has
-    // ended it hands the main context back (the graphics state cache is reset to the main
-    // context's real state) and asks the screen manager to lower the loading overlay.
+    // ended it hands the managers back to the main thread and asks the screen manager to lower the
+    // loading overlay.
     static bool serviceLoadingThread();
 
     // True while the loading thread runs, or has ended but has not been handed back yet

@@ -4,9 +4,9 @@
 #include <pthread.h>
 
 #include "ScreenManagement/GameScreen.h"
-#include "Graphics/GraphicsGL.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Utilities/Logger.h"
+#include "Utilities/ManagerThread.h"
 
 namespace Orvel
 {
@@ -81,6 +81,7 @@ void OrvelGame::_applyThreadGLContext()
 void* OrvelGame::LoadingScreenThreadEntryFunc(void* parameters)
 {
     auto* record = static_cast<LoadingThreadParameters*>(parameters);
+    ManagerThread::markLoadingThread();
     record->game->loadingThreadFunction(record->screen, record->properties);
     // The hand-back request is raised before the running flag falls, so the first frame that sees
     // the flag cleared also sees the request.
@@ -107,9 +108,8 @@ bool OrvelGame::serviceLoadingThread()
         return true;
     if (mLoadingThreadHandBackPending.exchange(false, std::memory_order_acq_rel))
     {
-        // The loading thread drove the one state cache for its own context: bring the main
-        // context and the cache back into step before the main thread draws again.
-        GraphicsGL::resetState();
+        // The loading thread drew through its own context's state cache, so the main context's
+        // cache is still true and nothing has to be re-synchronised here.
         ScreenManager::requestDestroyLoadingOverlay();
     }
     return false;

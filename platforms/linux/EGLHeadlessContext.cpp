@@ -1,6 +1,7 @@
 #include "EGLHeadlessContext.h"
 
 #include <EGL/eglext.h>
+#include <GLES/gl.h>
 
 #include "HostLog.h"
 
@@ -125,13 +126,13 @@ EGLHeadlessContext::~EGLHeadlessContext()
     eglDestroySurface(mDisplay, mSurface);
 }
 
-bool EGLHeadlessContext::makeCurrent()
+bool EGLHeadlessContext::_makeCurrentHere()
 {
     eglBindAPI(EGL_OPENGL_ES_API);
     return eglMakeCurrent(mDisplay, mSurface, mSurface, mContext) == EGL_TRUE;
 }
 
-void EGLHeadlessContext::releaseCurrent()
+void EGLHeadlessContext::_releaseHere()
 {
     eglMakeCurrent(mDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     // Frees the per-thread EGL state, so a thread that ends after releasing leaves nothing behind.
@@ -140,8 +141,11 @@ void EGLHeadlessContext::releaseCurrent()
 
 void EGLHeadlessContext::swapBuffers()
 {
-    // A pbuffer has one buffer: nothing is shown, but the frame ends the same way as in a window.
+    // A pbuffer has one buffer: nothing is shown, and the swap submits nothing either. Finishing
+    // the frame here keeps the driver from queueing frame after frame (memory grew by kilobytes a
+    // frame), and a headless frame costs what it really costs.
     eglSwapBuffers(mDisplay, mSurface);
+    glFinish();
 }
 
 std::unique_ptr<GLContext> EGLHeadlessContext::createSharedContext()

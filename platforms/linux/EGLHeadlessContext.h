@@ -20,12 +20,14 @@ public:
 
     ~EGLHeadlessContext() override;
 
-    bool makeCurrent() override;
-    void releaseCurrent() override;
     void swapBuffers() override;
     int width() const override { return mWidth; }
     int height() const override { return mHeight; }
     std::unique_ptr<GLContext> createSharedContext() override;
+
+protected:
+    bool _makeCurrentHere() override;
+    void _releaseHere() override;
 
 private:
     EGLHeadlessContext(EGLDisplay display, EGLSurface surface, EGLContext context, int width, int height);

@@ -1,23 +1,38 @@
 // An OpenGL ES 1.1 rendering context with the surface it draws into.
 #pragma once
 
+#include "Graphics/GraphicsGL.h"
+
 #include <memory>
 
 namespace Dadez {
 
+// Each context owns the engine's GL state cache for itself: making it current binds that cache on the
+// calling thread, so drawing on two threads (the main and the loading context) never shares one.
+// Destroy a context on the thread where it was last current, or after releasing it.
 class GLContext
 {
 public:
-    virtual ~GLContext() = default;
+    virtual ~GLContext() { Orvel::GraphicsGL::unbindContextCache(&mStateCache); }
 
     GLContext(const GLContext&) = delete;
     GLContext& operator=(const GLContext&) = delete;
 
-    // Binds the context (and its surface) to the calling thread. A context is current on at most
-    // one thread at a time.
-    virtual bool makeCurrent() = 0;
+    // Binds the context (and its surface) and its state cache to the calling thread. A context is
+    // current on at most one thread at a time.
+    bool makeCurrent()
+    {
+        if (!_makeCurrentHere())
+            return false;
+        Orvel::GraphicsGL::bindContextCache(&mStateCache);
+        return true;
+    }
     // Unbinds whatever context is current on the calling thread.
-    virtual void releaseCurrent() = 0;
+    void releaseCurrent()
+    {
+        Orvel::GraphicsGL::bindContextCache(nullptr);
+        _releaseHere();
+    }
     // Shows the frame drawn into the back buffer (no-op for offscreen surfaces).
     virtual void swapBuffers() = 0;
 
@@ -33,6 +48,17 @@ public:
 
 protected:
     GLContext() = default;
+
+    // The platform's own make-current and release on the calling thread.
+    virtual bool _makeCurrentHere() = 0;
+    virtual void _releaseHere() = 0;
+
+    // For a context made current by its own creation (SDL does that): binds the cache as makeCurrent
+    // would.
+    void _bindStateCacheHere() { Orvel::GraphicsGL::bindContextCache(&mStateCache); }
+
+private:
+    Orvel::GraphicsGL::ContextCache mStateCache;
 };
 
 } // namespace Dadez

@@ -161,7 +161,7 @@ void Host::_runFrames(HostApp& app, const QuitSignals& signals)
         mContext->swapBuffers();
         if (lastFrame)
             break;
-        if (mWindow)
+        if (mWindow || mOptions.pace)
             pacer.waitForNextFrame();
     }
     const double seconds = FrameClock::monotonicSeconds() - started;

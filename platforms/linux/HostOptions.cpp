@@ -69,6 +69,8 @@ HostOptionsParse parseHostOptions(const std::vector<std::string>& arguments)
             options.showHelp = true;
         } else if (name == "--headless") {
             options.headless = true;
+        } else if (name == "--pace") {
+            options.pace = true;
         } else if (name == "--verbose") {
             options.verbose = true;
         } else if (name == "--frames") {
@@ -113,6 +115,7 @@ std::string hostUsage(const std::string& programName)
            "Options:\n"
            "  --help             show this text and quit\n"
            "  --headless         draw offscreen (EGL pbuffer) even when a display exists\n"
+           "  --pace             headless too, keep to 60 frames a second as in a window\n"
            "  --frames N         quit after N frames\n"
            "  --screenshot FILE  write the last frame to FILE as PNG\n"
            "  --size WxH         view size in points (default 320x480)\n"

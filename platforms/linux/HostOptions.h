@@ -11,6 +11,8 @@ struct HostOptions
     bool showHelp = false;
     // Draw into an offscreen EGL pbuffer even when a display exists.
     bool headless = false;
+    // Pace headless frames at 60 Hz as in a window (headless runs otherwise go as fast as they can).
+    bool pace = false;
     // Keep the engine logger at its lowest minimum instead of FATAL.
     bool verbose = false;
     // Quit after this many frames; 0 runs until the window closes or a signal arrives.

@@ -36,12 +36,14 @@ public:
         SDL_DestroyWindow(mWindow);
     }
 
-    bool makeCurrent() override { return SDL_GL_MakeCurrent(mWindow, mContext) == 0; }
-    void releaseCurrent() override { SDL_GL_MakeCurrent(nullptr, nullptr); }
     void swapBuffers() override {}
     int width() const override { return 1; }
     int height() const override { return 1; }
     std::unique_ptr<GLContext> createSharedContext() override { return nullptr; }
+
+protected:
+    bool _makeCurrentHere() override { return SDL_GL_MakeCurrent(mWindow, mContext) == 0; }
+    void _releaseHere() override { SDL_GL_MakeCurrent(nullptr, nullptr); }
 
 private:
     SDL_Window* mWindow;
@@ -84,7 +86,9 @@ std::unique_ptr<SDLWindowContext> SDLWindowContext::create(const std::string& ti
     }
     // Frames are paced by the host's own 60 Hz clock, so the swap must not wait on the display too.
     SDL_GL_SetSwapInterval(0);
-    return std::unique_ptr<SDLWindowContext>(new SDLWindowContext(window, context));
+    std::unique_ptr<SDLWindowContext> made(new SDLWindowContext(window, context));
+    made->_bindStateCacheHere(); // the new context is current on this thread already
+    return made;
 }
 
 SDLWindowContext::SDLWindowContext(SDL_Window* window, void* context) : mWindow(window), mContext(context)
@@ -100,12 +104,12 @@ SDLWindowContext::~SDLWindowContext()
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-bool SDLWindowContext::makeCurrent()
+bool SDLWindowContext::_makeCurrentHere()
 {
     return SDL_GL_MakeCurrent(mWindow, mContext) == 0;
 }
 
-void SDLWindowContext::releaseCurrent()
+void SDLWindowContext::_releaseHere()
 {
     SDL_GL_MakeCurrent(nullptr, nullptr);
 }

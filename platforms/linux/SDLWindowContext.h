@@ -21,8 +21,6 @@ public:
 
     ~SDLWindowContext() override;
 
-    bool makeCurrent() override;
-    void releaseCurrent() override;
     void swapBuffers() override;
     int width() const override;
     int height() const override;
@@ -33,6 +31,10 @@ public:
     SDL_Window* window() const { return mWindow; }
     // Size of the window in window coordinates (what mouse positions are measured in).
     void windowSize(int* width, int* height) const;
+
+protected:
+    bool _makeCurrentHere() override;
+    void _releaseHere() override;
 
 private:
     SDLWindowContext(SDL_Window* window, void* context);

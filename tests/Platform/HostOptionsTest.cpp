@@ -59,6 +59,11 @@ TEST(HostOptions, ParsesEveryForm)
         {{"--help"}, expect([](HostOptions& o) { o.showHelp = true; })},
         {{"-h"}, expect([](HostOptions& o) { o.showHelp = true; })},
         {{"--verbose"}, expect([](HostOptions& o) { o.verbose = true; })},
+        {{"--headless", "--pace"}, expect([](HostOptions& o) {
+             o.headless = true;
+             o.pace = true;
+         })},
+        {{"--pace=60"}, kRejected},
         {{"--frames"}, kRejected},
         {{"--frames", "0"}, kRejected},
         {{"--frames", "-3"}, kRejected},
@@ -101,6 +106,7 @@ TEST(HostOptions, ParsesEveryForm)
         EXPECT_EQ(o.scale, e.scale);
         EXPECT_EQ(o.showHelp, e.showHelp);
         EXPECT_EQ(o.verbose, e.verbose);
+        EXPECT_EQ(o.pace, e.pace);
     }
 }
 

@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 using Dadez::Host;
@@ -71,7 +74,86 @@ public:
     bool drawBand = false;
 };
 
+// Resident memory of this process in bytes, from /proc/self/statm.
+long residentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long sizePages = 0;
+    long residentPages = 0;
+    statm >> sizePages >> residentPages;
+    return residentPages * sysconf(_SC_PAGESIZE);
+}
+
+// Draws a few quads each frame the way a screen does (client arrays, blending) and notes the
+// resident memory at two frames.
+class MemoryWatchingApp : public Dadez::HostApp
+{
+public:
+    void start(const Dadez::HostEnvironment&) override {}
+    void update(float) override
+    {
+        ++frames;
+        if (frames == firstMark)
+            residentAtFirstMark = residentBytes();
+        if (frames == secondMark)
+            residentAtSecondMark = residentBytes();
+    }
+    void draw() override
+    {
+        static const GLfloat quad[] = {-0.5f, -0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f};
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glVertexPointer(2, GL_FLOAT, 0, quad);
+        for (int i = 0; i < 8; ++i) {
+            glColor4f(0.1f * static_cast<float>(i), 0.5f, 0.2f, 0.5f);
+            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        }
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glDisable(GL_BLEND);
+    }
+    void stop() override {}
+
+    int frames = 0;
+    int firstMark = 0;
+    int secondMark = 0;
+    long residentAtFirstMark = 0;
+    long residentAtSecondMark = 0;
+};
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define DADEZ_TEST_UNDER_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define DADEZ_TEST_UNDER_SANITIZER 1
+#endif
+
 } // namespace
+
+// Headless frames are finished one by one: the driver does not queue frame after frame, so a long
+// run keeps its memory (it grew by about 3 KB a frame when frames were only swapped). Measured by
+// resident memory after 200 and after 2,000 frames, not by time.
+TEST(Host, LongHeadlessRunKeepsItsMemoryFlat)
+{
+#ifdef DADEZ_TEST_UNDER_SANITIZER
+    GTEST_SKIP() << "the sanitizers' own allocators keep freed memory resident";
+#endif
+    HostOptions options = headlessOptions(2000);
+    options.viewWidth = 320;
+    options.viewHeight = 480;
+    Host host(options);
+    MemoryWatchingApp app;
+    app.firstMark = 200;
+    app.secondMark = 2000;
+    ASSERT_EQ(host.run(app), 0);
+    ASSERT_EQ(app.frames, 2000);
+    ASSERT_GT(app.residentAtFirstMark, 0);
+    EXPECT_LT(app.residentAtSecondMark - app.residentAtFirstMark, 1024L * 1024L)
+        << "1,800 frames grew the resident memory by " << (app.residentAtSecondMark - app.residentAtFirstMark) / 1024
+        << " KB";
+}
 
 TEST(Host, HeadlessFramesShowTheClearColour)
 {

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 #include <functional>
+#include <future>
+#include <thread>
 
 #include "Audio/StandInAudioSystem.h"
 #include "Audio/WavReader.h"
@@ -139,6 +141,52 @@ TEST_F(AudioKitTest, ChannelVolumeFrequencyPausePositionAndStop)
     channel.setMode(AUDIO_MODE_LOOP_OFF);
     mSystem->advanceSeconds(0.2);
     EXPECT_FALSE(playing(channel));
+}
+
+// The game thread's calls never wait for a mix: a mix held in its middle (after it has copied the
+// channels, before it writes them back) lets every channel, group and sound call through, and what
+// the game changed meanwhile wins over what the held mix writes back.
+TEST_F(AudioKitTest, ChannelCallsDuringAMixDoNotWaitForIt)
+{
+    AudioSound* tone = sound(ToneWav::square(500, 1.0, kRate, 0.5f));
+    AudioChannel moved = play(tone);
+    AudioChannel stopped = play(tone);
+    AudioChannelGroup* group = nullptr;
+    ASSERT_EQ(mSystem->createChannelGroup("SFX", &group), AUDIO_OK);
+
+    std::promise<void> inMix;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    mSystem->setMidMixHookForTests([&inMix, released] {
+        inMix.set_value();
+        released.wait();
+    });
+    std::thread mixer([this] { mSystem->advance(400); });
+    inMix.get_future().wait();
+
+    // All of these take the system's lock; none would return while a mix held it.
+    EXPECT_EQ(moved.setVolume(0.5f), AUDIO_OK);
+    EXPECT_EQ(moved.setPosition(950), AUDIO_OK);
+    EXPECT_EQ(stopped.stop(), AUDIO_OK);
+    EXPECT_EQ(group->setVolume(0.25f), AUDIO_OK);
+    AudioChannel started = play(tone);
+    EXPECT_TRUE(playing(started));
+    EXPECT_EQ(mSystem->activeChannelCount(), 2);
+    EXPECT_EQ(released.wait_for(std::chrono::seconds(0)), std::future_status::timeout); // still held
+
+    release.set_value();
+    mixer.join();
+    mSystem->setMidMixHookForTests(nullptr);
+    // The held mix wrote nothing over the game's changes: the stopped channel stays stopped, the
+    // moved one plays on from 950 ms at its new volume and ends 50 ms later.
+    EXPECT_FALSE(playing(stopped));
+    EXPECT_TRUE(playing(moved));
+    started.stop();
+    EXPECT_NEAR(ToneWav::peak(mSystem->advanceSeconds(0.04)), 0.25f, 0.01f);
+    EXPECT_TRUE(playing(moved));
+    mSystem->advanceSeconds(0.02);
+    EXPECT_FALSE(playing(moved));
+    group->release();
 }
 
 TEST_F(AudioKitTest, GroupVolumeMutePauseAndStop)

@@ -12,6 +12,7 @@
 
 #include "Graphics/GLExtensions.h"
 #include "Graphics/GraphicsGL.h"
+#include "Utilities/ManagerThread.h"
 #include "ScreenManagement/ScreenTestSupport.h"
 #include "support/FrameCapture.h"
 #include "support/GLTestContext.h"
@@ -61,6 +62,7 @@ public:
     void enter() override
     {
         mEnterThread = std::this_thread::get_id();
+        mEnterMayUseManagers = Orvel::ManagerThread::mayUseLoadingManagers();
         mEnterContext = eglGetCurrentContext();
         if (mEnterContext != EGL_NO_CONTEXT)
             _makeSharedTexture();
@@ -89,7 +91,7 @@ public:
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, red);
-        // A bind through the state cache on this context: the main context's cache entry goes stale.
+        // A bind through the state cache here goes to this context's cache, not the main one's.
         Orvel::GraphicsGL::bindTexture(mTexture);
     }
 
@@ -108,6 +110,7 @@ public:
     OrvelGame& mGame;
     std::atomic<bool> mEntered{false};
     std::thread::id mEnterThread;
+    bool mEnterMayUseManagers = false;
     EGLContext mEnterContext = EGL_NO_CONTEXT;
     EGLContext mRecreateContext = EGL_NO_CONTEXT;
     GLuint mTexture = 0;
@@ -207,7 +210,9 @@ TEST_F(LoadingThreadTest, SecondQueuedScreenWaitsForTheFirstLoadAndTheOverlaySta
     EXPECT_EQ(ScreenManager::mPrepList.size(), 1u);   // the second push waits
     EXPECT_EQ(take(), (Journal{"10:beginAsyncEnter", "508:enter", "1:beingStacked"}));
 
-    // While the thread works the shell runs only the overlay; the screen manager touches nothing.
+    // While the thread works the shell runs only the overlay; the screen manager touches nothing,
+    // and the texture, file and sound managers belong to the loading thread.
+    EXPECT_FALSE(Orvel::ManagerThread::mayUseLoadingManagers());
     for (int frame = 0; frame < 3; ++frame)
     {
         ASSERT_TRUE(OrvelGame::serviceLoadingThread());
@@ -221,6 +226,8 @@ TEST_F(LoadingThreadTest, SecondQueuedScreenWaitsForTheFirstLoadAndTheOverlaySta
     runShellFramesUntilLoaded();
     EXPECT_TRUE(asyncScreen(10)->mEntered);
     EXPECT_NE(asyncScreen(10)->mEnterThread, std::this_thread::get_id());
+    EXPECT_TRUE(asyncScreen(10)->mEnterMayUseManagers);
+    EXPECT_TRUE(Orvel::ManagerThread::mayUseLoadingManagers()); // handed back
     EXPECT_EQ(asyncScreen(10)->mParameters["level"].asInt(), 12);
     EXPECT_TRUE(ScreenManager::mShouldDestroyLoadingOverlay);
 
@@ -299,7 +306,8 @@ TEST_F(LoadingThreadTest, ScreenLoadsOnASharedSecondContextAndRebuildsItsFramebu
     EXPECT_NE(screen->mEnterContext, mainContext);
     EXPECT_EQ(eglGetCurrentContext(), mainContext);
 
-    // The hand-back reset the state cache: it matches the main context again.
+    // The loading thread drew through its own context's cache: the main one still matches the main
+    // context without any reset.
     const Orvel::GraphicsGL::State& state = Orvel::GraphicsGL::getState();
     GLint bound = -1;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);

@@ -6,18 +6,41 @@
 
 #include <GLES/gl.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
 namespace Orvel {
 
 namespace {
-uint64_t sIssuedCalls = 0;
+
+// A binding no setter can have cached: the next bind of any name is issued.
+constexpr uint32_t kUnknownBinding = 0xFFFFFFFFu;
+
+// Raised whenever texture names are created or released anywhere; a cache that has seen an older
+// generation no longer trusts its bindings (the name it holds may now stand for another texture).
+std::atomic<uint64_t> sTextureNameGeneration{0};
+
+thread_local GraphicsGL::ContextCache* tBoundCache = nullptr;
+
+GraphicsGL::ContextCache& threadOwnCache() {
+    thread_local GraphicsGL::ContextCache cache;
+    return cache;
 }
 
-void GraphicsGL::_countCall(uint32_t calls) { sIssuedCalls += calls; }
+} // namespace
 
-uint64_t GraphicsGL::issuedCallCount() { return sIssuedCalls; }
+GraphicsGL::ContextCache& GraphicsGL::_currentCache() { return tBoundCache ? *tBoundCache : threadOwnCache(); }
+
+void GraphicsGL::bindContextCache(ContextCache* cache) { tBoundCache = cache; }
+
+void GraphicsGL::unbindContextCache(const ContextCache* cache) {
+    if (tBoundCache == cache) tBoundCache = nullptr;
+}
+
+void GraphicsGL::_countCall(uint32_t calls) { _currentCache().mIssuedCalls += calls; }
+
+uint64_t GraphicsGL::issuedCallCount() { return _currentCache().mIssuedCalls; }
 
 void GraphicsGL::State::Texture::reset() {
     textureEnabled = false;
@@ -48,11 +71,24 @@ GraphicsGL::State::State() {
 }
 
 GraphicsGL::State& GraphicsGL::getState() {
-    static State state;
-    return state;
+    ContextCache& cache = _currentCache();
+    const uint64_t generation = sTextureNameGeneration.load(std::memory_order_acquire);
+    if (!cache.mState) {
+        cache.mState.emplace();
+        cache.mTextureNamesSeen = generation;
+    } else if (cache.mTextureNamesSeen != generation) {
+        cache.mTextureNamesSeen = generation;
+        cache.mState->textures[0].boundTexture = kUnknownBinding;
+        cache.mState->textures[1].boundTexture = kUnknownBinding;
+    }
+    return *cache.mState;
 }
 
-void GraphicsGL::resetState() { getState() = State(); }
+void GraphicsGL::resetState() {
+    ContextCache& cache = _currentCache();
+    cache.mState.emplace();
+    cache.mTextureNamesSeen = sTextureNameGeneration.load(std::memory_order_acquire);
+}
 
 void GraphicsGL::setBlending(bool enabled) {
     State& s = getState();
@@ -201,6 +237,7 @@ void GraphicsGL::forgetTextureBindings() {
     s.textures[0].boundTexture = 0;
     s.textures[1].boundTexture = 0;
     s.activeTexture = 0;
+    _currentCache().mTextureNamesSeen = sTextureNameGeneration.fetch_add(1, std::memory_order_acq_rel) + 1;
 }
 
 const GraphicsGL::Extensions& GraphicsGL::getExtensions() {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "Utilities/Logger.h"
+#include "Utilities/ManagerThread.h"
 #include "Utilities/PlatformManager.h"
 
 namespace Orvel
@@ -20,6 +21,7 @@ constexpr const char* kIOTag = "Orvel IO";
 
 FileManager* FileManager::getInstancePtr()
 {
+    ManagerThread::checkLoadingManager("FileManager");
     static FileManager* instance = new FileManager();
     return instance;
 }

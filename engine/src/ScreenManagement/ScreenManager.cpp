@@ -9,6 +9,7 @@
 #include "ScreenManagement/Transition.h"
 #include "ScreenManagement/TransitionLoader.h"
 #include "Utilities/Logger.h"
+#include "Utilities/ManagerThread.h"
 #include "Utilities/SoundManager.h"
 
 namespace Orvel
@@ -64,6 +65,8 @@ void ScreenManager::pushScreen(unsigned int screenId)
 
 void ScreenManager::pushScreen(unsigned int screenId, const PropertyList& parameters)
 {
+    if (!ManagerThread::checkScreenManager("ScreenManager::pushScreen"))
+        return;
     if (mLoaderFunctions.empty())
         return;
     ScreenOperationDetails details;
@@ -76,6 +79,8 @@ void ScreenManager::pushScreen(unsigned int screenId, const PropertyList& parame
 
 void ScreenManager::popScreen(bool force)
 {
+    if (!ManagerThread::checkScreenManager("ScreenManager::popScreen"))
+        return;
     ScreenOperationDetails details;
     details.kind = force ? SO_FORCED_POP : SO_POP;
     details.count = 1;
@@ -84,6 +89,8 @@ void ScreenManager::popScreen(bool force)
 
 void ScreenManager::popAllScreens()
 {
+    if (!ManagerThread::checkScreenManager("ScreenManager::popAllScreens"))
+        return;
     ScreenOperationDetails details;
     details.kind = SO_FORCED_POP;
     details.count = static_cast<int>(mScreenStack.size());
@@ -92,11 +99,15 @@ void ScreenManager::popAllScreens()
 
 void ScreenManager::beginScreenChanges(ScreenChangeMethod method)
 {
+    if (!ManagerThread::checkScreenManager("ScreenManager::beginScreenChanges"))
+        return;
     mFlushMethod = method;
 }
 
 void ScreenManager::commitScreenChanges()
 {
+    if (!ManagerThread::checkScreenManager("ScreenManager::commitScreenChanges"))
+        return;
     mFlushMethod = SCM_RELEASED;
 }
 
@@ -108,6 +119,8 @@ void ScreenManager::commitScreenChanges(unsigned int transitionId, float length,
 void ScreenManager::commitScreenChanges(const std::vector<unsigned int>& transitionIds, float length,
                                         const PropertyList& properties)
 {
+    if (!ManagerThread::checkScreenManager("ScreenManager::commitScreenChanges"))
+        return;
     for (unsigned int id : transitionIds)
     {
         Transition* transition = TransitionLoader::createTransition(id);
@@ -131,6 +144,8 @@ void ScreenManager::addScreenLoader(SharedPtr<Callback> loader, unsigned int key
 
 void ScreenManager::update(float dt)
 {
+    if (!ManagerThread::checkScreenManager("ScreenManager::update"))
+        return;
     if (!mPrepList.empty() && mFlushMethod == SCM_RELEASED && !loadingThreadBusy())
     {
         const bool stoppedForLoadingThread = _goFlush();
@@ -231,6 +246,8 @@ void ScreenManager::_announcePhase(unsigned int phase)
 
 void ScreenManager::draw(int mode)
 {
+    if (!ManagerThread::checkScreenManager("ScreenManager::draw"))
+        return;
     if ((mode & DM_PRE_DRAW) && mPreDrawCallback)
         mPreDrawCallback->invoke(nullptr);
 

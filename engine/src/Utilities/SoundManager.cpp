@@ -6,6 +6,7 @@
 #include "IO/FileManager.h"
 #include "IO/XMLReader.h"
 #include "Utilities/Logger.h"
+#include "Utilities/ManagerThread.h"
 #include "Utilities/PlatformManager.h"
 
 namespace Orvel {
@@ -34,6 +35,7 @@ SoundManager* SoundManager::mInstance = nullptr;
 
 SoundManager* SoundManager::getInstancePtr()
 {
+    ManagerThread::checkLoadingManager("SoundManager");
     if (!mInstance)
         mInstance = new SoundManager();
     return mInstance;

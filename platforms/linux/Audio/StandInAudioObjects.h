@@ -13,8 +13,11 @@
 
 namespace Dadez {
 
-// Frames a stream keeps decoded around its read position.
+// Frames a stream keeps decoded from its read position on.
 constexpr std::size_t kStreamWindowFrames = 4096;
+// Output frames' worth a stream is decoded ahead of its channel by the kit's update and before each
+// mix; the mix itself decodes only when that has fallen behind (the game thread stalled).
+constexpr std::size_t kStreamAheadOutputFrames = 2048;
 
 using Orvel::AudioChannelGroup;
 using Orvel::AudioMode;
@@ -81,13 +84,57 @@ public:
 
     bool isStream() const { return mStream != nullptr; }
 
-    // Makes the window hold frame i and, unless i is the last frame, frame i + 1.
+    // Makes the window hold frame i and, unless i is the last frame, frame i + 1. Called with
+    // mStreamMutex held; decodes only when the decode-ahead has fallen behind.
     void ensureFrames(std::uint64_t i)
     {
         const std::uint64_t end = mWindowStart + mWindowFrames;
         const bool needNext = i + 1 < mFrames;
         if (i >= mWindowStart && (needNext ? i + 1 < end : i < end))
             return;
+        _fillWindowFrom(i);
+    }
+
+    // Decodes ahead, outside the mix: makes the window hold frames i .. i + count (as far as the file
+    // goes), refilling it from i when it does not. Takes mStreamMutex itself.
+    void decodeAhead(std::uint64_t i, std::uint64_t count)
+    {
+        std::lock_guard lock(mStreamMutex);
+        if (i >= mFrames)
+            return;
+        const std::uint64_t want = std::min(i + count, mFrames);
+        if (i >= mWindowStart && want <= mWindowStart + mWindowFrames)
+            return;
+        _fillWindowFrom(i);
+    }
+
+    const float* windowFrame(std::uint64_t i) const
+    {
+        return mWindow.data() + (i - mWindowStart) * static_cast<std::size_t>(mChannels);
+    }
+
+    StandInAudioSystem* mOwner;
+    AudioMode mMode;
+    std::string mName;
+    int mChannels = 0;
+    int mSampleRate = 0;
+    std::uint64_t mFrames = 0;
+    std::vector<float> mSamples;              // whole sounds
+    std::unique_ptr<StreamDecoder> mStream;   // streams
+    std::vector<float> mWindow;
+    std::uint64_t mWindowStart = 0;
+    std::size_t mWindowFrames = 0;
+    std::uint64_t mDecoderPosition = UINT64_MAX;
+    // Guards the decoder and its window: the mixer reads the window under it, the decode-ahead
+    // fills it under it; neither holds the system's lock meanwhile.
+    std::mutex mStreamMutex;
+
+private:
+    // Starts the window at frame i: keeps the decoded frames from i when reading on, otherwise seeks,
+    // and decodes to the window's capacity.
+    void _fillWindowFrom(std::uint64_t i)
+    {
+        const std::uint64_t end = mWindowStart + mWindowFrames;
         const std::size_t channels = static_cast<std::size_t>(mChannels);
         std::size_t kept = 0;
         if (i >= mWindowStart && i < end && mDecoderPosition == end)
@@ -120,24 +167,6 @@ public:
             mDecoderPosition = UINT64_MAX;
         }
     }
-
-    const float* windowFrame(std::uint64_t i) const
-    {
-        return mWindow.data() + (i - mWindowStart) * static_cast<std::size_t>(mChannels);
-    }
-
-    StandInAudioSystem* mOwner;
-    AudioMode mMode;
-    std::string mName;
-    int mChannels = 0;
-    int mSampleRate = 0;
-    std::uint64_t mFrames = 0;
-    std::vector<float> mSamples;              // whole sounds
-    std::unique_ptr<StreamDecoder> mStream;   // streams
-    std::vector<float> mWindow;
-    std::uint64_t mWindowStart = 0;
-    std::size_t mWindowFrames = 0;
-    std::uint64_t mDecoderPosition = UINT64_MAX;
 };
 
 class StandInAudioSystem::GroupImpl final : public AudioChannelGroup

@@ -152,19 +152,26 @@ AudioResult StandInAudioSystem::setSoftwareFormat(const AudioSoftwareFormat& for
 
 AudioResult StandInAudioSystem::update()
 {
-    std::lock_guard lock(mMutex);
-    if (!mInitialized)
-        return AUDIO_ERR_UNINITIALIZED;
-    if (mOutputKind == AudioOutputKind::NullWallClock)
+    std::size_t frames = 0;
     {
-        const auto now = std::chrono::steady_clock::now();
-        const double seconds = std::min(std::chrono::duration<double>(now - mLastUpdate).count(), 1.0);
-        mLastUpdate = now;
-        mFrameDebt += seconds * mFormat.mSampleRate;
-        const auto frames = static_cast<std::size_t>(mFrameDebt);
-        mFrameDebt -= static_cast<double>(frames);
+        std::lock_guard lock(mMutex);
+        if (!mInitialized)
+            return AUDIO_ERR_UNINITIALIZED;
+        if (mOutputKind == AudioOutputKind::NullWallClock)
+        {
+            const auto now = std::chrono::steady_clock::now();
+            const double seconds = std::min(std::chrono::duration<double>(now - mLastUpdate).count(), 1.0);
+            mLastUpdate = now;
+            mFrameDebt += seconds * mFormat.mSampleRate;
+            frames = static_cast<std::size_t>(mFrameDebt);
+            mFrameDebt -= static_cast<double>(frames);
+        }
+    }
+    _decodeStreamsAhead();
+    if (frames > 0)
+    {
         mScratch.resize(frames * 2);
-        _mixLocked(mScratch.data(), frames);
+        _mix(mScratch.data(), frames);
     }
     return AUDIO_OK;
 }
@@ -202,6 +209,7 @@ void StandInAudioSystem::_account()
         usage.mSound += static_cast<int>(sizeof(SoundImpl) + sound->mSamples.capacity() * sizeof(float));
         if (sound->mStream)
         {
+            std::lock_guard streamLock(sound->mStreamMutex); // a decode-ahead may be reading on
             usage.mStreamBuffer += static_cast<int>(sound->mWindow.capacity() * sizeof(float));
             usage.mCodec += static_cast<int>(sound->mStream->codecBytes());
         }
@@ -281,9 +289,18 @@ AudioResult StandInAudioSystem::createStream(const char* path, AudioMode mode, A
 
 void StandInAudioSystem::_releaseSound(SoundImpl* sound)
 {
+    std::unique_ptr<SoundImpl> released;
     std::lock_guard lock(mMutex);
     _stopChannelsOf(sound);
-    std::erase_if(mSounds, [sound](const std::unique_ptr<SoundImpl>& held) { return held.get() == sound; });
+    auto held = std::find_if(mSounds.begin(), mSounds.end(),
+                             [sound](const std::unique_ptr<SoundImpl>& each) { return each.get() == sound; });
+    if (held == mSounds.end())
+        return;
+    released = std::move(*held);
+    mSounds.erase(held);
+    // A mix or a decode-ahead may still read it without the lock: it goes when the last one ends.
+    if (mUnlockedSoundUsers > 0)
+        mRetiredSounds.push_back(std::move(released));
     _account();
 }
 
@@ -454,6 +471,7 @@ AudioResult StandInAudioSystem::channelSetPosition(std::uint32_t handle, unsigne
     if (frame >= channel->mSound->mFrames)
         return AUDIO_ERR_INVALID_POSITION;
     channel->mPosition = static_cast<double>(frame);
+    ++channel->mPositionSerial;
     return AUDIO_OK;
 }
 
@@ -593,19 +611,24 @@ void StandInAudioSystem::_deviceCallback(void* user, std::uint8_t* stream, int b
     auto* self = static_cast<StandInAudioSystem*>(user);
     auto* out = reinterpret_cast<float*>(stream);
     const std::size_t frames = static_cast<std::size_t>(bytes) / (2 * sizeof(float));
-    std::lock_guard lock(self->mMutex);
-    self->_mixLocked(out, frames);
+    self->_mix(out, frames);
     for (std::size_t i = 0; i < frames * 2; ++i)
         out[i] = std::clamp(out[i], -1.0f, 1.0f);
+    // Ready the streams for the next buffer here too, so they keep playing while the game thread
+    // does not update the kit (a screen loading).
+    self->_decodeStreamsAhead();
 }
 
 std::vector<float> StandInAudioSystem::advance(std::size_t frames)
 {
     std::vector<float> out(frames * 2);
-    std::lock_guard lock(mMutex);
-    if (!mInitialized)
-        return out;
-    _mixLocked(out.data(), frames);
+    {
+        std::lock_guard lock(mMutex);
+        if (!mInitialized)
+            return out;
+    }
+    _decodeStreamsAhead();
+    _mix(out.data(), frames);
     for (float& sample : out)
         sample = std::clamp(sample, -1.0f, 1.0f);
     return out;
@@ -614,6 +637,12 @@ std::vector<float> StandInAudioSystem::advance(std::size_t frames)
 std::vector<float> StandInAudioSystem::advanceSeconds(double seconds)
 {
     return advance(static_cast<std::size_t>(std::lround(seconds * outputSampleRate())));
+}
+
+void StandInAudioSystem::setMidMixHookForTests(std::function<void()> hook)
+{
+    std::lock_guard mixing(mMixMutex);
+    mMidMixHook = std::move(hook);
 }
 
 int StandInAudioSystem::activeChannelCount()

@@ -1,6 +1,6 @@
 // This machine's audio kit: a software mixer of 64 channels with linear resampling, named channel
-// groups, sounds decoded whole from memory and streams decoded from a file as they play, behind
-// the engine's Orvel::AudioSystem interface. Output goes to an SDL2 audio device, or, with no
+// groups, sounds decoded whole from memory and streams decoded from a file ahead of their play
+// position, behind the engine's Orvel::AudioSystem interface. Output goes to an SDL2 audio device, or, with no
 // device (SDL_AUDIODRIVER=dummy, DADEZ_AUDIO_OUTPUT=null, or a device that fails to open), to a
 // null output driven by a clock: the wall clock at every update(), or a manual clock that tests
 // advance and whose mixed samples they read.
@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -81,6 +82,10 @@ public:
     // Channels currently holding a sound (playing or paused).
     int activeChannelCount();
 
+    // Called by every mix in its middle, after it has taken its copy of the channels and before it
+    // writes their new positions back, without the system's lock held (tests hold a mix there).
+    void setMidMixHookForTests(std::function<void()> hook);
+
     class SoundImpl;
     class GroupImpl;
 
@@ -88,6 +93,7 @@ private:
     struct Channel
     {
         std::uint32_t mGeneration = 1;
+        std::uint32_t mPositionSerial = 0; // moves on whenever the game sets the position
         bool mActive = false;
         SoundImpl* mSound = nullptr;
         GroupImpl* mGroup = nullptr;
@@ -101,6 +107,21 @@ private:
     explicit StandInAudioSystem(AudioOutputKind kind);
     ~StandInAudioSystem() override;
 
+    // One channel as a mix sees it: copied under the lock, mixed without it, written back under it.
+    struct MixVoice
+    {
+        int mIndex = 0;
+        std::uint32_t mGeneration = 0;
+        std::uint32_t mPositionSerial = 0;
+        SoundImpl* mSound = nullptr;
+        float mGain = 1.0f;
+        float mFrequency = 0.0f;
+        double mStep = 0.0; // source frames per output frame
+        bool mLoop = false;
+        double mPosition = 0.0;
+        bool mEnded = false;
+    };
+
     Channel* _channelOf(std::uint32_t handle);
     void _endChannel(Channel& channel);
     void _stopChannelsOf(const SoundImpl* sound);
@@ -108,9 +129,17 @@ private:
     void _detachChannelsFrom(const GroupImpl* group);
     void _releaseSound(SoundImpl* sound);
     void _releaseGroup(GroupImpl* group);
-    void _mixLocked(float* out, std::size_t frames);
-    void _mixChannel(Channel& channel, float* out, std::size_t frames);
-    void _advanceSilently(Channel& channel, std::size_t frames);
+    // Mixes the next frames into out. Takes the system's lock only to copy the channels and to write
+    // them back; mixes are serialised by mMixMutex, which no channel call takes.
+    void _mix(float* out, std::size_t frames);
+    void _takeVoices(std::vector<MixVoice>& voices);
+    void _writeBackVoices(const std::vector<MixVoice>& voices);
+    void _mixVoice(MixVoice& voice, float* out, std::size_t frames) const;
+    void _advanceSilently(MixVoice& voice, std::size_t frames) const;
+    // Decodes the playing streams ahead of their channels, without the system's lock.
+    void _decodeStreamsAhead();
+    // Sounds released while a mix or a decode-ahead uses them are deleted once none does.
+    std::vector<std::unique_ptr<SoundImpl>> _takeRetiredSoundsLocked();
     Orvel::AudioResult _openOutput();
     bool _openDevice();
     void _closeOutput();
@@ -118,6 +147,11 @@ private:
     static void _deviceCallback(void* user, std::uint8_t* stream, int bytes);
 
     std::mutex mMutex;
+    std::mutex mMixMutex;
+    std::vector<MixVoice> mVoices;          // the mix's copy of the channels (under mMixMutex)
+    int mUnlockedSoundUsers = 0;            // mixes and decode-aheads under way (under mMutex)
+    std::vector<std::unique_ptr<SoundImpl>> mRetiredSounds;
+    std::function<void()> mMidMixHook;
     AudioOutputKind mOutputKind;
     bool mInitialized = false;
     bool mOtherAudioPlaying = false;

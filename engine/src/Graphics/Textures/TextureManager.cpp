@@ -7,6 +7,7 @@
 #include "Graphics/Textures/Texture2D.h"
 #include "IO/XMLReader.h"
 #include "Utilities/Logger.h"
+#include "Utilities/ManagerThread.h"
 #include "Utilities/PlatformManager.h"
 
 #include <GLES/gl.h>
@@ -107,6 +108,7 @@ int colorspaceNamed(const std::string& text) {
 } // namespace
 
 TextureManager* TextureManager::getManager() {
+    ManagerThread::checkLoadingManager("TextureManager");
     if (inst_ == nullptr) inst_ = new TextureManager();
     return inst_;
 }
