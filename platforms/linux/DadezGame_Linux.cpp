@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "Data/GameSettings.h"
 #include "Flow/MessageID.h"
 #include "Flow/ScreenTypes.h"
 #include "GLContext.h"
@@ -54,6 +55,9 @@ DadezGame_Linux::DadezGame_Linux()
     : mUserDataFolder(ensureUserDataFolder())
     , mResponder(*this, DesktopSettings::load(mUserDataFolder), mUserDataFolder)
 {
+    GameSettings::UserStoreBasePath = mUserDataFolder;
+    GameSettings::frameTime = mFrameTime;
+    GameSettings::weightRatio = kFrameTimeWeight;
 }
 
 DadezGame_Linux::~DadezGame_Linux() = default;
@@ -253,6 +257,7 @@ std::uint32_t DadezGame_Linux::getMemoryUsedByGame()
 void DadezGame_Linux::noteFrameTime(float dt)
 {
     mFrameTime = kFrameTimeWeight * mFrameTime + (1.0f - kFrameTimeWeight) * dt;
+    GameSettings::frameTime = mFrameTime;
 }
 
 std::uint32_t DadezGame_Linux::getFPS()

@@ -9,10 +9,9 @@
 #include <vector>
 
 #include "BuildInfo.h"
-#include "Data/DadezConstants.h"
+#include "Data/GameSettings.h"
 #include "Flow/DadezGame.h"
 #include "Flow/MessageID.h"
-#include "IO/DatabaseManager.h"
 #include "TimeUntilDate.h"
 #include "Utilities/Logger.h"
 
@@ -329,11 +328,7 @@ bool PlatformResponder::_answerCloudSyncPrompt(const Orvel::Message& message, bo
     if (id == nullptr || id->asInt() != kCloudSyncPromptDialogueId)
         return false;
     // No cloud store here: the player's answer is kept, nothing is fetched.
-    Orvel::DatabaseManager::updateEntry(DadezGame::kPlayerDatabaseKey, DadezConstants::SettingsTable,
-                                        std::string(DadezConstants::SettingsColumns[DadezConstants::SET_Value]) +
-                                            (accepted ? " = 1" : " = 0"),
-                                        std::string(DadezConstants::SettingsColumns[DadezConstants::SET_Name]) +
-                                            " = 'CloudSync'");
+    GameSettings::setCloudSyncSetting(accepted);
     return true;
 }
 

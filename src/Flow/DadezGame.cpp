@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "Data/DadezConstants.h"
+#include "Data/GameSettings.h"
+#include "Flow/GamePlayFlow.h"
 #include "IO/DatabaseManager.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Utilities/Logger.h"
@@ -38,7 +40,10 @@ DadezGame* DadezGame::getInstance()
 DadezGame::DadezGame()
 {
     if (mInstance == nullptr)
+    {
         mInstance = this;
+        GameSettings::playFlow = &GamePlayFlow::instance();
+    }
     else
         Logger::printf("KQJ", Logger::LS_ERROR, "a second game root was made; the first stays the instance\n");
     setDatabaseName(kDatabaseName);
@@ -47,7 +52,11 @@ DadezGame::DadezGame()
 DadezGame::~DadezGame()
 {
     if (mInstance == this)
+    {
         mInstance = nullptr;
+        if (GameSettings::playFlow == &GamePlayFlow::instance())
+            GameSettings::playFlow = nullptr;
+    }
 }
 
 void DadezGame::update(float dt)
@@ -102,8 +111,7 @@ int DadezGame::resetUserDatabase(int databaseKey)
 {
     const int result = Orvel::OrvelGame::resetUserDatabase(databaseKey);
     // Cloud synchronisation starts off again after a reset.
-    Orvel::DatabaseManager::updateEntry(databaseKey, DadezConstants::SettingsTable, settingsValueColumn() + " = 0",
-                                        settingsNameColumn() + " = 'CloudSync'");
+    GameSettings::setCloudSyncSetting(false);
     return result;
 }
 

@@ -6,6 +6,7 @@
 
 #include "Data/DadezConstants.h"
 #include "Data/GameSettings.h"
+#include "Flow/NotificationSingleton.h"
 #include "Flow/VoiceController.h"
 #include "Graphics/BitmapFont.h"
 #include "Graphics/FontManager.h"
@@ -82,6 +83,7 @@ void ScreenSettings::_setDefaultTransitionProperties(PropertyList& properties, b
 void ScreenSettings::_fadeCommitScreen(bool withText)
 {
     VoiceController::getInstancePtr()->stopVoices();
+    NotificationSingleton::getInstancePtr()->hideSubtitle();
     PropertyList properties;
     _setDefaultTransitionProperties(properties, withText);
     ScreenManager::commitScreenChanges(Orvel::TransitionLoader::TRANSITION_FADE,

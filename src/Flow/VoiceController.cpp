@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Data/GameSettings.h"
+#include "Flow/NotificationSingleton.h"
 #include "IO/DatabaseManager.h"
 #include "Utilities/Logger.h"
 #include "Utilities/SoundManager.h"
@@ -273,7 +274,10 @@ bool VoiceController::voiceIsPlaying() const
 void VoiceController::stopVoices()
 {
     if (voiceIsPlaying() || voicesArePaused())
+    {
         mSound->stop();
+        NotificationSingleton::getInstancePtr()->hideSubtitle();
+    }
     mPendingTime = 0.0f;
 }
 

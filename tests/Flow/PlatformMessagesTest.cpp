@@ -12,6 +12,7 @@
 #include "DadezGame_Linux.h"
 #include "DesktopSettings.h"
 #include "Flow/MessageID.h"
+#include "Flow/NotificationSingleton.h"
 #include "FlowTestSupport.h"
 #include "IO/FilesTestSupport.h"
 #include "ScreenManagement/ScreenManager.h"
@@ -44,6 +45,8 @@ protected:
     void makeRoot()
     {
         mRoot = std::make_unique<DadezGame_Linux>();
+        // The game's notification service hears the shell's reports before any screen.
+        NotificationSingleton::getInstancePtr();
         mRecorder = std::make_unique<FlowTest::MessageRecorder>();
     }
 
@@ -106,7 +109,7 @@ TEST_F(PlatformMessagesTest, RequestsAndTheirReplies)
          {{MID_NotifyConnectionStatus, props({{"IsConnected", 0}, {"IsConnectedToWifi", 0}})}}},
         {MID_RequestRegisterForPush, none, {{MID_NotifyRegisteredForPush, none}}},
         {MID_RequestLaunchedFromNotification, none, {}},
-        {MID_RequestContentAvailability, none, {{MID_NotifyContentAvailability, unavailable}}},
+        {MID_RequestContentAvailability, none, {}}, // 1040: the notification service consumes the reply
         {MID_RequestCheckForContent, none, {{MID_NotifyNoContentDownload, none}}},
         {MID_RequestDownloadPackContent, none, {{MID_NotifyPackContentDownloadFailed, none}}},
         {MID_RequestDownloadLevelOfTheWeek, none, {{MID_NotifyLevelOfTheWeekDownloadFailed, none}}},
