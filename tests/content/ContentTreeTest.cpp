@@ -183,7 +183,8 @@ TEST_F(ContentTree, EveryXmlFileParsesWithItsExpectedRoot) {
   const std::vector<std::pair<std::string, std::string>> rules = {
       {".imagelist", "ImageList"}, {".fnt", "font"}, {"Audio/sounds.xml", "SoundList"},
       {"Data/textureSettings.xml", "TextureSettings"}, {"Levels/", "Objects"},
-      {"Data/Portal.xml", "PortalSettings"}, {"Data/SN_", "Widgets"}, {"Data/Notifications/", "Widgets"}};
+      {"Data/Portal.xml", "PortalSettings"}, {"Data/SN_", "Widgets"}, {"Data/Notifications/", "Widgets"},
+      {"Curves/", "Curve"}};
   int checked = 0;
   for (const std::string& file : sManifest) {
     if (!endsWith(file, ".xml") && !endsWith(file, ".fnt") && !endsWith(file, ".imagelist")) continue;
