@@ -17,7 +17,6 @@ public:
     static constexpr const char* kDatabaseName = "danto.db";
     // The longest frame the game advances by; longer frames are cut to it.
     static constexpr float kLongestFrame = 1.0f / 15.0f;
-    static constexpr int kPlayerDatabaseKey = 1000;
 
     // The live root: the platform shell makes it first thing at start-up (so that it is the first
     // receiver on the message bus); null before that and after it is gone.

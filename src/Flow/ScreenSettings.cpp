@@ -34,7 +34,6 @@ using Orvel::Transition;
 namespace {
 
 constexpr const char* kTag = "KQJ";
-constexpr int kPlayerDatabaseKey = 1000;
 
 const Orvel::Color kChallengeBackground(0, 95, 99, 255);
 
@@ -246,7 +245,7 @@ void ScreenSettings::goGameSandbox(PropertyList properties)
     std::string level;
     {
         const std::string packColumn = DadezConstants::LevelPackInfoColumns[DadezConstants::LPI_PackName];
-        Orvel::DatabaseIterator rows(kPlayerDatabaseKey,
+        Orvel::DatabaseIterator rows(DadezConstants::PLAYER_DATABASE_KEY,
                                      DadezConstants::LevelPackInfoColumns[DadezConstants::LPI_Sandbox_Level],
                                      DadezConstants::LevelPackInfoTable, packColumn + "=?", std::string(),
                                      Orvel::SQLValues{Orvel::SQLValue(GameSettings::currentLevelPackName)});
@@ -418,21 +417,37 @@ void ScreenSettings::refreshStack(PropertyList properties, int dropCount, bool w
         ScreenManager::pushScreen(id, properties);
 }
 
+namespace {
+
+// Wraps the text into the box at the largest scale allowed for the size factor; false (logged) when
+// the font "normal" cannot be measured, and then nothing changes.
+bool wrapInBox(const std::string& text, const Orvel::Vector2& box, float sizeFactor, const char* caller,
+               std::string& wrapped, float& scale)
+{
+    const float lineHeight = lineHeightOf("normal", caller);
+    Orvel::BitmapFont* font = Orvel::FontManager::getInstancePtr()->getFont("normal");
+    if (lineHeight <= 0.0f || font == nullptr)
+        return false;
+    const float largest = DadezConstants::DESIRED_TEXT_LINE_HEIGHT * sizeFactor / lineHeight * ScreenSettings::screenFactor();
+    scale = largest;
+    wrapped = font->wrapStringInSize(scale, text, largest, box);
+    return true;
+}
+
+} // namespace
+
 void ScreenSettings::wrapTextInLabel(Orvel::Widget_Label* label, float sizeFactor)
 {
     if (label == nullptr)
-        return;
-    const float lineHeight = lineHeightOf("normal", "wrapTextInLabel");
-    Orvel::BitmapFont* font = Orvel::FontManager::getInstancePtr()->getFont("normal");
-    if (lineHeight <= 0.0f || font == nullptr)
         return;
     const Orvel::Vector2 scale = label->getWorldScale2D();
     const Orvel::Vector2 base = label->getBaseSize();
     const Orvel::Vector2 box(base.x * scale.x * (1.0f - label->mPaddingLeft - label->mPaddingRight),
                              base.y * scale.y * (1.0f - label->mPaddingTop - label->mPaddingBottom));
-    const float largest = DadezConstants::DESIRED_TEXT_LINE_HEIGHT * sizeFactor / lineHeight * screenFactor();
-    float fitted = largest;
-    const std::string wrapped = font->wrapStringInSize(fitted, label->getText(), largest, box);
+    std::string wrapped;
+    float fitted = 0.0f;
+    if (!wrapInBox(label->getText(), box, sizeFactor, "wrapTextInLabel", wrapped, fitted))
+        return;
     label->setText(wrapped);
     label->mTextScale = fitted;
     label->mFittedTextScale = fitted;
@@ -443,16 +458,13 @@ void ScreenSettings::wrapTextInButton(Orvel::Widget_PushButton* button, float si
 {
     if (button == nullptr)
         return;
-    const float lineHeight = lineHeightOf("normal", "wrapTextInButton");
-    Orvel::BitmapFont* font = Orvel::FontManager::getInstancePtr()->getFont("normal");
-    if (lineHeight <= 0.0f || font == nullptr)
-        return;
     const Orvel::Vector2 scale = button->getWorldScale2D();
     const Orvel::Vector2 base = button->getBaseSize();
     const Orvel::Vector2 box(base.x * scale.x - button->mEdgePadding.x, base.y * scale.y - button->mEdgePadding.y);
-    const float largest = DadezConstants::DESIRED_TEXT_LINE_HEIGHT * sizeFactor / lineHeight * screenFactor();
-    float fitted = largest;
-    const std::string wrapped = font->wrapStringInSize(fitted, button->mText, largest, box);
+    std::string wrapped;
+    float fitted = 0.0f;
+    if (!wrapInBox(button->mText, box, sizeFactor, "wrapTextInButton", wrapped, fitted))
+        return;
     button->setText(wrapped);
     button->_resizeFont();
     button->mTextScale = fitted;

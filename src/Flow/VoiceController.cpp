@@ -17,7 +17,6 @@ using Orvel::Logger;
 namespace {
 
 constexpr const char* kTag = "KQV";
-constexpr int kPlayerDatabaseKey = 1000;
 constexpr int kVillainStoryline = 1002;
 constexpr float kDefaultNextLineDelay = 0.1f;
 
@@ -133,7 +132,7 @@ bool VoiceController::_chooseLine(VoiceInfo_LocationTypes kind, const std::strin
 
     std::vector<LineRow> rows;
     {
-        Orvel::DatabaseIterator iterator(kPlayerDatabaseKey, columns, mTable, condition, std::string(), parameters);
+        Orvel::DatabaseIterator iterator(DadezConstants::PLAYER_DATABASE_KEY, columns, mTable, condition, std::string(), parameters);
         while (iterator.next())
         {
             LineRow row;
@@ -247,7 +246,7 @@ void VoiceController::_requestFollowUp()
     const std::string columns = column(DadezConstants::VI_Filename) + ", " + column(DadezConstants::VI_NextLine) +
                                 ", " + column(DadezConstants::VI_NextLineDelay) + ", " +
                                 column(DadezConstants::VI_Character);
-    Orvel::DatabaseIterator row(kPlayerDatabaseKey, columns, mTable, column(DadezConstants::VI_Filename) + " = ?",
+    Orvel::DatabaseIterator row(DadezConstants::PLAYER_DATABASE_KEY, columns, mTable, column(DadezConstants::VI_Filename) + " = ?",
                                 std::string(), Orvel::SQLValues{Orvel::SQLValue(name)});
     if (!row.next())
         return;

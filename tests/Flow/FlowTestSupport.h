@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "IO/FilesTestSupport.h"
 #include "Utilities/BroadcastManager.h"
 
 namespace FlowTest {
@@ -17,15 +18,11 @@ class TempDataHome
 public:
     TempDataHome()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "dadez-flow-XXXXXX").string();
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        mPath = ::mkdtemp(buffer.data()) ? buffer.data() : "";
         const char* previous = std::getenv("XDG_DATA_HOME");
         mHadPrevious = previous != nullptr;
         if (mHadPrevious)
             mPrevious = previous;
-        ::setenv("XDG_DATA_HOME", mPath.c_str(), 1);
+        ::setenv("XDG_DATA_HOME", mFolder.path().c_str(), 1);
     }
     ~TempDataHome()
     {
@@ -33,17 +30,15 @@ public:
             ::setenv("XDG_DATA_HOME", mPrevious.c_str(), 1);
         else
             ::unsetenv("XDG_DATA_HOME");
-        std::error_code ignored;
-        std::filesystem::remove_all(mPath, ignored);
     }
     TempDataHome(const TempDataHome&) = delete;
     TempDataHome& operator=(const TempDataHome&) = delete;
 
-    const std::string& path() const { return mPath; }
-    std::string dataFolder() const { return mPath + "/dadez"; }
+    const std::string& path() const { return mFolder.path(); }
+    std::string dataFolder() const { return mFolder / "dadez"; }
 
 private:
-    std::string mPath;
+    FilesTest::TempDir mFolder;
     std::string mPrevious;
     bool mHadPrevious = false;
 };
