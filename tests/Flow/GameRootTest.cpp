@@ -13,6 +13,9 @@
 #include "ScreenManagement/GameScreen.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Utilities/AchievementManager.h"
+#include "Data/DadezConstants.h"
+#include "Data/GameSettings.h"
+#include "ContentMount.h"
 
 using Dadez::DadezGame;
 using Dadez::DadezGame_Linux;
@@ -198,4 +201,24 @@ TEST_F(GameRootTest, FramesPerSecondFromTheSmoothedFrameTime)
     EXPECT_EQ(mRoot->getFPS(), 40u);
     mRoot->noteFrameTime(0.05f);
     EXPECT_NEAR(mRoot->smoothedFrameTime(), 0.4f * 0.025f + 0.6f * 0.05f, 1e-6f);
+}
+
+TEST_F(GameRootTest, ResetGivesTheSeedDatabaseBackWithCloudSyncOff)
+{
+    ASSERT_TRUE(Dadez::mountContentTree(std::string(DADEZ_BUILD_DIR) + "/Content"));
+    constexpr int kKey = DadezConstants::PLAYER_DATABASE_KEY;
+    FilesTest::TempDir user;
+    mRoot->setDatabasePaths(user.path() + "/", DADEZ_BUILD_DIR, "/Content/Dadez/Data/", user.path());
+    mRoot->updateDatabase(kKey);
+    ASSERT_TRUE(Orvel::DatabaseManager::openDatabase(mRoot->getUserDatabasePath(), kKey));
+    Dadez::GameSettings::setCloudSyncSetting(true);
+    ASSERT_TRUE(Orvel::DatabaseManager::updateEntry(kKey, "LevelInfo", "Stars = 3", "ID = 1"));
+    ASSERT_TRUE(Dadez::GameSettings::getCloudSyncSetting());
+
+    EXPECT_EQ(mRoot->resetUserDatabase(kKey), 1);
+    EXPECT_FALSE(Dadez::GameSettings::getCloudSyncSetting());
+    Orvel::DatabaseIterator stars(kKey, "Stars", "LevelInfo", "ID = 1");
+    ASSERT_TRUE(stars.next());
+    EXPECT_EQ(stars.getIntAtIndex(0), 0) << "the player's progress is gone";
+    Orvel::DatabaseManager::closeDatabase(kKey);
 }
