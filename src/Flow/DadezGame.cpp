@@ -1,6 +1,7 @@
 #include "Flow/DadezGame.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Data/DadezConstants.h"
 #include "Data/GameSettings.h"
@@ -63,7 +64,8 @@ void DadezGame::update(float dt)
 {
     if (mLoadingThreadIsRunning.load(std::memory_order_acquire))
         return;
-    dt = std::min(dt, kLongestFrame);
+    // Cut to 0..1/15 s: a clock that steps back (or a frame time that is not a number) advances nothing.
+    dt = std::isfinite(dt) ? std::clamp(dt, 0.0f, kLongestFrame) : 0.0f;
     Orvel::ScreenManager::update(dt);
     Orvel::SoundManager::getInstancePtr()->update(dt);
 }

@@ -25,8 +25,8 @@ public:
     DadezGame();
     ~DadezGame() override;
 
-    // Nothing runs while the loading thread does; otherwise dt is cut to kLongestFrame and the
-    // screens, then the sounds, advance.
+    // Nothing runs while the loading thread does; otherwise dt is cut to 0..kLongestFrame (0 when it
+    // is not a finite number) and the screens, then the sounds, advance.
     void update(float dt) override;
     // Every part of the screen manager's draw, unless the loading thread runs.
     void draw() override;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <sstream>
 
@@ -84,7 +85,13 @@ TEST_F(GameRootTest, FramesLongerThanAFifteenthOfASecondAreCut)
 {
     pushProbe();
     for (const auto& [frame, advanced] : std::vector<std::pair<float, float>>{
-             {0.5f, 1.0f / 15.0f}, {0.01f, 0.01f}, {1.0f / 15.0f, 1.0f / 15.0f}, {0.0f, 0.0f}})
+             {0.5f, 1.0f / 15.0f},
+             {0.01f, 0.01f},
+             {1.0f / 15.0f, 1.0f / 15.0f},
+             {0.0f, 0.0f},
+             {-0.25f, 0.0f},
+             {std::numeric_limits<float>::quiet_NaN(), 0.0f},
+             {std::numeric_limits<float>::infinity(), 0.0f}})
     {
         mUpdates.clear();
         mRoot->update(frame);
