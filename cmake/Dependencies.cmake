@@ -30,6 +30,8 @@ find_library(STB_LIBRARY NAMES stb REQUIRED)
 target_link_libraries(stb INTERFACE "${STB_LIBRARY}")
 
 find_package(nlohmann_json 3 REQUIRED)
+# Time zones from the system's tzdata (GCC 12's std::chrono has none).
+find_package(date REQUIRED)
 find_package(GTest REQUIRED)
 if(DADEZ_BENCH)
   find_package(benchmark REQUIRED)

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "LinuxGame.h"
+#include "DadezGame_Linux.h"
 #include "ScreenManagement/ScreenCoord.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Utilities/PlatformManager.h"
@@ -33,6 +33,7 @@ void OrvelGameApp::update(float dt)
 {
     if (!mGame)
         return;
+    mGame->noteFrameTime(dt);
     mLoadingOnlyFrame = Orvel::OrvelGame::serviceLoadingThread();
     if (mLoadingOnlyFrame)
         ScreenManager::loadingOverlayUpdate(dt);

@@ -12,13 +12,13 @@
 
 namespace Dadez {
 
-class LinuxGame;
+class DadezGame_Linux;
 
 class OrvelGameApp : public HostApp
 {
 public:
     // The game root is made at start, once the host has set up logging and the main context.
-    using GameMaker = std::function<std::unique_ptr<LinuxGame>()>;
+    using GameMaker = std::function<std::unique_ptr<DadezGame_Linux>()>;
     explicit OrvelGameApp(GameMaker makeGame);
     ~OrvelGameApp() override;
 
@@ -34,11 +34,11 @@ public:
 
     // True when the last update ran only the loading overlay.
     bool lastFrameWasLoadingOnly() const { return mLoadingOnlyFrame; }
-    LinuxGame* game() const { return mGame.get(); }
+    DadezGame_Linux* game() const { return mGame.get(); }
 
 private:
     GameMaker mMakeGame;
-    std::unique_ptr<LinuxGame> mGame;
+    std::unique_ptr<DadezGame_Linux> mGame;
     bool mLoadingOnlyFrame = false;
     // The last position of each finger that is down, for the previous position of a move.
     std::map<std::int64_t, Orvel::Vector2> mFingers;

@@ -1,7 +1,7 @@
 // The game's entry point on Linux.
 #include "Audio/StandInAudioSystem.h"
 #include "ContentMount.h"
-#include "EmptyGame.h"
+#include "DadezGame_Linux.h"
 #include "Host.h"
 #include "OrvelGameApp.h"
 
@@ -9,6 +9,6 @@ int main(int argc, char** argv)
 {
     Dadez::StandInAudioSystem::registerWithEngine();
     Dadez::mountContentTree(Dadez::contentFolderBesideExecutable());
-    Dadez::OrvelGameApp app([] { return std::make_unique<Dadez::EmptyGame>(); });
+    Dadez::OrvelGameApp app([] { return std::make_unique<Dadez::DadezGame_Linux>(); });
     return Dadez::runHostMain(argc, argv, app);
 }

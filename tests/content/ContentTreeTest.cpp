@@ -182,13 +182,15 @@ TEST_F(ContentTree, EveryXmlFileParsesWithItsExpectedRoot) {
   // Which root each kind of XML file must have; every XML file of the tree must match one rule.
   const std::vector<std::pair<std::string, std::string>> rules = {
       {".imagelist", "ImageList"}, {".fnt", "font"}, {"Audio/sounds.xml", "SoundList"},
-      {"Data/textureSettings.xml", "TextureSettings"}, {"Levels/", "Objects"}};
+      {"Data/textureSettings.xml", "TextureSettings"}, {"Levels/", "Objects"},
+      {"Data/Portal.xml", "PortalSettings"}, {"Data/SN_", "Widgets"}, {"Data/Notifications/", "Widgets"},
+      {"Curves/", "Curve"}};
   int checked = 0;
   for (const std::string& file : sManifest) {
     if (!endsWith(file, ".xml") && !endsWith(file, ".fnt") && !endsWith(file, ".imagelist")) continue;
     std::string expected;
     for (const auto& [pattern, root] : rules) {
-      if (endsWith(file, pattern) || (pattern.back() == '/' && file.find(pattern) != std::string::npos)) expected = root;
+      if (endsWith(file, pattern) || ((pattern.back() == '/' || pattern.back() == '_') && file.find(pattern) != std::string::npos)) expected = root;
     }
     ASSERT_FALSE(expected.empty()) << "no expected root known for " << file;
     XmlDoc doc = load(file);

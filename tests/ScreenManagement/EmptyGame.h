@@ -1,13 +1,13 @@
-// An empty game on the engine: a home screen that follows the finger and, on a tap, changes behind a
+// A test fixture: an empty game on the engine and the Linux root: a home screen that follows the finger and, on a tap, changes behind a
 // fade to a screen whose picture is built on the loading thread; a tap or the back key there goes
 // back behind a wipe. It shows that screens stack, change, load and take touches on this machine.
 #pragma once
 
-#include "LinuxGame.h"
+#include "DadezGame_Linux.h"
 
 namespace Dadez {
 
-class EmptyGame : public LinuxGame
+class EmptyGame : public DadezGame_Linux
 {
 public:
     enum ScreenId : unsigned int

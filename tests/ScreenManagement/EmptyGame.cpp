@@ -23,7 +23,6 @@ using Orvel::Vector2;
 
 namespace {
 
-constexpr float kLongestFrame = 1.0f / 15.0f;
 constexpr float kChangeLength = 0.5f;
 
 // Screen units with the origin at the top left and y growing downwards.

@@ -1,0 +1,282 @@
+#include "DadezGame_Linux.h"
+
+#include <GLES/gl.h>
+
+#include <fstream>
+
+#include "Data/GameSettings.h"
+#include "Flow/MessageID.h"
+#include "Flow/ScreenTypes.h"
+#include "GLContext.h"
+#include "Graphics/GraphicsGL.h"
+#include "Graphics/Textures/TextureManager.h"
+#include "IO/FileManager.h"
+#include "ScreenManagement/ScreenManager.h"
+#include "Text/TextManager.h"
+#include "UserDataFolder.h"
+#include "Utilities/AchievementManager.h"
+#include "Utilities/Logger.h"
+#include "Utilities/PlatformManager.h"
+#include "Utilities/SoundManager.h"
+
+namespace Dadez {
+
+using Orvel::Logger;
+
+namespace {
+
+constexpr const char* kTag = "Orvel";
+constexpr unsigned int kScreenLayerCount = 2;
+// Sent when the achievements view is asked for before the player is signed in.
+constexpr int kAchievementsViewUnavailableMessageId = 2;
+
+// A field of /proc/self/status or /proc/meminfo in kB, as bytes; 0 when it cannot be read.
+std::uint32_t readKilobytesField(const char* path, const std::string& field)
+{
+    std::ifstream file(path);
+    std::string name;
+    while (file >> name)
+    {
+        if (name == field)
+        {
+            unsigned long long kilobytes = 0;
+            file >> kilobytes;
+            const unsigned long long bytes = kilobytes * 1024ull;
+            return bytes > 0xffffffffull ? 0xffffffffu : static_cast<std::uint32_t>(bytes);
+        }
+        file.ignore(1 << 16, '\n');
+    }
+    return 0;
+}
+
+} // namespace
+
+DadezGame_Linux::DadezGame_Linux()
+    : mUserDataFolder(ensureUserDataFolder())
+    , mResponder(*this, DesktopSettings::load(mUserDataFolder), mUserDataFolder)
+{
+    GameSettings::UserStoreBasePath = mUserDataFolder;
+    GameSettings::frameTime = mFrameTime;
+    GameSettings::weightRatio = kFrameTimeWeight;
+}
+
+DadezGame_Linux::~DadezGame_Linux() = default;
+
+bool DadezGame_Linux::messageRx(const Orvel::Message& message)
+{
+    if (message.getID() == MID_RequestAuthenticatePlayer)
+    {
+        authenticatePlayerWithPlatform();
+        return true;
+    }
+    if (mResponder.messageRx(message))
+        return true;
+    DadezGame::messageRx(message);
+    return false;
+}
+
+void DadezGame_Linux::initialize()
+{
+    // The state cache starts from the main context's real state.
+    Orvel::GraphicsGL::resetState();
+    _applyDeviceProfile();
+    _applyLanguageOverride();
+    mScreenLoader.registerWithScreenManager();
+    Orvel::ScreenManager::mLayerCount = kScreenLayerCount;
+    if (ScreenLoader::builtScreens().count(SCREEN_LOADING) != 0)
+    {
+        Orvel::ScreenManager::popAllScreens();
+        Orvel::ScreenManager::pushScreen(SCREEN_LOADING);
+        Orvel::ScreenManager::commitScreenChanges();
+    }
+    else
+    {
+        Logger::printf(kTag, Logger::LS_INFO, "no start-up loading screen yet: showing the loading overlay\n");
+        Orvel::ScreenManager::initLoadingOverlay(SCREEN_LOADING_OVERLAY);
+    }
+    update(0.0f);
+}
+
+void DadezGame_Linux::onRelaunch()
+{
+    authenticatePlayerWithPlatform();
+}
+
+void DadezGame_Linux::_applyDeviceProfile()
+{
+    Orvel::PlatformManager* device = Orvel::PlatformManager::getInstancePtr();
+    device->mDeviceType = mResponder.settings().deviceProfile == DesktopSettings::DeviceProfile::Tablet
+                              ? Orvel::PlatformManager::DT_TABLET
+                              : Orvel::PlatformManager::DT_PHONE;
+    Orvel::FileManager::getInstancePtr()->updatePlatformTags();
+}
+
+void DadezGame_Linux::_applyLanguageOverride()
+{
+    const std::string& code = mResponder.settings().languageOverride;
+    if (code.empty())
+        return;
+    for (int number = Orvel::ENGLISH_NTSC; number < Orvel::LANGUAGE_NONE; ++number)
+    {
+        const auto language = static_cast<Orvel::Language>(number);
+        if (Orvel::TextManager::getISOCodeForLanguage(language) == code)
+        {
+            Orvel::TextManager::mCurrentLanguage = language;
+            return;
+        }
+    }
+    Logger::printf(kTag, Logger::LS_ERROR, "language override \"%s\" is no language of the game; ignored\n",
+                   code.c_str());
+}
+
+void DadezGame_Linux::loadingThreadFunction(Orvel::GameScreen* screen, Orvel::PropertyList& properties)
+{
+    _applyThreadGLContext();
+    loadScreenOnThisThread(screen, properties);
+    if (mLoadingContext != nullptr)
+    {
+        // Everything the load made must be complete before the main context uses it.
+        glFinish();
+        mLoadingContext->releaseCurrent();
+    }
+}
+
+void DadezGame_Linux::_applyThreadGLContext()
+{
+    if (mLoadingContext == nullptr || !mLoadingContext->makeCurrent())
+        Logger::printf(kTag, Logger::LS_WARN, "loading thread runs without a graphics context\n");
+}
+
+void DadezGame_Linux::sendAnalyticsEvent(const char* eventName, Orvel::PropertyList parameters)
+{
+    nlohmann::ordered_json values;
+    values["device_id"] = "";
+    values["player_id"] = "";
+    for (const auto& [key, value] : parameters)
+        values[key] = value.asString();
+    nlohmann::ordered_json event;
+    event["event"] = eventName != nullptr ? eventName : "";
+    event["parameters"] = std::move(values);
+    _appendLine(kAnalyticsFileName, event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    mAnalyticsEvents.push_back(std::move(event));
+}
+
+void DadezGame_Linux::_appendLine(const char* fileName, const std::string& line) const
+{
+    if (mUserDataFolder.empty())
+        return;
+    std::ofstream file(mUserDataFolder + "/" + fileName, std::ios::app | std::ios::binary);
+    file << line << '\n';
+    if (!file)
+        Logger::printf(kTag, Logger::LS_ERROR, "cannot append to %s/%s\n", mUserDataFolder.c_str(), fileName);
+}
+
+void DadezGame_Linux::launchReferralStore()
+{
+    mReferralStoreShown = true;
+    Logger::printf(kTag, Logger::LS_DEBUG, "store of other apps: not on this machine\n");
+}
+
+void DadezGame_Linux::authenticatePlayerWithPlatform()
+{
+    // The player of this machine is always the local, signed-in player.
+    mPlayerAuthenticated = true;
+    sendPlatformMessage(MID_NotifyPlayerAuthenticated);
+}
+
+void DadezGame_Linux::showPlatformAchievementsView()
+{
+    if (!mPlayerAuthenticated)
+    {
+        sendPlatformMessage(kAchievementsViewUnavailableMessageId);
+        return;
+    }
+    mAchievementsViewShown = true;
+}
+
+void DadezGame_Linux::sendAchievementToServer(const Orvel::PropertyList& properties)
+{
+    const Orvel::Property* identifier =
+        properties.getValueForKey(Orvel::Message_AchievementUnlocked::kPropAchievementIdentifier);
+    if (identifier == nullptr || identifier->asString().empty())
+    {
+        Logger::printf(kTag, Logger::LS_ERROR, "achievement report without an identifier ignored\n");
+        return;
+    }
+    const Orvel::Property* percent =
+        properties.getValueForKey(Orvel::Message_AchievementUnlocked::kPropAchievementPercent);
+    float& kept = mAchievements[identifier->asString()];
+    kept = std::max(kept, percent != nullptr ? percent->asFloat() : 0.0f);
+    _writeAchievements();
+
+    Orvel::PropertyList event;
+    event.setValueForKey("context", "achievement");
+    event.setValueForKey("action", "unlocked");
+    event.setValueForKey("type", identifier->asString());
+    sendAnalyticsEvent("game_action", event);
+}
+
+void DadezGame_Linux::_writeAchievements() const
+{
+    if (mUserDataFolder.empty())
+        return;
+    nlohmann::json document = nlohmann::json::object();
+    for (const auto& [identifier, percent] : mAchievements)
+        document[identifier] = percent;
+    std::ofstream file(mUserDataFolder + "/" + kAchievementsFileName, std::ios::trunc | std::ios::binary);
+    file << document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    if (!file)
+        Logger::printf(kTag, Logger::LS_ERROR, "cannot write %s/%s\n", mUserDataFolder.c_str(), kAchievementsFileName);
+}
+
+void DadezGame_Linux::showAds(int screenId)
+{
+    mScreensShowingAds.insert(screenId);
+}
+
+void DadezGame_Linux::hideAds(int screenId)
+{
+    mScreensShowingAds.erase(screenId);
+}
+
+void DadezGame_Linux::hideAds()
+{
+    mScreensShowingAds.clear();
+}
+
+std::uint32_t DadezGame_Linux::getFreeMemory()
+{
+    return readKilobytesField("/proc/meminfo", "MemAvailable:");
+}
+
+std::uint32_t DadezGame_Linux::getMemoryUsedByGame()
+{
+    return readKilobytesField("/proc/self/status", "VmRSS:");
+}
+
+void DadezGame_Linux::noteFrameTime(float dt)
+{
+    mFrameTime = kFrameTimeWeight * mFrameTime + (1.0f - kFrameTimeWeight) * dt;
+    GameSettings::frameTime = mFrameTime;
+}
+
+std::uint32_t DadezGame_Linux::getFPS()
+{
+    return mFrameTime > 0.0f ? static_cast<std::uint32_t>(1.0f / mFrameTime + 0.5f) : 0;
+}
+
+void DadezGame_Linux::cloudSync()
+{
+    Logger::printf(kTag, Logger::LS_DEBUG, "no cloud store on this machine\n");
+}
+
+void DadezGame_Linux::openURL(const std::string& url, bool)
+{
+    Orvel::TextureManager::getManager()->memoryWarning(false);
+    Orvel::SoundManager::getInstancePtr()->optimize(false);
+    // The address is only logged: opening it would hand outside text to a command.
+    mLastOpenedURL = url;
+    Logger::printf(kTag, Logger::LS_INFO, "open URL %s (not opened on this machine)\n", url.c_str());
+}
+
+} // namespace Dadez

@@ -1,0 +1,107 @@
+// The game root on this machine: the platform operations of Dadez::DadezGame answered as a desktop
+// would, the platform messages answered by PlatformResponder, and the loading thread run on the
+// host's second context. Analytics events are appended as JSON lines to "analytics.jsonl" in the
+// user's data folder (and kept in memory); achievements are kept locally ("achievements.json"); ads,
+// the store of other apps and the achievements view only keep their shown or hidden state.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "DesktopSettings.h"
+#include "Flow/DadezGame.h"
+#include "Flow/ScreenLoader.h"
+#include "PlatformResponder.h"
+
+namespace Dadez {
+
+class GLContext;
+
+class DadezGame_Linux : public DadezGame
+{
+public:
+    static constexpr const char* kAnalyticsFileName = "analytics.jsonl";
+    static constexpr const char* kAchievementsFileName = "achievements.json";
+    // The weight of the previous smoothed frame time in each new one.
+    static constexpr float kFrameTimeWeight = 0.4f;
+
+    // Reads the desktop settings of the user's data folder (made when missing).
+    DadezGame_Linux();
+    ~DadezGame_Linux() override;
+
+    // The context the loading thread makes current: a second context of the main context's share
+    // group, not current anywhere else. Without one, screens load with no context current.
+    void setLoadingContext(GLContext* context) { mLoadingContext = context; }
+    GLContext* loadingContext() const { return mLoadingContext; }
+
+    // 1020 is answered here (authentication, then 1021); every other message goes to the responder
+    // and, when it does not consume it, to the engine's handler, whose answer is not passed on.
+    bool messageRx(const Orvel::Message& message) override;
+
+    // Applies the device profile and the language override, registers the screen factory, sets two
+    // screen layers and starts on the start-up loading screen, or on the loading overlay while that
+    // screen is not built.
+    void initialize() override;
+    void onRelaunch() override;
+    void onActivated() override {}
+
+    void loadingThreadFunction(Orvel::GameScreen* screen, Orvel::PropertyList& properties) override;
+    void _applyThreadGLContext() override;
+
+    void sendAnalyticsEvent(const char* eventName, Orvel::PropertyList parameters) override;
+    void launchReferralStore() override;
+    void authenticatePlayerWithPlatform() override;
+    void showPlatformAchievementsView() override;
+    void sendAchievementToServer(const Orvel::PropertyList& properties) override;
+    void showAds(int screenId) override;
+    void hideAds(int screenId) override;
+    void hideAds() override;
+    std::uint32_t getFreeMemory() override;
+    std::uint32_t getMemoryUsedByGame() override;
+    std::uint32_t getFPS() override;
+    void cloudSync() override;
+    void openURL(const std::string& url, bool forceExternal) override;
+    bool isVideoPlaying() override { return false; }
+    void resumeMovieImmediate() override {}
+
+    // Folds one frame's dt into the smoothed frame time (the host calls it every frame).
+    void noteFrameTime(float dt);
+    float smoothedFrameTime() const { return mFrameTime; }
+
+    // What the desktop stand-ins keep, for screens that ask and for tests.
+    const std::vector<nlohmann::ordered_json>& analyticsEvents() const { return mAnalyticsEvents; }
+    const std::map<std::string, float>& achievements() const { return mAchievements; }
+    const std::set<int>& screensShowingAds() const { return mScreensShowingAds; }
+    bool isReferralStoreShown() const { return mReferralStoreShown; }
+    bool isAchievementsViewShown() const { return mAchievementsViewShown; }
+    bool isPlayerAuthenticated() const { return mPlayerAuthenticated; }
+    const std::string& lastOpenedURL() const { return mLastOpenedURL; }
+    const std::string& userDataFolder() const { return mUserDataFolder; }
+    PlatformResponder& responder() { return mResponder; }
+
+private:
+    void _applyDeviceProfile();
+    void _applyLanguageOverride();
+    void _appendLine(const char* fileName, const std::string& line) const;
+    void _writeAchievements() const;
+
+    std::string mUserDataFolder;
+    PlatformResponder mResponder;
+    ScreenLoader mScreenLoader;
+    GLContext* mLoadingContext = nullptr;
+    float mFrameTime = 0.016f;
+    std::vector<nlohmann::ordered_json> mAnalyticsEvents;
+    std::map<std::string, float> mAchievements;
+    std::set<int> mScreensShowingAds;
+    bool mReferralStoreShown = false;
+    bool mAchievementsViewShown = false;
+    bool mPlayerAuthenticated = false;
+    std::string mLastOpenedURL;
+};
+
+} // namespace Dadez

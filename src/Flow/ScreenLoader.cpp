@@ -1,0 +1,51 @@
+#include "Flow/ScreenLoader.h"
+
+#include "Flow/ScreenTypes.h"
+#include "ScreenManagement/ScreenManager.h"
+#include "Screens/Screen_LoadingOverlay.h"
+#include "Utilities/Logger.h"
+
+namespace Dadez {
+
+namespace {
+constexpr unsigned int kScreenLoaderKey = 50;
+
+template <class Screen> Orvel::GameScreen* makeScreen()
+{
+    return new Screen();
+}
+} // namespace
+
+const std::map<unsigned int, ScreenLoader::ScreenMaker>& ScreenLoader::builtScreens()
+{
+    // One row per screen class that exists; screens still to be built are absent and answered as
+    // unknown ids.
+    static const std::map<unsigned int, ScreenMaker> table = {
+        {SCREEN_LOADING_OVERLAY, &makeScreen<Screen_LoadingOverlay>},
+    };
+    return table;
+}
+
+void ScreenLoader::screenFromName(void* parameters)
+{
+    auto* record = static_cast<Orvel::ScreenManager::ScreenLoaderParameters*>(parameters);
+    record->screen = nullptr;
+    const auto& table = builtScreens();
+    const auto row = table.find(record->screenId);
+    if (row == table.end())
+    {
+        Orvel::Logger::printf("KQJ", Orvel::Logger::LS_FATAL,
+                              "Cannot load screen with id %d, it has not been implemented in ScreenLoader\n",
+                              static_cast<int>(record->screenId));
+        return;
+    }
+    record->screen = row->second();
+}
+
+void ScreenLoader::registerWithScreenManager()
+{
+    Orvel::ScreenManager::addScreenLoader(Orvel::CreateMemberCallbackPtr(*this, &ScreenLoader::screenFromName),
+                                          kScreenLoaderKey);
+}
+
+} // namespace Dadez

@@ -1,0 +1,288 @@
+// The platform messages as the game meets them: each request sent on the bus, the replies that reach
+// a later receiver, and whether the request itself travels on to it (including 1020, which the root
+// answers itself before the responder).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "BuildInfo.h"
+#include "DadezGame_Linux.h"
+#include "DesktopSettings.h"
+#include "Flow/MessageID.h"
+#include "Flow/NotificationSingleton.h"
+#include "FlowTestSupport.h"
+#include "IO/FilesTestSupport.h"
+#include "ScreenManagement/ScreenManager.h"
+
+using namespace Dadez;
+using Orvel::PropertyList;
+
+namespace {
+
+struct Expectation
+{
+    int id;
+    PropertyList properties;
+};
+
+PropertyList props(std::initializer_list<std::pair<const char*, Orvel::Property>> values)
+{
+    PropertyList list;
+    for (const auto& [key, value] : values)
+        list.setValueForKey(key, value);
+    return list;
+}
+
+class PlatformMessagesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { Orvel::ScreenManager::reset(); }
+    void TearDown() override { Orvel::ScreenManager::reset(); }
+
+    void makeRoot()
+    {
+        mRoot = std::make_unique<DadezGame_Linux>();
+        // The game's notification service hears the shell's reports before any screen.
+        NotificationSingleton::getInstancePtr();
+        mRecorder = std::make_unique<FlowTest::MessageRecorder>();
+    }
+
+    // What a later receiver sees when the message is sent.
+    std::vector<Orvel::Message> send(int id, const PropertyList& properties = PropertyList())
+    {
+        mRecorder->mReceived.clear();
+        sendPlatformMessage(id, properties);
+        return mRecorder->mReceived;
+    }
+
+    void expectDelivery(int id, const PropertyList& properties, const std::vector<Expectation>& expected)
+    {
+        const std::vector<Orvel::Message> seen = send(id, properties);
+        ASSERT_EQ(seen.size(), expected.size()) << "request " << id;
+        for (size_t i = 0; i < expected.size(); ++i)
+        {
+            EXPECT_EQ(seen[i].getID(), expected[i].id) << "request " << id << ", message " << i;
+            EXPECT_EQ(seen[i].mProperties, expected[i].properties) << "request " << id << ", message " << i;
+        }
+    }
+
+    void writeEditorFile(const std::string& relative, const std::string& contents)
+    {
+        FilesTest::writeFile(mDataHome.dataFolder() + "/Editor/" + relative, contents);
+    }
+
+    FlowTest::TempDataHome mDataHome;
+    std::unique_ptr<DadezGame_Linux> mRoot;
+    std::unique_ptr<FlowTest::MessageRecorder> mRecorder;
+};
+
+} // namespace
+
+TEST_F(PlatformMessagesTest, RequestsAndTheirReplies)
+{
+    makeRoot();
+    const BuildInfo& build = buildInfo();
+    const PropertyList none;
+    const PropertyList unavailable = props({{"isDownloadAvailable", 0}, {"downloadSize", 0.0f}});
+    struct Case
+    {
+        int request;
+        PropertyList properties;
+        std::vector<Expectation> seen; // replies first, then the request itself when it travels on
+    } cases[] = {
+        {MID_RequestAuthenticatePlayer, none, {{MID_NotifyPlayerAuthenticated, none}}},
+        {MID_RequestVersion, none, {{MID_NotifyVersion, props({{"version", build.version}})}}},
+        {MID_RequestVersion,
+         props({{"verbose", 1}}),
+         {{MID_NotifyVersion,
+           props({{"version", "v" + build.version + " BUILD " + build.buildNumber + " (" + build.buildDate + ")"}})}}},
+        {MID_RequestVersion, props({{"verbose", 0}}), {{MID_NotifyVersion, props({{"version", build.version}})}}},
+        {MID_RequestBuildInfo,
+         props({{"verbose", 1}}),
+         {{MID_NotifyBuildInfo,
+           props({{"buildInfo", build.buildInfo},
+                  {"version", "Version: " + build.version + " - PCL: " + build.buildNumber + "\n" + build.buildDate}})}}},
+        {MID_RequestConnectionStatus, none,
+         {{MID_NotifyConnectionStatus, props({{"IsConnected", 0}, {"IsConnectedToWifi", 0}})}}},
+        {MID_RequestRegisterForPush, none, {{MID_NotifyRegisteredForPush, none}}},
+        {MID_RequestLaunchedFromNotification, none, {}},
+        {MID_RequestContentAvailability, none, {}}, // 1040: the notification service consumes the reply
+        {MID_RequestCheckForContent, none, {{MID_NotifyNoContentDownload, none}}},
+        {MID_RequestDownloadPackContent, none, {{MID_NotifyPackContentDownloadFailed, none}}},
+        {MID_RequestDownloadLevelOfTheWeek, none, {{MID_NotifyLevelOfTheWeekDownloadFailed, none}}},
+        {MID_RequestPackContentCheck, none, {{MID_NotifyPackContentAvailability, unavailable}}},
+        {MID_RequestVoiceOverCheck, none, {}},
+        {MID_RequestZuzozEverInstalled, none, {{MID_NotifyZuzozEverInstalled, props({{"exists", 0}})}}},
+        {MID_RequestDownloadZuzozEver,
+         props({{"AssetName", "Rivez-Demo-Content"}}),
+         {{MID_NotifyZuzozEverDownloadFailed, none},
+          {MID_RequestDownloadZuzozEver, props({{"AssetName", "Rivez-Demo-Content"}})}}},
+        {MID_RequestTwitterAvailable, none,
+         {{MID_NotifyTwitterAvailable, props({{"isAvailable", 0}})}, {MID_RequestTwitterAvailable, none}}},
+        {MID_RequestTweet,
+         props({{"message", "hi"}, {"capture_screen", 1}}),
+         {{MID_RequestTweet, props({{"message", "hi"}, {"capture_screen", 1}})}}},
+        {MID_RequestFacebookAvailable, none,
+         {{MID_NotifyFacebookAvailable, props({{"isAvailable", 0}})}, {MID_RequestFacebookAvailable, none}}},
+        {MID_RequestFacebookLoggedIn, none, {{MID_NotifyFacebookLoggedIn, props({{"isLoggedIn", 0}})}}},
+        {MID_RequestFacebookLogin, props({{"ForceLogin", 1}}),
+         {{MID_NotifyFacebookLoggedIn, props({{"isLoggedIn", 0}})}}},
+        {MID_RequestHasFacebookPublishPermissions, none,
+         {{MID_NotifyHasFacebookPublishPermissions, props({{"hasPublishPermissions", 0}})}}},
+        {MID_RequestCloudAvailable, none, {{MID_NotifyCloudAvailable, props({{"iCloudAvailable", 0}})}}},
+        {MID_RequestCloudFetch, none, {{MID_RequestCloudFetch, none}}},
+        {MID_RequestPlayMovie,
+         props({{"MovieURL", "/Dadez/Movies/x.mp4"}}),
+         {{MID_NotifyMovieFinished, none}, {MID_RequestPlayMovie, props({{"MovieURL", "/Dadez/Movies/x.mp4"}})}}},
+        {MID_NotifyDialogueAccepted, props({{"ID", 17}}), {}},
+        {MID_NotifyDialogueDeclined, props({{"ID", 17}}), {}},
+        {MID_NotifyDialogueAccepted, props({{"ID", 11}}), {{MID_NotifyDialogueAccepted, props({{"ID", 11}})}}},
+        {MID_NotifyDirectoryListing, none, {{MID_NotifyDirectoryListing, none}}},
+        {MID_RequestAccountLoggedIn, none, {}},
+        {MID_NotifyLevelLoaded, none, {}},
+        {MID_RequestOpenURL, props({{"URLName", 3}}), {}},
+        {MID_NotifyLanguageChanged, none, {}},
+        {MID_RequestNotificationInset, none, {{MID_RequestNotificationInset, none}}},
+        {MID_NotifyResourcesUnloaded, none, {{MID_NotifyResourcesUnloaded, none}}},
+    };
+    for (const Case& c : cases)
+        expectDelivery(c.request, c.properties, c.seen);
+    EXPECT_TRUE(mRoot->isPlayerAuthenticated());
+}
+
+TEST_F(PlatformMessagesTest, ConnectivityComesFromTheDesktopSettings)
+{
+    const struct
+    {
+        const char* file;
+        int connected;
+        int wifi;
+    } cases[] = {
+        {R"({"connectivity": "wifi"})", 1, 1},
+        {R"({"connectivity": "cellular"})", 1, 0},
+        {R"({"connectivity": "offline"})", 0, 0},
+        {R"({"connectivity": "satellite"})", 0, 0},
+        {R"({"connectivity": 3})", 0, 0},
+        {"not json", 0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        FilesTest::writeFile(mDataHome.dataFolder() + "/settings.json", c.file);
+        makeRoot();
+        expectDelivery(MID_RequestConnectionStatus, PropertyList(),
+                       {{MID_NotifyConnectionStatus,
+                         props({{"IsConnected", c.connected}, {"IsConnectedToWifi", c.wifi}})}});
+        mRecorder.reset();
+        mRoot.reset();
+    }
+}
+
+TEST(DesktopSettings, DefaultsAndValues)
+{
+    const DesktopSettings defaults = DesktopSettings::load("/nonexistent-folder");
+    EXPECT_EQ(defaults.connectivity, DesktopSettings::Connectivity::Offline);
+    EXPECT_EQ(defaults.deviceProfile, DesktopSettings::DeviceProfile::Phone);
+    EXPECT_EQ(defaults.languageOverride, "");
+    const DesktopSettings set =
+        DesktopSettings::parse(R"({"connectivity":"wifi","language":"fr","deviceProfile":"tablet"})", "test");
+    EXPECT_EQ(set.connectivity, DesktopSettings::Connectivity::Wifi);
+    EXPECT_EQ(set.deviceProfile, DesktopSettings::DeviceProfile::Tablet);
+    EXPECT_EQ(set.languageOverride, "fr");
+    testing::internal::CaptureStderr();
+    const DesktopSettings wrong = DesktopSettings::parse(R"({"language":7,"deviceProfile":"fridge"})", "test");
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(wrong.languageOverride, "");
+    EXPECT_EQ(wrong.deviceProfile, DesktopSettings::DeviceProfile::Phone);
+    EXPECT_NE(log.find("unknown deviceProfile \"fridge\""), std::string::npos) << log;
+}
+
+TEST_F(PlatformMessagesTest, CountryCodeFromTheLocale)
+{
+    makeRoot();
+    for (const auto& [locale, country] : std::vector<std::pair<std::string, std::string>>{
+             {"en_US.UTF-8", "US"}, {"fr_FR", "FR"}, {"de_DE@euro", "DE"}, {"C.UTF-8", ""}, {"", ""}, {"x_y", ""}})
+    {
+        mRoot->responder().mLocaleName = [locale = locale] { return locale; };
+        expectDelivery(MID_RequestCountryCode, PropertyList(),
+                       {{MID_NotifyCountryCode, props({{"CountryCode", country}})}});
+    }
+}
+
+TEST_F(PlatformMessagesTest, TimeUntilADateOnTheClocksOfLosAngeles)
+{
+    makeRoot();
+    // 2026-06-01 12:00:00 UTC.
+    const auto now = std::chrono::sys_days(std::chrono::year(2026) / 6 / 1) + std::chrono::hours(12);
+    mRoot->responder().mNow = [now] { return std::chrono::system_clock::time_point(now); };
+    const struct
+    {
+        const char* date;
+        int seconds;
+    } cases[] = {
+        {"2026-06-01 12:00:00", 7 * 3600},                     // summer time, UTC-7
+        {"2026-06-01 05:00:00", 0},
+        {"2026-05-31 05:00:00", -24 * 3600},
+        {"2026-12-01 00:00:00", (183 * 24 - 12 + 8) * 3600},  // winter time, UTC-8
+        {"not a date", 0},
+        {"2026-02-30 10:00:00", 0},
+    };
+    for (const auto& c : cases)
+        expectDelivery(MID_RequestTimeUntilDate, props({{"bogwickTime", c.date}}),
+                       {{MID_NotifyTimeUntilDate, props({{"timeInterval", c.seconds}})}});
+}
+
+TEST_F(PlatformMessagesTest, EditorListingStaysInsideTheEditorFolder)
+{
+    makeRoot();
+    writeEditorFile("Levels/b.png", "b");
+    writeEditorFile("Levels/a.png", "a");
+    writeEditorFile("Levels/notes.txt", "n");
+    FilesTest::writeFile(mDataHome.dataFolder() + "/secret.png", "s");
+    std::filesystem::create_symlink(mDataHome.dataFolder(), mDataHome.dataFolder() + "/Editor/out");
+
+    const PropertyList listing = props({{"count", 2}, {"0", "a.png"}, {"1", "b.png"}});
+    expectDelivery(MID_RequestListDirectory, props({{"dir", "Levels"}, {"extension", "png"}}),
+                   {{MID_NotifyDirectoryListing, listing}});
+    expectDelivery(MID_RequestListDirectory, props({{"dir", "/Levels/"}, {"extension", "png"}}),
+                   {{MID_NotifyDirectoryListing, listing}});
+    expectDelivery(MID_RequestListDirectory, props({{"dir", "Nothing"}, {"extension", "png"}}),
+                   {{MID_NotifyDirectoryListing, props({{"count", 0}})}});
+    for (const char* outside : {"..", "Levels/../..", "../dadez", "out", "out/Editor/.."})
+    {
+        testing::internal::CaptureStderr();
+        expectDelivery(MID_RequestListDirectory, props({{"dir", outside}, {"extension", "png"}}), {});
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("outside the editor's folder"), std::string::npos) << outside << ": " << log;
+    }
+}
+
+TEST_F(PlatformMessagesTest, EditorCopiesStayInsideTheEditorFolder)
+{
+    makeRoot();
+    writeEditorFile("Levels/a.png", "level a");
+    expectDelivery(MID_RequestCopyFile, props({{"src", "Levels/a.png"}, {"dest", "/Saved/copy.png"}}), {});
+    EXPECT_EQ(FilesTest::readFile(mDataHome.dataFolder() + "/Editor/Saved/copy.png"), "level a");
+
+    const struct
+    {
+        const char* source;
+        const char* destination;
+    } refused[] = {
+        {"Levels/a.png", "../escaped.png"},
+        {"../settings.json", "Saved/settings.json"},
+        {"Levels/a.png", ""},
+        {"Levels/../../x", "Saved/x"},
+    };
+    for (const auto& c : refused)
+    {
+        testing::internal::CaptureStderr();
+        expectDelivery(MID_RequestCopyFile, props({{"src", c.source}, {"dest", c.destination}}), {});
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("file copy refused"), std::string::npos) << c.source << " " << c.destination << log;
+    }
+    EXPECT_FALSE(std::filesystem::exists(mDataHome.dataFolder() + "/escaped.png"));
+    EXPECT_FALSE(std::filesystem::exists(mDataHome.dataFolder() + "/Editor/Saved/settings.json"));
+}
