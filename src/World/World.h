@@ -113,6 +113,8 @@ public:
     // Particle collision against the terrain (run twice per fixed step).
     void _resolveParticleCollisions();
     void _collideWithTerrain(TerrainParticle& particle, IndexGrid<MaterialInfo>* grid, const Grid& geometry);
+    // The segment push-out of one cell's segment alone.
+    void _applySegmentForTest(TerrainParticle& particle, const MaterialInfo& segmentCell) { _applySegment(particle, segmentCell); }
 
     // Rules queries.
     bool canProduce(int fluid) const;
