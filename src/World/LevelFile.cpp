@@ -83,7 +83,10 @@ bool readObject(xmlNodePtr element, size_t objectsSoFar, LevelObjectRecord& obje
     object.kind = type ? LevelFile::kindForTypeWord(type->asString()) : OK_Base;
     const Orvel::Property* file = object.properties.getValueForKey("Filename");
     object.definitionPath = file ? file->asString() : "";
-    if (!ContentPath::acceptOrLog(object.definitionPath, ("the \"Filename\" of object " + object.name).c_str()))
+    // An object without a definition is kept (its load fails and removes it); a path outside the
+    // content tree is refused here.
+    if (!object.definitionPath.empty() &&
+        !ContentPath::acceptOrLog(object.definitionPath, ("the \"Filename\" of object " + object.name).c_str()))
     {
         return false;
     }
