@@ -156,7 +156,7 @@ void World::createGridFromImage(const LevelImage& image)
     const int skipped = image.mWidth > mMaxImageWidth ? (image.mWidth - mMaxImageWidth) / 2 : 0;
     const int rows = image.mHeight;
     _buildGrids(columns, rows);
-    mFluidSimulation = std::make_unique<WorldParticles>(mParticleCapacity);
+    mFluidSimulation = std::make_unique<WorldParticles>(mParticleCapacity, mGameBounds);
     mIceSparkleCells.clear();
     mDigParticleCells.clear();
     mAlgaeDots.clear();

@@ -1,11 +1,13 @@
 #include "World/WorldParticles.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Dadez
 {
 
-WorldParticles::WorldParticles(int capacityPerFluid)
+WorldParticles::WorldParticles(int capacityPerFluid, const Orvel::AABB& bounds)
+    : mBounds(bounds)
 {
     for (auto& pool : mPools) pool.resize(size_t(capacityPerFluid > 0 ? capacityPerFluid : 0));
 }
@@ -72,6 +74,11 @@ void WorldParticles::update(float step)
             if (length > MAX_STEP_MOTION) motion *= MAX_STEP_MOTION / length;
             p.previousPosition = p.position;
             p.position += motion;
+            if (mBounds.isValid())
+            {
+                p.position.x = std::clamp(p.position.x, mBounds.mMin.x, mBounds.mMax.x);
+                p.position.y = std::clamp(p.position.y, mBounds.mMin.y, mBounds.mMax.y);
+            }
             p.velocity = motion / step;
         }
     }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Math/AABB.h"
 #include "Math/Vector2.h"
 #include "World/WorldTypes.h"
 
@@ -37,7 +38,8 @@ public:
     static constexpr float MAX_STEP_MOTION = 0.35f;
     static constexpr float GRAVITY = -10.0f;
 
-    explicit WorldParticles(int capacityPerFluid = WorldDefs::NUM_PARTICLES);
+    // Particles are kept inside `bounds` (the game bounds), as the solver's walls keep them.
+    explicit WorldParticles(int capacityPerFluid = WorldDefs::NUM_PARTICLES, const Orvel::AABB& bounds = Orvel::AABB());
 
     // A new live particle in the fluid's pool, or null when the pool is full.
     TerrainParticle* addParticle(int fluid, float mass, const Orvel::Vector2& position,
@@ -61,6 +63,7 @@ private:
     std::vector<TerrainParticle> mPools[WorldDefs::FT_Count];
     int mLive[WorldDefs::FT_Count] = {};
     Orvel::Vector2 mGravityDirection{0.0f, 1.0f};
+    Orvel::AABB mBounds;
 };
 
 } // namespace Dadez
