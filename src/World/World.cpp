@@ -112,15 +112,31 @@ void World::createGridFromFile(const std::string& path)
         _loadFailed("level image not found");
         return;
     }
+    if (_buildFromImageBytes(bytes)) loadLevelMetaFile();
+}
+
+bool World::_buildFromImageBytes(const std::vector<uint8_t>& bytes)
+{
     LevelImage image;
     std::string error;
     if (!image.decode(bytes.data(), bytes.size(), error))
     {
         _loadFailed(error);
-        return;
+        return false;
     }
     createGridFromImage(image);
-    loadLevelMetaFile();
+    return true;
+}
+
+void World::loadLevelFromMemory(const std::vector<uint8_t>& image, const std::string& levelFile,
+                                const Orvel::SharedPtr<Orvel::Callback>& onLoaded)
+{
+    mImagePath = "(memory)";
+    mLevelFilePath.clear();
+    mLoadedCallback = onLoaded;
+    _resetForLoad();
+    mLoadState = LS_Loading;
+    if (_buildFromImageBytes(image)) _loadLevelFileBytes(std::vector<uint8_t>(levelFile.begin(), levelFile.end()));
 }
 
 void World::_buildGrids(int columns, int rows)
@@ -225,6 +241,11 @@ void World::loadLevelMetaFile()
     bool found = false;
     std::vector<uint8_t> bytes;
     if (ContentPath::acceptOrLog(mLevelFilePath, "the level to load")) bytes = readWholeFile(mLevelFilePath, found);
+    _loadLevelFileBytes(bytes);
+}
+
+void World::_loadLevelFileBytes(const std::vector<uint8_t>& bytes)
+{
     mPendingLoads = 1;
     const LevelFileContents contents = LevelFile::parse(bytes.data(), bytes.size());
     _applyLevelFile(contents);

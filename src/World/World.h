@@ -68,6 +68,9 @@ public:
     void loadLevel(const std::string& imagePath, const Orvel::SharedPtr<Orvel::Callback>& onLoaded);
     void loadLevel(const std::string& imagePath, const std::string& levelFilePath,
                    const Orvel::SharedPtr<Orvel::Callback>& onLoaded);
+    // The same from the bytes of a level image and a level file (editor test play, tools, fuzzing).
+    void loadLevelFromMemory(const std::vector<uint8_t>& image, const std::string& levelFile,
+                             const Orvel::SharedPtr<Orvel::Callback>& onLoaded);
     void setLevelRequirements(const std::string& requirements);
 
     LoadState getLoadState() const { return mLoadState; }
@@ -217,6 +220,8 @@ private:
     void _resetForLoad();
     void createGridFromFile(const std::string& path);
     void _loadFailed(const std::string& reason);
+    bool _buildFromImageBytes(const std::vector<uint8_t>& bytes);
+    void _loadLevelFileBytes(const std::vector<uint8_t>& bytes);
     void createGridFromImage(const LevelImage& image);
     void _buildGrids(int columns, int rows);
     void _readCell(const LevelImage& image, int column, int row, int imageColumn);
