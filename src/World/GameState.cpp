@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "Data/GameSettings.h"
 #include "Text/StringHelper.h"
 #include "World/World.h"
 
@@ -72,7 +73,7 @@ void GameState::init(StatePreset preset, const std::vector<WorldObject*>& portal
     mSecondaryGoals.clear();
     mAcceptedFluids.clear();
     mPreset = preset;
-    if (preset == SP_MainCharacter) mCurrentStoryline = 1000;
+    if (preset == SP_MainCharacter) GameSettings::currentStoryline = 1000;
     for (WorldObject* portal : portals)
     {
         mGoals.push_back({portal});
@@ -110,8 +111,7 @@ void GameState::setAdditionalRequirements(const std::string& text)
         {
             for (const std::string& fluid : splitList(value))
             {
-                const int type = WorldDefs::fluidFromWord(fluid.c_str());
-                if (type != WorldDefs::FT_None) mLoseFluids.insert(type);
+                mLoseFluids.insert(DadezConstants::stringToFluidType(fluid));
             }
         }
     }

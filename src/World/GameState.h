@@ -110,7 +110,6 @@ public:
     bool mSteamTouchedIce = false;
     bool mNotADropCounted = false;
     bool mLossAllowed = true;
-    int mCurrentStoryline = 0; // 1000 once the main character's rules are chosen
 
     bool _hasRequirements() const;
     bool _requirementsWon() const;

@@ -3,6 +3,8 @@
 #include <SOIL/SOIL.h>
 #include <cstring>
 
+#include "Data/DadezConstants.h"
+
 namespace Dadez
 {
 
@@ -16,17 +18,9 @@ uint32_t bigEndian32(const uint8_t* p)
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
 
-// Index order is the level editor's: materials 0 to 6, then the fluid spawns 7 to 11.
-const Orvel::Color kPalette[LevelImage::NUM_PALETTE_COLORS] = {
-    Orvel::Color(255, 255, 255, 255), Orvel::Color(112, 91, 49, 255),  Orvel::Color(71, 71, 71, 255),
-    Orvel::Color(64, 208, 255, 255),  Orvel::Color(25, 139, 38, 255),  Orvel::Color(178, 8, 21, 255),
-    Orvel::Color(255, 234, 0, 255),   Orvel::Color(43, 33, 254, 255),  Orvel::Color(20, 20, 20, 255),
-    Orvel::Color(0, 3, 143, 255),     Orvel::Color(100, 100, 215, 255), Orvel::Color(184, 222, 68, 255),
-};
-
 } // namespace
 
-const Orvel::Color* LevelImage::palette() { return kPalette; }
+const Orvel::Color* LevelImage::palette() { return DadezConstants::LevelEditorPalette; }
 
 bool LevelImage::readHeader(const uint8_t* bytes, size_t length, int& width, int& height, std::string& error)
 {
@@ -96,7 +90,7 @@ bool LevelImage::decode(const uint8_t* bytes, size_t length, std::string& error)
 int LevelImage::paletteIndexOf(const Orvel::Color& color)
 {
     int index = 0;
-    Orvel::Color::getClosestColor(color, &index, kPalette, NUM_PALETTE_COLORS);
+    Orvel::Color::getClosestColor(color, &index, DadezConstants::LevelEditorPalette, NUM_PALETTE_COLORS);
     return (index < 0 || index >= NUM_PALETTE_COLORS) ? 0 : index;
 }
 

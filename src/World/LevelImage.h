@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Data/DadezConstants.h"
 #include "Math/Color.h"
 
 namespace Dadez
@@ -20,7 +21,7 @@ public:
     // rows). Anything larger is refused before decoding.
     static constexpr int MAX_WIDTH = 720;
     static constexpr int MAX_HEIGHT = 480;
-    static constexpr int NUM_PALETTE_COLORS = 12;
+    static constexpr int NUM_PALETTE_COLORS = DadezConstants::NumColorsInLevelEditorPalette;
 
     // Width and height from the PNG signature and IHDR chunk; false (with the reason) when the
     // bytes are no PNG or the size does not fit the grid (at least one cell, at most the maxima).

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "Data/GameSettings.h"
 #include "Text/StringHelper.h"
 #include "Utilities/Logger.h"
 #include "World/World.h"
@@ -40,8 +41,7 @@ std::set<int> fluidsOf(const Orvel::PropertyList& properties, const char* key, i
     }
     for (const std::string& word : Orvel::StringHelper::split(value->asString(), ','))
     {
-        const int fluid = WorldDefs::fluidFromWord(word.c_str());
-        if (fluid != WorldDefs::FT_None) fluids.insert(fluid);
+        fluids.insert(DadezConstants::stringToFluidType(word));
     }
     return fluids;
 }
@@ -52,6 +52,11 @@ WorldObject* World::_buildObject(const LevelObjectRecord& record, std::map<std::
 {
     if (record.kind == OK_Collectible && mNoCollectibles) return nullptr;
     std::string definition = starDefinition(record.definitionPath, mSteamStars, mFlippedStars);
+    if (record.kind == OK_Collectible)
+    {
+        // The collectible of the running promotion, if any: the path's stem gets the promotion suffix.
+        definition = GameSettings::appendPromotion(Orvel::StringHelper::removeExtension(definition)) + ".hs";
+    }
     const Orvel::Vector2 position = record.atCell ? mGrid->getCellPos(record.cell) : record.position;
     const Orvel::Vector2 cellSize(mGrid->mAbsCellWidth, mGrid->mAbsCellHeight);
     auto owned = std::make_unique<WorldObject>(record.kind, position, record.angleRadians, cellSize);
@@ -67,7 +72,7 @@ WorldObject* World::_buildObject(const LevelObjectRecord& record, std::map<std::
     }
     object->mAcceptableFluids = fluidsOf(properties, "AcceptedFluids", WorldDefs::FT_Water);
     const Orvel::Property* allowed = properties.getValueForKey("AllowedFluid");
-    if (allowed != nullptr) object->mAllowedFluid = WorldDefs::fluidFromWord(allowed->asString().c_str());
+    if (allowed != nullptr) object->mAllowedFluid = DadezConstants::stringToFluidType(allowed->asString());
     switch (record.kind)
     {
     case OK_Spout: mSpouts.push_back(object); break;
@@ -103,8 +108,7 @@ void World::_applyRegions()
         const Orvel::Vector2 br = mGrid->getCellPos(region.bottomRight);
         const Orvel::AABB box({tl.x - halfW, br.y - halfH}, {br.x + halfW, tl.y + halfH});
         const Orvel::Property* fluidWord = region.properties.getValueForKey("FluidType");
-        const int fluid = WorldDefs::fluidFromWord(fluidWord ? fluidWord->asString().c_str() : "water");
-        if (fluid == WorldDefs::FT_None) continue;
+        const int fluid = DadezConstants::stringToFluidType(fluidWord ? fluidWord->asString() : "water");
         const Orvel::Property* velocity = region.properties.getValueForKey("InitialVelocity");
         const Orvel::Vector2 v = velocity ? velocity->asVector2() : Orvel::Vector2();
         for (TerrainParticle& p : mFluidSimulation->getParticlesForFluid(fluid))

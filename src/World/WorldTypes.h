@@ -1,63 +1,31 @@
 // Small value types of the level world shared by the loader, the terrain passes and the tests: the
-// per-cell terrain record, its collision states and edge bits, and the material and fluid numbers
-// the level image codes.
+// per-cell terrain record, its collision states and edge bits.
 #pragma once
 
 #include <cstdint>
 
+#include "Data/DadezConstants.h"
 #include "Math/Vector2.h"
 
 namespace Dadez
 {
 
+// The game constants the world uses, with the few values only the world needs.
 namespace WorldDefs
 {
 
-// Materials of the terrain, as the level image's palette indices 0 to 6 code them.
-enum Material : uint8_t
-{
-    MT_Empty = 0,
-    MT_Dirt = 1,
-    MT_Rock = 2,
-    MT_Ice = 3,
-    MT_Algae = 4,
-    MT_Coal = 5,
-    MT_ObjectFill = 6,
-};
+using namespace DadezConstants;
 
-// The five fluids; palette indices 7 to 11 spawn them.
-enum Fluid : int32_t
+enum : int32_t
 {
     FT_None = -1,
-    FT_Steam = 0,
-    FT_CloudWater = 1,
-    FT_Water = 2,
-    FT_AcidWater = 3,
-    FT_Cloud = 4,
     FT_Count = 5,
 };
 
-constexpr float PhysicsUpdateRate = 1.0f / 60.0f;
-constexpr int GAME_BOUNDS_ADDED_CELLS = 56;
-constexpr int VIS_BLOCK_SHIFT_SIZE = 5;
 constexpr int VIS_BLOCK_SIZE = 1 << VIS_BLOCK_SHIFT_SIZE;
-constexpr int NUM_PARTICLES = 400;
-constexpr float PARTICLE_COLLISION_RADIUS = 0.1f;
-constexpr float TOUCH_RADIUS = 3.0f;
-constexpr float TOUCH_RADIUS_BONUS = 5.0f;
-constexpr float STARSEED_CUT_RADIUS = 4.0f;
-constexpr float DRAIN_CUT_RADIUS = 4.0f;
-constexpr float SWITCH_CUT_RADIUS = 3.0f;
-constexpr int GRID_NEAREST_EDGE_SEARCH_MAX_RADIUS = 2;
-constexpr float BONUS_3_STAR_MULTIPLIER = 1.0f;
-constexpr float BONUS_2_STAR_MULTIPLIER = 1.5f;
-constexpr float BONUS_1_STAR_MULTIPLIER = 2.0f;
 
-// Particle mass by fluid (steam is light).
-inline float particleMass(int fluid) { return fluid == FT_Steam ? 0.25f : 1.0f; }
-
-// Fluid word of level files and requirement strings; FT_None for an unknown word.
-int fluidFromWord(const char* word);
+// Particle mass by fluid, from the fluid tuning records (steam is light).
+inline float particleMass(int fluid) { return FluidDescriptions[fluid].particleMass; }
 
 } // namespace WorldDefs
 
