@@ -83,8 +83,12 @@ WorldObject* World::_buildObject(const LevelObjectRecord& record, std::map<std::
     }
     ++mPendingLoads;
     mObjects.push_back(std::move(owned));
-    names[record.name] = object;
     object->init(definition, properties, Orvel::CreateMemberCallbackPtr(this, &World::interactiveObjectLoaded));
+    // A definition that failed to load has removed and deleted the object already.
+    const bool kept = std::any_of(mObjects.begin(), mObjects.end(),
+                                  [&](const std::unique_ptr<WorldObject>& o) { return o.get() == object; });
+    if (!kept) return nullptr;
+    names[record.name] = object;
     return object;
 }
 
