@@ -151,10 +151,14 @@ bool EdgeStrips::_walkDirection(WalkContext& context, const GridCell& start, con
         {
             if (mForwardCount + (CAPACITY - mFirstBackward) >= CAPACITY)
             {
-                ++mOverflows;
-                Orvel::Logger::printf("KQJ", Orvel::Logger::LS_WARN,
-                                      "edge strip at cell %d,%d longer than %d records: cut short\n", start.column,
-                                      start.row, CAPACITY);
+                if (!mStripCut)
+                {
+                    ++mOverflows;
+                    Orvel::Logger::printf("KQJ", Orvel::Logger::LS_WARN,
+                                          "edge strip at cell %d,%d longer than %d records: cut short\n",
+                                          start.column, start.row, CAPACITY);
+                }
+                mStripCut = true;
                 return true;
             }
             Record record;
@@ -192,6 +196,7 @@ void EdgeStrips::_walkStrip(WalkContext& context, const GridCell& start)
 {
     mForwardCount = 0;
     mFirstBackward = CAPACITY;
+    mStripCut = false;
     mClosed = !_walkDirection(context, start, start, true);
     if (!mClosed)
     {

@@ -79,6 +79,7 @@ private:
     void _filletCorner(WalkContext& context, int position);
     void _emitOutline(WalkContext& context);
     int mFirstBackward = CAPACITY;
+    bool mStripCut = false; // the current strip filled the ring
     int mForwardCount = 0;
 };
 

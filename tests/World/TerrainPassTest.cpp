@@ -194,3 +194,38 @@ TEST(TerrainPass, RingSearchOrderAndRadiusOne)
 }
 
 } // namespace
+
+namespace {
+
+TEST(TerrainPass, StripLongerThanTheRingIsCutShortNotWrittenPastIt)
+{
+    // A 280 x 280 solid square: its border strip has 1,116 cells, more than the ring's 1,024.
+    const int size = 300;
+    Grid geometry(Orvel::Vector2(0.0f, float(size)), float(size), -float(size), size, size);
+    IndexGrid<MaterialInfo> grid(size, size);
+    IndexGrid<int> visited(size, size);
+    for (int r = 10; r < 290; ++r)
+    {
+        for (int c = 10; c < 290; ++c)
+        {
+            MaterialInfo& info = grid.at(c, r);
+            info.material = WorldDefs::MT_Rock;
+            info.collisionEdges = uint8_t((r == 10 ? DIR_Up : 0) | (c == 289 ? DIR_Right : 0) |
+                                          (r == 289 ? DIR_Down : 0) | (c == 10 ? DIR_Left : 0));
+        }
+    }
+    static EdgeStrips strips;
+    const int smoothing[7] = {0, 5, 5, 1, 1, 1, 2};
+    int segments = 0;
+    strips.walkCollisionStrips(grid, geometry, visited, {0, 0}, {size - 1, size - 1}, WorldDefs::MT_Rock, smoothing,
+                               [&](const GridCell& cell, const Orvel::Vector2&, const Orvel::Vector2&, uint8_t) {
+                                   EXPECT_TRUE(grid.contains(cell.column, cell.row));
+                                   ++segments;
+                               });
+    EXPECT_EQ(strips.mOverflows, 1);
+    EXPECT_LE(strips.mCount, EdgeStrips::CAPACITY);
+    EXPECT_LE(strips.mPointCount, EdgeStrips::CAPACITY);
+    EXPECT_GT(segments, 0);
+}
+
+} // namespace
