@@ -57,6 +57,13 @@ World::~World()
     while (!mObjects.empty()) mObjects.pop_back();
 }
 
+int World::maxGridWidthForScreen(float screenWidth, float screenHeight)
+{
+    if (!(screenWidth > 0.0f) || !(screenHeight > 0.0f)) return 80;
+    const float columns = std::round(screenWidth / (screenHeight / 120.0f));
+    return int(std::clamp(columns, 80.0f, 90.0f));
+}
+
 void World::loadLevel(const std::string& imagePath, const Orvel::SharedPtr<Orvel::Callback>& onLoaded)
 {
     loadLevel(imagePath, Orvel::StringHelper::changeExtension(imagePath, ".xml"), onLoaded);

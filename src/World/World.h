@@ -57,6 +57,10 @@ public:
     static World* mInstance;
 
     World(float cellSize, int maxGridWidth, bool tablet = false);
+
+    // The play screen's maximum grid width: the screen's width in 120ths of its height, to the
+    // nearest integer, kept within 80..90 columns.
+    static int maxGridWidthForScreen(float screenWidth, float screenHeight);
     ~World();
 
     World(const World&) = delete;

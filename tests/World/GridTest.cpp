@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "World/Grid.h"
+#include "World/World.h"
 #include "World/WorldTypes.h"
 
 using Dadez::Grid;
@@ -70,6 +71,19 @@ TEST(WorldGrid, LineWalkIsFourConnectedWithTiesToTheRow)
         EXPECT_EQ(grid.getCellsIntersectingLine(c.from, c.to), c.cells)
             << c.from.column << "," << c.from.row << " -> " << c.to.column << "," << c.to.row;
     }
+}
+
+TEST(WorldGrid, GridWidthFromTheScreen)
+{
+    struct Case
+    {
+        float width, height;
+        int columns;
+    };
+    // Width in 120ths of the height, rounded, kept within 80..90.
+    const Case cases[] = {{320, 480, 80}, {480, 640, 90}, {1024, 1536, 80}, {640, 900, 85},
+                          {643, 900, 86}, {1920, 1080, 90}, {0, 480, 80}};
+    for (const Case& c : cases) EXPECT_EQ(Dadez::World::maxGridWidthForScreen(c.width, c.height), c.columns) << c.width;
 }
 
 TEST(WorldGrid, CellsOrderByRowThenColumn)
