@@ -63,4 +63,38 @@ TEST(FixtureLevels, ContentTestLevelLoadsFromTheBuiltTree)
     EXPECT_GT(world.mFluidSimulation->liveCount(WorldDefs::FT_Water), 0);
 }
 
+TEST(FixtureLevels, ContentLevelsRunAThousandStepsInsideTheGameBounds)
+{
+    const std::string content = std::string(DADEZ_BUILD_DIR) + "/Content";
+    if (!std::filesystem::exists(content + "/Dadez/Levels")) GTEST_SKIP() << "no content tree";
+    Orvel::FileManager* files = Orvel::FileManager::getInstancePtr();
+    files->mDefaultHandler->addBasePath(content, 60);
+    files->mFileMapper.discoverFilesOnDisk(content);
+    int levels = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(content + "/Dadez/Levels"))
+    {
+        if (entry.path().extension() != ".png") continue;
+        ++levels;
+        const std::string path = "/Dadez/Levels/" + entry.path().filename().string();
+        World world(WorldHarness::CELL_SIZE, 90);
+        world.loadLevel(path, Orvel::SharedPtr<Orvel::Callback>());
+        ASSERT_EQ(world.getLoadState(), World::LS_Loaded) << path << ": " << world.getLoadError();
+        for (int frame = 0; frame < 1000; ++frame)
+        {
+            world.preUpdate(WorldHarness::STEP);
+            world.update(WorldHarness::STEP);
+            world.postUpdate(WorldHarness::STEP);
+        }
+        for (int fluid = 0; fluid < WorldDefs::FT_Count; ++fluid)
+        {
+            for (const TerrainParticle& p : world.mFluidSimulation->getParticlesForFluid(fluid))
+            {
+                EXPECT_TRUE(!p.alive || world.mGameBounds.contains(p.position)) << path;
+            }
+        }
+    }
+    files->mDefaultHandler->removeBasePath(content);
+    EXPECT_GT(levels, 0);
+}
+
 } // namespace
