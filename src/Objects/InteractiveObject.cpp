@@ -104,7 +104,10 @@ void InteractiveObject::_playSound(int group) const
 
 bool InteractiveObject::_transformIsStale() const
 {
-    return mWorldPosDirty || mWorldAngleDirty || mWorldScaleDirty;
+    // Compared with the transform itself rather than the node's stale flags: any read of the world
+    // position clears those flags, which would leave the shapes behind the object.
+    return !mShapeTransformKnown || getWorldPosition2D() != mShapePosition || getWorldAngleZ() != mShapeAngle ||
+           getWorldScale2D() != mShapeScale;
 }
 
 // ---- sprites ----

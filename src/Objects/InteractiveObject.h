@@ -331,7 +331,7 @@ protected:
     // The sprite at an index of the foreground list plays an animation unless it already plays it.
     void _playForegroundAnimationIfNew(int index, const std::string& name);
     void _playSound(int group) const;
-    // The node's cached world transform is stale.
+    // The world transform changed since the world shapes were last computed.
     bool _transformIsStale() const;
 
 private:
@@ -358,6 +358,11 @@ private:
 
     bool mLoadFailed = false;
     bool mVacuumBuilt = false;
+    // The world transform the world shapes were last computed with.
+    bool mShapeTransformKnown = false;
+    Orvel::Vector2 mShapePosition;
+    float mShapeAngle = 0.0f;
+    Orvel::Vector2 mShapeScale;
 };
 
 } // namespace Dadez

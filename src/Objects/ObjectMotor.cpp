@@ -183,6 +183,9 @@ void InteractiveObject::_updateMotor(float dt)
             return;
     }
     mMotorProgress = std::min(1.0f, mMotorProgress + mMotorRate * dt);
+    // Progress summed step by step in floats stops a hair short of the end; that counts as there.
+    if (mMotorProgress > 1.0f - 1e-5f)
+        mMotorProgress = 1.0f;
     bool finished = mMotorProgress == 1.0f;
     const bool atEnd = finished && !mMotorWaiting &&
                        ((mMotorDirection == 1 && mMotorIndex == _lastSegmentIndex()) ||

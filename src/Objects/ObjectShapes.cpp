@@ -15,7 +15,8 @@ void InteractiveObject::addShape(const Polygon& polygon)
 {
     mShapes.push_back(polygon);
     mGlobalShapes.push_back(polygon);
-    _updateGlobalShape(false, false);
+    // Forced: the new world polygon is a copy of the local one until it is transformed.
+    _updateGlobalShape(true, false);
 }
 
 void InteractiveObject::updateShapes()
@@ -46,6 +47,10 @@ void InteractiveObject::_updateGlobalShape(bool force, bool keepWorldVertices)
     const Orvel::Vector2 position = getWorldPosition2D();
     const float angle = getWorldAngleZ();
     const Orvel::Vector2 scale = getWorldScale2D();
+    mShapeTransformKnown = true;
+    mShapePosition = position;
+    mShapeAngle = angle;
+    mShapeScale = scale;
     for (size_t i = 0; i < mShapes.size() && i < mGlobalShapes.size(); ++i)
     {
         if (!keepWorldVertices)
