@@ -35,7 +35,11 @@ void Generator::setProperties(const Orvel::PropertyList& properties)
     if (const Orvel::Property* p = properties.getValueForKey("ParticleSpeed"))
         mParticleSpeed = p->asFloat();
     if (const Orvel::Property* p = properties.getValueForKey("ParticlesPerSecond"))
-        mParticlesPerSecond = static_cast<int>(p->asFloat());
+    {
+        // Truncated; kept within what a step can emit, so that no value overflows the count.
+        const float rate = p->asFloat();
+        mParticlesPerSecond = rate >= 0.0f ? static_cast<int>(std::min(rate, 100000.0f)) : 0;
+    }
     if (const Orvel::Property* p = properties.getValueForKey("SpawnDirection"))
         mSpawnDirection = p->asVector2();
     if (const Orvel::Property* p = properties.getValueForKey("GeneratorSprites"))

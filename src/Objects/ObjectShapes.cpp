@@ -1,6 +1,7 @@
 // Collision polygons of an object: local and world forms, bounds, containment, closest points,
 // the default collision response of a fluid particle and the vacuum polygon.
 
+#include <algorithm>
 #include <cmath>
 
 #include "Graphics/Sprites/Sprite.h"
@@ -222,7 +223,12 @@ void InteractiveObject::_buildVaccuum()
         polygon.push_back(b);
     }
     // The arc has n + 2 points, n at least 10 (20 points for the default -45..45 degrees).
-    int n = static_cast<int>(0.2f * (mVacuumMaxAngle - mVacuumMinAngle));
+    // The span is kept to five turns (and an unreadable one to none) so that the point count
+    // stays a small number.
+    float span = mVacuumMaxAngle - mVacuumMinAngle;
+    if (!(span >= 0.0f))
+        span = 0.0f;
+    int n = static_cast<int>(0.2f * std::min(span, 1800.0f));
     if (n < 11)
         n = 10;
     for (int i = 0; i <= n + 1; ++i)

@@ -20,6 +20,8 @@ namespace Dadez
 namespace
 {
 
+constexpr size_t kMaxQueuedParticles = 1000000;
+
 // A random fraction of rand() over 2^31, negated on an even chance.
 float signedRandomFraction()
 {
@@ -232,6 +234,8 @@ bool Spout::addParticles(int fluidType, int count, float temperature)
     }
     if (count <= 0)
         return true;
+    // The queue never holds more than a million entries, whatever a level asks for.
+    count = std::min(count, static_cast<int>(kMaxQueuedParticles - std::min(mQueue.size(), kMaxQueuedParticles)));
     mQueue.insert(mQueue.end(), static_cast<size_t>(count), QueueEntry{fluidType, temperature});
     mShootTimer = 0.5f;
     if (mSpoutType == ST_Particlinator && !mShootSoundPlayed)
@@ -252,7 +256,8 @@ void Spout::setInfiniteParticles(int fluidType, bool on, float temperature)
 
 void Spout::addConnectedSpout(Spout* spout, float probability)
 {
-    const int share = static_cast<int>(probability * 100.0f);
+    const float fraction = probability >= 0.0f ? std::min(probability, 1.0f) : 0.0f;
+    const int share = static_cast<int>(fraction * 100.0f);
     const int low = mConnectedRanges.empty() ? 0 : mConnectedRanges.back().second + 1;
     mConnectedRanges.emplace_back(low, low + share - 1);
     mConnectedSpouts.push_back(spout);
