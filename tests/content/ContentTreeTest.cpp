@@ -182,7 +182,7 @@ TEST_F(ContentTree, EveryXmlFileParsesWithItsExpectedRoot) {
   // Which root each kind of XML file must have; every XML file of the tree must match one rule.
   const std::vector<std::pair<std::string, std::string>> rules = {
       {".imagelist", "ImageList"}, {".fnt", "font"}, {"Audio/sounds.xml", "SoundList"},
-      {"Data/textureSettings.xml", "TextureSettings"}, {"Levels/", "Objects"}};
+      {"Data/textureSettings.xml", "TextureSettings"}, {"Levels/", "Objects"}, {"Sprites/", "Sprite"}};
   int checked = 0;
   for (const std::string& file : sManifest) {
     if (!endsWith(file, ".xml") && !endsWith(file, ".fnt") && !endsWith(file, ".imagelist")) continue;
