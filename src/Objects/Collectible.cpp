@@ -132,7 +132,8 @@ void Collectible::update(float dt)
     if (mCollectPending)
     {
         mCollectPending = false;
-        if (mExposedState == ES_Exposed)
+        // Collected once: uncovering it again during the fade-out changes nothing.
+        if (mExposedState == ES_Exposed && mFadeTime < 0.0f)
         {
             if (mCollectedCallback)
             {
