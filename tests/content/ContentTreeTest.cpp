@@ -395,6 +395,9 @@ std::map<std::string, std::set<std::string>> schemaOf(sqlite3* db) {
   return tables;
 }
 
+// The version of the built seed: the last update script's.
+constexpr int kSeedVersion = 3;
+
 struct Database {
   explicit Database(const std::string& file, int flags = SQLITE_OPEN_READONLY) { sqlite3_open_v2(file.c_str(), &db, flags, nullptr); }
   ~Database() { sqlite3_close(db); }
@@ -436,7 +439,7 @@ TEST_F(ContentTree, SeedDatabaseHasEveryTableColumnAndTheVersionRow) {
     ASSERT_TRUE(schema.count(table)) << "no table " << table;
     for (const std::string& column : columns) EXPECT_TRUE(schema.at(table).count(column)) << table << "." << column;
   }
-  EXPECT_EQ(databaseVersion(seed.db), 2);
+  EXPECT_EQ(databaseVersion(seed.db), kSeedVersion);
   // Every level row names a level that is in the tree.
   sqlite3_stmt* statement = nullptr;
   ASSERT_EQ(sqlite3_prepare_v2(seed.db, "SELECT Filename FROM LevelInfo", -1, &statement, nullptr), SQLITE_OK);
@@ -453,16 +456,21 @@ TEST_F(ContentTree, UpdateScriptBringsAVersionOneDatabaseToTheSeedSchema) {
   ASSERT_EQ(runLikeTheGame(old.db, readFile(kSourceRoot + "/database/schema.sql")), 0);
   ASSERT_EQ(runLikeTheGame(old.db, readFile(kSourceRoot + "/database/rows.sql")), 0);
   ASSERT_EQ(databaseVersion(old.db), 1);
-  const std::string script = readFile(path("Dadez/Data/UpdateScripts/update_db_1_2.sql"));
-  EXPECT_EQ(runLikeTheGame(old.db, script), 0);
-  EXPECT_EQ(databaseVersion(old.db), 2);
+  std::vector<std::string> scripts;
+  for (int version = 1; version < kSeedVersion; ++version) {
+    scripts.push_back(readFile(path("Dadez/Data/UpdateScripts/update_db_" + std::to_string(version) + "_" +
+                                    std::to_string(version + 1) + ".sql")));
+    EXPECT_EQ(runLikeTheGame(old.db, scripts.back()), 0) << "update to " << version + 1;
+    EXPECT_EQ(databaseVersion(old.db), version + 1);
+  }
   Database seed(path("Dadez/Data/danto.db"));
   EXPECT_EQ(schemaOf(old.db), schemaOf(seed.db));
-  // Run again on an up-to-date copy, the script fails only where the game forgives it.
+  // Run again on an up-to-date copy, the scripts fail only where the game forgives it.
   Database again(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   runLikeTheGame(again.db, readFile(kSourceRoot + "/database/schema.sql"));
-  runLikeTheGame(again.db, script);
-  EXPECT_EQ(runLikeTheGame(again.db, script), 0);
+  runLikeTheGame(again.db, readFile(kSourceRoot + "/database/rows.sql"));
+  for (const std::string& script : scripts) runLikeTheGame(again.db, script);
+  for (const std::string& script : scripts) EXPECT_EQ(runLikeTheGame(again.db, script), 0);
 }
 
 TEST_F(ContentTree, SoundListFilesExistAndDecode) {

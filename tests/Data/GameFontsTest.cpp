@@ -1,0 +1,82 @@
+// The game's fonts from the built content tree: the three fonts of a language, its picture glyphs,
+// the non-breaking space, and the fall-back for languages whose fonts are not in the content.
+#include "Data/GameSettings.h"
+#include "Graphics/FontManager.h"
+#include "Graphics/GraphicsTestSupport.h"
+
+#include <filesystem>
+
+using namespace Orvel;
+
+namespace
+{
+const std::string kContentDir = std::string(DADEZ_BUILD_DIR) + "/Content";
+}
+
+class GameFonts : public GraphicsTest::GLFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (!std::filesystem::exists(kContentDir + "/Dadez/Fonts/LeftHook.fnt"))
+        {
+            GTEST_SKIP() << "no content tree";
+        }
+        GLFixture::SetUp();
+        static const bool mounted = [] {
+            FileManager* files = FileManager::getInstancePtr();
+            files->mDefaultHandler->addBasePath(kContentDir, 60);
+            files->mFileMapper.discoverFilesOnDisk(kContentDir);
+            return true;
+        }();
+        (void)mounted;
+        mSavedLanguage = TextManager::mCurrentLanguage;
+    }
+    void TearDown() override
+    {
+        TextManager::mCurrentLanguage = mSavedLanguage;
+        FontManager::getInstancePtr()->removeAllFonts();
+        GLFixture::TearDown();
+    }
+
+    static BitmapFont* font(const char* name) { return FontManager::getInstancePtr()->getFont(name); }
+
+    Language mSavedLanguage = ENGLISH_NTSC;
+};
+
+TEST_F(GameFonts, LatinFontsCarryPictureGlyphs)
+{
+    TextManager::mCurrentLanguage = ENGLISH_NTSC;
+    Dadez::GameSettings::reloadGameFonts();
+    for (const char* name : {"normal", "outlined", "outlined-huge-numbers"})
+    {
+        ASSERT_NE(font(name), nullptr) << name;
+        EXPECT_FALSE(font(name)->mGlyphs.empty()) << name;
+    }
+    BitmapFont* normal = font("normal");
+    ASSERT_TRUE(normal->mGlyphs.count(0x2606));
+    // The star picture is 34 units high and advances 29, however the line scales it.
+    const BitmapFont::GlyphInfo& star = normal->mGlyphs.at(0x2606);
+    EXPECT_NEAR(star.xAdvance / star.size.y, 29.0f / 34.0f, 0.001f);
+    ASSERT_TRUE(normal->mGlyphs.count(0x24)) << "dollar sign";
+    ASSERT_TRUE(normal->mGlyphs.count(0xA0));
+    EXPECT_FLOAT_EQ(normal->mGlyphs.at(0xA0).xAdvance, normal->mGlyphs.at(' ').xAdvance);
+    EXPECT_EQ(normal->mWrapMode, 1);
+
+    BitmapFont* outlined = font("outlined");
+    ASSERT_TRUE(outlined->mGlyphs.count(0x2624)) << "hint bulb";
+    EXPECT_FLOAT_EQ(outlined->mGlyphs.at(0x2624).xAdvance, outlined->mGlyphs.at('O').xAdvance);
+    EXPECT_GT(normal->measureString("\xE2\x98\x86 3", 1.0f).x, normal->measureString("3", 1.0f).x);
+}
+
+TEST_F(GameFonts, LanguagesWithoutTheirFontsFallBackAndWrapAnywhere)
+{
+    TextManager::mCurrentLanguage = JAPANESE;
+    Dadez::GameSettings::reloadGameFonts();
+    BitmapFont* normal = font("normal");
+    ASSERT_NE(normal, nullptr);
+    EXPECT_FALSE(normal->mGlyphs.empty()) << "falls back to the default font";
+    EXPECT_EQ(normal->mWrapMode, 0);
+    EXPECT_TRUE(normal->mGlyphs.count(0xA9));
+    EXPECT_TRUE(normal->mGlyphs.count(0xA5)) << "yen sign";
+}

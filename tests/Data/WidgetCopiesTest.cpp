@@ -1,0 +1,40 @@
+// Numbered copies of template labels and buttons: name, place, text, and the cases that make none.
+#include <gtest/gtest.h>
+
+#include "Data/GameSettings.h"
+#include "GUI/WidgetTestSupport.h"
+#include "Graphics/GUI/Widgets/Widget_Label.h"
+#include "Graphics/GUI/Widgets/Widget_PushButton.h"
+
+using namespace Orvel;
+using Dadez::GameSettings;
+
+TEST(WidgetCopies, LabelCopiesAreNamedPlacedAndFilled)
+{
+    WidgetTest::measuringFont();
+    Widget_Label label(7, Vector2(10, 20), Vector2(100, 20), SharedPtr<Texture>(), "", "measure10", 0.0f,
+                       Widget_Label::VA_CENTER, Widget_Label::HA_LEFT);
+    std::unique_ptr<Widget_Label> copy =
+        GameSettings::copyAndFormatLabel(label, 10003, 2, Vector2(0, 30), "Row", "", false, false, false);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_STREQ(copy->getName(), "10003");
+    EXPECT_EQ(copy->getWidgetNameAsInt(), 10003);
+    EXPECT_EQ(copy->getWorldPosition2D(), label.getWorldPosition2D() + Vector2(0, 60));
+    EXPECT_EQ(copy->getText(), "Row");
+    EXPECT_EQ(label.getText(), "");
+
+    EXPECT_EQ(GameSettings::copyAndFormatLabel(label, 1, 0, Vector2(), "", "x.png", true, false, false), nullptr);
+    EXPECT_EQ(GameSettings::copyAndFormatLabel(label, 1, 0, Vector2(), "text", "", false, true, false), nullptr);
+}
+
+TEST(WidgetCopies, ButtonCopiesNeedTheirTextWhenAsked)
+{
+    WidgetTest::measuringFont();
+    Widget_PushButton button(3, Vector2(50, 50), Vector2(80, 40), SharedPtr<Texture>(), false, "", "measure10");
+    EXPECT_EQ(GameSettings::copyAndFormatButton(button, 12, 1, Vector2(10, 0), "", "", "", true, false), nullptr);
+    std::unique_ptr<Widget_PushButton> copy =
+        GameSettings::copyAndFormatButton(button, 12, 3, Vector2(10, 0), "Go", "", "", true, false);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->getWidgetNameAsInt(), 12);
+    EXPECT_EQ(copy->getWorldPosition2D(), button.getWorldPosition2D() + Vector2(30, 0));
+}
