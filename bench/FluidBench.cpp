@@ -1,0 +1,196 @@
+// The fluid solver on a dam break: a block of water (and one of acid) falling into a closed box
+// with steam rising and a cloud with its water floating above, every fluid filled to its pool
+// size, stepped at 1/60 s the way the level world steps it (the solver step, then twice the
+// minimum-distance constraint and a box standing in for the terrain).
+//
+//   ./build/bench/dadez_bench --benchmark_filter=Fluid
+//
+// Reported per step: ns per particle-step, mean neighbours per particle (pairs x 2 / particles),
+// ns per neighbour pair, and heap allocations inside the step (counted by the replacement
+// operator new below; it only counts, it never changes how memory is handed out).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#include "Fluids/CloudTracker.h"
+#include "Fluids/FluidSimulation.h"
+#include "Utilities/Logger.h"
+
+namespace {
+
+std::atomic<long> gAllocations{0};
+
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* memory = std::malloc(size == 0 ? 1 : size))
+        return memory;
+    throw std::bad_alloc();
+}
+// The replacement new allocates with malloc, so free is the matching release.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+namespace {
+
+using Dadez::FluidParticle;
+using Dadez::FluidSimulation;
+using Orvel::Vector2;
+
+constexpr float kStep = 1.0f / 60.0f;
+constexpr int kSettleSteps = 240;
+
+struct DamBreak
+{
+    std::unique_ptr<FluidSimulation> solver;
+    std::unique_ptr<Dadez::CloudTracker> tracker;
+    Vector2 low;
+    Vector2 high;
+    bool withRecords = false;
+
+
+    DamBreak(int perFluid, bool records)
+        : withRecords(records)
+    {
+        // A box whose area grows with the particle count, so the density stays the same.
+        const float scale = std::sqrt(static_cast<float>(perFluid) / 400.0f);
+        low = Vector2(0.0f, 0.0f);
+        high = Vector2(70.0f * scale, 90.0f * scale);
+        const Orvel::AABB level(low, high);
+        const Orvel::AABB extended(low - Vector2(16.0f, 16.0f), high + Vector2(16.0f, 16.0f));
+        solver = std::make_unique<FluidSimulation>(perFluid, extended, level);
+        tracker = std::make_unique<Dadez::CloudTracker>(perFluid);
+        tracker->mSimulation = solver.get();
+        if (records)
+            registerBehaviors();
+        fill(perFluid, scale);
+        for (int i = 0; i < kSettleSteps; ++i)
+            step();
+    }
+
+    void registerBehaviors()
+    {
+        const int pairs[6][2] = {{4, 4}, {1, 4}, {2, 4}, {3, 4}, {1, 3}, {2, 3}};
+        for (int k = 0; k < 6; ++k)
+        {
+            auto* behavior = new FluidSimulation::CollisionBehavior();
+            behavior->mCallback = Orvel::CreateMemberCallbackPtr(*this, k == 0 ? &DamBreak::cloudRecords
+                                                                              : &DamBreak::otherRecords);
+            solver->addCollisionBehavior(pairs[k][0], pairs[k][1], behavior);
+        }
+    }
+
+    void cloudRecords(void* parameters)
+    {
+        auto* behavior = static_cast<FluidSimulation::CollisionBehaviorParameters*>(parameters)->behavior;
+        tracker->joinCloudRecords(behavior->mRecords);
+    }
+    void otherRecords(void*) {}
+
+    // Blocks on a 0.9-unit lattice: water and acid on the left, steam low on the right, the cloud
+    // and its water high on the right.
+    void fill(int perFluid, float scale)
+    {
+        const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(perFluid))));
+        auto block = [&](int type, Vector2 corner) {
+            const float mass = DadezConstants::FluidDescriptions[type].particleMass;
+            for (int i = 0; i < perFluid; ++i)
+                solver->addParticle(type, mass, corner + Vector2(0.9f * (i % side), 0.9f * (i / side)), 0.0f);
+        };
+        block(DadezConstants::FT_Water, Vector2(2.0f, 4.0f * scale));
+        block(DadezConstants::FT_AcidWater, Vector2(2.0f, 40.0f * scale));
+        block(DadezConstants::FT_Steam, Vector2(40.0f * scale, 2.0f));
+        block(DadezConstants::FT_Cloud, Vector2(40.0f * scale, 50.0f * scale));
+        block(DadezConstants::FT_CloudWater, Vector2(44.0f * scale, 54.0f * scale));
+    }
+
+    void keepInBox()
+    {
+        for (Dadez::Fluid& fluid : solver->mFluids)
+        {
+            Dadez::FluidParticleSet& pool = fluid.mParticleSet;
+            if (pool.mLiveCount == 0)
+                continue;
+            for (unsigned int i = 0; i <= pool.mHighestIndex; ++i)
+            {
+                FluidParticle& p = pool.mParticles[i];
+                if (!p.mAlive)
+                    continue;
+                if (p.mPos.x < low.x || p.mPos.x > high.x)
+                {
+                    p.mPos.x = std::clamp(p.mPos.x, low.x, high.x);
+                    p.mOldPos.x = p.mPos.x;
+                }
+                if (p.mPos.y < low.y || p.mPos.y > high.y)
+                {
+                    p.mPos.y = std::clamp(p.mPos.y, low.y, high.y);
+                    p.mOldPos.y = p.mPos.y;
+                }
+            }
+        }
+    }
+
+    void step()
+    {
+        if (withRecords)
+            tracker->reset();
+        solver->update(kStep);
+        if (withRecords)
+            tracker->update(kStep);
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            solver->applyParticleConstraints();
+            keepInBox();
+        }
+    }
+};
+
+void BM_FluidDamBreak(benchmark::State& state)
+{
+    Orvel::Logger::mMinimalSeverityToLog = Orvel::Logger::LS_ERROR;
+    const int perFluid = static_cast<int>(state.range(0));
+    DamBreak dam(perFluid, state.range(1) != 0);
+    long pairs = 0;
+    long steps = 0;
+    const long allocationsBefore = gAllocations.load();
+    for (auto _ : state)
+    {
+        dam.step();
+        pairs += dam.solver->mPairCount;
+        ++steps;
+    }
+    const long allocations = gAllocations.load() - allocationsBefore;
+    const double live = dam.solver->liveParticleCount();
+    const double meanPairs = static_cast<double>(pairs) / static_cast<double>(std::max(1L, steps));
+    state.counters["particles"] = live;
+    state.counters["neighbours"] = 2.0 * meanPairs / live;
+    state.counters["ns_per_particle_step"] =
+        benchmark::Counter(live, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_pair"] =
+        benchmark::Counter(meanPairs, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["allocs_per_step"] = static_cast<double>(allocations) / static_cast<double>(std::max(1L, steps));
+}
+
+} // namespace
+
+BENCHMARK(BM_FluidDamBreak)
+    ->ArgNames({"per_fluid", "records_and_clouds"})
+    ->Args({400, 0})
+    ->Args({400, 1})
+    ->Args({4000, 0})
+    ->Args({4000, 1})
+    ->Unit(benchmark::kMicrosecond);

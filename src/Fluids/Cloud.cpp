@@ -1,0 +1,152 @@
+#include "Fluids/Cloud.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Animation/CurveManager.h"
+#include "Fluids/FluidParticle.h"
+#include "Math/VectorTools.h"
+
+namespace Dadez {
+
+namespace {
+
+constexpr const char* kBounceCurvePath = "/Dadez/Curves/zero_to_one_with_bounce.xml";
+constexpr float kBounceStartTimer = 0.1f;
+constexpr float kBounceLength = 2.0f;
+constexpr float kBounceGrowth = 0.18f;
+constexpr float kBounceTop = 1.18f;
+
+Orvel::AABB boxOf(const FluidParticle& particle)
+{
+    const Orvel::Vector2 half = particle.mSize * 0.5f;
+    return Orvel::AABB(particle.mPos - half, particle.mPos + half);
+}
+
+} // namespace
+
+Cloud::Cloud()
+    : mBounceCurve(requestBounceCurve())
+{
+}
+
+Orvel::SharedPtr<Orvel::Curve> Cloud::requestBounceCurve()
+{
+    Orvel::SharedPtr<Orvel::Curve> curve;
+    Orvel::CurveManager::getManager()->getCurve(curve, kBounceCurvePath, Orvel::SharedPtr<Orvel::Callback>());
+    return curve;
+}
+
+void Cloud::reset()
+{
+    mActive = false;
+    mHasWater = false;
+    mIsBurning = false;
+    mWaterParticles.clear();
+    mParticles.clear();
+    mBounds.clear();
+}
+
+void Cloud::addCloudParticle(FluidParticle* particle)
+{
+    if (!particle)
+        return;
+    mParticles.push_back(particle);
+    particle->mPool = this;
+    const Orvel::AABB box = boxOf(*particle);
+    if (mParticles.size() == 1)
+        mBounds = box;
+    else
+        mBounds.expandToInclude(box);
+    mBounds.mValid = 1;
+}
+
+void Cloud::addWaterToCloud(FluidParticle* particle)
+{
+    if (!particle || mWaterParticles.size() >= mParticles.size())
+        return;
+    mWaterParticles.push_back(particle);
+    mHasWater = true;
+    particle->mPool = this;
+}
+
+float Cloud::percentageFull() const
+{
+    if (mParticles.empty())
+        return 0.0f;
+    return static_cast<float>(mWaterParticles.size()) / static_cast<float>(mParticles.size());
+}
+
+FluidParticle* Cloud::consumeLowestWaterParticle()
+{
+    FluidParticle* lowest = nullptr;
+    int available = 0;
+    for (FluidParticle* particle : mWaterParticles)
+    {
+        if (!particle->mAlive || particle->mConsumed)
+            continue;
+        ++available;
+        if (!lowest || particle->mPos.y < lowest->mPos.y)
+            lowest = particle;
+    }
+    if (!lowest)
+    {
+        mHasWater = false;
+        return nullptr;
+    }
+    lowest->mConsumed = true;
+    if (available == 1)
+        mHasWater = false;
+    return lowest;
+}
+
+void Cloud::magnetFluidsToPosition(const Orvel::Vector2& target, float radius)
+{
+    const float radiusSquared = radius * radius;
+    for (FluidParticle* particle : mWaterParticles)
+    {
+        if (!particle->mAlive)
+            continue;
+        const float distanceSquared = (particle->mPos - target).lengthSquared();
+        if (distanceSquared > radiusSquared)
+            continue;
+        const float distance = std::sqrt(distanceSquared);
+        particle->mForce += Orvel::VectorTools::calculateSpringForce(
+            particle->mPos, particle->mVelocity, target, Orvel::Vector2::Zero, 0.9f * distance, 30.0f, 1.0f);
+    }
+}
+
+float Cloud::_bounceCurveAt(float t) const
+{
+    // Without the curve file the bounce eases linearly.
+    if (!mBounceCurve || mBounceCurve.get() == Orvel::CurveManager::EmptyCurve.get())
+        return t;
+    return mBounceCurve->evaluate(t);
+}
+
+void Cloud::bounceCloud()
+{
+    for (FluidParticle* particle : mParticles)
+    {
+        if (particle->mBounceTimer != 0.0f)
+            continue;
+        particle->mBounceTimer = kBounceStartTimer;
+        particle->mBounceScale = kBounceTop - kBounceGrowth * _bounceCurveAt(0.05f);
+    }
+}
+
+void Cloud::updateCloudBounce(float dt)
+{
+    for (FluidParticle* particle : mParticles)
+    {
+        if (!(particle->mBounceTimer > 0.0f))
+            continue;
+        particle->mBounceTimer += dt;
+        particle->mBounceScale =
+            kBounceTop - kBounceGrowth * _bounceCurveAt(std::min(particle->mBounceTimer / kBounceLength, 1.0f));
+        if (particle->mBounceTimer >= kBounceLength)
+            particle->mBounceTimer = 0.0f;
+    }
+}
+
+} // namespace Dadez

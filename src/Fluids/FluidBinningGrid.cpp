@@ -1,0 +1,46 @@
+#include "Fluids/FluidBinningGrid.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Dadez {
+
+namespace {
+
+// floor(value) clamped to 0..count-1; NaN falls to 0. Clamping happens in float so that huge
+// values never overflow the integer conversion.
+int clampedCell(float value, int count)
+{
+    if (!(value >= 0.0f))
+        return 0;
+    if (value >= static_cast<float>(count))
+        return count - 1;
+    return static_cast<int>(value);
+}
+
+} // namespace
+
+FluidBinningGrid::FluidBinningGrid(const Orvel::Vector2& origin, float width, float height, float cellSize)
+    : mOrigin(origin)
+    , mCellSize(cellSize)
+    , mInvCellSize(1.0f / cellSize)
+{
+    mColumns = std::max(1, static_cast<int>(std::floor(std::fabs(width) / cellSize)));
+    mRows = std::max(1, static_cast<int>(std::floor(std::fabs(height) / cellSize)));
+}
+
+FluidGridCell FluidBinningGrid::getCellForPos(const Orvel::Vector2& position) const
+{
+    FluidGridCell cell;
+    cell.column = clampedCell((position.x - mOrigin.x) * mInvCellSize, mColumns);
+    cell.row = clampedCell((mOrigin.y - position.y) * mInvCellSize, mRows);
+    return cell;
+}
+
+Orvel::Vector2 FluidBinningGrid::getCellPos(const FluidGridCell& cell) const
+{
+    return Orvel::Vector2(mOrigin.x + (static_cast<float>(cell.column) + 0.5f) * mCellSize,
+                          mOrigin.y - (static_cast<float>(cell.row) + 0.5f) * mCellSize);
+}
+
+} // namespace Dadez

@@ -1,0 +1,47 @@
+// The uniform grid the fluid solver bins its particles into: origin at the level's top-left corner,
+// rows counted downward, positions outside clamped into the border cells.
+#pragma once
+
+#include "Math/Vector2.h"
+
+namespace Dadez {
+
+struct FluidGridCell
+{
+    int column = 0;
+    int row = 0;
+};
+
+class FluidBinningGrid
+{
+public:
+    FluidBinningGrid() = default;
+    // origin: top-left corner; width and height: positive extents; cellSize: side of a square cell.
+    FluidBinningGrid(const Orvel::Vector2& origin, float width, float height, float cellSize);
+
+    // The cell of a position, clamped into the grid (non-finite coordinates give the first cell).
+    FluidGridCell getCellForPos(const Orvel::Vector2& position) const;
+    int getCellIndexForPos(const Orvel::Vector2& position) const
+    {
+        const FluidGridCell cell = getCellForPos(position);
+        return cell.column + cell.row * mColumns;
+    }
+    // The centre of a cell.
+    Orvel::Vector2 getCellPos(const FluidGridCell& cell) const;
+    bool contains(int column, int row) const { return column >= 0 && row >= 0 && column < mColumns && row < mRows; }
+
+    int columns() const { return mColumns; }
+    int rows() const { return mRows; }
+    int cellCount() const { return mColumns * mRows; }
+    float cellSize() const { return mCellSize; }
+    const Orvel::Vector2& origin() const { return mOrigin; }
+
+private:
+    Orvel::Vector2 mOrigin;
+    float mCellSize = 1.0f;
+    float mInvCellSize = 1.0f;
+    int mColumns = 1;
+    int mRows = 1;
+};
+
+} // namespace Dadez

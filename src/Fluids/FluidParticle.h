@@ -1,0 +1,62 @@
+// One particle of a fluid. Records live in fixed pool slots for the whole life of the solver, so
+// pointers to them stay valid; holders test mAlive (and mFrozen) before use. The level world and the
+// objects read and write these fields directly.
+#pragma once
+
+#include "Math/Color.h"
+#include "Math/Vector2.h"
+
+namespace Dadez {
+
+class FluidPool;
+
+class FluidParticle
+{
+public:
+    static constexpr int kTrailLength = 8;
+
+    FluidParticle() = default;
+    FluidParticle(const FluidParticle&) = default;
+    FluidParticle& operator=(const FluidParticle&) = default;
+    virtual ~FluidParticle() = default;
+
+    // Eases the interaction radius and the draw size toward their targets.
+    void update(float dt);
+
+    // The particle colour of the particle's fluid, from the shared fluid table.
+    Orvel::Color getColor() const;
+
+    Orvel::Vector2 mPos;
+    Orvel::Vector2 mOldPos;
+    Orvel::Vector2 mVelocity;
+    Orvel::Vector2 mForce;
+    Orvel::Vector2 mSize{1.0f, 1.0f};
+    float mMass = 0.0f;
+    float mInvMass = 0.0f;
+    float mOrphanTimer = -1.0f;
+    bool mAlive = false;
+    bool mSlotFlagA = false;
+    bool mSlotFlagB = true;
+    Orvel::Vector2 mTargetSize{1.0f, 1.0f};
+    Orvel::Vector2 mTrail[kTrailLength];
+    float mDensity = 0.0f;
+    float mNearDensity = 0.0f;
+    float mTemperature = 0.0f;
+    float mTint = 0.0f;
+    int mDrawGroup = 0;
+    int mCellIndex = 0;
+    float mBounceScale = 1.0f;
+    float mBounceTimer = 0.0f;
+    bool mConsumed = false;
+    int mSlotIndex = -1;
+    int mFluidType = 0;
+    float mRadius = 0.0f;
+    float mInvRadius = 0.0f;
+    float mTargetRadius = 0.0f;
+    FluidPool* mPool = nullptr;
+    bool mFrozen = false;
+    bool mBurning = false;
+    bool mVacuumed = false;
+};
+
+} // namespace Dadez

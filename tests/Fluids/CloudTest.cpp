@@ -1,0 +1,185 @@
+// Clouds: capacity rules, giving up water, bouncing, and the tracker joining and splitting clouds
+// from the cloud-cloud records of each step.
+#include <gtest/gtest.h>
+
+#include "Fluids/CloudTracker.h"
+#include "FluidTestSupport.h"
+
+namespace {
+
+using namespace FluidTest;
+using Dadez::Cloud;
+using Dadez::CloudTracker;
+using Orvel::Vector2;
+
+std::vector<FluidParticle> makeParticles(int count, float x = 0.0f)
+{
+    std::vector<FluidParticle> particles(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+    {
+        particles[static_cast<size_t>(i)].mAlive = true;
+        particles[static_cast<size_t>(i)].mPos = Vector2(x + static_cast<float>(i), static_cast<float>(10 - i));
+    }
+    return particles;
+}
+
+TEST(Cloud, HoldsAsMuchWaterAsItHasCloudParticles)
+{
+    Cloud cloud;
+    std::vector<FluidParticle> clouds = makeParticles(10);
+    std::vector<FluidParticle> water = makeParticles(11);
+    for (FluidParticle& p : clouds)
+        cloud.addCloudParticle(&p);
+    for (int i = 0; i < 9; ++i)
+        cloud.addWaterToCloud(&water[static_cast<size_t>(i)]);
+    EXPECT_FALSE(cloud.isFull());
+    EXPECT_FLOAT_EQ(cloud.percentageFull(), 0.9f);
+    cloud.addWaterToCloud(&water[9]);
+    EXPECT_TRUE(cloud.isFull());
+    cloud.addWaterToCloud(&water[10]);
+    cloud.addWaterToCloud(nullptr);
+    EXPECT_EQ(cloud.mWaterParticles.size(), 10u);
+    EXPECT_EQ(water[9].mPool, &cloud);
+    EXPECT_EQ(water[10].mPool, nullptr);
+    cloud.mParticles.resize(8);
+    EXPECT_EQ(cloud.capcityRemaining(), -2);
+    EXPECT_TRUE(cloud.mBounds.isValid());
+}
+
+TEST(Cloud, GivesUpItsLowestWaterAndKnowsWhenItIsDry)
+{
+    Cloud cloud;
+    std::vector<FluidParticle> clouds = makeParticles(3);
+    std::vector<FluidParticle> water = makeParticles(2); // y = 10 and 9
+    for (FluidParticle& p : clouds)
+        cloud.addCloudParticle(&p);
+    cloud.addWaterToCloud(&water[0]);
+    cloud.addWaterToCloud(&water[1]);
+    EXPECT_EQ(cloud.consumeLowestWaterParticle(), &water[1]);
+    EXPECT_TRUE(water[1].mConsumed);
+    EXPECT_TRUE(cloud.hasWater());
+    EXPECT_EQ(cloud.consumeLowestWaterParticle(), &water[0]);
+    EXPECT_FALSE(cloud.hasWater());
+    cloud.mHasWater = true;
+    EXPECT_EQ(cloud.consumeLowestWaterParticle(), nullptr);
+    EXPECT_FALSE(cloud.hasWater());
+}
+
+TEST(Cloud, TappingTwiceWithinTheBounceRestartsNothing)
+{
+    Cloud cloud;
+    std::vector<FluidParticle> clouds = makeParticles(2);
+    for (FluidParticle& p : clouds)
+        cloud.addCloudParticle(&p);
+    cloud.bounceCloud();
+    EXPECT_FLOAT_EQ(clouds[0].mBounceTimer, 0.1f);
+    cloud.update(0.5f);
+    cloud.bounceCloud();
+    EXPECT_FLOAT_EQ(clouds[0].mBounceTimer, 0.6f);
+    cloud.update(1.5f);
+    EXPECT_EQ(clouds[0].mBounceTimer, 0.0f) << "the bounce ends after 2 s";
+    EXPECT_FLOAT_EQ(clouds[0].mBounceScale, 1.0f);
+}
+
+TEST(CloudTracker, OutOfRangeSlotsMeanNoCloud)
+{
+    CloudTracker tracker(400);
+    EXPECT_EQ(tracker.getCloudPos(400), Vector2::Zero);
+    EXPECT_FALSE(tracker.cloudOnScreen(400, Orvel::AABB(Vector2(-1e6f, -1e6f), Vector2(1e6f, 1e6f))));
+    EXPECT_FALSE(tracker.cloudOnScreen(-1, Orvel::AABB(Vector2(-1e6f, -1e6f), Vector2(1e6f, 1e6f))));
+}
+
+// Two blobs of cloud particles, a step at a time, as the level world drives them.
+class CloudJoining : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        solver = makeSolver();
+        tracker.mSimulation = solver.get();
+        auto* behavior = new FluidSimulation::CollisionBehavior();
+        behavior->mCallback = Orvel::CreateMemberCallbackPtr(*this, &CloudJoining::onCloudRecords);
+        solver->addCollisionBehavior(kCloud, kCloud, behavior);
+        for (int i = 0; i < 6; ++i)
+        {
+            left.push_back(solver->addParticle(kCloud, 1.0f, Vector2(30.0f + (i % 3), 50.0f + (i / 3)), 0.0f));
+            right.push_back(solver->addParticle(kCloud, 1.0f, Vector2(70.0f + (i % 3), 50.0f + (i / 3)), 0.0f));
+        }
+    }
+
+    void onCloudRecords(void* parameters)
+    {
+        auto* behavior = static_cast<FluidSimulation::CollisionBehaviorParameters*>(parameters)->behavior;
+        tracker.joinCloudRecords(behavior->mRecords);
+    }
+
+    void step()
+    {
+        tracker.reset();
+        solver->update(kStep);
+        tracker.update(kStep);
+    }
+
+    std::unique_ptr<FluidSimulation> solver;
+    CloudTracker tracker{400};
+    std::vector<FluidParticle*> left;
+    std::vector<FluidParticle*> right;
+};
+
+TEST_F(CloudJoining, SeparateBlobsAreSeparateCloudsAndJoinWhenTheyMeet)
+{
+    step();
+    EXPECT_EQ(tracker.mCloudCount, 2);
+    ASSERT_NE(left[0]->mPool, nullptr);
+    EXPECT_NE(left[0]->mPool, right[0]->mPool);
+    for (FluidParticle* p : left)
+        EXPECT_EQ(p->mPool, left[0]->mPool);
+    EXPECT_NEAR(tracker.getCloudPos(0).x, 31.0f, 2.0f);
+
+    for (FluidParticle* p : right)
+    {
+        p->mPos.x -= 37.0f;
+        p->mOldPos = p->mPos;
+    }
+    step();
+    EXPECT_EQ(tracker.mCloudCount, 1);
+    for (FluidParticle* p : right)
+        EXPECT_EQ(p->mPool, left[0]->mPool);
+    EXPECT_EQ(tracker.mPreviousBounds.size(), 2u) << "last step's two clouds were archived";
+}
+
+TEST_F(CloudJoining, CloudSplitsWhenPartOfItDriftsAway)
+{
+    for (FluidParticle* p : right)
+    {
+        p->mPos.x -= 37.0f;
+        p->mOldPos = p->mPos;
+    }
+    step();
+    EXPECT_EQ(tracker.mCloudCount, 1);
+    for (FluidParticle* p : right)
+    {
+        p->mPos.x += 37.0f;
+        p->mOldPos = p->mPos;
+    }
+    step();
+    EXPECT_EQ(tracker.mCloudCount, 2);
+    EXPECT_NE(left[0]->mPool, right[0]->mPool);
+}
+
+TEST_F(CloudJoining, DetectionAtLoadRespectsTheWorldsNeighbourTest)
+{
+    solver->update(kStep); // bins the particles
+    tracker.reset();
+    // A wall at x = 31.5 splits the left blob.
+    tracker.mNeighborTest = [](const FluidParticle& a, const FluidParticle& b, float radiusSquared) {
+        const bool acrossWall = (a.mPos.x < 31.5f) != (b.mPos.x < 31.5f);
+        return !acrossWall && (a.mPos - b.mPos).lengthSquared() <= radiusSquared;
+    };
+    tracker.detectCloudPools();
+    EXPECT_EQ(tracker.mCloudCount, 3);
+    EXPECT_NE(left[0]->mPool, left[2]->mPool);
+    EXPECT_EQ(left[0]->mPool, left[1]->mPool);
+}
+
+} // namespace

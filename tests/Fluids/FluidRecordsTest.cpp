@@ -1,0 +1,158 @@
+// Collision records: which close pairs reach the registered behaviours, how often, in what order,
+// and the cloud-join report.
+#include <gtest/gtest.h>
+
+#include "FluidTestSupport.h"
+
+namespace {
+
+using namespace FluidTest;
+using Orvel::Vector2;
+
+TEST(FluidRecords, WaterNearTwoCloudsRecordsOnlyTheFirstFound)
+{
+    auto solver = makeSolver();
+    RecordingBehavior* waterCloud = record(*solver, kWater, kCloud);
+    FluidParticle* water = solver->addParticle(kWater, 1.0f, Vector2(50.0f, 50.0f), 0.0f);
+    FluidParticle* cloudA = solver->addParticle(kCloud, 1.0f, Vector2(51.0f, 50.0f), 0.0f);
+    solver->addParticle(kCloud, 1.0f, Vector2(49.0f, 50.0f), 0.0f);
+    solver->update(kStep);
+    const auto records = waterCloud->last();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].mParticleA, water);
+    EXPECT_EQ(records[0].mParticleB, cloudA) << "same cell: list order";
+    EXPECT_EQ(records[0].mMidpoint, Vector2(50.5f, 50.0f));
+    for (const Dadez::FluidPair& pair : solver->mPairs)
+        EXPECT_NE(pair.mParticleA, water) << "water and cloud do not push each other";
+}
+
+TEST(FluidRecords, AcidSearchesBeforeCloudAndRecordsOnce)
+{
+    auto solver = makeSolver();
+    RecordingBehavior* acidCloud = record(*solver, kCloud, kAcid);
+    FluidParticle* cloudA = solver->addParticle(kCloud, 1.0f, Vector2(51.0f, 50.0f), 0.0f);
+    solver->addParticle(kCloud, 1.0f, Vector2(49.0f, 50.0f), 0.0f);
+    FluidParticle* acid = solver->addParticle(kAcid, 1.0f, Vector2(50.0f, 50.0f), 0.0f);
+    solver->update(kStep);
+    const auto records = acidCloud->last();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].mParticleA, acid);
+    EXPECT_EQ(records[0].mParticleB, cloudA);
+}
+
+TEST(FluidRecords, CloudWaterRecordsEveryAcidNeighbour)
+{
+    auto solver = makeSolver();
+    RecordingBehavior* cloudWaterAcid = record(*solver, kCloudWater, kAcid);
+    solver->addParticle(kCloudWater, 1.0f, Vector2(50.0f, 50.0f), 0.0f);
+    for (Vector2 at : {Vector2(51.0f, 50.0f), Vector2(49.0f, 50.0f), Vector2(50.0f, 51.0f)})
+        solver->addParticle(kAcid, 1.0f, at, 0.0f);
+    solver->update(kStep);
+    EXPECT_EQ(cloudWaterAcid->last().size(), 3u);
+}
+
+struct EdgeCase
+{
+    float distance;
+    bool recorded;
+};
+
+class FluidRecordEdge : public ::testing::TestWithParam<EdgeCase>
+{
+};
+
+TEST_P(FluidRecordEdge, PairIsAlwaysADensityPairButARecordOnlyBelowTheCollisionDistance)
+{
+    auto solver = makeSolver();
+    RecordingBehavior* waterAcid = record(*solver, kWater, kAcid);
+    solver->addParticle(kWater, 1.0f, Vector2(50.0f, 50.0f), 0.0f);
+    solver->addParticle(kAcid, 1.0f, Vector2(50.0f + GetParam().distance, 50.0f), 0.0f);
+    solver->update(kStep);
+    EXPECT_EQ(solver->mPairCount, 1);
+    EXPECT_EQ(waterAcid->last().size(), GetParam().recorded ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(RadiusEdge, FluidRecordEdge,
+                         ::testing::Values(EdgeCase{2.2f, true}, EdgeCase{2.3f, false}, EdgeCase{0.5f, true}));
+
+TEST(FluidRecords, WithoutBehavioursNothingIsRecordedNotEvenLoneClouds)
+{
+    auto solver = makeSolver();
+    solver->addParticle(kCloud, 1.0f, Vector2(50.0f, 50.0f), 0.0f);
+    solver->addParticle(kWater, 1.0f, Vector2(51.0f, 50.0f), 0.0f);
+    solver->update(kStep);
+    EXPECT_TRUE(solver->mCollisionBehaviors.empty());
+}
+
+TEST(FluidRecords, LoneCloudParticleGetsItsOwnRecord)
+{
+    auto solver = makeSolver();
+    RecordingBehavior* cloudCloud = record(*solver, kCloud, kCloud);
+    FluidParticle* lone = solver->addParticle(kCloud, 1.0f, Vector2(20.0f, 20.0f), 0.0f);
+    FluidParticle* a = solver->addParticle(kCloud, 1.0f, Vector2(60.0f, 60.0f), 0.0f);
+    FluidParticle* b = solver->addParticle(kCloud, 1.0f, Vector2(61.0f, 60.0f), 0.0f);
+    solver->update(kStep);
+    const auto records = cloudCloud->last();
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].mParticleA, lone);
+    EXPECT_EQ(records[0].mParticleB, lone);
+    EXPECT_EQ(records[0].mMidpoint, Vector2(20.0f, 20.0f));
+    EXPECT_EQ(records[1].mParticleA, a);
+    EXPECT_EQ(records[1].mParticleB, b);
+    EXPECT_EQ(records[2].mParticleA, b) << "b found nobody after it, so it has a lone record too";
+    EXPECT_EQ(records[2].mParticleB, b);
+}
+
+TEST(FluidRecords, BehaviourWithoutCallbackStillHasItsRecordsCleared)
+{
+    auto solver = makeSolver();
+    auto* silent = new FluidSimulation::CollisionBehavior();
+    solver->addCollisionBehavior(kWater, kAcid, silent);
+    solver->addParticle(kWater, 1.0f, Vector2(50.0f, 50.0f), 0.0f);
+    solver->addParticle(kAcid, 1.0f, Vector2(51.0f, 50.0f), 0.0f);
+    solver->update(kStep);
+    EXPECT_TRUE(silent->mRecords.empty());
+}
+
+TEST(FluidRecords, ReRegisteringAPairReplacesItsTableEntry)
+{
+    auto solver = makeSolver();
+    RecordingBehavior* first = record(*solver, kWater, kAcid);
+    RecordingBehavior* second = record(*solver, kAcid, kWater);
+    solver->addParticle(kWater, 1.0f, Vector2(50.0f, 50.0f), 0.0f);
+    solver->addParticle(kAcid, 1.0f, Vector2(51.0f, 50.0f), 0.0f);
+    solver->update(kStep);
+    EXPECT_TRUE(first->deliveries.empty());
+    EXPECT_EQ(second->deliveries.size(), 1u);
+    EXPECT_EQ(solver->mCollisionBehaviors.size(), 2u);
+}
+
+int gJoins = 0;
+bool gPlayTimeAboveThreshold = false;
+
+TEST(FluidRecords, CloudsOfDifferentPoolsReportJoiningOnlyWhileTheGateAllows)
+{
+    gJoins = 0;
+    auto solver = makeSolver();
+    solver->mCloudsJoinCallback = Orvel::CreateCallbackPtr([](void*) { ++gJoins; });
+    Dadez::FluidPool left;
+    Dadez::FluidPool right;
+    FluidParticle* a = solver->addParticle(kCloud, 1.0f, Vector2(50.0f, 50.0f), 0.0f);
+    FluidParticle* b = solver->addParticle(kCloud, 1.0f, Vector2(51.0f, 50.0f), 0.0f);
+    a->mPool = &left;
+    b->mPool = &right;
+    solver->update(kStep);
+    EXPECT_EQ(gJoins, 0) << "no play screen";
+    FluidSimulation::sCloudsJoinGate = [] { return gPlayTimeAboveThreshold; };
+    solver->update(kStep);
+    EXPECT_EQ(gJoins, 0) << "play time not yet above 0.1 s";
+    gPlayTimeAboveThreshold = true;
+    solver->update(kStep);
+    EXPECT_EQ(gJoins, 1);
+    b->mPool = &left;
+    solver->update(kStep);
+    EXPECT_EQ(gJoins, 1) << "same cloud";
+    FluidSimulation::sCloudsJoinGate = nullptr;
+}
+
+} // namespace

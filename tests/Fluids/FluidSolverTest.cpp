@@ -1,0 +1,283 @@
+// The fluid step: gravity per fluid, densities of pairs, which pairs act on each other, the
+// minimum-distance constraint, adding, removing and retyping, and the faults it guards against.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "FluidTestSupport.h"
+
+namespace {
+
+using namespace FluidTest;
+using Orvel::Vector2;
+
+struct GravityCase
+{
+    const char* name;
+    int type;
+    Vector2 direction;
+    Vector2 force; // gravity force of a particle of the fluid's own mass
+};
+
+class FluidGravity : public ::testing::TestWithParam<GravityCase>
+{
+};
+
+TEST_P(FluidGravity, LoneParticleMovesByGravityAlone)
+{
+    const GravityCase& c = GetParam();
+    auto solver = makeSolver();
+    solver->mGravityDirection = c.direction;
+    const float mass = DadezConstants::FluidDescriptions[c.type].particleMass;
+    FluidParticle* p = solver->addParticle(c.type, mass, Vector2(50.0f, 50.0f), 0.0f);
+    ASSERT_NE(p, nullptr);
+    solver->update(kStep);
+    // From rest the Verlet step moves by dt^2 x force / mass.
+    const Vector2 expected = c.force * (kStep * kStep / mass);
+    EXPECT_NEAR(p->mPos.x - 50.0f, expected.x, 1e-6f);
+    EXPECT_NEAR(p->mPos.y - 50.0f, expected.y, 1e-6f);
+    EXPECT_EQ(p->mForce, Vector2::Zero) << "forces are cleared after integration";
+    EXPECT_EQ(solver->mPairCount, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachMass, FluidGravity,
+    ::testing::Values(GravityCase{"water_falls", kWater, {0.0f, -1.0f}, {0.0f, -10.0f}},
+                      GravityCase{"steam_rises", kSteam, {0.0f, -1.0f}, {0.0f, 1.625f}},
+                      GravityCase{"cloud_floats", kCloud, {0.0f, -1.0f}, {0.0f, 0.0f}},
+                      GravityCase{"cloud_water_falls_at_half", kCloudWater, {0.0f, -1.0f}, {0.0f, -5.0f}},
+                      GravityCase{"acid_falls", kAcid, {0.0f, -1.0f}, {0.0f, -10.0f}},
+                      GravityCase{"tilted_water_falls_right", kWater, {1.0f, 0.0f}, {10.0f, 0.0f}},
+                      GravityCase{"tilted_steam_rises_left", kSteam, {1.0f, 0.0f}, {-1.625f, 0.0f}}),
+    [](const ::testing::TestParamInfo<GravityCase>& info) { return std::string(info.param.name); });
+
+TEST(FluidSolver, PairOneUnitApartGainsTheKernelDensities)
+{
+    auto solver = makeSolver();
+    FluidParticle* a = solver->addParticle(kWater, 1.0f, Vector2(50.0f, 50.0f), 0.0f);
+    FluidParticle* b = solver->addParticle(kWater, 1.0f, Vector2(51.0f, 50.0f), 0.0f);
+    solver->update(kStep);
+    ASSERT_EQ(solver->mPairCount, 1);
+    const Dadez::FluidPair& pair = solver->mPairs[0];
+    EXPECT_EQ(pair.mParticleA, a);
+    EXPECT_EQ(pair.mParticleB, b);
+    EXPECT_FLOAT_EQ(pair.mWeight, 0.6f);
+    EXPECT_EQ(pair.mDirection, Vector2(1.0f, 0.0f));
+    for (FluidParticle* p : {a, b})
+    {
+        EXPECT_FLOAT_EQ(p->mDensity, 0.36f);
+        EXPECT_FLOAT_EQ(p->mNearDensity, 0.216f);
+    }
+    // The near pressure pushes them apart along the pair.
+    EXPECT_LT(a->mPos.x, 50.0f);
+    EXPECT_GT(b->mPos.x, 51.0f);
+}
+
+struct PairingCase
+{
+    const char* name;
+    int first;
+    int second;
+    bool densityPair;
+};
+
+class FluidPairing : public ::testing::TestWithParam<PairingCase>
+{
+};
+
+TEST_P(FluidPairing, NeighboursOfTwoFluidsPairOnlyWhereTheyPush)
+{
+    const PairingCase& c = GetParam();
+    auto solver = makeSolver();
+    solver->addParticle(c.first, 1.0f, Vector2(50.0f, 50.0f), 0.0f);
+    solver->addParticle(c.second, 1.0f, Vector2(51.0f, 50.0f), 0.0f);
+    solver->update(kStep);
+    EXPECT_EQ(solver->mPairCount, c.densityPair ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FluidPairs, FluidPairing,
+    ::testing::Values(PairingCase{"steam_water", kSteam, kWater, false},
+                      PairingCase{"cloud_water_water", kCloudWater, kWater, false},
+                      PairingCase{"cloud_water_acid", kCloudWater, kAcid, false},
+                      PairingCase{"cloud_water_cloud", kCloudWater, kCloud, false},
+                      PairingCase{"water_cloud", kWater, kCloud, false},
+                      PairingCase{"acid_cloud", kAcid, kCloud, false},
+                      PairingCase{"water_acid", kWater, kAcid, true},
+                      PairingCase{"steam_cloud", kSteam, kCloud, true},
+                      PairingCase{"cloud_cloud", kCloud, kCloud, true},
+                      PairingCase{"steam_steam", kSteam, kSteam, true}),
+    [](const ::testing::TestParamInfo<PairingCase>& info) { return std::string(info.param.name); });
+
+TEST(FluidSolver, ParticleAddedInTheTopLeftCellJoinsItsListAtTheNextStep)
+{
+    auto solver = makeSolver();
+    FluidParticle* p = solver->addParticle(kWater, 1.0f, Vector2(0.5f, 99.5f), 0.0f);
+    EXPECT_TRUE(solver->getParticleListForFluidCellIndex(0).empty());
+    solver->update(kStep);
+    ASSERT_EQ(p->mCellIndex, 0);
+    EXPECT_EQ(solver->getParticleListForFluidCellIndex(0), (std::vector<FluidParticle*>{p}));
+    solver->removeParticle(*p);
+    EXPECT_TRUE(solver->getParticleListForFluidCellIndex(0).empty());
+}
+
+TEST(FluidSolver, ConstraintSeparatesCloseAcidByMassButNeverClouds)
+{
+    auto solver = makeSolver();
+    FluidParticle* a = solver->addParticle(kAcid, 1.0f, Vector2(50.0f, 50.0f), 0.0f);
+    FluidParticle* b = solver->addParticle(kAcid, 3.0f, Vector2(50.5f, 50.0f), 0.0f);
+    FluidParticle* c = solver->addParticle(kCloud, 1.0f, Vector2(20.0f, 20.0f), 0.0f);
+    FluidParticle* d = solver->addParticle(kCloud, 1.0f, Vector2(20.5f, 20.0f), 0.0f);
+    solver->update(kStep);
+    const float gap = b->mPos.x - a->mPos.x;
+    const Vector2 aBefore = a->mPos;
+    const Vector2 bBefore = b->mPos;
+    const Vector2 cBefore = c->mPos;
+    const Vector2 dBefore = d->mPos;
+    ASSERT_EQ(solver->mPairCount, 2);
+    solver->applyParticleConstraints();
+    // Minimum distance 0.5 x 2.5 = 1.25; 30 % of the overlap, three quarters of it moving the light
+    // one, along the difference divided by the estimated distance.
+    const float distance = Dadez::FluidMath::fastSqrt(gap * gap);
+    const float push = (1.25f - distance) * 0.3f * (gap / distance);
+    EXPECT_NEAR(aBefore.x - a->mPos.x, push * 0.75f, 1e-5f);
+    EXPECT_NEAR(b->mPos.x - bBefore.x, push * 0.25f, 1e-5f);
+    EXPECT_EQ(c->mPos, cBefore);
+    EXPECT_EQ(d->mPos, dBefore);
+}
+
+TEST(FluidSolver, RetypingIntoAFullFluidLosesTheParticle)
+{
+    auto solver = makeSolver(2);
+    solver->addParticle(kAcid, 1.0f, Vector2(10.0f, 10.0f), 0.0f);
+    solver->addParticle(kAcid, 1.0f, Vector2(20.0f, 10.0f), 0.0f);
+    FluidParticle* water = solver->addParticle(kWater, 1.0f, Vector2(30.0f, 10.0f), 0.0f);
+    solver->update(kStep);
+    solver->changeParticleToFluidType(*water, kAcid);
+    EXPECT_FALSE(water->mAlive);
+    EXPECT_EQ(solver->getParticlesForFluid(kWater).mLiveCount, 0);
+    EXPECT_EQ(solver->getParticlesForFluid(kAcid).mLiveCount, 2);
+    EXPECT_TRUE(solver->getParticleListForFluidCell(solver->mGrid.getCellForPos(Vector2(30.0f, 10.0f))).empty());
+}
+
+TEST(FluidSolver, RetypingKeepsMotionAndTheCellPlace)
+{
+    auto solver = makeSolver();
+    FluidParticle* water = solver->addParticle(kWater, 1.0f, Vector2(30.0f, 10.0f), Vector2(30.0f, 10.5f), 4.0f);
+    solver->update(kStep);
+    const Vector2 position = water->mPos;
+    const int cell = water->mCellIndex;
+    solver->changeParticleToFluidType(*water, kAcid);
+    FluidParticle& acid = solver->getParticlesForFluid(kAcid).mParticles[0];
+    ASSERT_TRUE(acid.mAlive);
+    EXPECT_EQ(acid.mPos, position);
+    EXPECT_EQ(acid.mTemperature, 4.0f);
+    EXPECT_EQ(acid.mCellIndex, cell);
+    EXPECT_EQ(solver->getParticleListForFluidCellIndex(static_cast<unsigned>(cell)),
+              (std::vector<FluidParticle*>{&acid}));
+}
+
+TEST(FluidSolver, RemovingTwiceOrRetypingADeadParticleChangesNothingAndIsLogged)
+{
+    auto solver = makeSolver();
+    FluidParticle* p = solver->addParticle(kWater, 1.0f, Vector2(30.0f, 10.0f), 0.0f);
+    solver->addParticle(kWater, 1.0f, Vector2(60.0f, 10.0f), 0.0f);
+    solver->update(kStep);
+    solver->removeParticle(*p);
+    const std::vector<int> freeBefore = solver->getParticlesForFluid(kWater).freeSlotsInOrder();
+    ::testing::internal::CaptureStderr();
+    solver->removeParticle(*p);
+    solver->changeParticleToFluidType(*p, kAcid);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("removeParticle"), std::string::npos);
+    EXPECT_NE(log.find("changeParticleToFluidType"), std::string::npos);
+    EXPECT_EQ(solver->getParticlesForFluid(kWater).freeSlotsInOrder(), freeBefore);
+    EXPECT_EQ(solver->getParticlesForFluid(kWater).mLiveCount, 1);
+    EXPECT_EQ(solver->getParticlesForFluid(kAcid).mLiveCount, 0);
+}
+
+TEST(FluidSolver, AddingToAFullFluidReturnsNullAndIsLogged)
+{
+    auto solver = makeSolver(1);
+    ASSERT_NE(solver->addParticle(kSteam, 0.25f, Vector2(10.0f, 10.0f), 0.0f), nullptr);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(solver->addParticle(kSteam, 0.25f, Vector2(12.0f, 10.0f), 0.0f), nullptr);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("full"), std::string::npos);
+    EXPECT_EQ(solver->getParticlesForFluid(kSteam).mLiveCount, 1);
+}
+
+struct NonFiniteCase
+{
+    const char* name;
+    float mass;
+    Vector2 position;
+};
+
+class FluidNonFinite : public ::testing::TestWithParam<NonFiniteCase>
+{
+};
+
+TEST_P(FluidNonFinite, BadParticleIsRemovedBeforeItReachesItsNeighbours)
+{
+    auto solver = makeSolver();
+    std::vector<FluidParticle*> neighbours;
+    for (int i = 0; i < 4; ++i)
+        neighbours.push_back(solver->addParticle(kWater, 1.0f, Vector2(50.0f + 0.8f * i, 50.0f), 0.0f));
+    FluidParticle* bad = solver->addParticle(kWater, GetParam().mass, GetParam().position, 0.0f);
+    ::testing::internal::CaptureStderr();
+    for (int step = 0; step < 5; ++step)
+    {
+        solver->update(kStep);
+        solver->applyParticleConstraints();
+        solver->applyParticleConstraints();
+    }
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("non-finite"), std::string::npos);
+    EXPECT_FALSE(bad->mAlive);
+    for (FluidParticle* p : neighbours)
+    {
+        EXPECT_TRUE(std::isfinite(p->mPos.x) && std::isfinite(p->mPos.y));
+        EXPECT_TRUE(std::isfinite(p->mVelocity.x) && std::isfinite(p->mVelocity.y));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadValues, FluidNonFinite,
+    ::testing::Values(NonFiniteCase{"zero_mass", 0.0f, {50.4f, 50.3f}},
+                      NonFiniteCase{"nan_position", 1.0f, {std::nanf(""), 50.0f}},
+                      NonFiniteCase{"infinite_position", 1.0f, {50.0f, INFINITY}}),
+    [](const ::testing::TestParamInfo<NonFiniteCase>& info) { return std::string(info.param.name); });
+
+TEST(FluidSolver, FullPairListDropsFurtherPairsWithOneLogLineAndKeepsGravity)
+{
+    auto solver = makeSolver();
+    // 400 water and 400 acid in one small square: far more than 20000 pairs.
+    for (int type : {kWater, kAcid})
+        for (int i = 0; i < 399; ++i)
+            solver->addParticle(type, 1.0f, Vector2(50.0f + 0.05f * (i % 20), 50.0f + 0.05f * (i / 20)), 0.0f);
+    FluidParticle* lastAcid = solver->addParticle(kAcid, 1.0f, Vector2(10.0f, 80.0f), 0.0f);
+    ::testing::internal::CaptureStderr();
+    solver->update(kStep);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(solver->mPairCount, solver->pairCapacity());
+    EXPECT_EQ(solver->mPairs.size(), static_cast<size_t>(solver->pairCapacity()));
+    EXPECT_EQ(solver->mPairs.capacity(), static_cast<size_t>(solver->pairCapacity())) << "never grown";
+    size_t lines = 0;
+    for (size_t at = log.find("pair list full"); at != std::string::npos; at = log.find("pair list full", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u);
+    EXPECT_NEAR(lastAcid->mPos.y - 80.0f, -10.0f * kStep * kStep, 1e-5f) << "particles past the limit still fall";
+}
+
+TEST(FluidSolver, DampingEntryActsItsNumberOfStepsAndFactorZeroStops)
+{
+    auto solver = makeSolver();
+    FluidParticle* p = solver->addParticle(kWater, 1.0f, Vector2(50.0f, 50.0f), Vector2(49.0f, 50.0f), 0.0f);
+    solver->mDampingList.push_back({p, 0.0f, 2});
+    solver->update(kStep);
+    EXPECT_EQ(p->mOldPos, p->mPos);
+    EXPECT_EQ(solver->mDampingList.size(), 1u);
+    solver->update(kStep);
+    EXPECT_TRUE(solver->mDampingList.empty());
+}
+
+} // namespace
