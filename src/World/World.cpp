@@ -1,0 +1,312 @@
+#include "World/World.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "IO/FileManager.h"
+#include "Text/StringHelper.h"
+#include "Utilities/Logger.h"
+#include "World/ContentPath.h"
+#include "World/LevelImage.h"
+
+namespace Dadez
+{
+
+World* World::mInstance = nullptr;
+
+namespace
+{
+
+// Runs a file read whose callback arrives before readFile returns; the bytes are handed over.
+std::vector<uint8_t> readWholeFile(const std::string& path, bool& found)
+{
+    struct Reader
+    {
+        std::vector<uint8_t> bytes;
+        bool found = false;
+        void onRead(void* data)
+        {
+            auto* params = static_cast<Orvel::ReadFileCallbackParameters*>(data);
+            found = params->result == Orvel::ResultCode_Success;
+            if (found && params->buffer != nullptr) bytes.assign(params->buffer, params->buffer + params->length);
+            delete[] params->buffer;
+            params->buffer = nullptr;
+        }
+    } reader;
+    Orvel::FileManager::getInstancePtr()->readFile(path, Orvel::CreateMemberCallbackPtr(reader, &Reader::onRead),
+                                                   Orvel::PropertyList(), Orvel::PP_PLAIN_NAME_ONLY);
+    found = reader.found;
+    return std::move(reader.bytes);
+}
+
+} // namespace
+
+World::World(float cellSize, int maxGridWidth, bool tablet)
+    : mCellSize(cellSize)
+    , mMaxGridWidth(maxGridWidth)
+    , mMaxImageWidth(tablet ? maxGridWidth * 2 : maxGridWidth)
+{
+    mInstance = this;
+    mGameState = std::make_unique<GameState>(this);
+}
+
+World::~World()
+{
+    if (mInstance == this) mInstance = nullptr;
+    while (!mObjects.empty()) mObjects.pop_back();
+}
+
+void World::loadLevel(const std::string& imagePath, const Orvel::SharedPtr<Orvel::Callback>& onLoaded)
+{
+    loadLevel(imagePath, Orvel::StringHelper::changeExtension(imagePath, ".xml"), onLoaded);
+}
+
+void World::loadLevel(const std::string& imagePath, const std::string& levelFilePath,
+                      const Orvel::SharedPtr<Orvel::Callback>& onLoaded)
+{
+    mImagePath = imagePath;
+    mLevelFilePath = levelFilePath;
+    mLoadedCallback = onLoaded;
+    _resetForLoad();
+    mLoadState = LS_Loading;
+    createGridFromFile(imagePath);
+}
+
+void World::_resetForLoad()
+{
+    std::fill(std::begin(mTouchSpoutFluids), std::end(mTouchSpoutFluids), 0);
+    std::fill(std::begin(mInfiniteSpoutFluids), std::end(mInfiniteSpoutFluids), 0);
+    mGameState->reset();
+    mStarSeeds.clear();
+    mGoalPreset.clear();
+    mFluidSimulation.reset();
+    while (!mObjects.empty()) mObjects.pop_back();
+    mSpouts.clear();
+    mSwitches.clear();
+    mPortals.clear();
+    mTouchOwners.clear();
+}
+
+void World::_loadFailed(const std::string& reason)
+{
+    mLoadState = LS_Failed;
+    mLoadError = reason;
+    Orvel::Logger::printf("KQJ", Orvel::Logger::LS_ERROR, "level %s not loaded: %s\n", mImagePath.c_str(),
+                          reason.c_str());
+    WorldLoadFailure failure{reason};
+    if (mLoadedCallback) mLoadedCallback->invoke(&failure);
+}
+
+void World::createGridFromFile(const std::string& path)
+{
+    if (!ContentPath::acceptOrLog(path, "the level to load"))
+    {
+        _loadFailed("level image path outside the content tree");
+        return;
+    }
+    bool found = false;
+    const std::vector<uint8_t> bytes = readWholeFile(path, found);
+    if (!found)
+    {
+        _loadFailed("level image not found");
+        return;
+    }
+    if (_buildFromImageBytes(bytes)) loadLevelMetaFile();
+}
+
+bool World::_buildFromImageBytes(const std::vector<uint8_t>& bytes)
+{
+    LevelImage image;
+    std::string error;
+    if (!image.decode(bytes.data(), bytes.size(), error))
+    {
+        _loadFailed(error);
+        return false;
+    }
+    createGridFromImage(image);
+    return true;
+}
+
+void World::loadLevelFromMemory(const std::vector<uint8_t>& image, const std::string& levelFile,
+                                const Orvel::SharedPtr<Orvel::Callback>& onLoaded)
+{
+    mImagePath = "(memory)";
+    mLevelFilePath.clear();
+    mLoadedCallback = onLoaded;
+    _resetForLoad();
+    mLoadState = LS_Loading;
+    if (_buildFromImageBytes(image)) _loadLevelFileBytes(std::vector<uint8_t>(levelFile.begin(), levelFile.end()));
+}
+
+void World::_buildGrids(int columns, int rows)
+{
+    const float s = mCellSize;
+    const float halfW = float(columns) * s / 2.0f;
+    const float halfH = float(rows) * s / 2.0f;
+    mLevelBounds = Orvel::AABB({-halfW, -halfH}, {halfW, halfH});
+    const int gameColumns = int(float(columns) + float(WorldDefs::GAME_BOUNDS_ADDED_CELLS));
+    const int gameRows = int(float(rows) + float(WorldDefs::GAME_BOUNDS_ADDED_CELLS));
+    const float gameHalfW = float(gameColumns) * s / 2.0f;
+    const float gameHalfH = float(gameRows) * s / 2.0f;
+    mGameBounds = Orvel::AABB({-gameHalfW, -gameHalfH}, {gameHalfW, gameHalfH});
+    mGrid = std::make_unique<Grid>(Orvel::Vector2(-halfW, halfH), float(columns) * s, -(float(rows) * s), columns, rows);
+    mGameGrid = std::make_unique<Grid>(Orvel::Vector2(-gameHalfW, gameHalfH), float(gameColumns) * s,
+                                       -(float(gameRows) * s), gameColumns, gameRows);
+    mMaterialGrid = std::make_unique<IndexGrid<MaterialInfo>>(columns, rows);
+    mStripStateGrid = std::make_unique<IndexGrid<int>>(columns, rows);
+    mStripStateGrid->setValueForEntireGrid(3);
+    mVisited = std::make_unique<IndexGrid<int>>(gameColumns, gameRows);
+    const int blockColumns = (columns >> WorldDefs::VIS_BLOCK_SHIFT_SIZE) + 1;
+    const int blockRows = (rows >> WorldDefs::VIS_BLOCK_SHIFT_SIZE) + 1;
+    const float b = float(WorldDefs::VIS_BLOCK_SIZE);
+    mVisBlockGrid = std::make_unique<Grid>(mGrid->mOrigin, b * mGrid->mAbsCellWidth * float(blockColumns),
+                                           -(b * mGrid->mAbsCellHeight * float(blockRows)), blockColumns, blockRows);
+    mVisBlockDirty = std::make_unique<IndexGrid<int>>(blockColumns, blockRows);
+    mRockBandTop = mLevelBounds.mMax.y;
+}
+
+void World::createGridFromImage(const LevelImage& image)
+{
+    const int columns = std::min(image.mWidth, mMaxImageWidth);
+    const int skipped = image.mWidth > mMaxImageWidth ? (image.mWidth - mMaxImageWidth) / 2 : 0;
+    const int rows = image.mHeight;
+    _buildGrids(columns, rows);
+    mFluidSimulation = std::make_unique<WorldParticles>(mParticleCapacity, mGameBounds);
+    mIceSparkleCells.clear();
+    mDigParticleCells.clear();
+    mAlgaeDots.clear();
+    mCoalDots.clear();
+    mRockFloor = false;
+    mLevelHasDirt = false;
+    for (int row = 0; row < rows; ++row)
+    {
+        for (int column = 0; column < columns; ++column) _readCell(image, column, row, column + skipped);
+    }
+    mCutStrokeCount = 0;
+    mStrokeCut = false;
+}
+
+void World::_readCell(const LevelImage& image, int column, int row, int imageColumn)
+{
+    const int k = image.paletteIndexAt(imageColumn, row);
+    const GridCell cell(column, row);
+    const bool third = column % 3 == row % 3;
+    MaterialInfo& info = mMaterialGrid->at(cell);
+    const uint8_t material = k <= WorldDefs::MT_ObjectFill ? uint8_t(k) : uint8_t(WorldDefs::MT_Empty);
+    switch (k)
+    {
+    case WorldDefs::MT_Dirt:
+        mLevelHasDirt = true;
+        if (third) mDigParticleCells[cell] = 1;
+        break;
+    case WorldDefs::MT_Rock:
+        if (column == 0 && row == 0) mRockFloor = true;
+        break;
+    case WorldDefs::MT_Ice:
+        if (third) mIceSparkleCells[cell] = 1;
+        break;
+    case WorldDefs::MT_Algae: mAlgaeDots.insert(cell); break;
+    case WorldDefs::MT_Coal: mCoalDots.insert(cell); break;
+    default:
+        if (k >= 7 && third) _spawnParticleAt(k, cell);
+        break;
+    }
+    info.pointA = mGrid->getCellPos(cell);
+    info.pointB = Orvel::Vector2();
+    info.recheck = 1;
+    info.nearestEdge = mMaterialGrid->indexOf(column, row);
+    info.edgeMaterial = 0;
+    info.material = material;
+    info.collisionStatus = material != WorldDefs::MT_Empty ? CS_Solid : CS_Empty;
+    info.fillEdges = info.outlineEdges = info.collisionEdges = 0;
+}
+
+void World::_spawnParticleAt(int paletteIndex, const GridCell& cell)
+{
+    static const int kFluidOfIndex[5] = {WorldDefs::FT_Water, WorldDefs::FT_Steam, WorldDefs::FT_Cloud,
+                                         WorldDefs::FT_Cloud, WorldDefs::FT_AcidWater};
+    const int fluid = kFluidOfIndex[paletteIndex - 7];
+    const Orvel::Vector2 centre = mGrid->getCellPos(cell);
+    TerrainParticle* p = mFluidSimulation->addParticle(fluid, WorldDefs::particleMass(fluid), centre, centre);
+    if (p == nullptr || fluid != WorldDefs::FT_Cloud) return;
+    mFluidSimulation->holdStill(*p, 30);
+    if (paletteIndex != 10) return;
+    TerrainParticle* water = mFluidSimulation->addParticle(WorldDefs::FT_CloudWater, 1.0f, centre, centre);
+    if (water != nullptr) mFluidSimulation->holdStill(*water, 30);
+}
+
+void World::loadLevelMetaFile()
+{
+    bool found = false;
+    std::vector<uint8_t> bytes;
+    if (ContentPath::acceptOrLog(mLevelFilePath, "the level to load")) bytes = readWholeFile(mLevelFilePath, found);
+    _loadLevelFileBytes(bytes);
+}
+
+void World::_loadLevelFileBytes(const std::vector<uint8_t>& bytes)
+{
+    mPendingLoads = 1;
+    const LevelFileContents contents = LevelFile::parse(bytes.data(), bytes.size());
+    _applyLevelFile(contents);
+    --mPendingLoads;
+    _setupObjectParents();
+    loadLevelPart2();
+}
+
+void World::loadLevelPart2()
+{
+    mTouchOwners.clear();
+    _levelDoneLoadingCheck();
+}
+
+void World::_levelDoneLoadingCheck()
+{
+    if (mPendingLoads != 0 || mLoadState != LS_Loading) return;
+    loadLevelDone();
+    mLoadState = LS_Loaded;
+    if (mLoadedCallback) mLoadedCallback->invoke(nullptr);
+}
+
+void World::loadLevelDone()
+{
+    rebuildPolygonsForGrid();
+    if (!mLevelRequirements.empty()) mGameState->setAdditionalRequirements(mLevelRequirements);
+    if (mRandomSeed > 0) std::srand(unsigned(mRandomSeed));
+}
+
+void World::setLevelRequirements(const std::string& requirements)
+{
+    mLevelRequirements = requirements;
+    for (const std::string& entry : Orvel::StringHelper::split(requirements, ' '))
+    {
+        if (entry == "steamgnomes") mSteamStars = true;
+        else if (entry == "flippedgnomes") mFlippedStars = true;
+        else if (entry.rfind("allowedFluids:", 0) == 0)
+        {
+            mAllowedFluids.clear();
+            for (const std::string& fluid : Orvel::StringHelper::split(entry.substr(14), ','))
+            {
+                if (!fluid.empty()) mAllowedFluids.push_back(fluid);
+            }
+        }
+    }
+}
+
+void World::setAccelerometer(const Orvel::Vector2& direction)
+{
+    if (mFluidSimulation) mFluidSimulation->setGravityDirection(direction);
+}
+
+std::string World::getWorldlocationTag() const
+{
+    const Orvel::Property* tag = mLevelProperties.getValueForKey("LevelTag");
+    return tag ? tag->asString() : std::string();
+}
+
+Orvel::Vector2 World::getPortalPosition() const
+{
+    return mPortals.empty() ? Orvel::Vector2(-1.0f, -1.0f) : mPortals.front()->mPosition;
+}
+
+} // namespace Dadez

@@ -1,0 +1,241 @@
+// Applying the level file: objects, regions and level-wide properties, the rules, object
+// definitions as they load, and the parent links between objects.
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "Data/GameSettings.h"
+#include "Text/StringHelper.h"
+#include "Utilities/Logger.h"
+#include "World/World.h"
+
+namespace Dadez
+{
+
+namespace
+{
+
+const char* const kStar = "/Dadez/Objects/star.hs";
+const char* const kSteamStar = "/Dadez/Objects/star_steam.hs";
+
+std::string starDefinition(std::string path, bool steamStars, bool flippedStars)
+{
+    if (steamStars && path == kStar) path = kSteamStar;
+    if (flippedStars)
+    {
+        if (path == kStar) path = kSteamStar;
+        else if (path == kSteamStar) path = kStar;
+    }
+    return path;
+}
+
+// The fluid words of a comma-separated property, as fluid numbers.
+std::set<int> fluidsOf(const Orvel::PropertyList& properties, const char* key, int fallback)
+{
+    std::set<int> fluids;
+    const Orvel::Property* value = properties.getValueForKey(key);
+    if (value == nullptr)
+    {
+        fluids.insert(fallback);
+        return fluids;
+    }
+    for (const std::string& word : Orvel::StringHelper::split(value->asString(), ','))
+    {
+        fluids.insert(DadezConstants::stringToFluidType(word));
+    }
+    return fluids;
+}
+
+} // namespace
+
+WorldObject* World::_buildObject(const LevelObjectRecord& record, std::map<std::string, WorldObject*>& names)
+{
+    if (record.kind == OK_Collectible && mNoCollectibles) return nullptr;
+    std::string definition = starDefinition(record.definitionPath, mSteamStars, mFlippedStars);
+    if (record.kind == OK_Collectible)
+    {
+        // The collectible of the running promotion, if any: the path's stem gets the promotion suffix.
+        definition = GameSettings::appendPromotion(Orvel::StringHelper::removeExtension(definition)) + ".hs";
+    }
+    const Orvel::Vector2 position = record.atCell ? mGrid->getCellPos(record.cell) : record.position;
+    const Orvel::Vector2 cellSize(mGrid->mAbsCellWidth, mGrid->mAbsCellHeight);
+    auto owned = std::make_unique<WorldObject>(record.kind, position, record.angleRadians, cellSize);
+    WorldObject* object = owned.get();
+    object->mName = record.name;
+    object->mWorld = this;
+    Orvel::PropertyList properties = record.properties;
+    if (record.kind == OK_Generator && !mAllowedFluids.empty())
+    {
+        std::string joined;
+        for (const std::string& fluid : mAllowedFluids) joined += (joined.empty() ? "" : " ") + fluid;
+        properties.setValueForKey("AllowedFluids", joined);
+    }
+    object->mAcceptableFluids = fluidsOf(properties, "AcceptedFluids", WorldDefs::FT_Water);
+    const Orvel::Property* allowed = properties.getValueForKey("AllowedFluid");
+    if (allowed != nullptr) object->mAllowedFluid = DadezConstants::stringToFluidType(allowed->asString());
+    switch (record.kind)
+    {
+    case OK_Spout: mSpouts.push_back(object); break;
+    case OK_Star: mStarSeeds.push_back(object); break;
+    case OK_Switch: mSwitches.push_back(object); break;
+    case OK_Portal: mPortals.push_back(object); break;
+    default: break;
+    }
+    ++mPendingLoads;
+    mObjects.push_back(std::move(owned));
+    object->init(definition, properties, Orvel::CreateMemberCallbackPtr(this, &World::interactiveObjectLoaded));
+    // A definition that failed to load has removed and deleted the object already.
+    const bool kept = std::any_of(mObjects.begin(), mObjects.end(),
+                                  [&](const std::unique_ptr<WorldObject>& o) { return o.get() == object; });
+    if (!kept) return nullptr;
+    names[record.name] = object;
+    return object;
+}
+
+void World::_applyLevelProperties(const Orvel::PropertyList& list)
+{
+    for (const auto& [key, value] : list) mLevelProperties.setValueForKey(key, value);
+    if (const Orvel::Property* seed = list.getValueForKey("RandomSeed")) mRandomSeed = seed->asInt();
+    if (const Orvel::Property* bonus = list.getValueForKey("BonusLevel")) mIsBonusLevel = bonus->asInt() == 1;
+    mSpaceEnvironment = false;
+    if (const Orvel::Property* environment = list.getValueForKey("EnvironmentType"))
+        mSpaceEnvironment = environment->asString() == "xl_space";
+}
+
+void World::_applyRegions()
+{
+    const float halfW = mGrid->mAbsCellWidth * 0.5f;
+    const float halfH = mGrid->mAbsCellHeight * 0.5f;
+    for (const RegionInfo& region : mRegions)
+    {
+        const Orvel::Vector2 tl = mGrid->getCellPos(region.topLeft);
+        const Orvel::Vector2 br = mGrid->getCellPos(region.bottomRight);
+        const Orvel::AABB box({tl.x - halfW, br.y - halfH}, {br.x + halfW, tl.y + halfH});
+        const Orvel::Property* fluidWord = region.properties.getValueForKey("FluidType");
+        const int fluid = DadezConstants::stringToFluidType(fluidWord ? fluidWord->asString() : "water");
+        const Orvel::Property* velocity = region.properties.getValueForKey("InitialVelocity");
+        const Orvel::Vector2 v = velocity ? velocity->asVector2() : Orvel::Vector2();
+        for (TerrainParticle& p : mFluidSimulation->getParticlesForFluid(fluid))
+        {
+            if (p.alive && box.contains(p.position)) p.previousPosition = p.position - v * WorldDefs::PhysicsUpdateRate;
+        }
+    }
+}
+
+void World::_applyLevelFile(const LevelFileContents& contents)
+{
+    std::map<std::string, WorldObject*> names;
+    std::vector<WorldObject*> fileSpouts;
+    for (const LevelElement& element : contents.elements)
+    {
+        if (element.kind == LevelElement::LE_Object)
+        {
+            WorldObject* object = _buildObject(contents.objects[element.index], names);
+            if (object != nullptr && object->mKind == OK_Spout) fileSpouts.push_back(object);
+        }
+        else if (element.kind == LevelElement::LE_Region)
+        {
+            const LevelRegionRecord& r = contents.regions[element.index];
+            mRegions.push_back({r.topLeft, r.bottomRight, r.properties});
+        }
+        else
+        {
+            _applyLevelProperties(contents.propertyLists[element.index]);
+        }
+    }
+    for (WorldObject* spout : fileSpouts)
+    {
+        const Orvel::Property* goal = spout->mProperties.getValueForKey("Goal");
+        const Orvel::Property* preset = spout->mProperties.getValueForKey("GoalPreset");
+        if (goal != nullptr && goal->asInt() != 0) mGoalPreset = preset ? preset->asString() : std::string();
+    }
+    _applyRegions();
+    mGameState->init(mPortals.empty() ? std::string("Bonus") : mGoalPreset, mPortals, mStarSeeds);
+}
+
+void World::interactiveObjectLoaded(void* data)
+{
+    const auto* loaded = static_cast<const ObjectLoadedData*>(data);
+    WorldObject* object = loaded->object;
+    Orvel::Logger::printf("KQV", Orvel::Logger::LS_DEBUG, "got object: %s\n", object->mDefinitionPath.c_str());
+    if (loaded->result == 1)
+    {
+        const Orvel::Property* clear = object->mProperties.getValueForKey("ClearMaterialGrid");
+        if (object->mKind == OK_Star)
+        {
+            _clearMaterialInCapsule(mMaterialGrid.get(), object->mPosition, object->mPosition,
+                                    WorldDefs::STARSEED_CUT_RADIUS, {WorldDefs::MT_Dirt}, false, false);
+        }
+        else if (object->mKind != OK_Spout && object->mKind != OK_Switch && object->mKind != OK_WindGenerator &&
+                 clear != nullptr && clear->asBool())
+        {
+            _fillMaterialGridUsingObjectShape(mMaterialGrid.get(), object, WorldDefs::MT_ObjectFill, true);
+        }
+        else if (object->mKind == OK_Spout)
+        {
+            const int touch = object->mTouchSpoutFluid;
+            const int infinite = object->mInfiniteSpoutFluid;
+            if (touch == -1 && infinite >= 0 && infinite < WorldDefs::FT_Count && !object->mMouthBlocked)
+                mInfiniteSpoutFluids[infinite] = 1;
+            if (touch >= 0 && touch < WorldDefs::FT_Count && !object->mMouthBlocked) mTouchSpoutFluids[touch] = 1;
+        }
+    }
+    else
+    {
+        Orvel::Logger::printf("KQV", Orvel::Logger::LS_ERROR,
+                              "Failed to load Interactive Object!!! deleting object and continuing...\n");
+        for (auto* list : {&mSpouts, &mSwitches, &mPortals, &mStarSeeds})
+            list->erase(std::remove(list->begin(), list->end(), object), list->end());
+        mObjects.erase(std::remove_if(mObjects.begin(), mObjects.end(),
+                                      [&](const std::unique_ptr<WorldObject>& o) { return o.get() == object; }),
+                       mObjects.end());
+    }
+    --mPendingLoads;
+    _levelDoneLoadingCheck();
+}
+
+void World::_setupObjectParents()
+{
+    for (const auto& child : mObjects)
+    {
+        const std::string parentName = child->getParentName();
+        if (parentName.empty()) continue;
+        auto found = std::find_if(mObjects.begin(), mObjects.end(),
+                                  [&](const std::unique_ptr<WorldObject>& o) { return o->mName == parentName; });
+        if (found == mObjects.end()) continue;
+        WorldObject* parent = found->get();
+        // A parent that is the object itself, or one of its own descendants, would make the scene
+        // graph recurse for ever.
+        bool cycle = false;
+        for (WorldObject* up = parent; up != nullptr; up = up->mParent) cycle = cycle || up == child.get();
+        if (cycle)
+        {
+            Orvel::Logger::printf("KQV", Orvel::Logger::LS_ERROR,
+                                  "object %s: parent \"%s\" would form a cycle; left without parent\n",
+                                  child->mName.c_str(), parentName.c_str());
+            continue;
+        }
+        parent->attachChild(child.get());
+    }
+}
+
+void World::_fillMaterialGridUsingObjectShape(IndexGrid<MaterialInfo>* grid, WorldObject* object, uint8_t material,
+                                              bool overwrite)
+{
+    const GridCell a = mGrid->getCellForPos(object->mBoundingBox.mMin);
+    const GridCell b = mGrid->getCellForPos(object->mBoundingBox.mMax);
+    for (int row = std::max(a.row, b.row); row >= std::min(a.row, b.row); --row)
+    {
+        for (int column = std::min(a.column, b.column); column <= std::max(a.column, b.column); ++column)
+        {
+            MaterialInfo& info = grid->at(column, row);
+            if (info.material != WorldDefs::MT_Empty && !overwrite) continue;
+            if (!object->contains(mGrid->getCellPos(GridCell(column, row)))) continue;
+            info.material = material;
+            mAlgaeDots.erase(GridCell(column, row));
+            mCoalDots.erase(GridCell(column, row));
+        }
+    }
+}
+
+} // namespace Dadez

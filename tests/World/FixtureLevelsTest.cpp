@@ -1,0 +1,66 @@
+// Every fixture level loads and runs a thousand steps with its particles inside the game bounds,
+// touched now and then; the content tree's own test level loads through the same path.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "IO/FileManager.h"
+#include "World/FixtureLevels.h"
+
+using namespace Dadez;
+using TestSupport::WorldHarness;
+
+namespace {
+
+TEST(FixtureLevels, LoadAndRunAThousandStepsInsideTheGameBounds)
+{
+    for (const TestSupport::FixtureLevel& level : TestSupport::fixtureLevels())
+    {
+        WorldHarness h;
+        h.map(level.rows);
+        level.addObjects(h);
+        ASSERT_TRUE(h.load()) << level.name;
+        EXPECT_EQ(h.loadedCalls(), 1) << level.name;
+        const Orvel::AABB bounds = h.world().mGameBounds;
+        const int columns = h.world().mGrid->mColumns;
+        for (int frame = 0; frame < 1000; ++frame)
+        {
+            if (frame % 250 == 100) h.drag({1, frame % 7 + 4}, {columns - 2, frame % 5 + 6});
+            h.step(1);
+            for (TerrainParticle* p : h.particles())
+            {
+                ASSERT_TRUE(bounds.contains(p->position))
+                    << level.name << " frame " << frame << " at " << p->position.x << "," << p->position.y;
+            }
+        }
+        EXPECT_FALSE(h.state().isGameOver() && h.state().mLossReason == GameState::LR_Requirement) << level.name;
+    }
+}
+
+TEST(FixtureLevels, ContentTestLevelLoadsFromTheBuiltTree)
+{
+    const std::string content = std::string(DADEZ_BUILD_DIR) + "/Content";
+    if (!std::filesystem::exists(content + "/Dadez/Levels/test.png")) GTEST_SKIP() << "no content tree";
+    Orvel::FileManager* files = Orvel::FileManager::getInstancePtr();
+    files->mDefaultHandler->addBasePath(content, 60);
+    files->mFileMapper.discoverFilesOnDisk(content);
+    struct Loaded
+    {
+        int calls = 0;
+        void onLoaded(void*) { ++calls; }
+    } loaded;
+    World world(WorldHarness::CELL_SIZE, 90);
+    world.loadLevel("/Dadez/Levels/test.png", Orvel::CreateMemberCallbackPtr(loaded, &Loaded::onLoaded));
+    files->mDefaultHandler->removeBasePath(content);
+    ASSERT_EQ(world.getLoadState(), World::LS_Loaded) << world.getLoadError();
+    EXPECT_EQ(loaded.calls, 1);
+    EXPECT_EQ(world.mGrid->mColumns, 30);
+    EXPECT_EQ(world.mGrid->mRows, 20);
+    EXPECT_EQ(world.getWorldlocationTag(), "tutorial");
+    EXPECT_EQ(world.mRandomSeed, 42);
+    EXPECT_TRUE(world.mRockFloor);
+    EXPECT_TRUE(world.mLevelHasDirt);
+    EXPECT_GT(world.mFluidSimulation->liveCount(WorldDefs::FT_Water), 0);
+}
+
+} // namespace

@@ -1,0 +1,186 @@
+// Particles against the terrain: the segment push-out with its damped bounce, particles resting on
+// and sliding along terrain, no tunnelling through walls at the highest speed, leaving the level.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "World/WorldHarness.h"
+
+using namespace Dadez;
+using TestSupport::WorldHarness;
+
+namespace {
+
+// A closed rock box: one-cell walls at the level border (never thinned), empty inside.
+std::vector<std::string> rockBox(int width, int height)
+{
+    std::vector<std::string> rows(size_t(height), "r" + std::string(size_t(width - 2), '.') + "r");
+    rows.front() = rows.back() = std::string(size_t(width), 'r');
+    return rows;
+}
+
+TEST(TerrainCollision, ParticleJustAboveAFloorIsPushedOutAndBouncesAFifth)
+{
+    WorldHarness h;
+    h.map(rockBox(20, 12));
+    ASSERT_TRUE(h.load());
+    World& w = h.world();
+    const MaterialInfo& floor = w.mMaterialGrid->at(10, 11); // the middle of the floor, past the fillets
+    ASSERT_EQ(floor.collisionStatus, CS_Edge);
+    const float floorY = floor.pointA.y;
+    ASSERT_FLOAT_EQ(floorY, floor.pointB.y);
+    TerrainParticle* p = w.mFluidSimulation->addParticle(WorldDefs::FT_Water, 1.0f, {0.0f, 0.0f}, {0.0f, 0.0f});
+    ASSERT_NE(p, nullptr);
+    p->position = {w.mGrid->getCellPos({10, 11}).x, floorY + 0.05f};
+    p->previousPosition = p->position + Orvel::Vector2(-0.02f, 0.3f); // moving down and right
+    for (Orvel::Vector2& t : p->trail) t = p->position;
+    // The floor cell's segment alone (the particle's own cell above it is empty).
+    w._applySegmentForTest(*p, floor);
+    EXPECT_NEAR(p->position.y, floorY + 0.1f, 1e-5f);
+    const Orvel::Vector2 motion = p->position - p->previousPosition;
+    EXPECT_NEAR(motion.y, 0.3f * 0.2f, 1e-5f);
+    EXPECT_NEAR(motion.x, 0.02f, 1e-5f);
+
+    // Already moving away but too close: pushed out, motion kept.
+    p->position = {p->position.x, floorY + 0.02f};
+    p->previousPosition = p->position - Orvel::Vector2(0.0f, 0.1f);
+    w._applySegmentForTest(*p, floor);
+    EXPECT_NEAR(p->position.y, floorY + 0.1f, 1e-5f);
+    EXPECT_NEAR((p->position - p->previousPosition).y, 0.1f, 1e-5f);
+}
+
+TEST(TerrainCollision, WaterRestsOnTheFloorInsideTheLevel)
+{
+    WorldHarness h;
+    std::vector<std::string> rows = rockBox(24, 16);
+    for (int r = 2; r <= 5; ++r) rows[size_t(r)].replace(3, 9, "wwwwwwwww");
+    h.map(rows);
+    ASSERT_TRUE(h.load());
+    const int count = h.liveParticles(WorldDefs::FT_Water);
+    ASSERT_GT(count, 0);
+    h.step(600);
+    EXPECT_EQ(h.liveParticles(WorldDefs::FT_Water), count);
+    // The floor's top; near the walls the inner corners are filleted, so water rests higher there.
+    // A particle collides once it enters the floor's edge cell, so it settles between the floor's
+    // top and the push-out distance above it.
+    const float floorY = h.world().mLevelBounds.mMin.y + WorldHarness::CELL_SIZE;
+    for (TerrainParticle* p : h.particles(WorldDefs::FT_Water))
+    {
+        EXPECT_GE(p->position.y, floorY - 1e-4f);
+        EXPECT_LT(p->position.y, floorY + 1.7f);
+        const GridCell cell = h.world().mGrid->getCellForPos(p->position);
+        EXPECT_NE(h.status(cell.column, cell.row), CS_Solid);
+        EXPECT_LT((p->position - p->previousPosition).length(), 0.06f); // at rest, sliding at most
+    }
+}
+
+TEST(TerrainCollision, WaterSlidesDownASlope)
+{
+    // A rock slope falling to the right; water dropped on its upper end ends up at its foot.
+    std::vector<std::string> rows = rockBox(30, 20);
+    for (int r = 6; r < 19; ++r)
+    {
+        const int end = std::min(28, 1 + (r - 6) * 2);
+        for (int c = 1; c <= end && c < 29; ++c) rows[size_t(r)][size_t(c)] = 'r';
+    }
+    rows[3].replace(2, 3, "www");
+    rows[4].replace(2, 3, "www");
+    WorldHarness h;
+    h.map(rows);
+    ASSERT_TRUE(h.load());
+    const std::vector<TerrainParticle*> start = h.particles(WorldDefs::FT_Water);
+    ASSERT_FALSE(start.empty());
+    const float startX = start.front()->position.x;
+    h.step(900);
+    ASSERT_EQ(h.liveParticles(WorldDefs::FT_Water), int(start.size()));
+    for (TerrainParticle* p : h.particles(WorldDefs::FT_Water))
+    {
+        EXPECT_GT(p->position.x, startX + 3.0f);
+        const GridCell cell = h.world().mGrid->getCellForPos(p->position);
+        EXPECT_NE(h.status(cell.column, cell.row), CS_Solid) << cell.column << "," << cell.row;
+    }
+}
+
+TEST(TerrainCollision, NoTunnellingThroughWallsAtTheHighestSpeed)
+{
+    struct Case
+    {
+        const char* what;
+        int wallColumn;   // first column of the wall
+        int wallWidth;
+    };
+    // The level's one-cell border wall, and the thinnest free-standing rock wall the terrain pass
+    // keeps (thinner walls are removed as too thin for the fluid).
+    const Case cases[] = {{"border wall", 29, 1}, {"three-cell rock wall", 15, 3}};
+    for (const Case& c : cases)
+    {
+        std::vector<std::string> rows = rockBox(30, 14);
+        for (int r = 1; r < 13; ++r)
+        {
+            for (int k = 0; k < c.wallWidth && c.wallColumn + k < 30; ++k) rows[size_t(r)][size_t(c.wallColumn + k)] = 'r';
+        }
+        WorldHarness h;
+        h.map(rows);
+        ASSERT_TRUE(h.load());
+        World& w = h.world();
+        w.setAccelerometer({0.0f, 0.0f});
+        const float wallLeft = w.mGrid->getCellPos({c.wallColumn, 5}).x - 0.4f;
+        int launched = 0;
+        for (int r = 3; r <= 10; ++r)
+        {
+            for (float offset : {0.0f, 0.13f, 0.37f})
+            {
+                const Orvel::Vector2 p0(wallLeft - 3.0f + offset, w.mGrid->getCellPos({5, r}).y + offset);
+                // Far faster than the solver allows: the speed limit applies.
+                const Orvel::Vector2 prev = p0 - Orvel::Vector2(5.0f, 0.0f);
+                if (w.mFluidSimulation->addParticle(WorldDefs::FT_Water, 1.0f, p0, prev) != nullptr) ++launched;
+            }
+        }
+        for (int i = 0; i < 60; ++i)
+        {
+            w.update(WorldHarness::STEP);
+            for (TerrainParticle* p : h.particles(WorldDefs::FT_Water))
+            {
+                ASSERT_LT(p->position.x, wallLeft + 0.05f) << c.what << " after step " << i;
+            }
+        }
+        EXPECT_EQ(h.liveParticles(WorldDefs::FT_Water), launched) << c.what;
+    }
+}
+
+TEST(TerrainCollision, ParticlesLeavingTheLevelAreRemoved)
+{
+    WorldHarness h;
+    h.map(std::vector<std::string>(10, std::string(10, '.')));
+    ASSERT_TRUE(h.load());
+    World& w = h.world();
+    w.mFluidSimulation->addParticle(WorldDefs::FT_Water, 1.0f, {4.5f, 0.0f}, {4.5f, 0.0f});
+    w.mFluidSimulation->addParticle(WorldDefs::FT_Steam, 1.0f, {0.0f, -4.5f}, {0.0f, -4.5f});
+    w.mFluidSimulation->addParticle(WorldDefs::FT_Water, 1.0f, {0.0f, 6.0f}, {0.0f, 6.0f}); // above: kept
+    w._resolveParticleCollisions();
+    EXPECT_EQ(w.mFluidSimulation->totalLive(), 1);
+    EXPECT_EQ(w.mSplashTimer, 0.0f);
+}
+
+TEST(TerrainCollision, ParticleInsideSolidReturnsToItsLastEmptyTrailPosition)
+{
+    WorldHarness h;
+    std::vector<std::string> rows = rockBox(20, 20);
+    for (int r = 15; r < 20; ++r) rows[size_t(r)] = std::string(20, 'r');
+    h.map(rows);
+    ASSERT_TRUE(h.load());
+    World& w = h.world();
+    TerrainParticle* p = w.mFluidSimulation->addParticle(WorldDefs::FT_Water, 1.0f, {0, 0}, {0, 0});
+    const Orvel::Vector2 inside = w.mGrid->getCellPos({10, 19});
+    ASSERT_EQ(h.status(10, 19), CS_Solid);
+    const Orvel::Vector2 free = w.mGrid->getCellPos({5, 10});
+    p->position = inside;
+    p->previousPosition = inside;
+    for (Orvel::Vector2& t : p->trail) t = free;
+    p->trail[0] = inside;
+    w._collideWithTerrain(*p, w.mMaterialGrid.get(), *w.mGrid);
+    EXPECT_EQ(p->position, free);
+    EXPECT_EQ(p->previousPosition, free);
+}
+
+} // namespace

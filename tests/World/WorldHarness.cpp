@@ -1,0 +1,151 @@
+#include "World/WorldHarness.h"
+
+#include <gtest/gtest.h>
+
+namespace TestSupport {
+
+using namespace Dadez;
+
+WorldHarness::WorldHarness() = default;
+WorldHarness::~WorldHarness() = default;
+
+WorldHarness& WorldHarness::map(const std::vector<std::string>& rows)
+{
+    mRows = rows;
+    return *this;
+}
+
+WorldHarness& WorldHarness::object(const std::string& name, GridCell cell, LevelWriter::Properties properties,
+                                   bool definitionExists)
+{
+    for (const auto& [key, value] : properties)
+    {
+        if (key == "Filename" && definitionExists) mFiles.addFile(value, std::string("<ObjectDefinition/>"));
+    }
+    mObjects.push_back({name, cell, false, {}, std::move(properties)});
+    return *this;
+}
+
+WorldHarness& WorldHarness::region(GridCell topLeft, GridCell bottomRight, LevelWriter::Properties properties)
+{
+    mRegions.push_back({topLeft, bottomRight, std::move(properties)});
+    return *this;
+}
+
+WorldHarness& WorldHarness::property(const std::string& key, const std::string& value)
+{
+    mProperties.emplace_back(key, value);
+    return *this;
+}
+
+WorldHarness& WorldHarness::requirements(const std::string& text)
+{
+    mRequirements = text;
+    return *this;
+}
+
+WorldHarness& WorldHarness::rawImage(const std::vector<uint8_t>& bytes)
+{
+    mRawImage = bytes;
+    return *this;
+}
+
+WorldHarness& WorldHarness::rawLevelFile(const std::string& text)
+{
+    mRawLevelFile = text;
+    mHasRawLevelFile = true;
+    return *this;
+}
+
+void WorldHarness::onLoaded(void* data)
+{
+    ++mLoadedCalls;
+    if (data != nullptr) ++mFailures;
+}
+
+bool WorldHarness::load(int maxGridWidth, bool tablet)
+{
+    std::vector<uint8_t> png = mRawImage;
+    if (png.empty())
+    {
+        std::string error;
+        EXPECT_TRUE(LevelWriter::writeImage(mRows, png, error)) << error;
+    }
+    // Each harness serves its own name, so harnesses alive together never answer for each other.
+    static int sLevelNumber = 0;
+    const std::string base = "/Dadez/Levels/harness" + std::to_string(++sLevelNumber);
+    mFiles.addFile(base + ".png", png);
+    mFiles.addFile(base + ".xml", mHasRawLevelFile ? mRawLevelFile
+                                                                 : LevelWriter::writeLevelFile(mObjects, mRegions, mProperties));
+    mWorld = std::make_unique<World>(CELL_SIZE, maxGridWidth, tablet);
+    if (!mRequirements.empty()) mWorld->setLevelRequirements(mRequirements);
+    mWorld->loadLevel(base + ".png", Orvel::CreateMemberCallbackPtr(this, &WorldHarness::onLoaded));
+    return mWorld->getLoadState() == World::LS_Loaded;
+}
+
+void WorldHarness::step(int frames)
+{
+    for (int i = 0; i < frames; ++i)
+    {
+        mWorld->preUpdate(STEP);
+        mWorld->update(STEP);
+        mWorld->postUpdate(STEP);
+    }
+}
+
+void WorldHarness::tap(GridCell cell, int touchId)
+{
+    const Orvel::Vector2 p = centreOf(cell);
+    mWorld->handleTouchDown(touchId, p);
+    mWorld->handleTouchUp(touchId, p);
+}
+
+void WorldHarness::drag(GridCell from, GridCell to, int touchId)
+{
+    const Orvel::Vector2 a = centreOf(from);
+    const Orvel::Vector2 b = centreOf(to);
+    mWorld->handleTouchDown(touchId, a);
+    mWorld->handleTouchMoved(touchId, b, a);
+    mWorld->handleTouchUp(touchId, b);
+}
+
+std::vector<std::string> WorldHarness::materials() const
+{
+    static const char kSymbols[] = ".driaco";
+    const auto& grid = *mWorld->mMaterialGrid;
+    std::vector<std::string> rows(size_t(grid.mHeight), std::string(size_t(grid.mWidth), '?'));
+    for (int r = 0; r < grid.mHeight; ++r)
+    {
+        for (int c = 0; c < grid.mWidth; ++c)
+        {
+            const uint8_t m = grid.at(c, r).material;
+            rows[size_t(r)][size_t(c)] = m < 7 ? kSymbols[m] : '?';
+        }
+    }
+    return rows;
+}
+
+std::vector<TerrainParticle*> WorldHarness::particles(int fluid) const
+{
+    std::vector<TerrainParticle*> out;
+    for (int f = 0; f < WorldDefs::FT_Count; ++f)
+    {
+        if (fluid != -1 && f != fluid) continue;
+        for (TerrainParticle& p : mWorld->mFluidSimulation->getParticlesForFluid(f))
+        {
+            if (p.alive) out.push_back(&p);
+        }
+    }
+    return out;
+}
+
+WorldObject* WorldHarness::findObject(const std::string& name) const
+{
+    for (const auto& object : mWorld->mObjects)
+    {
+        if (object->mName == name) return object.get();
+    }
+    return nullptr;
+}
+
+} // namespace TestSupport

@@ -1,0 +1,83 @@
+#pragma once
+
+// The world test harness: builds a level from a small text map and an object list (through the
+// level writer), serves it from memory, loads it headless, steps it, touches it at grid cells and
+// reads back materials, particles, objects and the game state.
+//
+//   WorldHarness h;
+//   h.map({"rrrrr", "r.w.r", "rrrrr"}).object("s", {2, 1}, {{"Type", "spout"}});
+//   ASSERT_TRUE(h.load());
+//   h.step(60);
+//   EXPECT_EQ(h.material(2, 2), WorldDefs::MT_Rock);
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Animation/MemoryFileHandler.h"
+#include "World/LevelWriter.h"
+#include "World/World.h"
+
+namespace TestSupport {
+
+class WorldHarness
+{
+public:
+    static constexpr float CELL_SIZE = 0.8f;
+    static constexpr float STEP = 1.0f / 60.0f;
+
+    WorldHarness();
+    ~WorldHarness();
+
+    WorldHarness& map(const std::vector<std::string>& rows);
+    // An object at a cell; its "Filename" definition is served unless `definitionExists` is false.
+    WorldHarness& object(const std::string& name, Dadez::GridCell cell, Dadez::LevelWriter::Properties properties,
+                         bool definitionExists = true);
+    WorldHarness& region(Dadez::GridCell topLeft, Dadez::GridCell bottomRight, Dadez::LevelWriter::Properties properties);
+    WorldHarness& property(const std::string& key, const std::string& value);
+    WorldHarness& requirements(const std::string& text);
+    // Serves raw bytes as the level image instead of the map's image.
+    WorldHarness& rawImage(const std::vector<uint8_t>& bytes);
+    WorldHarness& rawLevelFile(const std::string& text);
+
+    // Writes and loads the level "/Dadez/Levels/harnessN.png"; true when the world reports loaded.
+    bool load(int maxGridWidth = 90, bool tablet = false);
+    bool loadedCallbackFired() const { return mLoadedCalls > 0; }
+    int loadedCalls() const { return mLoadedCalls; }
+    bool failureReported() const { return mFailures > 0; }
+
+    // N frames of one fixed step each (preUpdate, update, postUpdate).
+    void step(int frames);
+    // Touches at grid cells (centres), processed on the next frame.
+    void tap(Dadez::GridCell cell, int touchId = 1);
+    void drag(Dadez::GridCell from, Dadez::GridCell to, int touchId = 1);
+
+    Dadez::World& world() { return *mWorld; }
+    Dadez::GameState& state() { return *mWorld->mGameState; }
+    Orvel::Vector2 centreOf(Dadez::GridCell cell) const { return mWorld->mGrid->getCellPos(cell); }
+    uint8_t material(int column, int row) const { return mWorld->mMaterialGrid->at(column, row).material; }
+    uint8_t status(int column, int row) const { return mWorld->mMaterialGrid->at(column, row).collisionStatus; }
+    // The map as it stands, in map symbols for the materials (fluids are not shown).
+    std::vector<std::string> materials() const;
+    int liveParticles(int fluid) const { return mWorld->mFluidSimulation->liveCount(fluid); }
+    std::vector<Dadez::TerrainParticle*> particles(int fluid = -1) const;
+    Dadez::WorldObject* findObject(const std::string& name) const;
+
+    MemoryFileHandler mFiles;
+
+private:
+    void onLoaded(void* data);
+
+    std::unique_ptr<Dadez::World> mWorld;
+    std::vector<std::string> mRows;
+    std::vector<Dadez::LevelWriter::Object> mObjects;
+    std::vector<Dadez::LevelWriter::Region> mRegions;
+    Dadez::LevelWriter::Properties mProperties;
+    std::string mRequirements;
+    std::vector<uint8_t> mRawImage;
+    std::string mRawLevelFile;
+    bool mHasRawLevelFile = false;
+    int mLoadedCalls = 0;
+    int mFailures = 0;
+};
+
+} // namespace TestSupport
