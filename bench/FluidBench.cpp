@@ -17,6 +17,7 @@
 #include <memory>
 #include <new>
 
+#include "../tests/Fluids/FluidTestSupport.h"
 #include "Fluids/CloudTracker.h"
 #include "Fluids/FluidSimulation.h"
 #include "Utilities/Logger.h"
@@ -118,32 +119,6 @@ struct DamBreak
         block(DadezConstants::FT_CloudWater, Vector2(44.0f * scale, 54.0f * scale));
     }
 
-    void keepInBox()
-    {
-        for (Dadez::Fluid& fluid : solver->mFluids)
-        {
-            Dadez::FluidParticleSet& pool = fluid.mParticleSet;
-            if (pool.mLiveCount == 0)
-                continue;
-            for (unsigned int i = 0; i <= pool.mHighestIndex; ++i)
-            {
-                FluidParticle& p = pool.mParticles[i];
-                if (!p.mAlive)
-                    continue;
-                if (p.mPos.x < low.x || p.mPos.x > high.x)
-                {
-                    p.mPos.x = std::clamp(p.mPos.x, low.x, high.x);
-                    p.mOldPos.x = p.mPos.x;
-                }
-                if (p.mPos.y < low.y || p.mPos.y > high.y)
-                {
-                    p.mPos.y = std::clamp(p.mPos.y, low.y, high.y);
-                    p.mOldPos.y = p.mPos.y;
-                }
-            }
-        }
-    }
-
     void step()
     {
         if (withRecords)
@@ -154,7 +129,7 @@ struct DamBreak
         for (int pass = 0; pass < 2; ++pass)
         {
             solver->applyParticleConstraints();
-            keepInBox();
+            FluidTest::keepInBox(*solver, low, high);
         }
     }
 };

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <vector>
@@ -246,7 +247,13 @@ private:
     void _updateDrawBufferSubData(int fluid, float outline, bool secondColor, bool tearDrop);
     void _drawTargetQuad(Orvel::SpriteBatch& batch, const Orvel::Vector2& cameraPos,
                          const Orvel::Vector2& cameraSize);
-    void _drawDecorSet(Orvel::SpriteBatch& batch, Orvel::ParticleSet& set);
+    // The fluids drawn together in one call of draw or drawClouds (unused entries are -1).
+    using FluidList = std::array<int, 3>;
+    void _drawPass(const FluidList& fluids, bool outline, bool tearDrop, Orvel::SpriteBatch& batch,
+                   const Orvel::Vector2& cameraPos, const Orvel::Vector2& cameraSize);
+    void _drawStraightToScreen(const FluidList& fluids, bool tearDrop, Orvel::SpriteBatch& batch,
+                               const Orvel::Vector2& cameraPos, const Orvel::Vector2& cameraSize);
+    void _drawDecorSets(Orvel::SpriteBatch& batch, std::initializer_list<Orvel::ParticleSet*> sets);
     void _buildRefractionGrid(const Orvel::Vector2& cameraPos, const Orvel::Vector2& cameraSize);
     void _drawRefractionGrid();
 

@@ -200,15 +200,11 @@ void FluidSimulation::_drawTargetQuad(Orvel::SpriteBatch& batch, const Orvel::Ve
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     const Orvel::Rect uvRect(target.minUV_, target.maxUV_ - target.minUV_);
+    // The target's first row is the bottom of the view, as the sprite batch samples a texture
+    // under a y-up camera projection, so the quad keeps its height positive.
     batch.start(Orvel::SpriteBatch::BM_OPTIMAL_LAYERED);
-    batch.drawQuad(mFluidTarget, cameraPos, 0.0f, Orvel::Vector2(cameraSize.x, -cameraSize.y), uvRect,
-                   Orvel::Color::White);
+    batch.drawQuad(mFluidTarget, cameraPos, 0.0f, cameraSize, uvRect, Orvel::Color::White);
     batch.flush();
-}
-
-void FluidSimulation::_drawDecorSet(Orvel::SpriteBatch& batch, Orvel::ParticleSet& set)
-{
-    set.drawParticles(&batch, mDecorTextures, Orvel::Color::White, 0);
 }
 
 void FluidSimulation::_buildRefractionGrid(const Orvel::Vector2& cameraPos, const Orvel::Vector2& cameraSize)
@@ -277,21 +273,44 @@ void FluidSimulation::_drawRefractionGrid()
     glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(mRefractionGrid.size()));
 }
 
+void FluidSimulation::_drawPass(const FluidList& fluids, bool outline, bool tearDrop, Orvel::SpriteBatch& batch,
+                                const Orvel::Vector2& cameraPos, const Orvel::Vector2& cameraSize)
+{
+    for (int type : fluids)
+    {
+        if (type < 0)
+            continue;
+        const float width = outline ? DadezConstants::FluidDescriptions[type].drawThreshold : 0.0f;
+        _updateDrawBufferSubData(type, width, outline, tearDrop);
+        renderOffscreenTargets(type, batch, cameraPos, cameraSize);
+    }
+}
+
+void FluidSimulation::_drawStraightToScreen(const FluidList& fluids, bool tearDrop, Orvel::SpriteBatch& batch,
+                                            const Orvel::Vector2& cameraPos, const Orvel::Vector2& cameraSize)
+{
+    // Without a target the outline goes first and the body over it.
+    Orvel::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    _drawPass(fluids, true, tearDrop, batch, cameraPos, cameraSize);
+    _drawPass(fluids, false, tearDrop, batch, cameraPos, cameraSize);
+    Orvel::GraphicsGL::setAlphaBlending(true, GL_ONE_MINUS_DST_ALPHA, GL_DST_ALPHA);
+}
+
+void FluidSimulation::_drawDecorSets(Orvel::SpriteBatch& batch, std::initializer_list<Orvel::ParticleSet*> sets)
+{
+    Orvel::GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    batch.start(Orvel::SpriteBatch::BM_OPTIMAL_LAYERED);
+    for (Orvel::ParticleSet* set : sets)
+        set->drawParticles(&batch, mDecorTextures, Orvel::Color::White, 0);
+    batch.flush();
+}
+
 void FluidSimulation::draw(Orvel::SpriteBatch& batch, const Orvel::Vector2& cameraPos,
                            const Orvel::Vector2& cameraSize)
 {
     _ensureGraphics();
-    static constexpr int kBodyFluids[3] = {DadezConstants::FT_Water, DadezConstants::FT_Steam,
-                                           DadezConstants::FT_AcidWater};
-    auto pass = [&](bool outline) {
-        for (int type : kBodyFluids)
-        {
-            const float width = outline ? DadezConstants::FluidDescriptions[type].drawThreshold : 0.0f;
-            _updateDrawBufferSubData(type, width, outline, true);
-            renderOffscreenTargets(type, batch, cameraPos, cameraSize);
-        }
-    };
-
+    static constexpr FluidList kBodyFluids = {DadezConstants::FT_Water, DadezConstants::FT_Steam,
+                                              DadezConstants::FT_AcidWater};
     if (mFluidTarget && mRefractionTarget)
     {
         bindTargetKeepingClearColor(mRefractionTarget);
@@ -306,7 +325,7 @@ void FluidSimulation::draw(Orvel::SpriteBatch& batch, const Orvel::Vector2& came
 
         bindTarget(mFluidTarget, 0.0f, 0.0f, 0.0f, 0.0f);
         Orvel::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        pass(false);
+        _drawPass(kBodyFluids, false, true, batch, cameraPos, cameraSize);
 
         Orvel::GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
@@ -315,63 +334,40 @@ void FluidSimulation::draw(Orvel::SpriteBatch& batch, const Orvel::Vector2& came
         _drawRefractionGrid();
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 
+        // The outline fills only where the body left the target empty.
         Orvel::GraphicsGL::setAlphaBlending(true, GL_ONE_MINUS_DST_ALPHA, GL_DST_ALPHA);
-        pass(true);
+        _drawPass(kBodyFluids, true, true, batch, cameraPos, cameraSize);
 
         asRenderTexture(mFluidTarget)->unbind();
         _drawTargetQuad(batch, cameraPos, cameraSize);
     }
     else
     {
-        Orvel::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        pass(true);
-        pass(false);
-        Orvel::GraphicsGL::setAlphaBlending(true, GL_ONE_MINUS_DST_ALPHA, GL_DST_ALPHA);
+        _drawStraightToScreen(kBodyFluids, true, batch, cameraPos, cameraSize);
     }
-
-    Orvel::GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    batch.start(Orvel::SpriteBatch::BM_OPTIMAL_LAYERED);
-    _drawDecorSet(batch, mBubbleSet);
-    _drawDecorSet(batch, mAcidCompanionSet);
-    batch.flush();
+    _drawDecorSets(batch, {&mBubbleSet, &mAcidCompanionSet});
 }
 
 void FluidSimulation::drawClouds(Orvel::SpriteBatch& batch, const Orvel::Vector2& cameraPos,
                                  const Orvel::Vector2& cameraSize)
 {
     _ensureGraphics();
-    static constexpr int kCloudFluids[2] = {DadezConstants::FT_Cloud, DadezConstants::FT_CloudWater};
-    auto pass = [&](bool outline) {
-        for (int type : kCloudFluids)
-        {
-            const float width = outline ? DadezConstants::FluidDescriptions[type].drawThreshold : 0.0f;
-            _updateDrawBufferSubData(type, width, outline, false);
-            renderOffscreenTargets(type, batch, cameraPos, cameraSize);
-        }
-    };
-
+    static constexpr FluidList kCloudFluids = {DadezConstants::FT_Cloud, DadezConstants::FT_CloudWater, -1};
     if (mFluidTarget)
     {
         bindTarget(mFluidTarget, 0.0f, 0.0f, 0.0f, 0.0f);
         Orvel::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        pass(false);
+        _drawPass(kCloudFluids, false, false, batch, cameraPos, cameraSize);
         Orvel::GraphicsGL::setAlphaBlending(true, GL_ONE_MINUS_DST_ALPHA, GL_DST_ALPHA);
-        pass(true);
+        _drawPass(kCloudFluids, true, false, batch, cameraPos, cameraSize);
         asRenderTexture(mFluidTarget)->unbind();
         _drawTargetQuad(batch, cameraPos, cameraSize);
     }
     else
     {
-        Orvel::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        pass(true);
-        pass(false);
-        Orvel::GraphicsGL::setAlphaBlending(true, GL_ONE_MINUS_DST_ALPHA, GL_DST_ALPHA);
+        _drawStraightToScreen(kCloudFluids, false, batch, cameraPos, cameraSize);
     }
-
-    Orvel::GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    batch.start(Orvel::SpriteBatch::BM_OPTIMAL_LAYERED);
-    _drawDecorSet(batch, mCloudPuffSet);
-    batch.flush();
+    _drawDecorSets(batch, {&mCloudPuffSet});
 }
 
 } // namespace Dadez

@@ -29,13 +29,14 @@ TEST_P(FluidGravity, LoneParticleMovesByGravityAlone)
     auto solver = makeSolver();
     solver->mGravityDirection = c.direction;
     const float mass = DadezConstants::FluidDescriptions[c.type].particleMass;
-    FluidParticle* p = solver->addParticle(c.type, mass, Vector2(50.0f, 50.0f), 0.0f);
+    // Near the origin, where floats are fine enough to see the step exactly.
+    FluidParticle* p = solver->addParticle(c.type, mass, Vector2(0.5f, 0.5f), 0.0f);
     ASSERT_NE(p, nullptr);
     solver->update(kStep);
     // From rest the Verlet step moves by dt^2 x force / mass.
     const Vector2 expected = c.force * (kStep * kStep / mass);
-    EXPECT_NEAR(p->mPos.x - 50.0f, expected.x, 1e-6f);
-    EXPECT_NEAR(p->mPos.y - 50.0f, expected.y, 1e-6f);
+    EXPECT_NEAR(p->mPos.x - 0.5f, expected.x, 1e-7f);
+    EXPECT_NEAR(p->mPos.y - 0.5f, expected.y, 1e-7f);
     EXPECT_EQ(p->mForce, Vector2::Zero) << "forces are cleared after integration";
     EXPECT_EQ(solver->mPairCount, 0);
 }

@@ -8,6 +8,7 @@
 
 #include "Fluids/FluidMath.h"
 #include "Fluids/FluidSimulation.h"
+#include "Utilities/ValueTweaker.h"
 
 namespace FluidTest {
 
@@ -22,8 +23,11 @@ inline constexpr int kAcid = DadezConstants::FT_AcidWater;
 inline constexpr int kCloud = DadezConstants::FT_Cloud;
 
 // The level spans (0, 0) to (100, 100); the grid grows 50 units beyond it on every side.
+// No tweak file: the solver runs on its built-in gravity, collision distance and size range.
 inline std::unique_ptr<FluidSimulation> makeSolver(int particlesPerFluid = 400)
 {
+    for (const char* name : {"GRAVITY", "COLLISION_DISTANCE", "PARTICLE_SIZE_DENSITY_MIN", "PARTICLE_SIZE_DENSITY_MAX"})
+        Orvel::ValueTweaker::mTweakables.erase(name);
     const Orvel::AABB level(Orvel::Vector2(0.0f, 0.0f), Orvel::Vector2(100.0f, 100.0f));
     const Orvel::AABB extended(Orvel::Vector2(-50.0f, -50.0f), Orvel::Vector2(150.0f, 150.0f));
     return std::make_unique<FluidSimulation>(particlesPerFluid, extended, level);
