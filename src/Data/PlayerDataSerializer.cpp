@@ -75,9 +75,12 @@ bool isWeeklyPack(const std::string& packName)
     return packName == "LP_LOTW_DADEZ" || packName == "LP_LOTW_WOMPEL";
 }
 
+// Percent 0..100 as a byte 0..255, truncated. The small allowance keeps a byte that went through
+// percent = byte x 100 / 255 (and a float column) from reading back one lower, and 100 % from
+// reading as 254.
 int progressByte(double percent)
 {
-    return std::clamp(static_cast<int>(percent * 2.55), 0, 255);
+    return std::clamp(static_cast<int>(percent * 255.0 / 100.0 + 0.001), 0, 255);
 }
 
 // Two flag letters ("Up"); the second may be missing and then reads as false.

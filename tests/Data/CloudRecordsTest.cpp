@@ -50,6 +50,7 @@ protected:
              "CollectibleFound = 'shell_spiral', HintsUnlocked = 1 WHERE Name = 'dig_down'");
         exec("UPDATE CollectibleInfo SET Unlocked = 1 WHERE BaseName = 'shell_spiral'");
         exec("UPDATE Achievements SET PercentComplete = 50 WHERE ID = 'ACH_FIRST_DIG'");
+        exec("UPDATE Achievements SET PercentComplete = 100 WHERE ID = 'ACH_THREE_STARS'");
         exec("UPDATE VexlerChallengeInfo SET Completed = 1 WHERE ID = 1");
     }
 
@@ -89,7 +90,7 @@ TEST_F(CloudRecords, TextOfEveryRecordInKeyOrder)
     const Records r = serializeAll();
     EXPECT_EQ(r.levels, "dig_down:1,U,3,1,shell_spiral,1,w;rain_cloud:0,u,0,0,,0,w;test:3,U,7,2,,0,w;");
     EXPECT_EQ(r.packs, "LP_TUTORIAL:Up;");
-    EXPECT_EQ(r.achievements, "ACH_FIRST_DIG:127;ACH_THREE_STARS:0;");
+    EXPECT_EQ(r.achievements, "ACH_FIRST_DIG:127;ACH_THREE_STARS:255;");
     EXPECT_EQ(r.collectibles, "shell_spiral:Uv;");
     EXPECT_EQ(r.challenges, "1:C;");
     EXPECT_EQ(r.currency, "H:3;");
@@ -122,6 +123,7 @@ TEST_F(CloudRecords, RoundTripCarriesProgressToAFreshDevice)
     EXPECT_EQ(back.levels, sent.levels);
     EXPECT_EQ(back.collectibles, sent.collectibles);
     EXPECT_EQ(back.challenges, sent.challenges);
+    EXPECT_EQ(back.achievements, sent.achievements) << "a byte survives its trip through a percentage";
     // Merging the same records again brings nothing new.
     EXPECT_FALSE(mergeAll(sent));
 }

@@ -4,32 +4,18 @@
 #include "Graphics/FontManager.h"
 #include "Graphics/GraphicsTestSupport.h"
 
-#include <filesystem>
-
 using namespace Orvel;
-
-namespace
-{
-const std::string kContentDir = std::string(DADEZ_BUILD_DIR) + "/Content";
-}
 
 class GameFonts : public GraphicsTest::GLFixture
 {
 protected:
     void SetUp() override
     {
-        if (!std::filesystem::exists(kContentDir + "/Dadez/Fonts/LeftHook.fnt"))
+        if (!GraphicsTest::mountBuiltContent())
         {
             GTEST_SKIP() << "no content tree";
         }
         GLFixture::SetUp();
-        static const bool mounted = [] {
-            FileManager* files = FileManager::getInstancePtr();
-            files->mDefaultHandler->addBasePath(kContentDir, 60);
-            files->mFileMapper.discoverFilesOnDisk(kContentDir);
-            return true;
-        }();
-        (void)mounted;
         mSavedLanguage = TextManager::mCurrentLanguage;
     }
     void TearDown() override

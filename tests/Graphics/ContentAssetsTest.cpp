@@ -9,8 +9,6 @@ using namespace Orvel;
 
 namespace {
 
-const std::string kContentDir = std::string(DADEZ_BUILD_DIR) + "/Content";
-
 struct Result {
     int value = 0;
     void onLoad(void* p) { value = static_cast<TextureCallbackParameters*>(p)->result; }
@@ -21,15 +19,8 @@ struct Result {
 class ContentAssetsTest : public GraphicsTest::GLFixture {
 protected:
     void SetUp() override {
-        if (!std::filesystem::exists(kContentDir + "/Dadez/Fonts/LeftHook.fnt")) GTEST_SKIP() << "no content tree";
+        if (!GraphicsTest::mountBuiltContent()) GTEST_SKIP() << "no content tree";
         GLFixture::SetUp();
-        static const bool mounted = [] {
-            FileManager* files = FileManager::getInstancePtr();
-            files->mDefaultHandler->addBasePath(kContentDir, 60);
-            files->mFileMapper.discoverFilesOnDisk(kContentDir);
-            return true;
-        }();
-        (void)mounted;
     }
 };
 

@@ -92,6 +92,19 @@ inline void usePhone2048() {
     platform->mDeviceType = Orvel::PlatformManager::DT_PHONE;
 }
 
+// The content tree the build made, mounted once in the file manager; false when it was not built.
+inline bool mountBuiltContent() {
+    static const std::string content = std::string(DADEZ_BUILD_DIR) + "/Content";
+    if (!std::filesystem::exists(content + "/Dadez/Fonts/LeftHook.fnt")) return false;
+    static const bool mounted = [] {
+        Orvel::FileManager* files = Orvel::FileManager::getInstancePtr();
+        files->mDefaultHandler->addBasePath(content, 60);
+        files->mFileMapper.discoverFilesOnDisk(content);
+        return true;
+    }();
+    return mounted;
+}
+
 // Fixture with a current GL context of the given size, a screen-space projection and a black frame.
 class GLFixture : public ::testing::Test {
 protected:
