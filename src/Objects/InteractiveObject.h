@@ -355,6 +355,8 @@ private:
     void _drawSpriteList(std::vector<SpriteInfo>& list, Orvel::SpriteBatch* batch, DrawLayer layer);
     void _drawDebug(Orvel::SpriteBatch* batch, DrawLayer layer, bool debug, float lineWidth);
     int _lastSegmentIndex() const;
+    // Reverses the path motor at the broken speed: moves and turns faster, waits shorter.
+    void _turnAround();
 
     bool mLoadFailed = false;
     bool mVacuumBuilt = false;

@@ -148,6 +148,19 @@ void InteractiveObject::setMotorOn(bool on)
     _playForegroundAnimationIfNew(mGearIndex, mMotorOn ? "IDLE_ON" : "IDLE");
 }
 
+void InteractiveObject::_turnAround()
+{
+    mMotorDirection = -mMotorDirection;
+    for (float& speed : mMotorMoveSpeeds)
+        speed *= mBrokenSpeedMultiplier;
+    for (float& speed : mMotorTurnSpeeds)
+        speed *= mBrokenSpeedMultiplier;
+    // A multiplier of 0 or less stops the motor's moves; its waits are then left as they were.
+    if (mBrokenSpeedMultiplier > 0.0f)
+        for (float& wait : mMotorWaitTimes)
+            wait /= mBrokenSpeedMultiplier;
+}
+
 int InteractiveObject::_lastSegmentIndex() const
 {
     const int points = static_cast<int>(mPath.size());
@@ -197,14 +210,7 @@ void InteractiveObject::_updateMotor(float dt)
     {
         if (mMotorBreakable && mSwitchBroken && !mBrokenRun)
         {
-            mMotorDirection = -mMotorDirection;
-            for (float& speed : mMotorMoveSpeeds)
-                speed *= mBrokenSpeedMultiplier;
-            for (float& speed : mMotorTurnSpeeds)
-                speed *= mBrokenSpeedMultiplier;
-            if (mBrokenSpeedMultiplier > 0.0f)
-                for (float& wait : mMotorWaitTimes)
-                    wait /= mBrokenSpeedMultiplier;
+            _turnAround();
             finished = true;
         }
         position = mSegmentStart + (mSegmentEnd - mSegmentStart) * mMotorProgress;
@@ -265,14 +271,7 @@ void InteractiveObject::_updateMotor(float dt)
         }
         else
         {
-            mMotorDirection = -mMotorDirection;
-            for (float& speed : mMotorMoveSpeeds)
-                speed *= mBrokenSpeedMultiplier;
-            for (float& speed : mMotorTurnSpeeds)
-                speed *= mBrokenSpeedMultiplier;
-            if (mBrokenSpeedMultiplier > 0.0f)
-                for (float& wait : mMotorWaitTimes)
-                    wait /= mBrokenSpeedMultiplier;
+            _turnAround();
             finished = true;
         }
     }

@@ -318,15 +318,20 @@ void Spout::notifyObjectDestroyed(InteractiveObject* other)
     mGenerators.erase(std::remove(mGenerators.begin(), mGenerators.end(), other), mGenerators.end());
 }
 
+void Spout::_warnNotOfKind(const char* role, int expected) const
+{
+    Orvel::Logger::printf("SPOUT", Orvel::Logger::LS_WARN,
+                          "%s[ %s ]_INSTANCE( %p ) expected to be Type: %i when it's actually %i\n\tContains %li "
+                          "particles to spawn\n",
+                          role, mInfinite ? "Infinite" : "Finite", static_cast<const void*>(this), expected, mSpoutType,
+                          static_cast<long>(mQueue.size()));
+}
+
 int Spout::getInfiniteSpoutFluidType() const
 {
     if (mSpoutType != ST_OpenSpout)
     {
-        Orvel::Logger::printf("SPOUT", Orvel::Logger::LS_WARN,
-                              "OPEN[ %s ]_INSTANCE( %p ) expected to be Type: %i when it's actually %i\n\tContains "
-                              "%li particles to spawn\n",
-                              mInfinite ? "Infinite" : "Finite", static_cast<const void*>(this), 0, mSpoutType,
-                              static_cast<long>(mQueue.size()));
+        _warnNotOfKind("OPEN", ST_OpenSpout);
         return -1;
     }
     if (!mInfinite || mQueue.empty())
@@ -338,11 +343,7 @@ int Spout::getTouchSpoutFluidType() const
 {
     if (mSpoutType != ST_TouchSpout)
     {
-        Orvel::Logger::printf("SPOUT", Orvel::Logger::LS_WARN,
-                              "TOUCH[ %s ]_INSTANCE( %p ) expected to be Type: %i when it's actually %i\n\tContains "
-                              "%li particles to spawn\n",
-                              mInfinite ? "Infinite" : "Finite", static_cast<const void*>(this), 1, mSpoutType,
-                              static_cast<long>(mQueue.size()));
+        _warnNotOfKind("TOUCH", ST_TouchSpout);
         return -1;
     }
     return mQueue.empty() ? -1 : mQueue.front().fluidType;

@@ -150,6 +150,8 @@ private:
     void _setUpParticlinator(const Orvel::PropertyList& properties);
     void _setUpEmitter(const Orvel::PropertyList& properties);
     Orvel::Vector2 _rotatedMouthOffset() const;
+    // Logs that the spout was asked for the fluid of a kind it is not.
+    void _warnNotOfKind(const char* role, int expected) const;
 };
 
 } // namespace Dadez

@@ -17,15 +17,9 @@ using Orvel::Vector2;
 
 namespace {
 
-constexpr float kStep = 1.0f / 60.0f;
+using ObjectTest::list;
 
-Orvel::PropertyList list(std::initializer_list<std::pair<const char*, Orvel::Property>> entries)
-{
-    Orvel::PropertyList out;
-    for (const auto& [key, value] : entries)
-        out.setValueForKey(key, value);
-    return out;
-}
+constexpr float kStep = 1.0f / 60.0f;
 
 std::unique_ptr<Dadez::Spout> spout(ObjectTest::TestWorld& world, const Orvel::PropertyList& properties,
                                     const Vector2& position = Vector2::Zero, float angle = 0.0f)

@@ -15,6 +15,8 @@ using Orvel::Vector2;
 
 namespace {
 
+using ObjectTest::list;
+
 constexpr float kHalfPi = 1.5707963f;
 
 std::unique_ptr<InteractiveObject> motorObject(const Orvel::PropertyList& properties, ObjectTest::TestWorld& world)
@@ -23,14 +25,6 @@ std::unique_ptr<InteractiveObject> motorObject(const Orvel::PropertyList& proper
     object->setWorld(&world);
     object->setProperties(properties);
     return object;
-}
-
-Orvel::PropertyList list(std::initializer_list<std::pair<const char*, Orvel::Property>> entries)
-{
-    Orvel::PropertyList out;
-    for (const auto& [key, value] : entries)
-        out.setValueForKey(key, value);
-    return out;
 }
 
 } // namespace

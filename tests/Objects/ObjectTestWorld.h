@@ -146,6 +146,15 @@ struct LoadLog
     bool spritesLoadedAtCompletion = false;
 };
 
+// A property list written inline: list({{"Key", value}, ...}).
+inline Orvel::PropertyList list(std::initializer_list<std::pair<const char*, Orvel::Property>> entries)
+{
+    Orvel::PropertyList out;
+    for (const auto& [key, value] : entries)
+        out.setValueForKey(key, value);
+    return out;
+}
+
 // Steps an object n fixed steps of 1/60 s.
 inline void step(Dadez::InteractiveObject& object, int steps, float dt = 1.0f / 60.0f)
 {

@@ -16,6 +16,8 @@ using Orvel::Vector2;
 
 namespace {
 
+using ObjectTest::list;
+
 // A stand-alone world whose fluids are the real solver.
 class SolverWorld : public ObjectTest::TestWorld
 {
@@ -27,14 +29,6 @@ public:
     Dadez::ObjectFluids* getObjectFluids() override { return &solverFluids; }
     Dadez::SolverObjectFluids solverFluids;
 };
-
-Orvel::PropertyList list(std::initializer_list<std::pair<const char*, Orvel::Property>> entries)
-{
-    Orvel::PropertyList out;
-    for (const auto& [key, value] : entries)
-        out.setValueForKey(key, value);
-    return out;
-}
 
 } // namespace
 
