@@ -10,6 +10,8 @@
 #include "IO/FileManager.h"
 #include "Utilities/Logger.h"
 
+#include "FuzzQuiet.h"
+
 #include "Objects/InteractiveObject.h"
 #include "Objects/ObjectRegistry.h"
 
@@ -65,8 +67,8 @@ void ignoreDefaults(void*) {}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Orvel::Logger::mMinimalSeverityToLog = Orvel::Logger::LS_FATAL;
     static OneFileHandler* handler = [] {
+        fuzzQuiet();
         auto* created = new OneFileHandler();
         Orvel::FileManager::getInstancePtr()->addFileHandler(-1000, created);
         return created;
