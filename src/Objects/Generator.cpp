@@ -9,6 +9,7 @@
 
 #include "Objects/Door.h"
 #include "Objects/ObjectFluidNames.h"
+#include "Objects/ObjectMath.h"
 #include "Objects/ObjectTuning.h"
 
 namespace Dadez
@@ -178,15 +179,9 @@ void Generator::_emit(float dt)
             mSimulation = mWorld ? mWorld->getObjectFluids() : nullptr;
             return;
         }
-        const Orvel::Vector2 scale = getWorldScale2D();
         const float angle = getWorldAngleZ();
-        const float c = std::cos(angle), s = std::sin(angle);
-        const Orvel::Vector2 offset(mSpawnOffset.x * scale.x, mSpawnOffset.y * scale.y);
-        const Orvel::Vector2 position =
-            getWorldPosition2D() + Orvel::Vector2(offset.x * c - offset.y * s, offset.x * s + offset.y * c);
-        const Orvel::Vector2 velocity =
-            Orvel::Vector2(mSpawnDirection.x * c - mSpawnDirection.y * s, mSpawnDirection.x * s + mSpawnDirection.y * c) *
-            mParticleSpeed;
+        const Orvel::Vector2 position = getWorldPosition2D() + rotateVector(mSpawnOffset * getWorldScale2D(), angle);
+        const Orvel::Vector2 velocity = rotateVector(mSpawnDirection, angle) * mParticleSpeed;
         mSimulation->addParticle(mQueue.front(), position, position - velocity * dt, 0.0f);
         mQueue.pop_front();
     }

@@ -7,6 +7,7 @@
 #include "Utilities/SoundEffectInstance.h"
 #include "Utilities/SoundManager.h"
 
+#include "Objects/ObjectMath.h"
 #include "Objects/ObjectTuning.h"
 
 namespace Dadez
@@ -416,10 +417,7 @@ void InteractiveObject::debugDrawConstraints(Orvel::SpriteBatch* batch, float li
 {
     if (mConstraintType == 2)
     {
-        auto armAt = [this](float angle) {
-            const float c = std::cos(angle), s = std::sin(angle);
-            return mPinPosition + Orvel::Vector2(mPinOffset.x * c - mPinOffset.y * s, mPinOffset.x * s + mPinOffset.y * c);
-        };
+        auto armAt = [this](float angle) { return mPinPosition + rotateVector(mPinOffset, angle); };
         batch->drawLineColored(1000, mPinPosition, armAt(mPinMinAngle), lineWidth, Orvel::Color::Magenta);
         batch->drawLineColored(1000, mPinPosition, armAt(mPinMaxAngle), lineWidth, Orvel::Color::Magenta);
         batch->drawLineColored(1000, mPinPosition, armAt(mPinAngle), lineWidth, Orvel::Color::Green);

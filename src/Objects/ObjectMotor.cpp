@@ -10,6 +10,7 @@
 #include "Utilities/SoundEffectInstance.h"
 
 #include "Objects/InteractiveObject.h"
+#include "Objects/ObjectMath.h"
 #include "Objects/ObjectTuning.h"
 #include "Objects/Switch.h"
 
@@ -426,8 +427,7 @@ void InteractiveObject::_applyConstraints()
             theta = -theta;
         theta = std::clamp(theta, mPinMinAngle, mPinMaxAngle);
         mPinAngle = theta;
-        const float c = std::cos(theta), s = std::sin(theta);
-        const Orvel::Vector2 arm(mPinOffset.x * c - mPinOffset.y * s, mPinOffset.x * s + mPinOffset.y * c);
+        const Orvel::Vector2 arm = rotateVector(mPinOffset, theta);
         setLocalPosition2D(mPinPosition + arm);
         setLocalAngleZ(mPinStartAngle + theta);
         if (theta == mPinMinAngle || theta == mPinMaxAngle)

@@ -7,6 +7,7 @@
 #include "Graphics/Sprites/Sprite.h"
 
 #include "Objects/InteractiveObject.h"
+#include "Objects/ObjectMath.h"
 #include "Objects/ObjectTuning.h"
 
 namespace Dadez
@@ -31,13 +32,9 @@ void InteractiveObject::updateShapes()
 void InteractiveObject::transformVertices(const Polygon& local, const Orvel::Vector2& position, float angle,
                                           const Orvel::Vector2& scale, Polygon& out)
 {
-    const float c = std::cos(angle), s = std::sin(angle);
     const size_t count = std::min(local.size(), out.size());
     for (size_t i = 0; i < count; ++i)
-    {
-        const Orvel::Vector2 p(local[i].x * scale.x, local[i].y * scale.y);
-        out[i] = position + Orvel::Vector2(p.x * c - p.y * s, p.x * s + p.y * c);
-    }
+        out[i] = position + rotateVector(local[i] * scale, angle);
 }
 
 void InteractiveObject::_updateGlobalShape(bool force, bool keepWorldVertices)
@@ -212,14 +209,12 @@ void InteractiveObject::_buildVaccuum()
     if (mVacuumShapeIndex != 999 || mVacuumBuilt)
         return;
     const float base = mVacuumBaseAngle * ObjectTuning::kDegreesToRadians;
-    const float c = std::cos(base), s = std::sin(base);
-    auto turn = [c, s](const Orvel::Vector2& v) { return Orvel::Vector2(v.x * c - v.y * s, v.x * s + v.y * c); };
-    const Orvel::Vector2 a = turn(mVacuumCenterOffsetA);
+    const Orvel::Vector2 a = rotateVector(mVacuumCenterOffsetA, base);
     Orvel::Vector2 b = a;
     Polygon polygon{a};
     if ((mVacuumCenterOffsetB - mVacuumCenterOffsetA).length() > 0.01f)
     {
-        b = turn(mVacuumCenterOffsetB);
+        b = rotateVector(mVacuumCenterOffsetB, base);
         polygon.push_back(b);
     }
     // The arc has n + 2 points, n at least 10 (20 points for the default -45..45 degrees).

@@ -12,6 +12,7 @@
 
 #include "Objects/Generator.h"
 #include "Objects/ObjectFluidNames.h"
+#include "Objects/ObjectMath.h"
 #include "Objects/ObjectTuning.h"
 
 namespace Dadez
@@ -353,11 +354,7 @@ int Spout::getTouchSpoutFluidType() const
 
 Orvel::Vector2 Spout::_rotatedMouthOffset() const
 {
-    const Orvel::Vector2 scale = getWorldScale2D();
-    const Orvel::Vector2 m(mMouthOffset.x * scale.x, mMouthOffset.y * scale.y);
-    const float angle = getWorldAngleZ();
-    const float c = std::cos(angle), s = std::sin(angle);
-    return Orvel::Vector2(m.x * c - m.y * s, m.x * s + m.y * c);
+    return rotateVector(mMouthOffset * getWorldScale2D(), getWorldAngleZ());
 }
 
 Orvel::Vector2 Spout::getWorldMouthPosition(float distance) const
