@@ -30,23 +30,6 @@ std::unique_ptr<Dadez::Spout> spout(ObjectTest::TestWorld& world, const Orvel::P
     return object;
 }
 
-// Hands every live particle inside an object's shapes to the object, as the world's collision pass
-// does, and removes the particles it takes.
-void resolveContacts(ObjectTest::TestWorld& world, Dadez::InteractiveObject& object)
-{
-    for (ObjectTest::TestParticle& record : world.fluids.particles)
-    {
-        int shape = -1;
-        if (!record.alive || !object.contains(record.position, shape))
-            continue;
-        Dadez::ObjectParticle particle = ObjectTest::TestFluids::view(record);
-        bool consumed = false;
-        object.particleHasCollided(world.fluids, particle, shape, consumed);
-        if (consumed)
-            record.alive = false;
-    }
-}
-
 } // namespace
 
 TEST(DoorObject, NeedPerLinkAndOverflow)
@@ -280,7 +263,7 @@ TEST(GoalChain, ASpoutFillsThePortalThroughDrainAndConverter)
     while (!portal.isComplete() && steps < 600)
     {
         pourer->update(kStep);
-        resolveContacts(world, *drain);
+        ObjectTest::resolveContacts(world, *drain);
         drain->update(kStep);
         converter.update(kStep);
         doors[0]->update(kStep);
@@ -309,7 +292,7 @@ TEST(GoalChain, AcidBreaksTheConverterAndTheDoorStaysEmpty)
     for (int i = 0; i < 60; ++i)
     {
         pourer->update(kStep);
-        resolveContacts(world, *drain);
+        ObjectTest::resolveContacts(world, *drain);
         converter.update(kStep);
         door.update(kStep);
     }

@@ -155,6 +155,25 @@ inline Orvel::PropertyList list(std::initializer_list<std::pair<const char*, Orv
     return out;
 }
 
+constexpr float kStep = 1.0f / 60.0f;
+
+// Hands every live particle inside an object's shapes to the object, as the world's collision pass
+// does, and marks the particles it takes as gone.
+inline void resolveContacts(TestWorld& world, Dadez::InteractiveObject& object)
+{
+    for (TestParticle& record : world.fluids.particles)
+    {
+        int shape = -1;
+        if (!record.alive || !object.contains(record.position, shape))
+            continue;
+        Dadez::ObjectParticle particle = TestFluids::view(record);
+        bool consumed = false;
+        object.particleHasCollided(world.fluids, particle, shape, consumed);
+        if (consumed)
+            record.alive = false;
+    }
+}
+
 // Steps an object n fixed steps of 1/60 s.
 inline void step(Dadez::InteractiveObject& object, int steps, float dt = 1.0f / 60.0f)
 {
