@@ -184,7 +184,7 @@ TEST_F(ContentTree, EveryXmlFileParsesWithItsExpectedRoot) {
       {".imagelist", "ImageList"}, {".fnt", "font"}, {"Audio/sounds.xml", "SoundList"},
       {"Data/textureSettings.xml", "TextureSettings"}, {"Levels/", "Objects"},
       {"Data/Portal.xml", "PortalSettings"}, {"Data/SN_", "Widgets"}, {"Data/Notifications/", "Widgets"},
-      {"Curves/", "Curve"}};
+      {"Curves/", "Curve"}, {"Sprites/", "Sprite"}};
   int checked = 0;
   for (const std::string& file : sManifest) {
     if (!endsWith(file, ".xml") && !endsWith(file, ".fnt") && !endsWith(file, ".imagelist")) continue;

@@ -1,0 +1,98 @@
+// Feeds arbitrary bytes to the object-definition loader as a ".hs" file, builds every object kind
+// from it with a few level properties, steps each object, asks its shapes and reads the file's
+// default properties alone. Sprite files named inside are not found, as in a broken content tree.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "IO/FileHandler.h"
+#include "IO/FileManager.h"
+#include "Utilities/Logger.h"
+
+#include "FuzzQuiet.h"
+
+#include "Objects/InteractiveObject.h"
+#include "Objects/ObjectRegistry.h"
+
+namespace {
+
+const char* const kPath = "/fuzz/object.hs";
+
+class OneFileHandler : public Orvel::FileHandler {
+public:
+    void fileExists(const std::string& name, const Orvel::SharedPtr<Orvel::Callback>& callback,
+                    const Orvel::PropertyList* userData) override
+    {
+        Orvel::FileManager::getInstancePtr()->_existFail(name, this, callback, userData);
+    }
+    void readFile(const std::string& name, const Orvel::SharedPtr<Orvel::Callback>& callback,
+                  const Orvel::PropertyList* userData) override
+    {
+        Orvel::FileManager* manager = Orvel::FileManager::getInstancePtr();
+        if (name != kPath)
+        {
+            manager->_readFail(name, this, callback, userData);
+            return;
+        }
+        manager->_readSuccess(name, this);
+        Orvel::ReadFileCallbackParameters parameters;
+        parameters.result = Orvel::ResultCode_Success;
+        parameters.path = name;
+        parameters.length = static_cast<uint32_t>(mContent.size());
+        parameters.buffer = new unsigned char[mContent.size() + 1];
+        std::memcpy(parameters.buffer, mContent.data(), mContent.size());
+        parameters.fullPath = name;
+        parameters.handlerName = getName();
+        parameters.userData = userData;
+        callback->invoke(&parameters);
+    }
+    const char* getName() const override { return "FUZZ"; }
+
+    std::string mContent;
+};
+
+// A world with no terrain and no fluids.
+class EmptyWorld : public Dadez::ObjectWorld {
+public:
+    Dadez::ObjectFluids* getObjectFluids() override { return nullptr; }
+    int getMaterialForPosition(const Orvel::Vector2&) const override { return 0; }
+    Orvel::Vector2 getCellSize() const override { return Orvel::Vector2(1, 1); }
+    void playSound(int) override {}
+};
+
+void ignoreDefaults(void*) {}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static OneFileHandler* handler = [] {
+        fuzzQuiet();
+        auto* created = new OneFileHandler();
+        Orvel::FileManager::getInstancePtr()->addFileHandler(-1000, created);
+        return created;
+    }();
+    handler->mContent.assign(reinterpret_cast<const char*>(data), size);
+    EmptyWorld world;
+    Orvel::PropertyList level;
+    level.setValueForKey("MotorOn", 1);
+    level.setValueForKey("Draggable", 1);
+    for (const std::string& type : Dadez::interactiveObjectTypeNames())
+    {
+        auto object = Dadez::createInteractiveObject(type, Orvel::Vector2(5, 5), 0.3f, Orvel::Vector2(1, 2));
+        object->setWorld(&world);
+        object->init(kPath, level, Orvel::SharedPtr<Orvel::Callback>());
+        for (int i = 0; i < 3; ++i)
+            object->update(1.0f / 60.0f);
+        int shape = -1;
+        object->contains(Orvel::Vector2(5, 5), shape);
+        Orvel::Vector2 closest, perpendicular;
+        object->getClosestPoint(Orvel::Vector2(4, 6), closest, perpendicular);
+        object->handleTouchDown(Orvel::Vector2(5, 5));
+        object->handleTouchMoved(Orvel::Vector2(6, 5), Orvel::Vector2(5, 5));
+        object->handleTouchUp(Orvel::Vector2(6, 5));
+    }
+    Dadez::InteractiveObject::getDefaultProperties(kPath, Orvel::CreateCallbackPtr(&ignoreDefaults));
+    return 0;
+}
