@@ -72,7 +72,7 @@ BitmapFont makeFont() {
         font.mGlyphs[code] = glyph;
     }
     for (uint32_t code : {0u, 10u, 13u, 8232u}) font.mGlyphs[code] = BitmapFont::GlyphInfo{code, {}, {}, {}, 0, 0};
-    font.mKernings["65_86"] = -1;
+    font.setKerning(65, 86, -1);
     return font;
 }
 

@@ -96,7 +96,8 @@ TEST_F(BitmapFontTest, LoadsGlyphsPagesAndKernings) {
     EXPECT_EQ(a.offset, Vector2(1, 2));
     EXPECT_FLOAT_EQ(a.xAdvance, 8);
     for (uint32_t code : {0u, 10u, 13u, 8232u}) EXPECT_FLOAT_EQ(mFont->mGlyphs.at(code).xAdvance, 0) << code;
-    EXPECT_FLOAT_EQ(mFont->mKernings.at("65_86"), -2);
+    EXPECT_FLOAT_EQ(mFont->getKerning(65, 86), -2);
+    EXPECT_FLOAT_EQ(mFont->getKerning(86, 65), 0);
 
     LoadResult missing;
     BitmapFont other;

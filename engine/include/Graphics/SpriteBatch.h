@@ -11,6 +11,7 @@
 
 #include "Containers/SharedPtr.h"
 #include "Graphics/GraphicsGL.h"
+#include "Graphics/TextMeasureCache.h"
 #include "Math/Color.h"
 #include "Math/Rect.h"
 #include "Math/Vector2.h"
@@ -127,6 +128,7 @@ public:
     // arrays only allocate when they grow, so an unchanged footprint across a frame means the frame
     // allocated nothing in the batch.
     size_t getStorageFootprint() const;
+    const TextMeasureCache& getTextMeasures() const { return mTextMeasures; }
 
 private:
     enum Routing { ROUTE_QUAD, ROUTE_OTHER };
@@ -184,6 +186,9 @@ private:
     };
     LookupCache mCache;
     LookupCache mDepthCache;
+
+    // Measures of aligned strings, kept with their text across frames.
+    TextMeasureCache mTextMeasures;
 
     std::vector<std::unique_ptr<DrawAction>> mPool;
     // Indices into the pool; 32-bit so that any number of actions in a frame stays addressable.

@@ -6,6 +6,7 @@
 
 #include <GLES/gl.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstdio>
@@ -171,16 +172,20 @@ SpriteBatch::DrawAction* SpriteBatch::_lookupDepth(float depth, uint32_t texture
     mDepthCache.layer = mCurrentLayer;
     mDepthCache.depth = depth;
     mDepthCache.action = action;
-    auto it = mDepthList.begin();
-    for (; it != mDepthList.end(); ++it) {
-        const DrawAction* other = *it;
-        if (std::fabs(other->depth - depth) >= kDepthEpsilon) {
-            if (depth < other->depth) break;
-        } else if (action->layer < other->layer) {
-            break;
-        }
+    // The list is ordered by depth (depths closer than the epsilon count as equal), then by layer,
+    // then by recording order: the new action goes before the first action it sorts before. The
+    // list is partitioned by that test, so the place is found from the back (the common case of
+    // drawing front to back appends) or else by binary search.
+    const auto sortsBefore = [action](const DrawAction* other) {
+        if (std::fabs(other->depth - action->depth) >= kDepthEpsilon) return action->depth < other->depth;
+        return action->layer < other->layer;
+    };
+    auto place = mDepthList.end();
+    if (!mDepthList.empty() && sortsBefore(mDepthList.back())) {
+        place = std::partition_point(mDepthList.begin(), mDepthList.end(),
+                                     [&](const DrawAction* other) { return !sortsBefore(other); });
     }
-    mDepthList.insert(it, action);
+    mDepthList.insert(place, action);
     return action;
 }
 
