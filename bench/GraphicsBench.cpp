@@ -1,4 +1,5 @@
 // Sprite batch building and flushing, and text measuring and wrapping.
+#include "AllocationCounter.h"
 #include "EGLHeadlessContext.h"
 
 #include "Graphics/BitmapFont.h"
@@ -46,11 +47,18 @@ void BM_SpriteBatch10kTexturedQuads(benchmark::State& state) {
     };
     frame(); // the first frame sizes the pool and its arrays
     glFinish();
+    frame(); // and the second lets the driver settle its own buffers
+    glFinish();
     const size_t footprint = batch.getStorageFootprint();
+    const uint64_t allocationsBefore = Bench::allocationCount();
     for (auto _ : state) {
         frame();
         glFinish();
     }
+    // Heap allocations of the whole process (the GL driver's included) per steady frame.
+    if (Bench::allocationCounting())
+        state.counters["allocations_per_frame"] =
+            double(Bench::allocationCount() - allocationsBefore) / double(state.iterations());
     // Storage that grew after the first frame means a steady frame allocated in the batch.
     state.counters["batch_storage_growth_bytes"] = double(batch.getStorageFootprint() - footprint);
     state.SetItemsProcessed(int64_t(state.iterations()) * 10000);

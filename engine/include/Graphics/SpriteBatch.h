@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Containers/SharedPtr.h"
@@ -151,8 +152,16 @@ private:
                             const Rect& uv, const Color* colors, bool fourColors, VertexColorBlendMode blend);
     void _appendVerts(DrawAction* action, int count, bool pad, const Vector3* positions3, const Vector2* positions,
                       const Vector2* uvs, const Color* colors, VertexColorBlendMode blend);
-    void _drawAction(const DrawAction& action);
-    void _drawMerged(const std::vector<DrawAction*>& actions);
+    // `vertices` is where the action's first vertex lies for GL: an offset into the bound vertex
+    // buffer, or the client-side array when no buffer could be had.
+    void _drawAction(const DrawAction& action, const char* vertices);
+    // Appends the actions to the draw list, merging runs of one texture and draw mode into one.
+    void _collectMerged(const std::vector<DrawAction*>& actions);
+    void _drawCollected();
+    // Makes the vertex buffer current with room for the given bytes; false when no buffer can be
+    // had (then the draws read the client-side arrays).
+    bool _bindVertexBuffer(size_t bytes);
+    void _releaseVertexBuffer();
     void _reset();
 
     // Text helpers.
@@ -189,6 +198,16 @@ private:
 
     // Measures of aligned strings, kept with their text across frames.
     TextMeasureCache mTextMeasures;
+
+    // The actions flush draws, in order (storage kept across frames).
+    std::vector<DrawAction*> mDrawList;
+    // The frame's vertices are streamed through one vertex buffer object, grown when a frame needs
+    // more and otherwise only sub-updated, so a steady frame allocates nothing in the driver either.
+    // The buffer belongs to the context current when it was made (and to that thread).
+    uint32_t mVertexBuffer = 0;
+    std::vector<PositionTextureColorVert> mStreamVertices; // the frame's vertices, in draw order
+    const void* mVertexBufferContext = nullptr;
+    std::thread::id mVertexBufferThread;
 
     std::vector<std::unique_ptr<DrawAction>> mPool;
     // Indices into the pool; 32-bit so that any number of actions in a frame stays addressable.
