@@ -283,3 +283,41 @@ TEST(SpriteBatchDeathTest, MisuseStopsWithItsMessage) {
         "flush without start");
 }
 #endif
+
+// The vertex buffer belongs to one context: a batch that outlives its context makes a new buffer in
+// the next one, even when that context already holds a buffer of the same name, and leaves no
+// buffer bound for the drawing code that hands GL client-side arrays.
+TEST(SpriteBatchContextTest, VertexBufferIsMadeAgainInANewContext) {
+    SpriteBatch batch;
+    for (int round = 0; round < 3; ++round) {
+        TestSupport::GLTestContext gl(64, 64);
+        ASSERT_TRUE(gl.isValid()) << gl.error();
+        GraphicsGL::resetState();
+        TextureManager::getManager()->resetForNewContext();
+        ScreenCoord::sScreenSize = Vector2(64, 64);
+        GraphicsGL::setViewport(0, 0, 64, 64);
+        SpriteBatch::setDefaultProjectionMatrix();
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        GLuint other = 0;
+        if (round == 2) { // a small buffer of someone else's that may take the batch's old name
+            glGenBuffers(1, &other);
+            glBindBuffer(GL_ARRAY_BUFFER, other);
+            glBufferData(GL_ARRAY_BUFFER, 16, nullptr, GL_DYNAMIC_DRAW);
+            glBindBuffer(GL_ARRAY_BUFFER, 0);
+        }
+        SharedPtr<Texture> texture = solid(round == 1 ? Color(0, 0, 255, 255) : Color(255, 0, 0, 255));
+        batch.start(SpriteBatch::BM_OPTIMAL);
+        for (int i = 0; i < 200; ++i) batch.drawQuad(texture, Vector2(32, 32), 0, Vector2(16, 16), Color::White);
+        batch.flush();
+        EXPECT_EQ(TestSupport::FrameCapture::read().pixel(32, 32), round == 1 ? kBlue : kRed) << "round " << round;
+        EXPECT_EQ(TestSupport::FrameCapture::read().pixel(8, 8), kBlack) << "round " << round;
+        GLint bound = -1;
+        glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+        EXPECT_EQ(bound, 0);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        texture = SharedPtr<Texture>();
+        TextureManager::getManager()->resetForNewContext();
+    }
+}
