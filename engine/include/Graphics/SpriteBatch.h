@@ -124,7 +124,8 @@ public:
     size_t getPoolSize() const { return mPool.size(); }
     // The recorded actions of a layer, in order (empty when the layer has none).
     const std::vector<DrawAction*>& getLayerActions(int layer) const;
-    const std::vector<DrawAction*>& getDepthList() const { return mDepthList; }
+    // The depth mode's actions in drawing order.
+    const std::vector<DrawAction*>& getDepthList() const;
     // Bytes of storage the batch holds (capacities of every array, pool and layer entries). The
     // arrays only allocate when they grow, so an unchanged footprint across a frame means the frame
     // allocated nothing in the batch.
@@ -146,6 +147,8 @@ private:
     DrawAction* _takeFromPool();
     DrawAction* _lookupAction(int layer, uint32_t texture, DrawMode drawMode);
     DrawAction* _lookupDepth(float depth, uint32_t texture);
+    static bool _sortsBefore(const DrawAction& a, const DrawAction& b);
+    void _sortDepthList() const;
     DrawAction* _route(Routing routing, bool hasLayer, int layer, uint32_t texture, DrawMode drawMode);
     static void _addSection(DrawAction* action, VertexColorBlendMode mode, int count);
     static void _appendQuad(DrawAction* action, const Vector2& position, float angle, const Vector2& size,
@@ -181,7 +184,10 @@ private:
                               float angle, float scale, const Color& color);
 
     std::map<int, std::vector<DrawAction*>> mLayers;
-    std::vector<DrawAction*> mDepthList;
+    // Depth-mode actions, in recording order until sorted (when read or flushed).
+    mutable std::vector<DrawAction*> mDepthList;
+    mutable std::vector<DrawAction*> mDepthScratch;
+    mutable bool mDepthListSorted = true;
     int mBatchMode = BM_CLOSED;
     int mNextLayer = 0;
     int mCurrentLayer = 0;

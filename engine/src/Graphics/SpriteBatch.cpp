@@ -77,6 +77,40 @@ void SpriteBatch::setCameraProjectionMatrix(const Vector2& centre, const Vector2
     glLoadIdentity();
 }
 
+bool SpriteBatch::_sortsBefore(const DrawAction& a, const DrawAction& b) {
+    if (std::fabs(b.depth - a.depth) >= kDepthEpsilon) return a.depth < b.depth;
+    return a.layer < b.layer;
+}
+
+const std::vector<SpriteBatch::DrawAction*>& SpriteBatch::getDepthList() const {
+    _sortDepthList();
+    return mDepthList;
+}
+
+// Orders the depth list by depth (depths closer than the epsilon count as equal), then layer, then
+// recording order: a stable bottom-up merge sort through a scratch list kept across frames, so that
+// sorting allocates nothing in a steady frame.
+void SpriteBatch::_sortDepthList() const {
+    if (mDepthListSorted) return;
+    const size_t count = mDepthList.size();
+    mDepthScratch.resize(count);
+    for (size_t width = 1; width < count; width *= 2) {
+        for (size_t low = 0; low < count; low += 2 * width) {
+            const size_t middle = std::min(low + width, count), high = std::min(low + 2 * width, count);
+            size_t left = low, right = middle, out = low;
+            while (left < middle && right < high) {
+                // The right one goes first only when it sorts strictly before: equal ones keep their order.
+                if (_sortsBefore(*mDepthList[right], *mDepthList[left])) mDepthScratch[out++] = mDepthList[right++];
+                else mDepthScratch[out++] = mDepthList[left++];
+            }
+            while (left < middle) mDepthScratch[out++] = mDepthList[left++];
+            while (right < high) mDepthScratch[out++] = mDepthList[right++];
+        }
+        mDepthList.swap(mDepthScratch);
+    }
+    mDepthListSorted = true;
+}
+
 const std::vector<SpriteBatch::DrawAction*>& SpriteBatch::getLayerActions(int layer) const {
     const auto it = mLayers.find(layer);
     return it == mLayers.end() ? kNoActions : it->second;
@@ -84,7 +118,7 @@ const std::vector<SpriteBatch::DrawAction*>& SpriteBatch::getLayerActions(int la
 
 size_t SpriteBatch::getStorageFootprint() const {
     size_t bytes = mPool.capacity() * sizeof(mPool[0]) + mFreeList.capacity() * sizeof(uint32_t) +
-                   mDepthList.capacity() * sizeof(DrawAction*) + mDrawList.capacity() * sizeof(DrawAction*) +
+                   (mDepthList.capacity() + mDepthScratch.capacity() + mDrawList.capacity()) * sizeof(DrawAction*) +
                    mStreamVertices.capacity() * sizeof(PositionTextureColorVert);
     for (const auto& action : mPool) {
         bytes += sizeof(DrawAction) + action->vertices.capacity() * sizeof(PositionTextureColorVert) +
@@ -175,20 +209,10 @@ SpriteBatch::DrawAction* SpriteBatch::_lookupDepth(float depth, uint32_t texture
     mDepthCache.layer = mCurrentLayer;
     mDepthCache.depth = depth;
     mDepthCache.action = action;
-    // The list is ordered by depth (depths closer than the epsilon count as equal), then by layer,
-    // then by recording order: the new action goes before the first action it sorts before. The
-    // list is partitioned by that test, so the place is found from the back (the common case of
-    // drawing front to back appends) or else by binary search.
-    const auto sortsBefore = [action](const DrawAction* other) {
-        if (std::fabs(other->depth - action->depth) >= kDepthEpsilon) return action->depth < other->depth;
-        return action->layer < other->layer;
-    };
-    auto place = mDepthList.end();
-    if (!mDepthList.empty() && sortsBefore(mDepthList.back())) {
-        place = std::partition_point(mDepthList.begin(), mDepthList.end(),
-                                     [&](const DrawAction* other) { return !sortsBefore(other); });
-    }
-    mDepthList.insert(place, action);
+    // Recorded in order and sorted when the list is read (drawing front to back keeps it sorted).
+    if (mDepthListSorted && !mDepthList.empty() && _sortsBefore(*action, *mDepthList.back()))
+        mDepthListSorted = false;
+    mDepthList.push_back(action);
     return action;
 }
 
@@ -552,6 +576,7 @@ void SpriteBatch::flush() {
         }
         break;
     case BM_DEPTH:
+        _sortDepthList();
         _collectMerged(mDepthList);
         break;
     default:
@@ -572,6 +597,7 @@ void SpriteBatch::_reset() {
     // Layer lists are emptied but kept, so that a steady frame reuses their storage.
     for (auto& [layer, actions] : mLayers) actions.clear();
     mDepthList.clear();
+    mDepthListSorted = true;
     mCache = LookupCache();
     mDepthCache = LookupCache();
 }
