@@ -157,7 +157,7 @@ private:
                       const Vector2* uvs, const Color* colors, VertexColorBlendMode blend);
     // `vertices` is where the action's first vertex lies for GL: an offset into the bound vertex
     // buffer, or the client-side array when no buffer could be had.
-    void _drawAction(const DrawAction& action, const char* vertices);
+    void _drawAction(const DrawAction& action, uintptr_t vertices);
     // Appends the actions to the draw list, merging runs of one texture and draw mode into one.
     void _collectMerged(const std::vector<DrawAction*>& actions);
     void _drawCollected();

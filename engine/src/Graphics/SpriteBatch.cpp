@@ -485,7 +485,13 @@ void SpriteBatch::_releaseVertexBuffer() {
     mVertexBuffer = 0;
 }
 
-void SpriteBatch::_drawAction(const DrawAction& action, const char* vertices) {
+namespace {
+// Where a vertex field lies for GL: an address or a buffer offset, formed without pointer arithmetic
+// (an offset into a buffer is not a pointer to anything).
+const GLvoid* fieldAt(uintptr_t vertices, size_t field) { return reinterpret_cast<const GLvoid*>(vertices + field); }
+} // namespace
+
+void SpriteBatch::_drawAction(const DrawAction& action, uintptr_t vertices) {
     Logger::printf("Orvel", Logger::LS_VERBOSE, "Drawing with texture name: %d\n", action.texture);
     GraphicsGL::setBlending(true);
     const uint32_t src = GraphicsGL::getState().blendSrc;
@@ -494,16 +500,16 @@ void SpriteBatch::_drawAction(const DrawAction& action, const char* vertices) {
     if (action.texture != 0) {
         GraphicsGL::setTextureEnabled(true);
         GraphicsGL::bindTexture(action.texture);
-        glTexCoordPointer(2, GL_FLOAT, stride, vertices + offsetof(PositionTextureColorVert, u));
+        glTexCoordPointer(2, GL_FLOAT, stride, fieldAt(vertices, offsetof(PositionTextureColorVert, u)));
         GraphicsGL::enableTextureClientState();
     } else {
         GraphicsGL::setTextureEnabled(false);
         GraphicsGL::bindTexture(0);
         GraphicsGL::disableTextureClientState();
     }
-    glVertexPointer(2, GL_FLOAT, stride, vertices + offsetof(PositionTextureColorVert, x));
+    glVertexPointer(2, GL_FLOAT, stride, fieldAt(vertices, offsetof(PositionTextureColorVert, x)));
     GraphicsGL::enableVertexClientState();
-    glColorPointer(4, GL_UNSIGNED_BYTE, stride, vertices + offsetof(PositionTextureColorVert, r));
+    glColorPointer(4, GL_UNSIGNED_BYTE, stride, fieldAt(vertices, offsetof(PositionTextureColorVert, r)));
     GraphicsGL::enableColorClientState();
     const GLenum primitive = action.drawMode == DM_TRIANGLE_FAN ? GL_TRIANGLE_FAN : GL_TRIANGLE_STRIP;
     int start = 0;
@@ -549,8 +555,8 @@ void SpriteBatch::_drawCollected() {
     size_t offset = 0;
     for (const DrawAction* action : mDrawList) {
         if (action->vertices.empty()) continue;
-        const char* vertices = buffered ? reinterpret_cast<const char*>(offset * vertexSize)
-                                        : reinterpret_cast<const char*>(action->vertices.data());
+        const uintptr_t vertices =
+            buffered ? uintptr_t(offset * vertexSize) : reinterpret_cast<uintptr_t>(action->vertices.data());
         _drawAction(*action, vertices);
         offset += action->vertices.size();
     }
