@@ -1,5 +1,6 @@
 // Sprite batch building and flushing, and text measuring and wrapping.
 #include "AllocationCounter.h"
+#include "BenchFont.h"
 #include "EGLHeadlessContext.h"
 
 #include "Graphics/BitmapFont.h"
@@ -67,19 +68,9 @@ void BM_SpriteBatch10kTexturedQuads(benchmark::State& state) {
 }
 BENCHMARK(BM_SpriteBatch10kTexturedQuads)->Unit(benchmark::kMillisecond);
 
-// A font made in code: every printable ASCII character 6 units wide with an advance of 7.
+// The code-made font with one kerning pair.
 BitmapFont makeFont() {
-    BitmapFont font;
-    font.mLineHeight = 12;
-    font.mBaseHeight = 10;
-    for (uint32_t code = 32; code < 127; ++code) {
-        BitmapFont::GlyphInfo glyph;
-        glyph.code = code;
-        glyph.size = Vector2(6, 10);
-        glyph.xAdvance = code == 32 ? 4.0f : 7.0f;
-        font.mGlyphs[code] = glyph;
-    }
-    for (uint32_t code : {0u, 10u, 13u, 8232u}) font.mGlyphs[code] = BitmapFont::GlyphInfo{code, {}, {}, {}, 0, 0};
+    BitmapFont font = Bench::makeAsciiFont();
     font.setKerning(65, 86, -1);
     return font;
 }

@@ -2,6 +2,7 @@
 // finding a curve's segment, removing scene-node children, measuring text with kerning. Each runs
 // at several sizes; items_per_second staying level (or falling only logarithmically for the curve)
 // across the sizes shows linear growth of the whole.
+#include "BenchFont.h"
 #include "EGLHeadlessContext.h"
 
 #include "Animation/Curve.h"
@@ -40,9 +41,10 @@ std::unique_ptr<Dadez::GLContext> makeContext(benchmark::State& state) {
     return context;
 }
 
-// Depth mode as screens use it: quads without a layer each open the next one, so every new action
-// sorts after all the others (the recording cost only; the flush is not timed).
-void BM_DepthBatchRecordQuads(benchmark::State& state) {
+// Records `count` draws into a depth-mode batch per iteration through `record(batch, index,
+// texture)`; only the recording is timed, not the flush.
+template <typename Record>
+void runDepthFrames(benchmark::State& state, Record record) {
     std::unique_ptr<Dadez::GLContext> context = makeContext(state);
     if (!context) return;
     const int count = int(state.range(0));
@@ -52,8 +54,7 @@ void BM_DepthBatchRecordQuads(benchmark::State& state) {
     SpriteBatch batch;
     for (auto _ : state) {
         batch.start(SpriteBatch::BM_DEPTH);
-        for (int i = 0; i < count; ++i)
-            batch.drawQuad(textures[i & 1], Vector2(float(i % 320), float(i % 480)), 0.0f, Vector2(2, 2), Color::White);
+        for (int i = 0; i < count; ++i) record(batch, i, textures[i & 1]);
         state.PauseTiming();
         batch.flush();
         glFinish();
@@ -62,30 +63,23 @@ void BM_DepthBatchRecordQuads(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * count);
     context->releaseCurrent();
 }
+
+// Depth mode as screens use it: quads without a layer each open the next one, so every new action
+// sorts after all the others.
+void BM_DepthBatchRecordQuads(benchmark::State& state) {
+    runDepthFrames(state, [](SpriteBatch& batch, int i, const SharedPtr<Texture>& texture) {
+        batch.drawQuad(texture, Vector2(float(i % 320), float(i % 480)), 0.0f, Vector2(2, 2), Color::White);
+    });
+}
 BENCHMARK(BM_DepthBatchRecordQuads)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 // Vertex lists at eight depths in turn, each landing among the ones before it.
 void BM_DepthBatchRecordInterleavedDepths(benchmark::State& state) {
-    std::unique_ptr<Dadez::GLContext> context = makeContext(state);
-    if (!context) return;
-    const int count = int(state.range(0));
-    SharedPtr<Texture> textures[2] = {
-        createProgrammaticSolidColorTexture2D("a", 4, 4, Color(255, 0, 0, 255), TIMC_R8G8B8A8),
-        createProgrammaticSolidColorTexture2D("b", 4, 4, Color(0, 0, 255, 255), TIMC_R8G8B8A8)};
     const Vector3 positions[3] = {Vector3(0, 0, 0), Vector3(2, 0, 0), Vector3(0, 2, 0)};
     const Vector2 uvs[3] = {Vector2(0, 0), Vector2(1, 0), Vector2(0, 1)};
-    SpriteBatch batch;
-    for (auto _ : state) {
-        batch.start(SpriteBatch::BM_DEPTH);
-        for (int i = 0; i < count; ++i)
-            batch.drawVertsWithDepth(float((i * 5) % 8), 0, textures[i & 1], 3, true, positions, uvs, nullptr);
-        state.PauseTiming();
-        batch.flush();
-        glFinish();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * count);
-    context->releaseCurrent();
+    runDepthFrames(state, [&](SpriteBatch& batch, int i, const SharedPtr<Texture>& texture) {
+        batch.drawVertsWithDepth(float((i * 5) % 8), 0, texture, 3, true, positions, uvs, nullptr);
+    });
 }
 BENCHMARK(BM_DepthBatchRecordInterleavedDepths)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
@@ -119,20 +113,11 @@ void BM_NodeAddAndRemoveChildren(benchmark::State& state) {
 }
 BENCHMARK(BM_NodeAddAndRemoveChildren)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// A font made in code: printable ASCII, each character kerned against every other.
+// The code-made font with each printable character kerned against every other.
 BitmapFont makeKernedFont() {
-    BitmapFont font;
-    font.mLineHeight = 12;
-    font.mBaseHeight = 10;
-    for (uint32_t code = 32; code < 127; ++code) {
-        BitmapFont::GlyphInfo glyph;
-        glyph.code = code;
-        glyph.size = Vector2(6, 10);
-        glyph.xAdvance = 7.0f;
-        font.mGlyphs[code] = glyph;
-        for (uint32_t second = 32; second < 127; ++second) font.setKerning(code, second, float(int(code + second) % 3 - 1));
-    }
-    for (uint32_t code : {0u, 10u, 13u, 8232u}) font.mGlyphs[code] = BitmapFont::GlyphInfo{code, {}, {}, {}, 0, 0};
+    BitmapFont font = Bench::makeAsciiFont();
+    for (uint32_t first = 32; first < 127; ++first)
+        for (uint32_t second = 32; second < 127; ++second) font.setKerning(first, second, float(int(first + second) % 3 - 1));
     return font;
 }
 
