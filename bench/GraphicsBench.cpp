@@ -1,4 +1,6 @@
 // Sprite batch building and flushing, and text measuring and wrapping.
+#include "AllocationCounter.h"
+#include "BenchFont.h"
 #include "EGLHeadlessContext.h"
 
 #include "Graphics/BitmapFont.h"
@@ -46,11 +48,18 @@ void BM_SpriteBatch10kTexturedQuads(benchmark::State& state) {
     };
     frame(); // the first frame sizes the pool and its arrays
     glFinish();
+    frame(); // and the second lets the driver settle its own buffers
+    glFinish();
     const size_t footprint = batch.getStorageFootprint();
+    const uint64_t allocationsBefore = Bench::allocationCount();
     for (auto _ : state) {
         frame();
         glFinish();
     }
+    // Heap allocations of the whole process (the GL driver's included) per steady frame.
+    if (Bench::allocationCounting())
+        state.counters["allocations_per_frame"] =
+            double(Bench::allocationCount() - allocationsBefore) / double(state.iterations());
     // Storage that grew after the first frame means a steady frame allocated in the batch.
     state.counters["batch_storage_growth_bytes"] = double(batch.getStorageFootprint() - footprint);
     state.SetItemsProcessed(int64_t(state.iterations()) * 10000);
@@ -59,20 +68,10 @@ void BM_SpriteBatch10kTexturedQuads(benchmark::State& state) {
 }
 BENCHMARK(BM_SpriteBatch10kTexturedQuads)->Unit(benchmark::kMillisecond);
 
-// A font made in code: every printable ASCII character 6 units wide with an advance of 7.
+// The code-made font with one kerning pair.
 BitmapFont makeFont() {
-    BitmapFont font;
-    font.mLineHeight = 12;
-    font.mBaseHeight = 10;
-    for (uint32_t code = 32; code < 127; ++code) {
-        BitmapFont::GlyphInfo glyph;
-        glyph.code = code;
-        glyph.size = Vector2(6, 10);
-        glyph.xAdvance = code == 32 ? 4.0f : 7.0f;
-        font.mGlyphs[code] = glyph;
-    }
-    for (uint32_t code : {0u, 10u, 13u, 8232u}) font.mGlyphs[code] = BitmapFont::GlyphInfo{code, {}, {}, {}, 0, 0};
-    font.mKernings["65_86"] = -1;
+    BitmapFont font = Bench::makeAsciiFont();
+    font.setKerning(65, 86, -1);
     return font;
 }
 

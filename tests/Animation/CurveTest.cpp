@@ -84,6 +84,48 @@ TEST(Curve, LoopTypesBeforeAndAfterTheKeys)
     }
 }
 
+// The segment search against a plain scan over uneven keys: before the first key, on every key,
+// between keys and past the last, for key counts on both sides of the search's halving steps.
+TEST(Curve, SegmentSearchAgreesWithAScan)
+{
+    for (uint32_t keyCount : {1u, 2u, 3u, 7u, 8u, 33u})
+    {
+        LinearCurve curve;
+        std::vector<float> positions;
+        for (uint32_t k = 0; k < keyCount; ++k)
+        {
+            positions.push_back(static_cast<float>(k * k) * 0.5f + static_cast<float>(k));
+            curve.addCurveKey(CurveKey(positions.back(), static_cast<float>(k)));
+        }
+        std::vector<float> probes{-1.0f, positions.back() + 1.0f};
+        for (float p : positions)
+        {
+            probes.push_back(p);
+            probes.push_back(p + 0.25f);
+        }
+        for (float x : probes)
+        {
+            uint32_t want1 = keyCount > 1 ? keyCount - 1 : 0;
+            for (uint32_t k = 1; k < keyCount; ++k)
+                if (positions[k] >= x)
+                {
+                    want1 = k;
+                    break;
+                }
+            const bool past = keyCount < 2 || positions.back() < x;
+            uint32_t i0 = 99;
+            uint32_t i1 = 99;
+            const float s = curve.findSegment(x, i0, i1);
+            EXPECT_EQ(i1, want1) << keyCount << " keys at " << x;
+            EXPECT_EQ(i0, past ? want1 : want1 - 1) << keyCount << " keys at " << x;
+            if (past)
+                EXPECT_EQ(s, 1.0f);
+            else
+                EXPECT_FLOAT_EQ(s, (x - positions[i0]) / (positions[i1] - positions[i0]));
+        }
+    }
+}
+
 TEST(Curve, InnerKeysAndOrder)
 {
     LinearCurve curve;

@@ -1,5 +1,6 @@
 // Skeleton actors: the animation-list file, scenes and groups, pass events reaching listeners in
 // order, follow-up groups drawn by weight, the actor registry and cue tracks.
+#include "Animation/Animation.h"
 #include "Animation/Skeleton.h"
 #include "Animation/SkeletonActor.h"
 #include "Animation/SkeletonActorCueAnimationTrack.h"
@@ -287,6 +288,70 @@ TEST_F(SkeletonActorTest, CueTrackFiresOneCueStrictlyAfterItsTimePerCall) {
     EXPECT_EQ(track.getLastFired(), 2);
     SkeletonActorCueAnimationTrack copy(track);
     EXPECT_EQ(copy.getLastFired(), 2);
+}
+
+// A keyframe animation of its own (a puppet show's, say) drives the actor through its cue tracks.
+TEST_F(SkeletonActorTest, KeyframeAnimationCuesTheActorFromItsCueTracks) {
+    SkeletonActor actor;
+    load(actor);
+    actor.init(Vector2(), 0xFFFFFFFFu, Vector2(1, 1), false);
+    AnimationManager show;
+    Animation* scene = show.createAnimation("scene");
+    auto* cues = new SkeletonActorCueAnimationTrack(&actor);
+    cues->addAnimationEvent(0.5f, "idleB", APM_LOOP, -1, false, false, SkeletonActor::ASST_SILENT, 0.0f);
+    cues->addAnimationPauseEvent(1.0f);
+    scene->addSkeletonActorCueTrack(cues);
+    EXPECT_FLOAT_EQ(scene->getLength(), 1.0f); // raised to the last cue
+    scene->addSkeletonActorCueTrack(new SkeletonActorCueAnimationTrack(&actor));
+    EXPECT_FLOAT_EQ(scene->getLength(), 1.0f); // a track without cues adds nothing
+    auto* late = new SkeletonActorCueAnimationTrack(nullptr);
+    late->addAnimationPauseEvent(2.0f);
+    scene->addSkeletonActorCueTrack(late);
+    EXPECT_FLOAT_EQ(scene->getLength(), 2.0f);
+    ASSERT_EQ(scene->getSkeletonActorCueTrackCount(), 3u);
+
+    show.playAnimation("scene", APM_LOOP, 1);
+    const int before = actor.mCurrentAnimation;
+    show.update(0.5f); // exactly at the cue: not yet
+    EXPECT_EQ(actor.mCurrentAnimation, before);
+    show.update(0.01f);
+    EXPECT_EQ(actor.mCurrentAnimation, 1);
+    EXPECT_EQ(actor.mSoundState, SkeletonActor::ASST_SILENT);
+    EXPECT_TRUE(actor.mSkeleton->getAnimationManager().isCurrentAnimationPlaying());
+
+    // A copy takes the cue tracks with the cues already fired.
+    Animation copy(*scene);
+    ASSERT_EQ(copy.getSkeletonActorCueTrackCount(), 3u);
+    EXPECT_NE(copy.getSkeletonActorCueTrack(0), cues);
+    EXPECT_EQ(copy.getSkeletonActorCueTrack(0)->getLastFired(), 0);
+
+    show.update(0.6f); // 1.11: the pause cue
+    EXPECT_EQ(cues->getLastFired(), 1);
+    EXPECT_FALSE(actor.mSkeleton->getAnimationManager().isCurrentAnimationPlaying());
+    show.update(1.0f); // 2.11 wraps to 0.11
+    EXPECT_EQ(scene->getLoopsDone(), 1);
+    show.update(0.5f); // past the play cue again: cues are not rewound, the actor stays paused
+    EXPECT_EQ(cues->getLastFired(), 1);
+    EXPECT_FALSE(actor.mSkeleton->getAnimationManager().isCurrentAnimationPlaying());
+}
+
+// When a cross-fade copy hands its state back to the registered animation, the cues it fired stay
+// fired: the registered animation does not cue the actor a second time.
+TEST_F(SkeletonActorTest, CueTrackPositionsFollowTheStateOfACrossFadeCopy) {
+    Animation registered("scene", nullptr);
+    auto* cues = new SkeletonActorCueAnimationTrack(nullptr);
+    cues->addAnimationEvent(0.2f, "idleA", APM_ONCE, 0, false, true, SkeletonActor::ASST_PLAY, 0.0f);
+    cues->addAnimationEvent(0.4f, "idleB", APM_ONCE, 0, false, true, SkeletonActor::ASST_PLAY, 0.0f);
+    registered.addSkeletonActorCueTrack(cues);
+    Animation copy(registered);
+    copy.getSkeletonActorCueTrack(0)->apply(0.3f);
+    Animation other("other", nullptr);
+    other.addSkeletonActorCueTrack(new SkeletonActorCueAnimationTrack(nullptr));
+    other.getSkeletonActorCueTrack(0)->setLastFired(5);
+    registered.copyProperties(copy);
+    EXPECT_EQ(cues->getLastFired(), 0);
+    registered.copyProperties(other); // a different animation: positions are left
+    EXPECT_EQ(cues->getLastFired(), 0);
 }
 
 TEST_F(SkeletonActorTest, PropsAreCreatedOnlyWhenNamedOrShownByARequestedScene) {

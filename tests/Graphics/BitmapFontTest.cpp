@@ -96,7 +96,8 @@ TEST_F(BitmapFontTest, LoadsGlyphsPagesAndKernings) {
     EXPECT_EQ(a.offset, Vector2(1, 2));
     EXPECT_FLOAT_EQ(a.xAdvance, 8);
     for (uint32_t code : {0u, 10u, 13u, 8232u}) EXPECT_FLOAT_EQ(mFont->mGlyphs.at(code).xAdvance, 0) << code;
-    EXPECT_FLOAT_EQ(mFont->mKernings.at("65_86"), -2);
+    EXPECT_FLOAT_EQ(mFont->getKerning(65, 86), -2);
+    EXPECT_FLOAT_EQ(mFont->getKerning(86, 65), 0);
 
     LoadResult missing;
     BitmapFont other;
@@ -224,6 +225,36 @@ TEST_F(BitmapFontTest, CentredAndRightJustifiedLines) {
     EXPECT_EQ(quadCentre(*action, 0), Vector2(68 + 4, 56));
     EXPECT_EQ(quadCentre(*action, 2), Vector2(68 + 4, 66));
     batch.flush();
+}
+
+// An aligned string is measured once for every scale and frame, and measured again when the font
+// changes (here a kerning pair added after the first draw).
+TEST_F(BitmapFontTest, AlignedStringsKeepTheirMeasureUntilTheFontChanges) {
+    SpriteBatch batch;
+    for (float scale : {1.0f, 2.0f, 1.0f}) {
+        batch.start(SpriteBatch::BM_OPTIMAL);
+        batch.drawString(mFont, "ab", Vector2(100, 50), 0, scale, Color::White, SpriteBatch::JUSTIFICATION_CENTER);
+        batch.drawString(mFont, "ab", Vector2(100, 80), 0, scale, Color::White, SpriteBatch::JUSTIFICATION_RIGHT);
+        const auto* action = batch.getLayerActions(0)[0];
+        EXPECT_FLOAT_EQ(quadCentre(*action, 0).x, 100 - 8 * scale + 4 * scale) << scale;
+        EXPECT_FLOAT_EQ(quadCentre(*action, 2).x, 100 - 16 * scale + 4 * scale) << scale;
+        batch.flush();
+    }
+    EXPECT_EQ(batch.getTextMeasures().size(), 1u);
+
+    mFont->setKerning('a', 'b', -4);
+    batch.start(SpriteBatch::BM_OPTIMAL);
+    batch.drawString(mFont, "ab", Vector2(100, 50), 0, 1, Color::White, SpriteBatch::JUSTIFICATION_CENTER);
+    EXPECT_FLOAT_EQ(quadCentre(*batch.getLayerActions(0)[0], 0).x, 100 - 6 + 4);
+    batch.flush();
+
+    // Text that changes every frame does not grow the cache without end.
+    batch.start(SpriteBatch::BM_OPTIMAL);
+    for (size_t i = 0; i <= TextMeasureCache::kMaxEntries; ++i)
+        batch.drawString(mFont, std::to_string(i), Vector2(100, 50), 0, 1, Color::White,
+                         SpriteBatch::JUSTIFICATION_RIGHT);
+    batch.flush();
+    EXPECT_LE(batch.getTextMeasures().size(), TextMeasureCache::kMaxEntries);
 }
 
 TEST_F(BitmapFontTest, ClippedGlyphs) {

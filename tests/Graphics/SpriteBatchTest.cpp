@@ -2,6 +2,8 @@
 #include "Graphics/Textures/ProgrammaticTexture2D.h"
 #include "GraphicsTestSupport.h"
 
+#include <cmath>
+
 using namespace Orvel;
 using GraphicsTest::GLFixture;
 using Rgba = Dadez::Rgba8;
@@ -106,6 +108,46 @@ TEST_F(SpriteBatchTest, DepthModeSortsByDepthThenLayer) {
     EXPECT_EQ(list[2]->layer, 2);
     mBatch.flush();
     EXPECT_EQ(frame().pixel(32, 32), kGreen); // the layer-2 quad at depth 100 is drawn last
+}
+
+// Depth-mode order against a plain insertion scan: by depth (closer than 1e-5 counts as equal), then
+// layer, then recording order, for draws arriving front to back, back to front and mixed, with
+// equal depth and layer among them. Textures alternate so that no two draws share an action.
+TEST_F(SpriteBatchTest, DepthModeOrderMatchesAnInsertionScan) {
+    struct Draw {
+        float depth;
+        int layer;
+    };
+    const std::vector<std::vector<Draw>> cases = {
+        {{1, 0}, {2, 0}, {3, 0}, {4, 0}},
+        {{4, 0}, {3, 0}, {2, 0}, {1, 0}},
+        {{2, 1}, {2, 1}, {2, 1}, {2, 0}, {2, 2}, {2, 1}},          // equal depth and layer: recording order
+        {{5, 1}, {5.000004f, 1}, {4.999995f, 0}, {5, 2}, {1, 9}}, // within the epsilon: layer decides
+        {{3, 2}, {1, 5}, {3, 1}, {2, 0}, {3, 2}, {1, 5}, {0.5f, 7}, {9, 0}, {3, 1}},
+    };
+    const Vector2 uvs[3] = {Vector2(0, 0), Vector2(1, 0), Vector2(0, 1)};
+    for (size_t c = 0; c < cases.size(); ++c) {
+        std::vector<int> expected; // indices into the case, in the order a front-to-back scan inserts them
+        for (int i = 0; i < int(cases[c].size()); ++i) {
+            const Draw& d = cases[c][size_t(i)];
+            auto it = expected.begin();
+            for (; it != expected.end(); ++it) {
+                const Draw& o = cases[c][size_t(*it)];
+                if (std::fabs(o.depth - d.depth) >= 0.00001f ? d.depth < o.depth : d.layer < o.layer) break;
+            }
+            expected.insert(it, i);
+        }
+        mBatch.start(SpriteBatch::BM_DEPTH);
+        for (int i = 0; i < int(cases[c].size()); ++i) {
+            const Vector3 tag[3] = {Vector3(float(i), 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0)};
+            const Draw& d = cases[c][size_t(i)];
+            mBatch.drawVertsWithDepth(d.depth, d.layer, (i & 1) ? mGreen : mRed, 3, false, tag, uvs, nullptr);
+        }
+        std::vector<int> order;
+        for (const auto* action : mBatch.getDepthList()) order.push_back(int(action->vertices[0].x));
+        EXPECT_EQ(order, expected) << "case " << c;
+        mBatch.flush();
+    }
 }
 
 TEST_F(SpriteBatchTest, QuadVerticesAndBlendSections) {
@@ -241,3 +283,41 @@ TEST(SpriteBatchDeathTest, MisuseStopsWithItsMessage) {
         "flush without start");
 }
 #endif
+
+// The vertex buffer belongs to one context: a batch that outlives its context makes a new buffer in
+// the next one, even when that context already holds a buffer of the same name, and leaves no
+// buffer bound for the drawing code that hands GL client-side arrays.
+TEST(SpriteBatchContextTest, VertexBufferIsMadeAgainInANewContext) {
+    SpriteBatch batch;
+    for (int round = 0; round < 3; ++round) {
+        TestSupport::GLTestContext gl(64, 64);
+        ASSERT_TRUE(gl.isValid()) << gl.error();
+        GraphicsGL::resetState();
+        TextureManager::getManager()->resetForNewContext();
+        ScreenCoord::sScreenSize = Vector2(64, 64);
+        GraphicsGL::setViewport(0, 0, 64, 64);
+        SpriteBatch::setDefaultProjectionMatrix();
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        GLuint other = 0;
+        if (round == 2) { // a small buffer of someone else's that may take the batch's old name
+            glGenBuffers(1, &other);
+            glBindBuffer(GL_ARRAY_BUFFER, other);
+            glBufferData(GL_ARRAY_BUFFER, 16, nullptr, GL_DYNAMIC_DRAW);
+            glBindBuffer(GL_ARRAY_BUFFER, 0);
+        }
+        SharedPtr<Texture> texture = solid(round == 1 ? Color(0, 0, 255, 255) : Color(255, 0, 0, 255));
+        batch.start(SpriteBatch::BM_OPTIMAL);
+        for (int i = 0; i < 200; ++i) batch.drawQuad(texture, Vector2(32, 32), 0, Vector2(16, 16), Color::White);
+        batch.flush();
+        EXPECT_EQ(TestSupport::FrameCapture::read().pixel(32, 32), round == 1 ? kBlue : kRed) << "round " << round;
+        EXPECT_EQ(TestSupport::FrameCapture::read().pixel(8, 8), kBlack) << "round " << round;
+        GLint bound = -1;
+        glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+        EXPECT_EQ(bound, 0);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        texture = SharedPtr<Texture>();
+        TextureManager::getManager()->resetForNewContext();
+    }
+}

@@ -282,3 +282,50 @@ TEST(PCSNode, AddingAnAttachedChildMovesIt)
     delete child;
     delete other;
 }
+
+namespace
+{
+
+std::string childNames(const PCSNode& parent)
+{
+    std::string names;
+    for (PCSNode* child = parent.getFirstChild(); child; child = child->getNextSibling())
+        names += child->getName();
+    return names;
+}
+
+} // namespace
+
+// Children removed in any order (first, last, middle, re-added) leave the others linked in order,
+// also after a copy of a linked node that shares its links.
+TEST(PCSNode, RemovingChildrenKeepsTheRestInOrder)
+{
+    struct Case
+    {
+        const char* removed;
+        const char* left;
+    };
+    const Case cases[] = {{"e", "dcba"}, {"a", "edcb"}, {"c", "edba"}, {"ea", "dcb"}, {"bd", "eca"},
+                          {"abcde", ""}, {"edcba", ""}, {"cc", "edba"}};
+    for (const Case& c : cases)
+    {
+        Node parent("parent", 0);
+        Node nodes[5];
+        for (int i = 0; i < 5; ++i)
+        {
+            nodes[i].setName(std::string(1, static_cast<char>('a' + i)));
+            parent.addChild(&nodes[i]);
+        }
+        Node stray(nodes[2]); // takes the parent and next links, but is not in the list
+        parent.removeChild(&stray);
+        for (const char* r = c.removed; *r; ++r)
+            parent.removeChild(&nodes[*r - 'a']);
+        EXPECT_EQ(childNames(parent), c.left) << "removed " << c.removed;
+        // Re-adding a removed child puts it first again.
+        parent.addChild(&nodes[c.removed[0] - 'a']);
+        EXPECT_EQ(childNames(parent), std::string(1, c.removed[0]) + c.left) << "removed " << c.removed;
+        for (Node& node : nodes)
+            parent.removeChild(&node);
+        EXPECT_EQ(parent.getFirstChild(), nullptr);
+    }
+}

@@ -14,6 +14,7 @@
 namespace Orvel {
 
 class AnimationManager;
+class SkeletonActorCueAnimationTrack;
 
 // Handed to each listener of an animation manager; lives only for the call.
 struct AnimationCallbackParameters
@@ -35,6 +36,9 @@ public:
     void addNumericTrack(NumericAnimationTrack* track);
     void addNodeTrack(NodeAnimationTrack* track);
     void addSpriteTrack(SpriteAnimationTrack* track);
+    // Cue tracks start or pause skeleton actors; they are not rewound by play or by a loop, so each
+    // cue fires once in the life of the animation.
+    void addSkeletonActorCueTrack(SkeletonActorCueAnimationTrack* track);
     void addMarker(float time, int value);
 
     void play(AnimationPlaybackMode mode, float startTime, int loops, AnimationBlendMode blendMode);
@@ -49,6 +53,9 @@ public:
     // Raises the length to at least the given one (tracks call it when their curves arrive).
     void raiseLength(float length);
     void rewindSpriteTracks();
+
+    size_t getSkeletonActorCueTrackCount() const { return mCueTracks.size(); }
+    SkeletonActorCueAnimationTrack* getSkeletonActorCueTrack(size_t index) const { return mCueTracks[index]; }
 
     const std::string& getName() const { return mName; }
     AnimationManager* getManager() const { return mManager; }
@@ -76,6 +83,7 @@ private:
     std::vector<NumericAnimationTrack*> mNumericTracks;
     std::vector<NodeAnimationTrack*> mNodeTracks;
     std::vector<SpriteAnimationTrack*> mSpriteTracks;
+    std::vector<SkeletonActorCueAnimationTrack*> mCueTracks;
     std::vector<std::pair<float, int>> mMarkers;
     AnimationManager* mManager;
     AnimationBlendMode mBlendMode = ABM_SET;

@@ -46,6 +46,8 @@ public:
     float getTrackLength() const;
     void rewind() { mLastFired = -1; }
     int getLastFired() const { return mLastFired; }
+    void setLastFired(int index) { mLastFired = index; }
+    size_t getCueCount() const { return mCues.size(); }
 
 private:
     void _pauseActor();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,34 @@ public:
         int page = 0;
     };
 
+    // A number unique over the process for each state of a font that measuring depends on: a new
+    // one is taken when the font loads, gains a glyph or a kerning, and by every copy, so that a
+    // measure cached under one number is never used for different glyphs.
+    class MeasureStamp {
+    public:
+        MeasureStamp() : mValue(_next()) {}
+        MeasureStamp(const MeasureStamp&) : mValue(_next()) {}
+        MeasureStamp& operator=(const MeasureStamp&) {
+            mValue = _next();
+            return *this;
+        }
+        void renew() { mValue = _next(); }
+        uint64_t value() const { return mValue; }
+
+    private:
+        static uint64_t _next();
+        uint64_t mValue;
+    };
+
     BitmapFont();
+
+    // Kerning pairs are keyed by the two code points.
+    static uint64_t kerningKey(uint32_t first, uint32_t second) { return (uint64_t(first) << 32) | second; }
+    void setKerning(uint32_t first, uint32_t second, float amount);
+    float getKerning(uint32_t first, uint32_t second) const;
+    // Code that edits mGlyphs or mKernings directly calls this so that cached measures are redone.
+    void markGlyphsChanged() { mMeasureStamp.renew(); }
+    uint64_t getMeasureStamp() const { return mMeasureStamp.value(); }
 
     // Reads the font file through the file manager; the callback runs before this returns.
     void load(const std::string& path, const SharedPtr<Callback>& callback);
@@ -62,7 +90,7 @@ public:
 
     std::string mFaceName;
     std::map<uint32_t, GlyphInfo> mGlyphs;
-    std::map<std::string, float> mKernings;
+    std::unordered_map<uint64_t, float> mKernings; // by kerningKey(first, second)
     std::vector<std::string> mPageFileNames;
     std::vector<SharedPtr<Texture>> mPageTextures;
     float mDrawScale = 1.0f;
@@ -72,6 +100,7 @@ public:
     VertexColorBlendMode mTextBlendMode = VCBM_MODULATE;
     SharedPtr<Callback> mLoadCallback;
     std::string mPath;
+    MeasureStamp mMeasureStamp;
 
     static uint8_t mUTF8Bytes[4];
 

@@ -7,10 +7,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Containers/SharedPtr.h"
 #include "Graphics/GraphicsGL.h"
+#include "Graphics/TextMeasureCache.h"
 #include "Math/Color.h"
 #include "Math/Rect.h"
 #include "Math/Vector2.h"
@@ -122,11 +124,13 @@ public:
     size_t getPoolSize() const { return mPool.size(); }
     // The recorded actions of a layer, in order (empty when the layer has none).
     const std::vector<DrawAction*>& getLayerActions(int layer) const;
-    const std::vector<DrawAction*>& getDepthList() const { return mDepthList; }
+    // The depth mode's actions in drawing order.
+    const std::vector<DrawAction*>& getDepthList() const;
     // Bytes of storage the batch holds (capacities of every array, pool and layer entries). The
     // arrays only allocate when they grow, so an unchanged footprint across a frame means the frame
     // allocated nothing in the batch.
     size_t getStorageFootprint() const;
+    const TextMeasureCache& getTextMeasures() const { return mTextMeasures; }
 
 private:
     enum Routing { ROUTE_QUAD, ROUTE_OTHER };
@@ -143,14 +147,24 @@ private:
     DrawAction* _takeFromPool();
     DrawAction* _lookupAction(int layer, uint32_t texture, DrawMode drawMode);
     DrawAction* _lookupDepth(float depth, uint32_t texture);
+    static bool _sortsBefore(const DrawAction& a, const DrawAction& b);
+    void _sortDepthList() const;
     DrawAction* _route(Routing routing, bool hasLayer, int layer, uint32_t texture, DrawMode drawMode);
     static void _addSection(DrawAction* action, VertexColorBlendMode mode, int count);
     static void _appendQuad(DrawAction* action, const Vector2& position, float angle, const Vector2& size,
                             const Rect& uv, const Color* colors, bool fourColors, VertexColorBlendMode blend);
     void _appendVerts(DrawAction* action, int count, bool pad, const Vector3* positions3, const Vector2* positions,
                       const Vector2* uvs, const Color* colors, VertexColorBlendMode blend);
-    void _drawAction(const DrawAction& action);
-    void _drawMerged(const std::vector<DrawAction*>& actions);
+    // `vertices` is where the action's first vertex lies for GL: an offset into the bound vertex
+    // buffer, or the client-side array when no buffer could be had.
+    void _drawAction(const DrawAction& action, uintptr_t vertices);
+    // Appends the actions to the draw list, merging runs of one texture and draw mode into one.
+    void _collectMerged(const std::vector<DrawAction*>& actions);
+    void _drawCollected();
+    // Makes the vertex buffer current with room for the given bytes; false when no buffer can be
+    // had (then the draws read the client-side arrays).
+    bool _bindVertexBuffer(size_t bytes);
+    void _releaseVertexBuffer();
     void _reset();
 
     // Text helpers.
@@ -170,7 +184,10 @@ private:
                               float angle, float scale, const Color& color);
 
     std::map<int, std::vector<DrawAction*>> mLayers;
-    std::vector<DrawAction*> mDepthList;
+    // Depth-mode actions, in recording order until sorted (when read or flushed).
+    mutable std::vector<DrawAction*> mDepthList;
+    mutable std::vector<DrawAction*> mDepthScratch;
+    mutable bool mDepthListSorted = true;
     int mBatchMode = BM_CLOSED;
     int mNextLayer = 0;
     int mCurrentLayer = 0;
@@ -184,6 +201,19 @@ private:
     };
     LookupCache mCache;
     LookupCache mDepthCache;
+
+    // Measures of aligned strings, kept with their text across frames.
+    TextMeasureCache mTextMeasures;
+
+    // The actions flush draws, in order (storage kept across frames).
+    std::vector<DrawAction*> mDrawList;
+    // The frame's vertices are streamed through one vertex buffer object, grown when a frame needs
+    // more and otherwise only sub-updated, so a steady frame allocates nothing in the driver either.
+    // The buffer belongs to the context current when it was made (and to that thread).
+    uint32_t mVertexBuffer = 0;
+    std::vector<PositionTextureColorVert> mStreamVertices; // the frame's vertices, in draw order
+    const void* mVertexBufferContext = nullptr;
+    std::thread::id mVertexBufferThread;
 
     std::vector<std::unique_ptr<DrawAction>> mPool;
     // Indices into the pool; 32-bit so that any number of actions in a frame stays addressable.

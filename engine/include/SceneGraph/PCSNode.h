@@ -9,7 +9,8 @@ namespace Orvel
 // Size of a node's name field, terminator included: a name holds at most 47 characters.
 constexpr int NODE_NAME_LENGTH = 48;
 
-// The bare scene tree: parent, first-child and next-sibling links, a numeric id and a short name.
+// The bare scene tree: parent, first-child and sibling links (both ways, so that a child is unlinked
+// in constant time), a numeric id and a short name.
 // The links do not own nodes; only the explicit delete operations free them.
 class PCSNode
 {
@@ -36,7 +37,8 @@ public:
     // one included) is detached first. A scene node's world values are marked stale, as its parent
     // chain changed.
     void addChild(PCSNode* child);
-    // Unlinks the child when this node is its parent; the child keeps its own children.
+    // Unlinks the child when this node is its parent, in constant time; the child keeps its own
+    // children.
     void removeChild(PCSNode* child);
 
     // Depth-first search from `start` (its later siblings included, children before siblings).
@@ -52,6 +54,9 @@ protected:
     PCSNode* mParent = nullptr;
     PCSNode* mFirstChild = nullptr;
     PCSNode* mNextSibling = nullptr;
+    // The sibling before this one (null for a first child). Copies do not take it: a copy is not in
+    // its original's sibling list.
+    PCSNode* mPrevSibling = nullptr;
     int32_t mID = -1;
     char mName[NODE_NAME_LENGTH] = {};
 
@@ -59,6 +64,9 @@ protected:
 
 private:
     static void _recursiveDelete(PCSNode* node);
+    // The sibling before the child in this node's list, or null when it is the first; false when
+    // the child is not in the list.
+    bool _findPreviousSibling(PCSNode* child, PCSNode*& previous) const;
 };
 
 } // namespace Orvel

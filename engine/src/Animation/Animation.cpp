@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Animation/CurveManager.h"
+#include "Animation/SkeletonActorCueAnimationTrack.h"
 #include "Graphics/Sprites/SpriteCore.h"
 #include "Utilities/Logger.h"
 
@@ -47,6 +48,8 @@ Animation::Animation(const Animation& other)
         copy->setAnimation(this);
         mSpriteTracks.push_back(copy);
     }
+    for (const SkeletonActorCueAnimationTrack* track : other.mCueTracks)
+        mCueTracks.push_back(new SkeletonActorCueAnimationTrack(*track));
 }
 
 Animation::~Animation()
@@ -56,6 +59,8 @@ Animation::~Animation()
     for (NodeAnimationTrack* track : mNodeTracks)
         delete track;
     for (SpriteAnimationTrack* track : mSpriteTracks)
+        delete track;
+    for (SkeletonActorCueAnimationTrack* track : mCueTracks)
         delete track;
 }
 
@@ -80,6 +85,12 @@ void Animation::addSpriteTrack(SpriteAnimationTrack* track)
 {
     track->setAnimation(this);
     mSpriteTracks.push_back(track);
+    raiseLength(track->getTrackLength());
+}
+
+void Animation::addSkeletonActorCueTrack(SkeletonActorCueAnimationTrack* track)
+{
+    mCueTracks.push_back(track);
     raiseLength(track->getTrackLength());
 }
 
@@ -222,6 +233,8 @@ void Animation::applyTracks(float weight, bool screenSpace)
         for (SpriteAnimationTrack* track : mSpriteTracks)
             track->apply(mAppliedTime);
     }
+    for (SkeletonActorCueAnimationTrack* track : mCueTracks)
+        track->apply(mAppliedTime);
 }
 
 void Animation::copyProperties(const Animation& other)
@@ -249,6 +262,10 @@ void Animation::copyProperties(const Animation& other)
         const size_t count = std::min(mSpriteTracks.size(), other.mSpriteTracks.size());
         for (size_t i = 0; i < count; ++i)
             mSpriteTracks[i]->setLastFired(other.mSpriteTracks[i]->getLastFired());
+        // The cues the other copy fired are not fired a second time by this one.
+        const size_t cueCount = std::min(mCueTracks.size(), other.mCueTracks.size());
+        for (size_t i = 0; i < cueCount; ++i)
+            mCueTracks[i]->setLastFired(other.mCueTracks[i]->getLastFired());
     }
 }
 

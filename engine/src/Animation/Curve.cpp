@@ -383,25 +383,32 @@ int32_t Curve::calcCycle(float x) const
 
 float Curve::findSegment(float x, uint32_t& i0, uint32_t& i1) const
 {
-    i0 = 0;
-    i1 = 0;
+    // The segment ends at the first key (after the first) at or beyond x. Keys are kept in
+    // ascending order, so a binary search finds it in logarithmic time.
     const uint32_t count = mKeys.size();
-    for (uint32_t i = 1; i < count; ++i)
+    uint32_t low = 1;
+    uint32_t high = count;
+    while (low < high)
     {
-        i1 = i;
-        if (mKeys[i].position >= x)
-        {
-            const double start = mKeys[i0].position;
-            const double distance = static_cast<double>(mKeys[i].position) - start;
-            if (distance > 1e-10)
-                return static_cast<float>((static_cast<double>(x) - start) / distance);
-            return 0.0f;
-        }
-        i0 = i;
+        const uint32_t middle = low + (high - low) / 2;
+        if (mKeys[middle].position >= x)
+            high = middle;
+        else
+            low = middle + 1;
     }
-    // Past the last key (float rounding in a repetition): the last key at both ends.
-    i1 = i0;
-    return 1.0f;
+    if (low >= count)
+    {
+        // Past the last key (float rounding in a repetition): the last key at both ends.
+        i0 = i1 = count > 0 ? count - 1 : 0;
+        return 1.0f;
+    }
+    i0 = low - 1;
+    i1 = low;
+    const double start = mKeys[i0].position;
+    const double distance = static_cast<double>(mKeys[i1].position) - start;
+    if (distance > 1e-10)
+        return static_cast<float>((static_cast<double>(x) - start) / distance);
+    return 0.0f;
 }
 
 bool Curve::addCurveKey(const CurveKey& key)

@@ -11,6 +11,7 @@
 #include <libxml/tree.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -63,6 +64,21 @@ const BitmapFont::GlyphInfo kEmptyGlyph{};
 } // namespace
 
 BitmapFont::BitmapFont() = default;
+
+uint64_t BitmapFont::MeasureStamp::_next() {
+    static std::atomic<uint64_t> sLast{0};
+    return sLast.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+void BitmapFont::setKerning(uint32_t first, uint32_t second, float amount) {
+    mKernings[kerningKey(first, second)] = amount;
+    mMeasureStamp.renew();
+}
+
+float BitmapFont::getKerning(uint32_t first, uint32_t second) const {
+    const auto it = mKernings.find(kerningKey(first, second));
+    return it == mKernings.end() ? 0.0f : it->second;
+}
 
 void BitmapFont::load(const std::string& path, const SharedPtr<Callback>& callback) {
     mLoadCallback = callback;
@@ -173,13 +189,12 @@ void BitmapFont::_xmlFileLoaded(void* readResult) {
             const int first = intAttribute(node, "first", 0);
             const int second = intAttribute(node, "second", 0);
             const int amount = intAttribute(node, "amount", 0);
-            char key[32];
-            std::snprintf(key, sizeof key, "%d_%d", first, second);
-            mKernings[key] = float(amount) * mDrawScale;
-            Logger::printf("Orvel", d, "got kerning first(%d) second(%d) amt(%d) key(%s)\n", first, second, amount, key);
+            setKerning(uint32_t(first), uint32_t(second), float(amount) * mDrawScale);
+            Logger::printf("Orvel", d, "got kerning first(%d) second(%d) amt(%d)\n", first, second, amount);
         }
     }
     xmlFreeDoc(document);
+    mMeasureStamp.renew();
     _finishLoad(1);
 }
 
@@ -213,10 +228,7 @@ const BitmapFont::GlyphInfo& BitmapFont::getGlyph(int& index, const std::string&
 }
 
 float BitmapFont::_getKern(const GlyphInfo& first, const GlyphInfo& second) const {
-    char key[32];
-    std::snprintf(key, sizeof key, "%d_%d", int(first.code), int(second.code));
-    const auto it = mKernings.find(key);
-    return it == mKernings.end() ? 0.0f : it->second;
+    return getKerning(first.code, second.code);
 }
 
 Vector2 BitmapFont::measureString(const std::string& text, float scale) {
@@ -420,6 +432,7 @@ void BitmapFont::addGlyphKey(uint32_t code, const Rect& pixelRect, const Vector2
         g.page = int(found - mPageTextures.begin());
     }
     mGlyphs[code] = g;
+    mMeasureStamp.renew();
     _logGlyph(g);
 }
 

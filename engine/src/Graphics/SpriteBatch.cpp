@@ -4,10 +4,13 @@
 #include "ScreenManagement/ScreenCoord.h"
 #include "Utilities/Logger.h"
 
+#include <EGL/egl.h>
 #include <GLES/gl.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 
 namespace Orvel {
@@ -39,7 +42,7 @@ PositionTextureColorVert makeVert(float x, float y, float z, float u, float v, c
 } // namespace
 
 SpriteBatch::SpriteBatch() = default;
-SpriteBatch::~SpriteBatch() = default;
+SpriteBatch::~SpriteBatch() { _releaseVertexBuffer(); }
 
 void SpriteBatch::start(BatchMode mode) {
     if (mBatchMode != BM_CLOSED) {
@@ -74,6 +77,40 @@ void SpriteBatch::setCameraProjectionMatrix(const Vector2& centre, const Vector2
     glLoadIdentity();
 }
 
+bool SpriteBatch::_sortsBefore(const DrawAction& a, const DrawAction& b) {
+    if (std::fabs(b.depth - a.depth) >= kDepthEpsilon) return a.depth < b.depth;
+    return a.layer < b.layer;
+}
+
+const std::vector<SpriteBatch::DrawAction*>& SpriteBatch::getDepthList() const {
+    _sortDepthList();
+    return mDepthList;
+}
+
+// Orders the depth list by depth (depths closer than the epsilon count as equal), then layer, then
+// recording order: a stable bottom-up merge sort through a scratch list kept across frames, so that
+// sorting allocates nothing in a steady frame.
+void SpriteBatch::_sortDepthList() const {
+    if (mDepthListSorted) return;
+    const size_t count = mDepthList.size();
+    mDepthScratch.resize(count);
+    for (size_t width = 1; width < count; width *= 2) {
+        for (size_t low = 0; low < count; low += 2 * width) {
+            const size_t middle = std::min(low + width, count), high = std::min(low + 2 * width, count);
+            size_t left = low, right = middle, out = low;
+            while (left < middle && right < high) {
+                // The right one goes first only when it sorts strictly before: equal ones keep their order.
+                if (_sortsBefore(*mDepthList[right], *mDepthList[left])) mDepthScratch[out++] = mDepthList[right++];
+                else mDepthScratch[out++] = mDepthList[left++];
+            }
+            while (left < middle) mDepthScratch[out++] = mDepthList[left++];
+            while (right < high) mDepthScratch[out++] = mDepthList[right++];
+        }
+        mDepthList.swap(mDepthScratch);
+    }
+    mDepthListSorted = true;
+}
+
 const std::vector<SpriteBatch::DrawAction*>& SpriteBatch::getLayerActions(int layer) const {
     const auto it = mLayers.find(layer);
     return it == mLayers.end() ? kNoActions : it->second;
@@ -81,7 +118,8 @@ const std::vector<SpriteBatch::DrawAction*>& SpriteBatch::getLayerActions(int la
 
 size_t SpriteBatch::getStorageFootprint() const {
     size_t bytes = mPool.capacity() * sizeof(mPool[0]) + mFreeList.capacity() * sizeof(uint32_t) +
-                   mDepthList.capacity() * sizeof(DrawAction*);
+                   (mDepthList.capacity() + mDepthScratch.capacity() + mDrawList.capacity()) * sizeof(DrawAction*) +
+                   mStreamVertices.capacity() * sizeof(PositionTextureColorVert);
     for (const auto& action : mPool) {
         bytes += sizeof(DrawAction) + action->vertices.capacity() * sizeof(PositionTextureColorVert) +
                  action->blendSections.capacity() * sizeof(BlendSection);
@@ -171,16 +209,10 @@ SpriteBatch::DrawAction* SpriteBatch::_lookupDepth(float depth, uint32_t texture
     mDepthCache.layer = mCurrentLayer;
     mDepthCache.depth = depth;
     mDepthCache.action = action;
-    auto it = mDepthList.begin();
-    for (; it != mDepthList.end(); ++it) {
-        const DrawAction* other = *it;
-        if (std::fabs(other->depth - depth) >= kDepthEpsilon) {
-            if (depth < other->depth) break;
-        } else if (action->layer < other->layer) {
-            break;
-        }
-    }
-    mDepthList.insert(it, action);
+    // Recorded in order and sorted when the list is read (drawing front to back keeps it sorted).
+    if (mDepthListSorted && !mDepthList.empty() && _sortsBefore(*action, *mDepthList.back()))
+        mDepthListSorted = false;
+    mDepthList.push_back(action);
     return action;
 }
 
@@ -398,26 +430,86 @@ void SpriteBatch::drawVertsWithDepth(float depth, int layer, const SharedPtr<Tex
     _appendVerts(action, count, pad, positions, nullptr, uvs, colors, blend);
 }
 
-void SpriteBatch::_drawAction(const DrawAction& action) {
-    if (action.vertices.empty()) return;
+namespace {
+
+// The context current on this thread, as an opaque key (none for a context not made through EGL:
+// the thread then tells contexts apart).
+const void* currentContextKey() { return static_cast<const void*>(eglGetCurrentContext()); }
+
+// Smallest buffer made, so that small frames do not regrow it step by step.
+constexpr size_t kMinimumVertexBufferBytes = 64 * 1024;
+
+} // namespace
+
+bool SpriteBatch::_bindVertexBuffer(size_t bytes) {
+    const void* context = currentContextKey();
+    const std::thread::id thread = std::this_thread::get_id();
+    // A buffer made in another context (or in one since destroyed and rebuilt) means nothing here;
+    // it is left to its context, which frees it when it goes.
+    if (mVertexBuffer != 0 &&
+        (context != mVertexBufferContext || thread != mVertexBufferThread || !glIsBuffer(mVertexBuffer))) {
+        mVertexBuffer = 0;
+    }
+    if (mVertexBuffer == 0) {
+        GLuint name = 0;
+        glGenBuffers(1, &name);
+        if (name == 0) return false;
+        mVertexBuffer = name;
+        mVertexBufferContext = context;
+        mVertexBufferThread = thread;
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, mVertexBuffer);
+    // The size is asked of GL rather than remembered, so a buffer given new storage elsewhere (a
+    // rebuilt context reusing the name) is never written past its end.
+    GLint size = 0;
+    glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
+    if (size_t(size) >= bytes) return true;
+    const size_t grown = std::max({bytes, size_t(size) * 2, kMinimumVertexBufferBytes});
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(grown), nullptr, GL_DYNAMIC_DRAW);
+    glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
+    if (size_t(size) >= bytes) return true;
+    Logger::printf("Orvel", Logger::LS_ERROR, "SpriteBatch: no vertex buffer of %zu bytes; drawing from client memory\n",
+                   grown);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return false;
+}
+
+void SpriteBatch::_releaseVertexBuffer() {
+    if (mVertexBuffer == 0) return;
+    // Only the context that made the buffer can free it; in any other it is freed with its context.
+    if (currentContextKey() == mVertexBufferContext && std::this_thread::get_id() == mVertexBufferThread &&
+        glIsBuffer(mVertexBuffer)) {
+        const GLuint name = mVertexBuffer;
+        glDeleteBuffers(1, &name);
+    }
+    mVertexBuffer = 0;
+}
+
+namespace {
+// Where a vertex field lies for GL: an address or a buffer offset, formed without pointer arithmetic
+// (an offset into a buffer is not a pointer to anything).
+const GLvoid* fieldAt(uintptr_t vertices, size_t field) { return reinterpret_cast<const GLvoid*>(vertices + field); }
+} // namespace
+
+void SpriteBatch::_drawAction(const DrawAction& action, uintptr_t vertices) {
     Logger::printf("Orvel", Logger::LS_VERBOSE, "Drawing with texture name: %d\n", action.texture);
     GraphicsGL::setBlending(true);
     const uint32_t src = GraphicsGL::getState().blendSrc;
     const uint32_t dst = GraphicsGL::getState().blendDst;
-    const PositionTextureColorVert* first = action.vertices.data();
+    const GLsizei stride = sizeof(PositionTextureColorVert);
     if (action.texture != 0) {
         GraphicsGL::setTextureEnabled(true);
         GraphicsGL::bindTexture(action.texture);
-        glTexCoordPointer(2, GL_FLOAT, sizeof(PositionTextureColorVert), &first->u);
+        glTexCoordPointer(2, GL_FLOAT, stride, fieldAt(vertices, offsetof(PositionTextureColorVert, u)));
         GraphicsGL::enableTextureClientState();
     } else {
         GraphicsGL::setTextureEnabled(false);
         GraphicsGL::bindTexture(0);
         GraphicsGL::disableTextureClientState();
     }
-    glVertexPointer(2, GL_FLOAT, sizeof(PositionTextureColorVert), &first->x);
+    glVertexPointer(2, GL_FLOAT, stride, fieldAt(vertices, offsetof(PositionTextureColorVert, x)));
     GraphicsGL::enableVertexClientState();
-    glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(PositionTextureColorVert), &first->r);
+    glColorPointer(4, GL_UNSIGNED_BYTE, stride, fieldAt(vertices, offsetof(PositionTextureColorVert, r)));
     GraphicsGL::enableColorClientState();
     const GLenum primitive = action.drawMode == DM_TRIANGLE_FAN ? GL_TRIANGLE_FAN : GL_TRIANGLE_STRIP;
     int start = 0;
@@ -432,7 +524,7 @@ void SpriteBatch::_drawAction(const DrawAction& action) {
     GraphicsGL::setAlphaBlending(true, src, dst);
 }
 
-void SpriteBatch::_drawMerged(const std::vector<DrawAction*>& actions) {
+void SpriteBatch::_collectMerged(const std::vector<DrawAction*>& actions) {
     DrawAction* head = nullptr;
     for (DrawAction* action : actions) {
         if (head != nullptr && head->texture == action->texture && head->drawMode == action->drawMode) {
@@ -440,17 +532,44 @@ void SpriteBatch::_drawMerged(const std::vector<DrawAction*>& actions) {
             for (const BlendSection& section : action->blendSections) _addSection(head, section.mode, section.count);
             continue;
         }
-        if (head != nullptr) _drawAction(*head);
+        if (head != nullptr) mDrawList.push_back(head);
         head = action;
     }
-    if (head != nullptr) _drawAction(*head);
+    if (head != nullptr) mDrawList.push_back(head);
+}
+
+void SpriteBatch::_drawCollected() {
+    size_t total = 0;
+    for (const DrawAction* action : mDrawList) total += action->vertices.size();
+    if (total == 0) return;
+    const size_t vertexSize = sizeof(PositionTextureColorVert);
+    const bool buffered = _bindVertexBuffer(total * vertexSize);
+    // The frame's vertices go up in one piece before the first draw: one upload, and the driver
+    // never waits on this frame's own draws.
+    if (buffered) {
+        mStreamVertices.clear();
+        for (const DrawAction* action : mDrawList)
+            mStreamVertices.insert(mStreamVertices.end(), action->vertices.begin(), action->vertices.end());
+        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(total * vertexSize), mStreamVertices.data());
+    }
+    size_t offset = 0;
+    for (const DrawAction* action : mDrawList) {
+        if (action->vertices.empty()) continue;
+        const uintptr_t vertices =
+            buffered ? uintptr_t(offset * vertexSize) : reinterpret_cast<uintptr_t>(action->vertices.data());
+        _drawAction(*action, vertices);
+        offset += action->vertices.size();
+    }
+    // Other drawing code hands GL client-side arrays, which a bound buffer would turn into offsets.
+    if (buffered) glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
 void SpriteBatch::flush() {
+    mDrawList.clear();
     switch (mBatchMode) {
     case BM_IMMEDIATE:
     case BM_IMMEDIATE_LAYERED:
-        for (auto& [layer, actions] : mLayers) _drawMerged(actions);
+        for (auto& [layer, actions] : mLayers) _collectMerged(actions);
         break;
     case BM_OPTIMAL_LAYERED:
     case BM_OPTIMAL:
@@ -458,18 +577,20 @@ void SpriteBatch::flush() {
             for (DrawAction* action : actions) {
                 Logger::printf("Orvel", Logger::LS_VERBOSE, "numVerts in DA: %d blends sections: %d\n",
                                int(action->vertices.size()), int(action->blendSections.size()));
-                _drawAction(*action);
+                mDrawList.push_back(action);
             }
         }
         break;
     case BM_DEPTH:
-        _drawMerged(mDepthList);
+        _sortDepthList();
+        _collectMerged(mDepthList);
         break;
     default:
         std::puts("ERROR: flush has been called before a call to start");
         assert(false && "flush without start");
         return;
     }
+    _drawCollected();
     _reset();
 }
 
@@ -482,6 +603,7 @@ void SpriteBatch::_reset() {
     // Layer lists are emptied but kept, so that a steady frame reuses their storage.
     for (auto& [layer, actions] : mLayers) actions.clear();
     mDepthList.clear();
+    mDepthListSorted = true;
     mCache = LookupCache();
     mDepthCache = LookupCache();
 }

@@ -2,7 +2,6 @@
 #include "Graphics/BitmapFont.h"
 #include "Graphics/SpriteBatch.h"
 #include "Graphics/Textures/Texture.h"
-#include "Text/StringHelper.h"
 #include "Utilities/Logger.h"
 
 #include <cmath>
@@ -110,28 +109,28 @@ void SpriteBatch::_drawStringCenter(BitmapFont* font, const std::string& text, c
     const Vector2 d = unitOrSame(Vector2(std::cos(angle), std::sin(angle)));
     const Vector2 perpendicular = unitOrSame(Vector2(-d.y, d.x));
     Vector2 lineOffset(0.0f, 0.0f);
-    for (const std::string& line : StringHelper::split(text, '\n')) {
-        const Vector2 measured = font->measureString(line, scale);
-        _drawStringLeft(font, line, position + lineOffset - d * (measured.x / 2), angle, scale, color);
-        lineOffset += perpendicular * measured.y;
+    for (const TextMeasureCache::Line& line : mTextMeasures.measure(*font, text).lines) {
+        const float width = line.size.x * scale, height = line.size.y * scale;
+        _drawStringLeft(font, line.text, position + lineOffset - d * (width / 2), angle, scale, color);
+        lineOffset += perpendicular * height;
     }
 }
 
 void SpriteBatch::_drawStringRight(BitmapFont* font, const std::string& text, const Vector2& position, float angle,
                                    float scale, const Color& color) {
-    const float width = font->measureString(text, scale).x;
+    const float width = mTextMeasures.measure(*font, text).size.x * scale;
     _drawStringLeft(font, text, position - Vector2(width, 0.0f), angle, scale, color);
 }
 
 void SpriteBatch::_drawStringCenterClip(BitmapFont* font, const std::string& text, const Vector2& position,
                                         const Rect& clip, float angle, float scale, const Color& color) {
-    const float width = font->measureString(text, scale).x;
+    const float width = mTextMeasures.measure(*font, text).size.x * scale;
     _drawStringLeftClip(font, text, position - Vector2(width / 2, 0.0f), clip, angle, scale, color);
 }
 
 void SpriteBatch::_drawStringRightClip(BitmapFont* font, const std::string& text, const Vector2& position,
                                        const Rect& clip, float angle, float scale, const Color& color) {
-    const float width = font->measureString(text, scale).x;
+    const float width = mTextMeasures.measure(*font, text).size.x * scale;
     _drawStringLeftClip(font, text, position - Vector2(width, 0.0f), clip, angle, scale, color);
 }
 

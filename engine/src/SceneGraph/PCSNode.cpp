@@ -74,22 +74,47 @@ void PCSNode::addChild(PCSNode* child)
     if (child->mParent)
         child->mParent->removeChild(child);
     child->mParent = this;
+    child->mPrevSibling = nullptr;
     child->mNextSibling = mFirstChild;
+    if (mFirstChild)
+        mFirstChild->mPrevSibling = child;
     mFirstChild = child;
     markSubtreeStale(child);
+}
+
+bool PCSNode::_findPreviousSibling(PCSNode* child, PCSNode*& previous) const
+{
+    previous = child->mPrevSibling;
+    if (previous ? previous->mNextSibling == child : mFirstChild == child)
+        return true;
+    // Links copied or assigned from another node can be stale: fall back to walking the list.
+    previous = nullptr;
+    for (PCSNode* node = mFirstChild; node; previous = node, node = node->mNextSibling)
+    {
+        if (node == child)
+            return true;
+    }
+    return false;
 }
 
 void PCSNode::removeChild(PCSNode* child)
 {
     if (!child || child->mParent != this)
         return;
-    PCSNode** link = &mFirstChild;
-    while (*link && *link != child)
-        link = &(*link)->mNextSibling;
-    if (*link == child)
-        *link = child->mNextSibling;
+    PCSNode* previous = nullptr;
+    if (_findPreviousSibling(child, previous))
+    {
+        PCSNode* next = child->mNextSibling;
+        if (previous)
+            previous->mNextSibling = next;
+        else
+            mFirstChild = next;
+        if (next)
+            next->mPrevSibling = previous;
+    }
     child->mParent = nullptr;
     child->mNextSibling = nullptr;
+    child->mPrevSibling = nullptr;
     markSubtreeStale(child);
 }
 
