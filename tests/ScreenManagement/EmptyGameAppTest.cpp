@@ -11,7 +11,7 @@
 #include "Graphics/GraphicsGL.h"
 #include "OrvelGameApp.h"
 #include "ScreenManagement/GameScreen.h"
-#include "ScreenManagement/ScreenCoord.h"
+#include "Math/ScreenCoord.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "support/FrameCapture.h"
 #include "support/GLTestContext.h"

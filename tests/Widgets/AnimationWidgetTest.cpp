@@ -7,7 +7,7 @@
 #include "../Animation/MemoryFileHandler.h"
 #include "Animation/SkeletonActor.h"
 #include "Widgets/Widget_Animation.h"
-#include "ScreenManagement/ScreenCoord.h"
+#include "Math/ScreenCoord.h"
 
 using namespace Orvel;
 

@@ -11,7 +11,7 @@
 #include "Widgets/Widget_Group.h"
 #include "Widgets/Widget_Label.h"
 #include "Widgets/Widget_ScrollableCamera.h"
-#include "ScreenManagement/ScreenCoord.h"
+#include "Math/ScreenCoord.h"
 #include "WidgetTestSupport.h"
 
 using namespace Orvel;

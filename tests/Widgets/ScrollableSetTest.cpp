@@ -11,7 +11,7 @@
 #include "Widgets/Widget_ScrollableGroup.h"
 #include "Widgets/Widget_ScrollableSet.h"
 #include "Widgets/Widget_Slider.h"
-#include "ScreenManagement/ScreenCoord.h"
+#include "Math/ScreenCoord.h"
 #include "WidgetTestSupport.h"
 
 using namespace Orvel;

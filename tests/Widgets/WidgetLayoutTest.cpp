@@ -13,7 +13,7 @@
 #include "Widgets/Widget_PushButton.h"
 #include "Widgets/Widget_TimedButton.h"
 #include "Widgets/Widget_Toggle.h"
-#include "ScreenManagement/ScreenCoord.h"
+#include "Math/ScreenCoord.h"
 #include "WidgetTestSupport.h"
 
 using namespace Orvel;

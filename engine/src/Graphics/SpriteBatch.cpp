@@ -1,7 +1,7 @@
 #include "Graphics/SpriteBatch.h"
 
 #include "Graphics/Textures/Texture.h"
-#include "ScreenManagement/ScreenCoord.h"
+#include "Math/ScreenCoord.h"
 #include "Utilities/Logger.h"
 
 #include <GLES/gl.h>

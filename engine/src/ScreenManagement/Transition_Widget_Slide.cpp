@@ -9,7 +9,7 @@
 #include "Widgets/WidgetManager.h"
 #include "Graphics/GraphicsGL.h"
 #include "ScreenManagement/GameScreen.h"
-#include "ScreenManagement/ScreenCoord.h"
+#include "Math/ScreenCoord.h"
 #include "ScreenManagement/ScreenManager.h"
 
 namespace Orvel

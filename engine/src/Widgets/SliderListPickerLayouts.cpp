@@ -7,7 +7,7 @@
 #include "Widgets/Widget_IconList.h"
 #include "Widgets/Widget_Slider.h"
 #include "IO/XMLReader.h"
-#include "ScreenManagement/ScreenCoord.h"
+#include "Math/ScreenCoord.h"
 #include "WidgetFrameMath.h"
 
 namespace Orvel {

@@ -2,7 +2,7 @@
 
 #include "Animation/Skeleton.h"
 #include "Animation/SkeletonActor.h"
-#include "ScreenManagement/ScreenCoord.h"
+#include "Math/ScreenCoord.h"
 #include "Utilities/Logger.h"
 
 namespace Orvel {

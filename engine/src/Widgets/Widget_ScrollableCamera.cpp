@@ -7,7 +7,7 @@
 #include "Widgets/WidgetManager.h"
 #include "Widgets/Widget_Group.h"
 #include "Widgets/Widget_Label.h"
-#include "ScreenManagement/ScreenCoord.h"
+#include "Math/ScreenCoord.h"
 #include "Utilities/Logger.h"
 #include "WidgetFrameMath.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "Widgets/Widget_Group.h"
-#include "ScreenManagement/ScreenCoord.h"
+#include "Math/ScreenCoord.h"
 #include "Utilities/Logger.h"
 
 namespace Orvel {

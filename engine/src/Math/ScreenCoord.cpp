@@ -1,4 +1,4 @@
-#include "ScreenManagement/ScreenCoord.h"
+#include "Math/ScreenCoord.h"
 
 namespace Orvel {
 
