@@ -43,7 +43,8 @@ SpriteBatch::~SpriteBatch() = default;
 
 void SpriteBatch::start(BatchMode mode) {
     if (mBatchMode != BM_CLOSED) {
-        std::puts("ERROR: start has been called before calling flush after the last call to start");
+        Logger::printf("Orvel", Logger::LS_ERROR,
+                       "ERROR: start has been called before calling flush after the last call to start\n");
         assert(false && "start called twice");
         return;
     }
@@ -52,7 +53,7 @@ void SpriteBatch::start(BatchMode mode) {
 }
 
 bool SpriteBatch::_reject() {
-    std::puts("ERROR: draw has been called before a call to start");
+    Logger::printf("Orvel", Logger::LS_ERROR, "ERROR: draw has been called before a call to start\n");
     assert(false && "draw outside an open batch");
     return false;
 }
@@ -466,7 +467,7 @@ void SpriteBatch::flush() {
         _drawMerged(mDepthList);
         break;
     default:
-        std::puts("ERROR: flush has been called before a call to start");
+        Logger::printf("Orvel", Logger::LS_ERROR, "ERROR: flush has been called before a call to start\n");
         assert(false && "flush without start");
         return;
     }

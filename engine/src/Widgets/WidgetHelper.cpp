@@ -209,7 +209,7 @@ void WidgetHelper::loadWidgetsXML(const std::string& path, WidgetManager* manage
     const auto pending = mCallbackMap.find(path);
     if (pending != mCallbackMap.end())
     {
-        std::printf("Already trying to load widget file: %s\n", path.c_str());
+        Logger::printf(kTag, Logger::LS_DEBUG, "Already trying to load widget file: %s\n", path.c_str());
         // The caller still hears how that load went: at once when it has finished, else with it.
         if (pending->second.status != 0)
         {
@@ -376,7 +376,7 @@ void WidgetHelper::_applyPrototype(xmlNodePtr element)
     {
         if (existing->second->getWidgetType() != type)
         {
-            std::printf("Error: trying to override a widget using a different widget type!!\n");
+            Logger::printf(kTag, Logger::LS_ERROR, "Error: trying to override a widget using a different widget type!!\n");
             return;
         }
         _applyKindAttributes(existing->second, element);
@@ -410,14 +410,15 @@ void WidgetHelper::_applyWidget(xmlNodePtr element, WidgetManager* manager)
     {
         parent = manager->getWidget(parentId);
         if (!parent)
-            std::printf("Parent with id [%d] has not yet been loaded. Place parent entry above child entry!",
-                        parentId);
+            Logger::printf(kTag, Logger::LS_ERROR,
+                           "Parent with id [%d] has not yet been loaded. Place parent entry above child entry!\n",
+                           parentId);
     }
     const int id = parseInt(element, "id");
     Widget* existing = id >= 0 ? manager->getWidget(id) : nullptr;
     if (existing && existing->getWidgetType() != type)
     {
-        std::printf("Error: trying to override a widget using a different widget type!!\n");
+        Logger::printf(kTag, Logger::LS_ERROR, "Error: trying to override a widget using a different widget type!!\n");
         return;
     }
     const Vector2 size = _parseSizeToScreen(element, existing);

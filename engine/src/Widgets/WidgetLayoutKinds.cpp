@@ -73,7 +73,8 @@ void separatePaddings(xmlNodePtr element, const std::string& prefix, float& left
         *sides[i] = WidgetHelper::parseFloat(element, names[i].c_str());
     }
     if (!complete)
-        std::printf("ERROR: To use separate padding for each side, you must assign padding to every side");
+        Logger::printf("Orvel", Logger::LS_ERROR,
+                       "ERROR: To use separate padding for each side, you must assign padding to every side\n");
 }
 
 void applyPushButton(Widget_PushButton* button, xmlNodePtr element)

@@ -237,8 +237,8 @@ void Widget_ScrollableCamera::_updateFinger(bool first)
     {
         d = mFinger->curPos.x - mLastFingerX;
         mLastDelta = d;
-        std::printf("curPos: %f, lastPos: %f\n", static_cast<double>(mFinger->curPos.x),
-                    static_cast<double>(mLastFingerX));
+        Logger::printf("Orvel", Logger::LS_VERBOSE, "curPos: %f, lastPos: %f\n", static_cast<double>(mFinger->curPos.x),
+                       static_cast<double>(mLastFingerX));
         mLastFingerX = mFinger->curPos.x;
     }
     if (mPageCount == 0)
