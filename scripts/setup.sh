@@ -82,7 +82,7 @@ build() { # dir, targets...
 # The game, its content tools and its content: what --run needs. --test also compiles the
 # benchmarks here (they are not run); the test program is built once, under the sanitizers.
 plain_build() { # extra targets...
-  phase "Plain build (gcc, RelWithDebInfo): game, tools, content $*"
+  phase "Plain build (gcc, RelWithDebInfo): game, tools, content${1:+, $*}"
   configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDADEZ_WERROR=ON
   build build dadez dadez_content "$@"
 }

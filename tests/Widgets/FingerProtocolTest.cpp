@@ -129,6 +129,28 @@ TEST_F(FingerProtocol, TakeOverNeedsAStrictlyLowerPriorityNumber)
     EXPECT_EQ(screen.events, clicks(2));
 }
 
+TEST_F(FingerProtocol, EqualPriorityDoesNotTakeOverAHeldFinger)
+{
+    // Same priority, boxes overlap between x 110 and 140; both would accept an entering finger.
+    Widget_PushButton* first = addButton(1, Vector2(100, 100), Vector2(80, 40), 3);
+    Widget_PushButton* second = addButton(2, Vector2(150, 100), Vector2(80, 40), 3);
+    first->mAcceptEnteredFingers = true;
+    second->mAcceptEnteredFingers = true;
+    manager.touchDown(0, Vector2(80, 100));
+    manager.update(kFrame);
+    ASSERT_EQ(manager.getFinger(0)->widget, first);
+    for (float x : {120.0f, 130.0f, 140.0f}) {
+        manager.touchMoved(0, Vector2(x, 100), Vector2(x - 10, 100));
+        manager.update(kFrame);
+        EXPECT_EQ(manager.getFinger(0)->widget, first) << "taken over at x " << x;
+    }
+    EXPECT_FALSE(second->mHighlighted);
+    EXPECT_EQ(screen.focus, (std::vector<FocusRecord>{{1, FE_ACCEPT_DOWN}}));
+    manager.touchUp(0, Vector2(130, 100));
+    manager.update(kFrame);
+    EXPECT_EQ(screen.events, clicks(1));
+}
+
 TEST_F(FingerProtocol, FingerFromEmptySpaceIsOnlyOfferedAsEntering)
 {
     Widget_PushButton* button = addButton(1, Vector2(100, 100), Vector2(80, 40), 0);
