@@ -11,7 +11,7 @@
 #include "Graphics/SpriteBatch.h"
 #include "Graphics/Textures/Texture.h"
 #include "SceneGraph/Node.h"
-#include "ScreenManagement/ScreenCoord.h"
+#include "Math/ScreenCoord.h"
 #include "Utilities/Logger.h"
 
 #include <GLES/gl.h>

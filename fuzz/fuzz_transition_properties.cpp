@@ -7,7 +7,7 @@
 #include <string>
 
 #include "Containers/PropertyList.h"
-#include "ScreenManagement/ScreenCoord.h"
+#include "Math/ScreenCoord.h"
 #include "ScreenManagement/Transition.h"
 #include "ScreenManagement/Transition_Block.h"
 #include "ScreenManagement/Transition_Fade.h"

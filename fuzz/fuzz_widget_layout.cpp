@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "Graphics/GUI/WidgetHelper.h"
-#include "Graphics/GUI/WidgetManager.h"
+#include "Widgets/WidgetHelper.h"
+#include "Widgets/WidgetManager.h"
 #include "IO/FileHandler.h"
 #include "IO/FileManager.h"
 #include "Utilities/Logger.h"

@@ -1,14 +1,44 @@
 #!/usr/bin/env bash
 # One set-up step for a fresh Debian machine: installs the Debian packages the project needs
 # (only those missing, with one `apt-get update`), configures and builds.
-#   scripts/setup.sh          install and build
+#   scripts/setup.sh          install and build the game, its tools and its content
 #   scripts/setup.sh --run    ... then start the game (in a window, or headless without a display)
-#   scripts/setup.sh --test   ... then build the sanitizer and fuzz configuration and run every test
+#   scripts/setup.sh --test   ... then build the test program, the benchmarks and the libFuzzer
+#                             targets under the sanitizers and run every test and every target
+# ccache is used when it is installed (it is not required). DADEZ_JOBS sets the build's parallelism
+# (default: every core), FUZZ_SECONDS the time each fuzz target runs (default 10).
 set -euo pipefail
+start_dir=$(pwd)
 cd "$(dirname "$0")/.."
 root=$(pwd)
 mode=${1:-build}
 shift || true
+jobs=${DADEZ_JOBS:-$(nproc)}
+
+# Each phase starts with a header that shows the time since the start and what the last one took.
+started=$SECONDS
+phase_started=$SECONDS
+phase_name=
+_clock() { printf '%d:%02d' $(($1 / 60)) $(($1 % 60)); }
+# CPU time (user + sys) of everything this script has run, in whole seconds, from the output of
+# `times` (which must run in this shell: a subshell counts only its own children).
+cpu_file=$(mktemp)
+_cpu_seconds() {
+  tail -n 1 "$cpu_file" | awk '{ t = 0; for (i = 1; i <= 2; i++) { split($i, p, /[ms]/); t += p[1] * 60 + p[2] }
+                                 printf "%d", t }'
+}
+phase() {
+  local now=$SECONDS
+  if [ -n "$phase_name" ]; then
+    times > "$cpu_file"
+    echo "==== $phase_name took $(_clock $((now - phase_started))) (CPU time so far: $(_cpu_seconds) s)"
+  fi
+  phase_name=$*
+  phase_started=$now
+  [ -n "$phase_name" ] && echo "==== [$(_clock $((now - started)))] $phase_name"
+  return 0
+}
+trap 'phase; echo "==== [$(_clock $((SECONDS - started)))] setup ended"; rm -f "$cpu_file"' EXIT
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"
@@ -30,42 +60,82 @@ install_missing_packages() {
   fi
 }
 
-jobs=$(nproc)
+# ccache when present; the precompiled headers need it to look past their build stamps.
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
+fi
 
-configure_and_build() { # dir, extra cmake args...
+configure() { # dir, extra cmake args...
   local dir=$1; shift
-  cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
+  cmake -S "$root" -B "$dir" -G Ninja "${launcher[@]}" "$@" >/dev/null
 }
 
+build() { # dir, targets...
+  local dir=$1; shift
+  if [ $# -gt 0 ]; then cmake --build "$dir" -j "$jobs" --target "$@"
+  else cmake --build "$dir" -j "$jobs"
+  fi
+}
+
+# The game, its content tools and its content: what --run needs. --test also compiles the
+# benchmarks here (they are not run); the test program is built once, under the sanitizers.
+plain_build() { # extra targets...
+  phase "Plain build (gcc, RelWithDebInfo): game, tools, content${1:+, $*}"
+  configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDADEZ_WERROR=ON
+  build build dadez dadez_content "$@"
+}
+
+# The game's relative paths (a --screenshot file) mean the folder the user started in.
+run_game() {
+  rm -f "$cpu_file"
+  cd "$start_dir"
+  exec "$root/build/dadez" "$@"
+}
+
+# Sanitizer build with clang (AddressSanitizer with leak checking, UndefinedBehaviorSanitizer): the
+# test program and the libFuzzer targets. The test environment (tests/CMakeLists.txt) keeps the
+# software GL driver from starting threads of its own.
+sanitizer_tests() {
+  phase "Sanitizer build (clang, Debug, ASan + UBSan): tests and fuzz targets"
+  CC=clang CXX=clang++ configure build-asan -DCMAKE_BUILD_TYPE=Debug -DDADEZ_SANITIZE=ON \
+    -DDADEZ_FUZZ=ON -DDADEZ_BENCH=OFF -DDADEZ_PCH=ON -DDADEZ_WERROR=ON
+  build build-asan
+  phase "Tests (sanitizers, leak checking on)"
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+  export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  (cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 600)
+  phase "Fuzz targets, ${FUZZ_SECONDS:-10} s each"
+  scripts/fuzz.sh build-asan "${FUZZ_SECONDS:-10}"
+}
+
+# ThreadSanitizer: only the tests of what runs on two threads at once (loading thread, screens, GL
+# contexts and their state caches, the audio mixer), as a program of their own in its own folder.
+thread_sanitizer_tests() {
+  phase "ThreadSanitizer build (clang, Debug): loading-thread, screen, GL-context and audio tests"
+  CC=clang CXX=clang++ configure build-tsan -DCMAKE_BUILD_TYPE=Debug -DDADEZ_TSAN=ON -DDADEZ_WERROR=ON \
+    -DDADEZ_BENCH=OFF
+  build build-tsan dadez_tsan_tests
+  phase "Tests (ThreadSanitizer)"
+  (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 suppressions=$root/scripts/tsan.supp" \
+    SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ./tests/dadez_tsan_tests --gtest_brief=1)
+}
+
+phase "Packages"
 install_missing_packages
-configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDADEZ_WERROR=ON
 
 case "$mode" in
-  build) ;;
+  build)
+    plain_build ;;
   --run)
-    exec ./build/dadez "$@" ;;
+    plain_build
+    phase
+    run_game "$@" ;;
   --test)
-    # Plain build: every test.
-    (cd build && ctest --output-on-failure -j "$jobs" --timeout 300 --repeat until-pass:2)
-    # Sanitizer build with clang (ASan + UBSan), which also builds the libFuzzer targets.
-    CC=clang CXX=clang++ configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug \
-      -DDADEZ_SANITIZE=ON -DDADEZ_FUZZ=ON -DDADEZ_WERROR=ON
-    # Leak checking stays off in this run: LeakSanitizer's tracer crashes (signal 11) at the exit of
-    # tests that ran the software GL driver's threads, after the test itself has passed.
-    export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
-    export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
-    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-    (cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:2)
-    # ThreadSanitizer: only the tests of what runs on two threads at once (loading thread, screens,
-    # GL contexts and their state caches, the audio mixer), built in a folder of their own.
-    echo "setup: ThreadSanitizer tests"
-    CC=clang CXX=clang++ cmake -S "$root" -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDADEZ_TSAN=ON \
-      -DDADEZ_WERROR=ON -DDADEZ_BENCH=OFF >/dev/null
-    cmake --build build-tsan -j "$jobs" --target dadez_tsan_tests
-    (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 suppressions=$root/scripts/tsan.supp" SDL_VIDEODRIVER=offscreen \
-      SDL_AUDIODRIVER=dummy ./tests/dadez_tsan_tests --gtest_brief=1)
-    scripts/fuzz.sh build-asan "${FUZZ_SECONDS:-10}"
-    ;;
+    plain_build dadez_bench
+    sanitizer_tests
+    thread_sanitizer_tests ;;
   *) echo "usage: scripts/setup.sh [--run [game options] | --test]" >&2; exit 2 ;;
 esac

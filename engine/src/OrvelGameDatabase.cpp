@@ -4,15 +4,16 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <sys/stat.h>
 
+#include "ContentRefresh.h"
 #include "DatabaseCallbackClass.h"
 #include "IO/DatabaseManager.h"
 #include "IO/FileHelper.h"
 #include "IO/ZipArchiveReader.h"
-#include "IO/ZipUtilities.h"
 #include "Text/StringHelper.h"
 #include "Utilities/Callback.h"
 #include "Utilities/Logger.h"
@@ -134,7 +135,7 @@ int OrvelGame::getNumberOfDatabaseUpdateSteps(int databaseKey)
     const int userVersion = getDatabaseVersion(databaseKey, mUserDatabasePath);
     const int seedVersion = _readSeedDatabaseVersion(databaseKey);
     const int steps = (userVersion == -1 || seedVersion == -1) ? 1 : seedVersion - userVersion;
-    Logger::printf("KQJ_CONTEXT", Logger::LS_FATAL, "Num Steps Path: %i", steps);
+    Logger::printf("KQJ_CONTEXT", Logger::LS_VERBOSE, "Num Steps Path: %i\n", steps);
     return steps;
 }
 
@@ -198,7 +199,8 @@ std::string OrvelGame::_keepUserDatabaseAsBackup()
         if (FileHelper::fileExists(mUserDatabasePath + suffix))
             FileHelper::copyFile(mUserDatabasePath + suffix, backup + suffix);
     if (!FileHelper::deleteFile(mUserDatabasePath))
-        std::perror("ApplicationContext::updateDatabase() - previous database couldn't be deleted");
+        Logger::printf("KQV_INIT", Logger::LS_ERROR,
+                       "ApplicationContext::updateDatabase() - previous database couldn't be deleted\n");
     deleteCompanionFiles(mUserDatabasePath);
     return backup;
 }
@@ -229,7 +231,7 @@ void OrvelGame::_runUpdateStep(int databaseKey, int userVersion, int seedVersion
     DatabaseCallbackClass callbacks(*this);
     callbacks.mErrorCount = 0;
     const std::string script = getUpdateScriptFilename(userVersion);
-    std::printf("attempting to run update script: %s\n", script.c_str());
+    Logger::printf("KQV_INIT", Logger::LS_INFO, "attempting to run update script: %s\n", script.c_str());
     const SharedPtr<Callback> completion =
         CreateMemberCallbackPtr(callbacks, &DatabaseCallbackClass::databaseCompletedCallback);
     const SharedPtr<Callback> error = CreateMemberCallbackPtr(callbacks, &DatabaseCallbackClass::databaseErrorCallback);
@@ -241,8 +243,8 @@ void OrvelGame::_runUpdateStep(int databaseKey, int userVersion, int seedVersion
         ++callbacks.mErrorCount;
     }
 
-    ZipUtilities::LoadArchiveDescription(getDravUpdateScriptFilename(userVersion),
-                                         mUserContentBase + "/DRAV/Content", false);
+    ContentRefresh::loadArchiveDescription(getDravUpdateScriptFilename(userVersion),
+                                           mUserContentBase + "/DRAV/Content", false);
 
     if (callbacks.mErrorCount != 0)
     {

@@ -193,7 +193,7 @@ int runHostMain(int argc, const char* const* argv, HostApp& app)
     // Like the phone's shell, keep the engine quiet but for fatal messages unless asked otherwise.
     // The previous minimum comes back on return, for callers that run the host in-process (tests).
     const int32_t previousMinimum = Orvel::Logger::mMinimalSeverityToLog;
-    Orvel::Logger::mMinimalSeverityToLog = parse.options.verbose ? Orvel::Logger::LS_VERBOSE : Orvel::Logger::LS_FATAL;
+    Orvel::Logger::mMinimalSeverityToLog = parse.options.verbose ? Orvel::Logger::LS_VERBOSE : Orvel::Logger::LS_WARN;
     Host host(parse.options);
     const int status = host.run(app);
     Orvel::Logger::mMinimalSeverityToLog = previousMinimum;

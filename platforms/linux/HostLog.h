@@ -1,5 +1,5 @@
 // The host's own diagnostics: "[Host] SEVERITY: " and the text, on the standard error stream. They
-// do not go through the engine logger, whose minimum severity the host raises to FATAL.
+// do not go through the engine logger, which the host sets to warnings and errors (everything with --verbose).
 #pragma once
 
 namespace Dadez {

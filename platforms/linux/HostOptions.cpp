@@ -120,7 +120,7 @@ std::string hostUsage(const std::string& programName)
            "  --screenshot FILE  write the last frame to FILE as PNG\n"
            "  --size WxH         view size in points (default 320x480)\n"
            "  --scale N          pixels per point, 1 to 4 (default 1)\n"
-           "  --verbose          log everything the engine logs (default: fatal messages only)\n"
+           "  --verbose          log everything the engine logs (default: warnings and errors)\n"
            "\n"
            "Without a display (no DISPLAY or WAYLAND_DISPLAY, or SDL_VIDEODRIVER=offscreen) the program\n"
            "runs headless. Escape is the back key; closing the window, Ctrl+C or SIGTERM quit.\n";

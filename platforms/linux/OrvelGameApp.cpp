@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "DadezGame_Linux.h"
-#include "ScreenManagement/ScreenCoord.h"
+#include "Math/ScreenCoord.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Utilities/PlatformManager.h"
 

@@ -4,6 +4,9 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+#include <cstring>
+
 namespace Dadez {
 
 namespace {
@@ -50,6 +53,18 @@ private:
     SDL_GLContext mContext;
 };
 
+// True when SDL settled on a driver that draws nowhere although SDL_VIDEODRIVER did not ask for it:
+// it falls back to one when a display variable is set but no display server answers.
+bool _fellBackOffScreen(const char* driver)
+{
+    if (!driver)
+        return true;
+    if (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0)
+        return false;
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    return !asked || !std::strstr(asked, driver);
+}
+
 void _setError(std::string* error, const std::string& what)
 {
     if (error)
@@ -67,6 +82,14 @@ std::unique_ptr<SDLWindowContext> SDLWindowContext::create(const std::string& ti
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         _setError(error, "SDL video");
+        return nullptr;
+    }
+    // That is no window: the caller runs headless instead, and says so.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (_fellBackOffScreen(driver)) {
+        if (error)
+            *error = std::string("no display answers (SDL chose its '") + (driver ? driver : "?") + "' video driver)";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
     _requestES11();

@@ -2,8 +2,8 @@
 
 #include "Data/GameSettings.h"
 
-#include "Graphics/GUI/Widgets/Widget_Label.h"
-#include "Graphics/GUI/Widgets/Widget_PushButton.h"
+#include "Widgets/Widget_Label.h"
+#include "Widgets/Widget_PushButton.h"
 #include "Graphics/Textures/TextureManager.h"
 
 namespace Dadez

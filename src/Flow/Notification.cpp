@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "Graphics/BitmapFont.h"
-#include "Graphics/GUI/WidgetHelper.h"
-#include "Graphics/GUI/Widgets/Widget_Label.h"
-#include "ScreenManagement/ScreenCoord.h"
+#include "Widgets/WidgetHelper.h"
+#include "Widgets/Widget_Label.h"
+#include "Math/ScreenCoord.h"
 #include "Text/TextManager.h"
 #include "Utilities/Logger.h"
 

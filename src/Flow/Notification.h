@@ -7,8 +7,8 @@
 
 #include "Animation/Curve.h"
 #include "Containers/SharedPtr.h"
-#include "Graphics/GUI/Widget.h"
-#include "Graphics/GUI/WidgetManager.h"
+#include "Widgets/Widget.h"
+#include "Widgets/WidgetManager.h"
 #include "Math/Color.h"
 #include "Math/Vector2.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Flow/Notification.h"
-#include "Graphics/GUI/WidgetManager.h"
+#include "Widgets/WidgetManager.h"
 #include "Graphics/SpriteBatch.h"
 #include "Math/Color.h"
 #include "Utilities/BroadcastManager.h"

@@ -12,7 +12,7 @@
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/SpriteBatch.h"
 #include "Graphics/Textures/RenderTexture2D.h"
-#include "ScreenManagement/ScreenCoord.h"
+#include "Math/ScreenCoord.h"
 #include "Utilities/Logger.h"
 #include "Utilities/PlatformManager.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "Animation/Curve.h"
-#include "Graphics/GUI/Widget.h"
+#include "Widgets/Widget.h"
 #include "Graphics/Sprites/Sprite.h"
 #include "SceneGraph/Node.h"
 #include "Utilities/SoundEffectInstance.h"

@@ -2,10 +2,10 @@
 
 #include <GLES/gl.h>
 
-#include "Graphics/GUI/WidgetManager.h"
+#include "Widgets/WidgetManager.h"
 #include "Graphics/GraphicsGL.h"
-#include "Graphics/GUI/Widgets/Widget_PushButton.h"
-#include "ScreenManagement/ScreenCoord.h"
+#include "Widgets/Widget_PushButton.h"
+#include "Math/ScreenCoord.h"
 #include "Utilities/SoundManager.h"
 
 namespace Dadez {

@@ -5,7 +5,7 @@
 // are each screen's own.
 #pragma once
 
-#include "Graphics/GUI/Widget.h"
+#include "Widgets/Widget.h"
 #include "Graphics/SpriteBatch.h"
 #include "ScreenManagement/GameScreen.h"
 

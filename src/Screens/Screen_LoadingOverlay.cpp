@@ -1,9 +1,9 @@
 #include "Screens/Screen_LoadingOverlay.h"
 
 #include "Flow/ScreenTypes.h"
-#include "Graphics/GUI/WidgetHelper.h"
-#include "Graphics/GUI/WidgetManager.h"
-#include "Graphics/GUI/Widgets/Widget_Animation.h"
+#include "Widgets/WidgetHelper.h"
+#include "Widgets/WidgetManager.h"
+#include "Widgets/Widget_Animation.h"
 
 namespace Dadez {
 

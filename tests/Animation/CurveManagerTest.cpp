@@ -222,8 +222,9 @@ TEST_F(CurveManagerTest, EmptyAndOneCurves)
 // The fuzz target's seeds are valid collections (so the fuzzer starts from files that load).
 TEST_F(CurveManagerTest, FuzzSeedsAreValidCollections)
 {
-    std::string dir = __FILE__;
-    dir = dir.substr(0, dir.rfind("/tests/")) + "/fuzz/corpus/fuzz_curve_collection/";
+    // From the tests' data folder (an absolute path), not __FILE__: a compiler launcher may hand the
+    // compiler a relative source path (ccache with CCACHE_BASEDIR does).
+    const std::string dir = DADEZ_TEST_DATA_DIR "/../../fuzz/corpus/fuzz_curve_collection/";
     for (const char* seed : {"v1.bin", "v1_tweened.bin", "v2_one_byte.bin", "v2_records.bin", "v3_tree.bin"})
     {
         uint32_t size = 0;

@@ -268,8 +268,9 @@ TEST_F(SkeletonAnimationTest, SkeletonFileLoadsItsAnimationSetByExtension) {
 
 // The fuzz target's seeds are valid sets (so the fuzzer starts from files that load).
 TEST_F(SkeletonAnimationTest, FuzzSeedsAreValidSets) {
-    std::string dir = __FILE__;
-    dir = dir.substr(0, dir.rfind("/tests/")) + "/fuzz/corpus/fuzz_animation_set/";
+    // From the tests' data folder (an absolute path), not __FILE__: a compiler launcher may hand the
+    // compiler a relative source path (ccache with CCACHE_BASEDIR does).
+    const std::string dir = DADEZ_TEST_DATA_DIR "/../../fuzz/corpus/fuzz_animation_set/";
     for (const char* seed : {"empty.bin", "walk.bin", "two.bin", "v2.bin"}) {
         uint32_t size = 0;
         unsigned char* bytes = FileManager::openReadFile(dir + seed, size);

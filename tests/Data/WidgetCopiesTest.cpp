@@ -3,8 +3,8 @@
 
 #include "Data/GameSettings.h"
 #include "GUI/WidgetTestSupport.h"
-#include "Graphics/GUI/Widgets/Widget_Label.h"
-#include "Graphics/GUI/Widgets/Widget_PushButton.h"
+#include "Widgets/Widget_Label.h"
+#include "Widgets/Widget_PushButton.h"
 
 using namespace Orvel;
 using Dadez::GameSettings;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Audio/StandInAudioSystem.h"
+#include "ContentRefresh.h"
 #include "FrameImage.h"
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/Textures/TextureManager.h"
@@ -44,7 +45,7 @@ protected:
     void apply(const std::string& body, bool deleteDescription = false)
     {
         FilesTest::writeFile(mStore + "/case.xml", "<ArchiveDescription>" + body + "</ArchiveDescription>");
-        ZipUtilities::LoadArchiveDescription(mStore + "/case.xml", mStore, deleteDescription);
+        ContentRefresh::loadArchiveDescription(mStore + "/case.xml", mStore, deleteDescription);
     }
 
     std::string file(const std::string& relative, const std::string& contents = "data")
@@ -160,7 +161,7 @@ TEST_F(ArchiveDescriptionTest, ScriptsRunAndSucceededOnesAreDeleted)
 TEST_F(ArchiveDescriptionTest, DescriptionDeletedOnRequestEvenWhenInvalid)
 {
     FilesTest::writeFile(mStore + "/wrong.xml", "<NotADescription/>");
-    ZipUtilities::LoadArchiveDescription(mStore + "/wrong.xml", mStore, true);
+    ContentRefresh::loadArchiveDescription(mStore + "/wrong.xml", mStore, true);
     EXPECT_FALSE(fs::exists(mStore + "/wrong.xml"));
 
     const std::string victim = file("/Levels/victim.xml");
@@ -169,7 +170,7 @@ TEST_F(ArchiveDescriptionTest, DescriptionDeletedOnRequestEvenWhenInvalid)
     EXPECT_FALSE(fs::exists(victim));
 
     // A missing description does nothing at all.
-    ZipUtilities::LoadArchiveDescription(mStore + "/absent.xml", mStore, true);
+    ContentRefresh::loadArchiveDescription(mStore + "/absent.xml", mStore, true);
 }
 
 // The whole flow of one download: a sound declared in the list but missing until now becomes
@@ -246,7 +247,7 @@ TEST_F(ArchiveDescriptionRefreshTest, RefreshesSoundAndTextureAndRunsTheScript)
     writeImage("/Dadez/Art/poster.png", 8);
 
     testing::internal::CaptureStderr();
-    ZipUtilities::LoadArchiveDescription(mStore + "/description.xml", mStore, true);
+    ContentRefresh::loadArchiveDescription(mStore + "/description.xml", mStore, true);
     const std::string log = testing::internal::GetCapturedStderr();
 
     ASSERT_EQ(group.mFound.size(), 2u);

@@ -153,9 +153,9 @@ TEST_F(DatabaseVersioningTest, OneScriptPerCallAndCompletionOnce)
     FilesTest::writeFile(mDir / "user/DRAV/Content/Levels/old_week.xml", "<Level/>");
     ASSERT_EQ(mGame.getNumberOfDatabaseUpdateSteps(kKey), 2);
 
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     mGame.updateDatabase(kKey);
-    const std::string firstTrace = testing::internal::GetCapturedStdout();
+    const std::string firstTrace = testing::internal::GetCapturedStderr();
     EXPECT_NE(firstTrace.find("attempting to run update script: " + mGame.getUpdateScriptFilename(3)), std::string::npos);
     EXPECT_EQ(playerVersion(), 4);
     EXPECT_EQ(mGame.mCompletions, 0);

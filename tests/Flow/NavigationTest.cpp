@@ -6,10 +6,10 @@
 
 #include "Data/GameSettings.h"
 #include "Flow/ScreenSettings.h"
-#include "ScreenManagement/ScreenCoord.h"
+#include "Math/ScreenCoord.h"
 #include "ScreenManagement/ScreenTestSupport.h"
 #include "ScreenManagement/Transition.h"
-#include "Graphics/GUI/Widgets/Widget_Label.h"
+#include "Widgets/Widget_Label.h"
 
 using namespace Dadez;
 using Orvel::ScreenManager;

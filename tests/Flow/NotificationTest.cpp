@@ -5,7 +5,7 @@
 #include "Data/GameSettings.h"
 #include "Flow/MessageID.h"
 #include "Flow/NotificationSingleton.h"
-#include "Graphics/GUI/Widgets/Widget_Label.h"
+#include "Widgets/Widget_Label.h"
 #include "Graphics/GraphicsTestSupport.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Utilities/AchievementManager.h"

@@ -157,6 +157,23 @@ TEST_F(BitmapFontTest, WordAndCharacterWrapping) {
     EXPECT_EQ(mFont->wrapString(lines, "aaaa bb\ncc dd", 1, 40), "aaaa \nbb\ncc dd ");
     EXPECT_EQ(lines, 3);
 
+    // The width left on a new line after a wrap is the line less the wrapped word and its blank:
+    // at 40 units, "bb" leaves 40 - (16 + 4) = 20, which holds "cc" (16) but not "ccc" (24).
+    const struct {
+        const char* text;
+        const char* wrapped;
+        int lines;
+    } afterWrap[] = {
+        {"aaaa bb cc", "aaaa \nbb cc ", 2},
+        {"aaaa bb ccc", "aaaa \nbb \nccc ", 3},
+        {"aaaa bb cc d", "aaaa \nbb cc \nd ", 3},
+    };
+    for (const auto& c : afterWrap) {
+        lines = 1;
+        EXPECT_EQ(mFont->wrapString(lines, c.text, 1, 40), c.wrapped) << c.text;
+        EXPECT_EQ(lines, c.lines) << c.text;
+    }
+
     mFont->mWrapMode = 0;
     lines = 1;
     EXPECT_EQ(mFont->wrapString(lines, "abcdef\rgh", 1, 20), "ab\ncd\nef\ngh");

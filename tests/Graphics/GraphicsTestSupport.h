@@ -10,7 +10,7 @@
 #include "Graphics/Textures/TextureManager.h"
 #include "IO/FH_StandardFileSystem.h"
 #include "IO/FileManager.h"
-#include "ScreenManagement/ScreenCoord.h"
+#include "Math/ScreenCoord.h"
 #include "Utilities/PlatformManager.h"
 
 #include "FrameImage.h"

@@ -183,8 +183,9 @@ TEST_F(SpriteManagerTest, InvalidCollectionsAreRejectedWhole)
 // The fuzz target's seeds are valid collections.
 TEST_F(SpriteManagerTest, FuzzSeedsAreValidCollections)
 {
-    std::string dir = __FILE__;
-    dir = dir.substr(0, dir.rfind("/tests/")) + "/fuzz/corpus/fuzz_sprite_collection/";
+    // From the tests' data folder (an absolute path), not __FILE__: a compiler launcher may hand the
+    // compiler a relative source path (ccache with CCACHE_BASEDIR does).
+    const std::string dir = DADEZ_TEST_DATA_DIR "/../../fuzz/corpus/fuzz_sprite_collection/";
     for (const char* seed : {"tree.bin", "frames.bin"})
     {
         uint32_t size = 0;

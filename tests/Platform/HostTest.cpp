@@ -252,7 +252,7 @@ TEST(Host, ProgramRaisesTheLogMinimumOnlyWhileItRuns)
     SeenMinimum quiet;
     const char* plain[] = {"dadez", "--headless", "--frames", "1"};
     ASSERT_EQ(Dadez::runHostMain(4, plain, quiet), 0);
-    EXPECT_EQ(quiet.seen, Orvel::Logger::LS_FATAL);
+    EXPECT_EQ(quiet.seen, Orvel::Logger::LS_WARN);
     SeenMinimum verbose;
     const char* loud[] = {"dadez", "--headless", "--frames", "1", "--verbose"};
     ASSERT_EQ(Dadez::runHostMain(5, loud, verbose), 0);

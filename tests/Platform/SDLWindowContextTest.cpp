@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 // The windowed context, on SDL's offscreen video driver unless SDL_VIDEODRIVER names another
@@ -43,4 +44,31 @@ TEST(SDLWindowContext, DrawsAndSharesTexturesWithTheLoadingContext)
     EXPECT_TRUE(TestSupport::FrameCapture::read(0, 0, 24, 16).isUniform({0, 255, 0, 255}));
     window->swapBuffers();
     loading.reset();
+}
+
+// A display variable with no display server behind it: SDL falls back to drawing nowhere, which is
+// refused as a window so that the host runs headless and reports that.
+TEST(SDLWindowContext, DisplayWithoutAServerIsNoWindow)
+{
+    struct SavedVariable {
+        explicit SavedVariable(const char* variableName) : name(variableName)
+        {
+            const char* value = std::getenv(name);
+            had = value != nullptr;
+            if (had)
+                saved = value;
+        }
+        ~SavedVariable() { had ? setenv(name, saved.c_str(), 1) : unsetenv(name); }
+        const char* name;
+        bool had = false;
+        std::string saved;
+    };
+    SavedVariable driver("SDL_VIDEODRIVER"), display("DISPLAY"), wayland("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("DISPLAY", ":97", 1); // no server listens there
+
+    std::string error;
+    EXPECT_EQ(Dadez::SDLWindowContext::create("test", 24, 16, &error), nullptr);
+    EXPECT_FALSE(error.empty());
 }

@@ -7,7 +7,9 @@
 #include <iterator>
 #include <functional>
 #include <future>
+#include <string>
 #include <thread>
+#include <unistd.h>
 
 #include "Audio/StandInAudioSystem.h"
 #include "Audio/WavReader.h"
@@ -260,7 +262,9 @@ TEST_F(AudioKitTest, StreamReadsItsFileInBlocksAndLoops)
     std::vector<float> ramp(10000);
     for (std::size_t i = 0; i < ramp.size(); ++i)
         ramp[i] = static_cast<float>(static_cast<int>(i % 2000) - 1000) / 2000.0f;
-    const std::string path = (std::filesystem::temp_directory_path() / "dadez_stream_test.wav").string();
+    // Named for this process: test programs of other builds may run the same test at the same time.
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("dadez_stream_test_" + std::to_string(getpid()) + ".wav")).string();
     ToneWav::writeFile(path, ToneWav::wav(ramp, 1, kRate));
 
     AudioSound* stream = nullptr;

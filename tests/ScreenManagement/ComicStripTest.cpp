@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "ScreenManagement/ComicStrip.h"
-#include "ScreenManagement/ScreenCoord.h"
+#include "Math/ScreenCoord.h"
 #include "ScreenManagement/Transition.h"
 
 using namespace Orvel;

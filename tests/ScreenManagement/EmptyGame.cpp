@@ -9,7 +9,7 @@
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/QuadHelper.h"
 #include "ScreenManagement/GameScreen.h"
-#include "ScreenManagement/ScreenCoord.h"
+#include "Math/ScreenCoord.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "ScreenManagement/TransitionLoader.h"
 

@@ -11,7 +11,7 @@
 #include "Graphics/GraphicsGL.h"
 #include "OrvelGameApp.h"
 #include "ScreenManagement/GameScreen.h"
-#include "ScreenManagement/ScreenCoord.h"
+#include "Math/ScreenCoord.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "support/FrameCapture.h"
 #include "support/GLTestContext.h"
@@ -72,10 +72,19 @@ protected:
     TestSupport::FrameCapture settle()
     {
         TestSupport::FrameCapture last = frame();
-        for (int i = 0; i < 2000 && (ScreenManager::isTransitioning() || Orvel::OrvelGame::isLoadingThreadBusy() ||
-                                     ScreenManager::mLoadingOverlay != nullptr);
-             ++i)
+        // Transition frames are bounded; frames that only wait for the loading thread are not (a load
+        // takes as long as the machine needs: under the sanitizers on a busy machine, seconds), but
+        // a load that never ends still stops the loop.
+        int transitionFrames = 0;
+        for (int waits = 0; transitionFrames < 2000 && waits < 1'000'000 &&
+                            (ScreenManager::isTransitioning() || Orvel::OrvelGame::isLoadingThreadBusy() ||
+                             ScreenManager::mLoadingOverlay != nullptr);) {
             last = frame();
+            if (mApp.lastFrameWasLoadingOnly())
+                ++waits;
+            else
+                ++transitionFrames;
+        }
         return frame();
     }
 

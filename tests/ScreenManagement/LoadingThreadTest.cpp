@@ -27,11 +27,14 @@ using ScreenTests::JournalScreen;
 namespace {
 
 constexpr unsigned int kOverlayId = 508;
+// Only a guard against a load that never ends: a load under the sanitizers on a busy machine may take
+// many seconds, and the test must not fail for that.
+constexpr auto kHangGuard = std::chrono::minutes(5);
 
 // Runs frames the way the shell does until the loading thread has been handed back.
 void runShellFramesUntilLoaded()
 {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto giveUp = std::chrono::steady_clock::now() + kHangGuard;
     while (OrvelGame::serviceLoadingThread())
     {
         ScreenManager::loadingOverlayUpdate(0.016f);
@@ -289,7 +292,7 @@ TEST_F(LoadingThreadTest, ScreenLoadsOnASharedSecondContextAndRebuildsItsFramebu
     registerFactories();
     ScreenManager::pushScreen(20);
     ScreenManager::update(0.016f);
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto giveUp = std::chrono::steady_clock::now() + kHangGuard;
     while (OrvelGame::serviceLoadingThread())
     {
         ScreenManager::loadingOverlayUpdate(0.016f);

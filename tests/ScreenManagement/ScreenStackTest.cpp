@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ActionTimeline.h"
-#include "ScreenManagement/ScreenCoord.h"
+#include "Math/ScreenCoord.h"
 #include "ScreenManagement/ScreenTestSupport.h"
 
 using Orvel::ScreenManager;

@@ -8,7 +8,7 @@
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/QuadHelper.h"
 #include "Graphics/SpriteBatch.h"
-#include "ScreenManagement/ScreenCoord.h"
+#include "Math/ScreenCoord.h"
 #include "ScreenManagement/ScreenTestSupport.h"
 #include "ScreenManagement/TransitionLoader.h"
 #include "ScreenManagement/Transition_Block.h"

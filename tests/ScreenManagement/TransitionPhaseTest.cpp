@@ -5,7 +5,7 @@
 #include <cmath>
 #include <map>
 
-#include "ScreenManagement/ScreenCoord.h"
+#include "Math/ScreenCoord.h"
 #include "ScreenManagement/ScreenTestSupport.h"
 #include "ScreenManagement/Transition.h"
 #include "ScreenManagement/TransitionLoader.h"

@@ -7,10 +7,10 @@
 #include <memory>
 #include <vector>
 
-#include "Graphics/GUI/Widget.h"
-#include "Graphics/GUI/WidgetManager.h"
-#include "Graphics/GUI/Widgets/Widget_Group.h"
-#include "ScreenManagement/ScreenCoord.h"
+#include "Widgets/Widget.h"
+#include "Widgets/WidgetManager.h"
+#include "Widgets/Widget_Group.h"
+#include "Math/ScreenCoord.h"
 #include "ScreenManagement/ScreenTestSupport.h"
 #include "ScreenManagement/TransitionLoader.h"
 #include "ScreenManagement/Transition_Widget_Slide.h"

@@ -41,6 +41,26 @@ xmlNodePtr getNode(xmlNodePtr element, const char* name);
 std::string getAttribute(xmlNodePtr element, const char* attributeName);
 bool hasAttribute(xmlNodePtr element, const char* attributeName);
 
+// The attribute read as text and converted as a text property would be (0 when missing).
+inline int intAttribute(xmlNodePtr element, const char* attributeName)
+{
+    return Property(getAttribute(element, attributeName)).asInt();
+}
+
+// True when the node is an element named exactly `name`.
+inline bool isElement(xmlNodePtr node, const char* name)
+{
+    return node && node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, BAD_CAST name) == 0;
+}
+
+// Calls `apply` for every direct child element of `element` named `name`, in document order.
+template <class Apply> void forEachChildNamed(xmlNodePtr element, const char* name, Apply apply)
+{
+    for (xmlNodePtr child = element ? element->children : nullptr; child; child = child->next)
+        if (isElement(child, name))
+            apply(child);
+}
+
 } // namespace XML
 
 // A parsed document with iterators over its elements and attributes.

@@ -1,13 +1,15 @@
 #pragma once
 // Applies the description that comes with downloaded content (XML, root "ArchiveDescription"): the
-// sound and texture managers refresh or reload the named sounds, textures, atlases and streamed
-// tracks, the included SQL scripts run against their databases, and files the new content makes
-// obsolete are deleted (only when older than a given version, if one is given).
+// included SQL scripts run against their databases and files the new content makes obsolete are
+// deleted (only when older than a given version, if one is given). The other sections of its Files
+// element (sounds, textures, atlases, streamed tracks) belong to the managers above this layer and
+// go to the caller's handler: ContentRefresh, at the top of the engine, applies them.
 //
 // Downloaded descriptions are outside data: every file they delete and every script they run must lie
 // inside the downloaded-content folder. A path with a ".." component, or one that is not "relative"
 // and lies outside the folder, is refused with a log line.
 
+#include <functional>
 #include <string>
 
 #include <libxml/tree.h>
@@ -17,11 +19,14 @@ namespace Orvel
 class ZipUtilities
 {
 public:
+    // Receives each section of the Files element that is not one of this layer's, in document order.
+    using ContentSectionHandler = std::function<void(xmlNodePtr section)>;
+
     // Reads the description (device variants tried) and applies it before returning. The files
     // below userStoreBasePath are made known to the file manager first, so that the managers find
     // the new content. With deleteDescription the description file is deleted afterwards.
     static void LoadArchiveDescription(const std::string& descriptionPath, const std::string& userStoreBasePath,
-                                       bool deleteDescription);
+                                       bool deleteDescription, ContentSectionHandler contentSections = {});
 
     // The version file of a file: its name up to the last "." of the file name, followed by ".ver".
     static std::string getVersionFilePath(const std::string& path);
@@ -43,10 +48,6 @@ public:
     static void _sqlScriptRead(void* parameters);
 
 private:
-    static void _handleSounds(xmlNodePtr section);
-    static void _handleTextures(xmlNodePtr section);
-    static void _handleAtlases(xmlNodePtr section);
-    static void _handleStreamedTracks(xmlNodePtr section);
     static void _handleSQLFile(xmlNodePtr section);
     static void _handleDeleteFiles(xmlNodePtr section);
     static void _deleteFileAt(const std::string& path);

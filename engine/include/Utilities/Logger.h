@@ -33,7 +33,7 @@ public:
     // "VERBOSE", "DEBUG", "INFO", "WARN", "ERROR", "FATAL" or "PROFILE".
     static const char* severityToString(Severity severity);
 
-    // The lowest severity written; 0 at start, the shell raises it to FATAL. Atomic because the
+    // The lowest severity written; 0 at start, the shell raises it to WARN (VERBOSE with --verbose). Atomic because the
     // loading thread logs while the main thread may change it; reading it costs a plain load.
     static std::atomic<int32_t> mMinimalSeverityToLog;
 };

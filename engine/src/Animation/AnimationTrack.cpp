@@ -8,6 +8,7 @@
 #include "Animation/CurveManager.h"
 #include "Graphics/Sprites/SpriteCore.h"
 #include "SceneGraph/Node.h"
+#include "Utilities/Logger.h"
 
 namespace Orvel {
 
@@ -294,9 +295,9 @@ void SpriteAnimationTrack::apply(float time)
         else if (sprite->playAnimation(e.animationName, e.playOffset))
             sprite->pauseCurrentAnimation();
         else
-            std::printf("MISSING SYMBOL ANIMATION: %s in Sprite '%s' in Animation '%s'\n",
-                        e.animationName.c_str(), sprite->getName(),
-                        mAnimation ? mAnimation->getName().c_str() : "");
+            Logger::printf("Orvel", Logger::LS_WARN, "MISSING SYMBOL ANIMATION: %s in Sprite '%s' in Animation '%s'\n",
+                           e.animationName.c_str(), sprite->getName(),
+                           mAnimation ? mAnimation->getName().c_str() : "");
     }
 }
 

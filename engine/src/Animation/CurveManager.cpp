@@ -193,7 +193,7 @@ void CurveManager::_curveFileRead(void* data)
                     curve = SharedPtr<Curve>(parsed);
             }
             else
-                std::printf("ERROR! no root element in XML\n");
+                Logger::printf(CurveLog::kTag, Logger::LS_ERROR, "ERROR! no root element in XML\n");
             if (doc)
                 xmlFreeDoc(doc);
         }

@@ -1,6 +1,6 @@
 #include "Graphics/Camera.h"
 
-#include "ScreenManagement/ScreenCoord.h"
+#include "Math/ScreenCoord.h"
 
 #include <GLES/gl.h>
 

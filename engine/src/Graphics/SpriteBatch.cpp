@@ -1,7 +1,7 @@
 #include "Graphics/SpriteBatch.h"
 
 #include "Graphics/Textures/Texture.h"
-#include "ScreenManagement/ScreenCoord.h"
+#include "Math/ScreenCoord.h"
 #include "Utilities/Logger.h"
 
 #include <EGL/egl.h>
@@ -46,7 +46,8 @@ SpriteBatch::~SpriteBatch() { _releaseVertexBuffer(); }
 
 void SpriteBatch::start(BatchMode mode) {
     if (mBatchMode != BM_CLOSED) {
-        std::puts("ERROR: start has been called before calling flush after the last call to start");
+        Logger::printf("Orvel", Logger::LS_ERROR,
+                       "ERROR: start has been called before calling flush after the last call to start\n");
         assert(false && "start called twice");
         return;
     }
@@ -55,7 +56,7 @@ void SpriteBatch::start(BatchMode mode) {
 }
 
 bool SpriteBatch::_reject() {
-    std::puts("ERROR: draw has been called before a call to start");
+    Logger::printf("Orvel", Logger::LS_ERROR, "ERROR: draw has been called before a call to start\n");
     assert(false && "draw outside an open batch");
     return false;
 }
@@ -586,7 +587,7 @@ void SpriteBatch::flush() {
         _collectMerged(mDepthList);
         break;
     default:
-        std::puts("ERROR: flush has been called before a call to start");
+        Logger::printf("Orvel", Logger::LS_ERROR, "ERROR: flush has been called before a call to start\n");
         assert(false && "flush without start");
         return;
     }

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "Utilities/Logger.h"
+
 namespace Orvel
 {
 
@@ -47,11 +49,12 @@ xmlNodePtr loadDocMemory(const void* buffer, size_t length, const std::string& r
     xmlNodePtr root = document ? xmlDocGetRootElement(document) : nullptr;
     if (!root)
     {
-        std::printf("ERROR! no root element in XML\n");
+        Logger::printf("Orvel IO", Logger::LS_ERROR, "ERROR! no root element in XML\n");
     }
     else if (!nameIs(root->name, rootName.c_str()))
     {
-        std::printf("ERROR! Xml file root(%s) does not match '%s' in XML\n", nameOf(root->name), rootName.c_str());
+        Logger::printf("Orvel IO", Logger::LS_ERROR, "ERROR! Xml file root(%s) does not match '%s' in XML\n",
+                       nameOf(root->name), rootName.c_str());
         root = nullptr;
     }
     if (!root)

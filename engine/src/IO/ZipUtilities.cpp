@@ -1,12 +1,11 @@
 #include "IO/ZipUtilities.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "Containers/Property.h"
 #include "Containers/PropertyList.h"
-#include "Graphics/Textures/TextureManager.h"
 #include "IO/DatabaseManager.h"
 #include "IO/FileHelper.h"
 #include "IO/FileManager.h"
@@ -14,7 +13,6 @@
 #include "Text/StringHelper.h"
 #include "Utilities/Callback.h"
 #include "Utilities/Logger.h"
-#include "Utilities/SoundManager.h"
 
 namespace Orvel
 {
@@ -22,29 +20,14 @@ std::string ZipUtilities::mUserStoreBasePath;
 
 namespace
 {
+// The handler of the sections above this layer while a description is applied (the read is
+// synchronous, so it is set around it).
+ZipUtilities::ContentSectionHandler sContentSections;
+
 constexpr const char* kTag = "Orvel IO";
 constexpr const char* kDeleteFileKey = "delete_file";
 constexpr const char* kFilePathKey = "file_path";
 constexpr const char* kVersionKey = "version";
-
-// Integer attributes are read as text and converted as a text property would be.
-int intAttribute(xmlNodePtr element, const char* name)
-{
-    return Property(XML::getAttribute(element, name)).asInt();
-}
-
-bool isElement(xmlNodePtr node, const char* name)
-{
-    return node && node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, BAD_CAST name) == 0;
-}
-
-// Calls `apply` for every direct child element of `section` named `name`, in document order.
-template <class Apply> void forEachChildNamed(xmlNodePtr section, const char* name, Apply apply)
-{
-    for (xmlNodePtr child = section ? section->children : nullptr; child; child = child->next)
-        if (isElement(child, name))
-            apply(child);
-}
 
 // The canonical form of a directory (its symbolic links resolved, no trailing separator).
 bool canonicalDirectory(const std::filesystem::path& directory, std::filesystem::path& canonical)
@@ -60,7 +43,7 @@ bool canonicalDirectory(const std::filesystem::path& directory, std::filesystem:
 } // namespace
 
 void ZipUtilities::LoadArchiveDescription(const std::string& descriptionPath, const std::string& userStoreBasePath,
-                                          bool deleteDescription)
+                                          bool deleteDescription, ContentSectionHandler contentSections)
 {
     mUserStoreBasePath = userStoreBasePath;
     FileManager* files = FileManager::getInstancePtr();
@@ -70,7 +53,9 @@ void ZipUtilities::LoadArchiveDescription(const std::string& descriptionPath, co
 
     PropertyList userData;
     userData.setValueForKey(kDeleteFileKey, Property(deleteDescription ? 1 : 0));
+    sContentSections = std::move(contentSections);
     files->readFile(descriptionPath, CreateCallbackPtr(&ZipUtilities::_xmlFileRead), userData);
+    sContentSections = nullptr;
 }
 
 std::string ZipUtilities::getVersionFilePath(const std::string& path)
@@ -139,16 +124,10 @@ void ZipUtilities::_xmlFileRead(void* parameters)
             for (xmlNodePtr section = filesSection ? filesSection->children : nullptr; section;
                  section = section->next)
             {
-                if (isElement(section, "Sounds"))
-                    _handleSounds(section);
-                else if (isElement(section, "Textures"))
-                    _handleTextures(section);
-                else if (isElement(section, "Atlases"))
-                    _handleAtlases(section);
-                else if (isElement(section, "StreamedTracks"))
-                    _handleStreamedTracks(section);
-                else if (isElement(section, "SQLScripts"))
+                if (XML::isElement(section, "SQLScripts"))
                     _handleSQLFile(section);
+                else if (section->type == XML_ELEMENT_NODE && sContentSections)
+                    sContentSections(section);
             }
             _handleDeleteFiles(XML::getNode(document.getRoot(), "DeleteFiles"));
         }
@@ -166,74 +145,22 @@ void ZipUtilities::_xmlFileRead(void* parameters)
         _deleteFileAt(read->fullPath);
 }
 
-void ZipUtilities::_handleSounds(xmlNodePtr section)
-{
-    forEachChildNamed(section, "Sound", [](xmlNodePtr sound) {
-        if (!XML::hasAttribute(sound, "path"))
-            return;
-        const bool reload = XML::hasAttribute(sound, "reload") && intAttribute(sound, "reload") != 0;
-        SoundManager::getInstancePtr()->refreshSound(XML::getAttribute(sound, "path"), reload, -1);
-    });
-}
-
-void ZipUtilities::_handleTextures(xmlNodePtr section)
-{
-    forEachChildNamed(section, "Texture", [](xmlNodePtr texture) {
-        if (!XML::hasAttribute(texture, "path") || !XML::hasAttribute(texture, "reload") ||
-            intAttribute(texture, "reload") == 0)
-            return;
-        const std::string path = XML::getAttribute(texture, "path");
-        TextureManager* textures = TextureManager::getManager();
-        if (textures->mTextures.count(textures->resolveFileName(path)) == 0)
-        {
-            // Nothing of it is in memory: the new file is read when the texture is first used.
-            Logger::printf(kTag, Logger::LS_ERROR, "Archive description: texture %s is not loaded; not reloaded\n",
-                           path.c_str());
-            return;
-        }
-        textures->reloadTextureFromDisk(path, SharedPtr<Callback>());
-    });
-}
-
-void ZipUtilities::_handleAtlases(xmlNodePtr section)
-{
-    forEachChildNamed(section, "Atlas", [](xmlNodePtr atlas) {
-        if (!XML::hasAttribute(atlas, "path"))
-            return;
-        if (XML::hasAttribute(atlas, "reload") && intAttribute(atlas, "reload") == 0)
-            return;
-        TextureManager::getManager()->reloadTextureAtlas(XML::getAttribute(atlas, "path"), SharedPtr<Callback>());
-    });
-}
-
-void ZipUtilities::_handleStreamedTracks(xmlNodePtr section)
-{
-    forEachChildNamed(section, "Track", [](xmlNodePtr track) {
-        if (!XML::hasAttribute(track, "path"))
-            return;
-        std::string path;
-        if (!resolveStorePath(XML::getAttribute(track, "path"), true, path))
-            return;
-        SoundManager::getInstancePtr()->refreshStreamedTrack(path, -1);
-    });
-}
-
 void ZipUtilities::_handleSQLFile(xmlNodePtr section)
 {
-    forEachChildNamed(section, "Script", [](xmlNodePtr script) {
+    XML::forEachChildNamed(section, "Script", [](xmlNodePtr script) {
         if (!XML::hasAttribute(script, "databaseKey") || !XML::hasAttribute(script, "path"))
             return;
         std::string path;
         if (!resolveStorePath(XML::getAttribute(script, "path"), XML::hasAttribute(script, "relative"), path))
             return;
-        DatabaseManager::runSQL(intAttribute(script, "databaseKey"), path,
+        DatabaseManager::runSQL(XML::intAttribute(script, "databaseKey"), path,
                                 CreateCallbackPtr(&ZipUtilities::_sqlScriptRead), SharedPtr<Callback>());
     });
 }
 
 void ZipUtilities::_handleDeleteFiles(xmlNodePtr section)
 {
-    forEachChildNamed(section, "DeleteFile", [](xmlNodePtr entry) {
+    XML::forEachChildNamed(section, "DeleteFile", [](xmlNodePtr entry) {
         if (!XML::hasAttribute(entry, "path"))
             return;
         std::string path;
@@ -271,7 +198,7 @@ void ZipUtilities::_fileReadCallback(void* parameters)
         XMLDocument document(read->buffer, read->length, "Version");
         const Property* wanted = userData->getValueForKey(kVersionKey);
         if (document.isValid() && XML::hasAttribute(document.getRoot(), "number") && wanted)
-            deleteIt = intAttribute(document.getRoot(), "number") < wanted->asInt();
+            deleteIt = XML::intAttribute(document.getRoot(), "number") < wanted->asInt();
     }
     delete[] read->buffer;
     read->buffer = nullptr;
@@ -294,6 +221,6 @@ void ZipUtilities::_sqlScriptRead(void* parameters)
 void ZipUtilities::_deleteFileAt(const std::string& path)
 {
     if (!FileHelper::deleteFile(path))
-        std::printf("Delete failed for file at path: %s\n", path.c_str());
+        Logger::printf(kTag, Logger::LS_ERROR, "Delete failed for file at path: %s\n", path.c_str());
 }
 } // namespace Orvel

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Graphics/SpriteBatch.h"
-#include "ScreenManagement/ScreenCoord.h"
+#include "Math/ScreenCoord.h"
 #include "ScreenManagement/Transition.h"
 #include "ScreenManagement/TransitionLoader.h"
 #include "Utilities/Logger.h"

@@ -2,7 +2,7 @@
 // Fractions of the screen turned into screen units (no absolute offset).
 
 #include "Math/Vector2.h"
-#include "ScreenManagement/ScreenCoord.h"
+#include "Math/ScreenCoord.h"
 
 namespace Orvel
 {

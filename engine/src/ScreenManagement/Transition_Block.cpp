@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "ScreenManagement/ScreenCoord.h"
+#include "Math/ScreenCoord.h"
 #include "ScreenUnits.h"
 #include "Utilities/Logger.h"
 

@@ -1,6 +1,6 @@
 #include "ScreenManagement/Transition_Fade.h"
 
-#include "ScreenManagement/ScreenCoord.h"
+#include "Math/ScreenCoord.h"
 #include "ScreenUnits.h"
 
 namespace Orvel

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "Graphics/Textures/TextureManager.h"
-#include "ScreenManagement/ScreenCoord.h"
+#include "Math/ScreenCoord.h"
 #include "ScreenUnits.h"
 #include "Utilities/Logger.h"
 

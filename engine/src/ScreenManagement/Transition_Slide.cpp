@@ -8,7 +8,7 @@
 #include "Graphics/SpriteBatch.h"
 #include "Graphics/Textures/Texture.h"
 #include "Graphics/Textures/TextureManager.h"
-#include "ScreenManagement/ScreenCoord.h"
+#include "Math/ScreenCoord.h"
 #include "ScreenUnits.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Utilities/Logger.h"

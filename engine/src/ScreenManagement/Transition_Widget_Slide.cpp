@@ -5,11 +5,11 @@
 
 #include <GLES/gl.h>
 
-#include "Graphics/GUI/Widget.h"
-#include "Graphics/GUI/WidgetManager.h"
+#include "Widgets/Widget.h"
+#include "Widgets/WidgetManager.h"
 #include "Graphics/GraphicsGL.h"
 #include "ScreenManagement/GameScreen.h"
-#include "ScreenManagement/ScreenCoord.h"
+#include "Math/ScreenCoord.h"
 #include "ScreenManagement/ScreenManager.h"
 
 namespace Orvel

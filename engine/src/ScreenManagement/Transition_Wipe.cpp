@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "ScreenManagement/ScreenCoord.h"
+#include "Math/ScreenCoord.h"
 #include "ScreenUnits.h"
 
 namespace Orvel

@@ -300,7 +300,7 @@ void SoundManager::setSoundsPaused(bool paused)
 void SoundManager::setMusicPaused(bool paused)
 {
     if (mMusicGroup && mMusicGroup->setPaused(paused) != AUDIO_OK)
-        std::printf("AUDIO KIT ERROR!\n");
+        Logger::printf(kTag, Logger::LS_ERROR, "AUDIO KIT ERROR!\n");
 }
 
 void SoundManager::stopVoices()
@@ -320,7 +320,7 @@ bool SoundManager::systemMusicIsPlaying()
         playing = false;
         Logger::printf(kTag, Logger::LS_ERROR, "ERROR checking for system music: [%s]\n", AudioKit::errorString(result));
     }
-    std::printf(" System Music Playing: %s \n", playing ? "true" : "false");
+    Logger::printf(kTag, Logger::LS_DEBUG, " System Music Playing: %s \n", playing ? "true" : "false");
     return playing;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Text/StringHelper.h"
+#include "Utilities/Logger.h"
 
 namespace Orvel
 {
@@ -95,8 +96,8 @@ void ValueTweaker::loadFromText(const std::string& text)
         const std::vector<std::string> fields = StringHelper::split(line, ';');
         if (fields.size() != 3)
             continue;
-        std::printf("got elements! name[%s]  datatype[%s]  value[%s]\n", fields[0].c_str(), fields[1].c_str(),
-                    fields[2].c_str());
+        Logger::printf("Orvel", Logger::LS_VERBOSE, "got elements! name[%s]  datatype[%s]  value[%s]\n",
+                       fields[0].c_str(), fields[1].c_str(), fields[2].c_str());
         setTweakableValue(fields[0], fields[2], typeFromName(fields[1]));
     }
 }
@@ -143,8 +144,9 @@ void ValueTweaker::_map(const std::string& name, void* variable, const void* own
         return;
     if (found->second.mType != type)
     {
-        std::printf("Error!  trying to map a %s to a tweakable (%s) with mismatched type: %d\n", kTypeNames[type],
-                    name.c_str(), static_cast<int>(found->second.mType));
+        Logger::printf("Orvel", Logger::LS_ERROR,
+                       "Error!  trying to map a %s to a tweakable (%s) with mismatched type: %d\n", kTypeNames[type],
+                       name.c_str(), static_cast<int>(found->second.mType));
         return;
     }
     found->second.mBindings[owner] = variable;

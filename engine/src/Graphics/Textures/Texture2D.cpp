@@ -209,7 +209,9 @@ void Texture2D::_fileLoaded(void* readResult) {
     const int init = (props && props->keyExists("init_tex")) ? props->getValueForKey("init_tex")->asInt() : 1;
     bool keep = props && props->keyExists("keep_buffer") && props->getValueForKey("keep_buffer")->asInt() == 1;
     if (settings_.colorspace != TIMC_R8G8B8A8 || fileKind_ == TFK_PVR) {
-        if (keep) std::puts("ERROR!  cannot keep buffer on image with colorspace that is not R8G8B8A8!");
+        if (keep)
+            Logger::printf("Orvel", Logger::LS_ERROR,
+                           "ERROR!  cannot keep buffer on image with colorspace that is not R8G8B8A8!\n");
         keep = false;
     }
 
@@ -330,11 +332,11 @@ void Texture2D::_getData(const SharedPtr<Callback>& callback) {
         return;
     }
     if (imageBuffer_) {
-        std::puts("Texture2D::_getData() - returning EXISTING data");
+        Logger::printf("Orvel", Logger::LS_DEBUG, "Texture2D::_getData() - returning EXISTING data\n");
         Texture::_getData(callback);
         return;
     }
-    std::puts("Texture2D::_getData() - reading data from disk");
+    Logger::printf("Orvel", Logger::LS_DEBUG, "Texture2D::_getData() - reading data from disk\n");
     dataCallback_ = callback;
     _readFile(fileName_, 0, 1, policy_, nullptr);
 }
@@ -388,7 +390,7 @@ void Texture2D::setData(const SharedPtr<PixelBuffer>& pixels, uint32_t srcX, uin
 }
 
 void Texture2D::reload(const SharedPtr<Callback>& callback, PlatformPolicy policy) {
-    std::printf("Texture2D::reload( %s )\n", fileName_.c_str());
+    Logger::printf("Orvel", Logger::LS_DEBUG, "Texture2D::reload( %s )\n", fileName_.c_str());
     if (name_ != NO_TEXTURE && fileName_ != ERROR_TEXTURE_FILE_NAME) {
         const GLuint name = GLuint(name_);
         glDeleteTextures(1, &name);

@@ -492,10 +492,12 @@ void TextureManager::clearTexture(const std::string& fileName) { mTextures.erase
 
 void TextureManager::memoryWarning(bool force) {
     if (ignoreMemoryWarning) {
-        std::puts("TextureManager received memory warning, but ignoreMemoryWarning was set!");
+        Logger::printf("Orvel", Logger::LS_INFO,
+                       "TextureManager received memory warning, but ignoreMemoryWarning was set!\n");
         return;
     }
-    std::printf("Memory Warning (%d) cache count: %ld\n", force ? 1 : 0, long(mTextures.size()));
+    Logger::printf("Orvel", Logger::LS_INFO, "Memory Warning (%d) cache count: %ld\n", force ? 1 : 0,
+                   long(mTextures.size()));
     for (auto& [key, texture] : mTextures) {
         if (texture->textureType_ == TT_SUBTEXTURE && texture.getStrongCount() == 1) {
             static_cast<Subtexture*>(texture.get())->parent_ = SharedPtr<Texture>();
@@ -507,14 +509,14 @@ void TextureManager::memoryWarning(bool force) {
         const bool drop = texture.getStrongCount() == 1 && texture->textureType_ != TT_SUBTEXTURE &&
                           (force || !texture->settings_.alwaysInMemory);
         if (drop) {
-            std::printf("Unloading %s\n", texture->fileName_.c_str());
+            Logger::printf("Orvel", Logger::LS_DEBUG, "Unloading %s\n", texture->fileName_.c_str());
             it = mTextures.erase(it);
         } else {
             ++it;
         }
     }
     GraphicsGL::forgetTextureBindings();
-    std::printf("Cache count after warning: %ld\n", long(mTextures.size()));
+    Logger::printf("Orvel", Logger::LS_INFO, "Cache count after warning: %ld\n", long(mTextures.size()));
 }
 
 } // namespace Orvel

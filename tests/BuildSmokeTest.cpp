@@ -1,7 +1,0 @@
-#include <gtest/gtest.h>
-
-// The test program links every layer of the project.
-TEST(Build, LinksEveryLayer)
-{
-    SUCCEED();
-}
