@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Data/GameSettings.h"
-#include "GUI/WidgetTestSupport.h"
+#include "Widgets/WidgetTestSupport.h"
 #include "Widgets/Widget_Label.h"
 #include "Widgets/Widget_PushButton.h"
 
