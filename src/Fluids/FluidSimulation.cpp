@@ -422,6 +422,7 @@ void FluidSimulation::_buildFlatBins()
             mBinType[next] = particle->mFluidType;
             mBinParticles[next] = particle;
             mBinDensity[next] = 0.0f;
+            mBinVelocity[next] = particle->mVelocity;
             mBinNearDensity[next] = 0.0f;
             mBinOfKey[static_cast<size_t>(key)] = static_cast<int>(next);
             ++next;
@@ -650,7 +651,8 @@ bool FluidSimulation::_visitNeighbor(NeighborSearch& search, int bin)
         pair.mDirection = n;
         pair.mBinA = search.bin;
         pair.mBinB = bin;
-        if (c == kCloud && type == kCloud && p.mPool != s.mPool && mCloudsJoinCallback && sCloudsJoinGate &&
+        // The neighbour's record is read last: without a listener it stays out of the cache.
+        if (c == kCloud && type == kCloud && mCloudsJoinCallback && sCloudsJoinGate && p.mPool != s.mPool &&
             sCloudsJoinGate())
         {
             FluidCloudsJoinParameters parameters{p.mPos.x, p.mPos.y};
@@ -673,7 +675,7 @@ bool FluidSimulation::_visitNeighbor(NeighborSearch& search, int bin)
     }
 
     if (search.bubbles)
-        _tryCollisionBubble(p, s);
+        _tryCollisionBubble(p, s, mBinVelocity[static_cast<size_t>(bin)]);
     return true;
 }
 

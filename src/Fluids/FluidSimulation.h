@@ -238,7 +238,8 @@ private:
     void _loadDecorTextures();
     void _addCompanion(FluidParticle& particle);
     void _releaseCompanion(FluidParticle& particle);
-    void _tryCollisionBubble(FluidParticle& p, FluidParticle& s);
+    // sVelocity: s's velocity from the flat entries, so that s's record is read only for a bubble.
+    void _tryCollisionBubble(FluidParticle& p, FluidParticle& s, const Orvel::Vector2& sVelocity);
     void _followAcidCompanions();
     void _steerBubbles();
     void _ambientPass(float dt);
