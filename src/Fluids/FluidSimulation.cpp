@@ -97,6 +97,12 @@ FluidSimulation::FluidSimulation(int particlesPerFluid, const Orvel::AABB& exten
     mBinKey.assign(binCapacity, 0);
     mBinType.assign(binCapacity, 0);
     mBinParticles.assign(binCapacity, nullptr);
+    mBinDensity.assign(binCapacity, 0.0f);
+    mBinNearDensity.assign(binCapacity, 0.0f);
+    mBinVelocity.assign(binCapacity, Orvel::Vector2::Zero);
+    mBinForce.assign(binCapacity, Orvel::Vector2::Zero);
+    mBinMass.assign(binCapacity, 0.0f);
+    mBinOfKey.assign(static_cast<size_t>(kFluidCount * mParticlesPerFluid), -1);
     mDampingList.reserve(64);
 
     // GL objects (render targets, buffers, vertex arrays) are made at the first draw on the main
@@ -342,8 +348,10 @@ void FluidSimulation::update(float dt)
     _rebin();
     _buildFlatBins();
     _densityPass();
+    _gatherPairValues();
     _applyPressure();
     _applyViscosity(dt);
+    _scatterForces();
     _orphans(dt);
     _deliverRecords();
     _integrate(dt);
@@ -399,6 +407,7 @@ void FluidSimulation::_rebin()
 
 void FluidSimulation::_buildFlatBins()
 {
+    std::fill(mBinOfKey.begin(), mBinOfKey.end(), -1);
     const size_t cells = mCellParticles.size();
     size_t next = 0;
     for (size_t cell = 0; cell < cells; ++cell)
@@ -408,9 +417,14 @@ void FluidSimulation::_buildFlatBins()
         {
             mBinX[next] = particle->mPos.x;
             mBinY[next] = particle->mPos.y;
-            mBinKey[next] = particle->mFluidType * mParticlesPerFluid + particle->mSlotIndex;
+            const int key = particle->mFluidType * mParticlesPerFluid + particle->mSlotIndex;
+            mBinKey[next] = key;
             mBinType[next] = particle->mFluidType;
             mBinParticles[next] = particle;
+            mBinDensity[next] = 0.0f;
+            mBinVelocity[next] = particle->mVelocity;
+            mBinNearDensity[next] = 0.0f;
+            mBinOfKey[static_cast<size_t>(key)] = static_cast<int>(next);
             ++next;
         }
     }
@@ -461,6 +475,13 @@ void FluidSimulation::_densityPass()
                 _searchNeighbors(p, c, global);
         }
     }
+    // The records carry the densities from here on (orphans, size easing, drawing).
+    const size_t binned = static_cast<size_t>(mBinStart[mCellParticles.size()]);
+    for (size_t b = 0; b < binned; ++b)
+    {
+        mBinParticles[b]->mDensity = mBinDensity[b];
+        mBinParticles[b]->mNearDensity = mBinNearDensity[b];
+    }
 }
 
 // The part of one particle's search that stays the same for all its candidates.
@@ -474,6 +495,7 @@ struct FluidSimulation::NeighborSearch
     CollisionBehavior* const* behaviors = nullptr;
     bool recordFlag = false;
     int recordsForP = 0;
+    int bin = 0; // p's flat entry
 };
 
 void FluidSimulation::_searchNeighbors(FluidParticle& p, int c, const FluidDescription& global)
@@ -481,6 +503,10 @@ void FluidSimulation::_searchNeighbors(FluidParticle& p, int c, const FluidDescr
     NeighborSearch search;
     search.p = &p;
     search.c = c;
+    search.bin = mBinOfKey[static_cast<size_t>(c * mParticlesPerFluid + p.mSlotIndex)];
+    // A particle that joined the pool after this step's re-binning joins the search at the next.
+    if (search.bin < 0)
+        return;
     search.radiusSquared = global.interactionRadiusSquared;
     search.bubbles = mFluids[static_cast<size_t>(c)].mDescription.collisionBubbles;
     search.skipsWater = c == kSteam || c == kCloudWater;
@@ -606,10 +632,12 @@ bool FluidSimulation::_visitNeighbor(NeighborSearch& search, int bin)
         q = q > 0.0f ? std::min(q, 1.0f) : 0.0f;
         const float q2 = q * q;
         const float q3 = q2 * q;
-        p.mDensity += q2;
-        s.mDensity += q2;
-        p.mNearDensity += q3;
-        s.mNearDensity += q3;
+        const auto pb = static_cast<size_t>(search.bin);
+        const auto sb = static_cast<size_t>(bin);
+        mBinDensity[pb] += q2;
+        mBinDensity[sb] += q2;
+        mBinNearDensity[pb] += q3;
+        mBinNearDensity[sb] += q3;
         ++mPairCount;
         const FluidDescription& copy = mFluids[static_cast<size_t>(c)].mDescription;
         FluidPair& pair = mPairs.emplace_back();
@@ -621,7 +649,10 @@ bool FluidSimulation::_visitNeighbor(NeighborSearch& search, int bin)
         pair.mDistance = distance;
         pair.mWeight = q;
         pair.mDirection = n;
-        if (c == kCloud && type == kCloud && p.mPool != s.mPool && mCloudsJoinCallback && sCloudsJoinGate &&
+        pair.mBinA = search.bin;
+        pair.mBinB = bin;
+        // The neighbour's record is read last: without a listener it stays out of the cache.
+        if (c == kCloud && type == kCloud && mCloudsJoinCallback && sCloudsJoinGate && p.mPool != s.mPool &&
             sCloudsJoinGate())
         {
             FluidCloudsJoinParameters parameters{p.mPos.x, p.mPos.y};
@@ -644,22 +675,44 @@ bool FluidSimulation::_visitNeighbor(NeighborSearch& search, int bin)
     }
 
     if (search.bubbles)
-        _tryCollisionBubble(p, s);
+        _tryCollisionBubble(p, s, mBinVelocity[static_cast<size_t>(bin)]);
     return true;
+}
+
+void FluidSimulation::_gatherPairValues()
+{
+    const size_t binned = static_cast<size_t>(mBinStart[mCellParticles.size()]);
+    for (size_t b = 0; b < binned; ++b)
+    {
+        const FluidParticle& particle = *mBinParticles[b];
+        mBinVelocity[b] = particle.mVelocity;
+        mBinForce[b] = particle.mForce;
+        mBinMass[b] = particle.mMass;
+    }
+}
+
+void FluidSimulation::_scatterForces()
+{
+    const size_t binned = static_cast<size_t>(mBinStart[mCellParticles.size()]);
+    for (size_t b = 0; b < binned; ++b)
+        mBinParticles[b]->mForce = mBinForce[b];
 }
 
 void FluidSimulation::_applyPressure()
 {
+    const float* density = mBinDensity.data();
+    const float* nearDensity = mBinNearDensity.data();
+    Orvel::Vector2* force = mBinForce.data();
     for (const FluidPair& pair : mPairs)
     {
-        FluidParticle& a = *pair.mParticleA;
-        FluidParticle& b = *pair.mParticleB;
+        const auto a = static_cast<size_t>(pair.mBinA);
+        const auto b = static_cast<size_t>(pair.mBinB);
         const float q = pair.mWeight;
-        const float d = pair.mStiffness * (a.mDensity + b.mDensity - 2.0f * pair.mRestDensity) * q +
-                        pair.mNearStiffness * (a.mNearDensity + b.mNearDensity) * q * q;
+        const float d = pair.mStiffness * (density[a] + density[b] - 2.0f * pair.mRestDensity) * q +
+                        pair.mNearStiffness * (nearDensity[a] + nearDensity[b]) * q * q;
         const Orvel::Vector2 push = pair.mDirection * (0.5f * d);
-        a.mForce -= push;
-        b.mForce += push;
+        force[a] -= push;
+        force[b] += push;
     }
 }
 
@@ -669,16 +722,22 @@ void FluidSimulation::_applyViscosity(float dt)
     float viscosity[kFluidCount];
     for (int type = 0; type < kFluidCount; ++type)
         viscosity[type] = FluidDescriptions[type].viscosity;
+    const Orvel::Vector2* velocity = mBinVelocity.data();
+    const float* mass = mBinMass.data();
+    const int* type = mBinType.data();
+    Orvel::Vector2* force = mBinForce.data();
     for (const FluidPair& pair : mPairs)
     {
-        FluidParticle& a = *pair.mParticleA;
-        FluidParticle& b = *pair.mParticleB;
-        if (!(a.mVelocity.dot(b.mVelocity) > 0.0f))
+        const auto a = static_cast<size_t>(pair.mBinA);
+        const auto b = static_cast<size_t>(pair.mBinB);
+        const Orvel::Vector2 va = velocity[a];
+        const Orvel::Vector2 vb = velocity[b];
+        if (!(va.dot(vb) > 0.0f))
             continue;
-        const Orvel::Vector2 mean = (a.mVelocity + b.mVelocity) * 0.5f;
+        const Orvel::Vector2 mean = (va + vb) * 0.5f;
         const float q = pair.mWeight;
-        a.mForce += (mean - a.mVelocity) * (halfOverDt * q * viscosity[a.mFluidType] * a.mMass);
-        b.mForce += (mean - b.mVelocity) * (halfOverDt * q * viscosity[b.mFluidType] * b.mMass);
+        force[a] += (mean - va) * (halfOverDt * q * viscosity[type[a]] * mass[a]);
+        force[b] += (mean - vb) * (halfOverDt * q * viscosity[type[b]] * mass[b]);
     }
 }
 

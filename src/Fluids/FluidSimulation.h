@@ -46,6 +46,9 @@ struct FluidPair
     float mDistance = 0.0f;
     float mWeight = 0.0f;
     Orvel::Vector2 mDirection; // unit vector from A to B
+    // The two particles' entries in the solver's flat cell layout of this step.
+    int mBinA = 0;
+    int mBinB = 0;
 };
 
 // Handed to the clouds-join callback: where two clouds touched.
@@ -235,7 +238,8 @@ private:
     void _loadDecorTextures();
     void _addCompanion(FluidParticle& particle);
     void _releaseCompanion(FluidParticle& particle);
-    void _tryCollisionBubble(FluidParticle& p, FluidParticle& s);
+    // sVelocity: s's velocity from the flat entries, so that s's record is read only for a bubble.
+    void _tryCollisionBubble(FluidParticle& p, FluidParticle& s, const Orvel::Vector2& sVelocity);
     void _followAcidCompanions();
     void _steerBubbles();
     void _ambientPass(float dt);
@@ -272,6 +276,18 @@ private:
     std::vector<int> mBinKey;
     std::vector<int> mBinType;
     std::vector<FluidParticle*> mBinParticles;
+    // The hot per-particle values of the pair passes, by flat entry: densities accumulate here and
+    // are copied to the records after the density pass; velocities, masses and forces are gathered
+    // before the pressure pass and the forces scattered back after the viscosity pass.
+    std::vector<float> mBinDensity;
+    std::vector<float> mBinNearDensity;
+    std::vector<Orvel::Vector2> mBinVelocity;
+    std::vector<Orvel::Vector2> mBinForce;
+    std::vector<float> mBinMass;
+    // Flat entry of each particle by key (fluid type x slots per fluid + slot); -1 when unbinned.
+    std::vector<int> mBinOfKey;
+    void _gatherPairValues();
+    void _scatterForces();
 };
 
 } // namespace Dadez

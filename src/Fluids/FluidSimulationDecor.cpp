@@ -145,14 +145,14 @@ void FluidSimulation::_releaseCompanion(FluidParticle& particle)
     }
 }
 
-void FluidSimulation::_tryCollisionBubble(FluidParticle& p, FluidParticle& s)
+void FluidSimulation::_tryCollisionBubble(FluidParticle& p, FluidParticle& s, const Orvel::Vector2& sVelocity)
 {
     const DadezConstants::FluidDescription& description = mFluids[static_cast<size_t>(p.mFluidType)].mDescription;
     const float speedP = p.mVelocity.lengthSquared();
-    const float speedS = s.mVelocity.lengthSquared();
+    const float speedS = sVelocity.lengthSquared();
     if (!(speedP > description.collisionBubbleSpeedSquared || speedS > description.collisionBubbleSpeedSquared))
         return;
-    if (p.mVelocity.dot(s.mVelocity) > 0.0f)
+    if (p.mVelocity.dot(sVelocity) > 0.0f)
         return;
     if (randomFraction() > description.collisionBubbleChance)
         return;
