@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "Containers/PropertyList.h"
+#include "Fluids/CloudTracker.h"
+#include "Fluids/FluidSimulation.h"
 #include "Containers/SharedPtr.h"
 #include "Math/AABB.h"
 #include "Math/Vector2.h"
@@ -22,7 +24,6 @@
 #include "World/Grid.h"
 #include "World/LevelFile.h"
 #include "World/WorldObject.h"
-#include "World/WorldParticles.h"
 #include "World/WorldTypes.h"
 
 namespace Dadez
@@ -119,9 +120,14 @@ public:
 
     // Particle collision against the terrain (run twice per fixed step).
     void _resolveParticleCollisions();
-    void _collideWithTerrain(TerrainParticle& particle, IndexGrid<MaterialInfo>* grid, const Grid& geometry);
+    // Motion per fixed step is kept to this length (world units), under half a cell of the play
+    // screen's 0.8 cell size, so that no particle crosses a terrain cell within one step.
+    static constexpr float MAX_STEP_MOTION = 0.35f;
+    // Shortens the step's motion of every faster particle to MAX_STEP_MOTION.
+    void _limitParticleMotion();
+    void _collideWithTerrain(FluidParticle& particle, IndexGrid<MaterialInfo>* grid, const Grid& geometry);
     // The segment push-out of one cell's segment alone.
-    void _applySegmentForTest(TerrainParticle& particle, const MaterialInfo& segmentCell) { _applySegment(particle, segmentCell); }
+    void _applySegmentForTest(FluidParticle& particle, const MaterialInfo& segmentCell) { _applySegment(particle, segmentCell); }
 
     // Rules queries.
     bool canProduce(int fluid) const;
@@ -159,7 +165,10 @@ public:
     float mRockBandTop = 0.0f;
 
     // Simulation.
-    std::unique_ptr<WorldParticles> mFluidSimulation;
+    std::unique_ptr<FluidSimulation> mFluidSimulation;
+    CloudTracker mCloudTracker;
+    // Live particles of one fluid (0 before a level image has been read).
+    int liveParticleCount(int fluid) const;
     int mParticleCapacity = WorldDefs::NUM_PARTICLES;
 
     // Objects (owned) and the non-owning lists of the level file's kinds.
@@ -214,7 +223,7 @@ public:
     int mSplashCount = 0; // splashes shown
     int mCutEffects = 0;  // cuts that would throw debris and play the dig sound
     float mStepTime = 0.0f;
-    std::vector<TerrainParticle*> mDeleteList;
+    std::vector<FluidParticle*> mDeleteList;
 
     // Strips.
     EdgeStrips mStrips;
@@ -230,6 +239,7 @@ private:
     void _buildGrids(int columns, int rows);
     void _readCell(const LevelImage& image, int column, int row, int imageColumn);
     void _spawnParticleAt(int paletteIndex, const GridCell& cell);
+    void _makeFluidSimulation();
     void loadLevelMetaFile();
     void loadLevelMetaFileCallback(void* data);
     void _applyLevelFile(const LevelFileContents& contents);
@@ -251,8 +261,8 @@ private:
     void _processTouchEvents();
     void _updateObjects(float step);
     void _splash(const Orvel::Vector2& position, const Orvel::Vector2& offset);
-    void _applySegment(TerrainParticle& particle, const MaterialInfo& segmentCell);
-    void _applyTemperature(TerrainParticle& particle, const MaterialInfo& ownCell);
+    void _applySegment(FluidParticle& particle, const MaterialInfo& segmentCell);
+    void _applyTemperature(FluidParticle& particle, const MaterialInfo& ownCell);
 };
 
 } // namespace Dadez

@@ -115,9 +115,10 @@ void World::_applyRegions()
         const int fluid = DadezConstants::stringToFluidType(fluidWord ? fluidWord->asString() : "water");
         const Orvel::Property* velocity = region.properties.getValueForKey("InitialVelocity");
         const Orvel::Vector2 v = velocity ? velocity->asVector2() : Orvel::Vector2();
-        for (TerrainParticle& p : mFluidSimulation->getParticlesForFluid(fluid))
+        if (fluid < 0 || fluid >= FluidSimulation::kFluidCount) continue;
+        for (FluidParticle& p : mFluidSimulation->getParticlesForFluid(fluid).mParticles)
         {
-            if (p.alive && box.contains(p.position)) p.previousPosition = p.position - v * WorldDefs::PhysicsUpdateRate;
+            if (p.mAlive && box.contains(p.mPos)) p.mOldPos = p.mPos - v * WorldDefs::PhysicsUpdateRate;
         }
     }
 }

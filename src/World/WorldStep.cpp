@@ -13,6 +13,7 @@ namespace Dadez
 void World::preUpdate(float dt)
 {
     if (mLoadState != LS_Loaded) return;
+    if (mFluidSimulation) mFluidSimulation->updatePerFrame(dt);
     if (mVisBlockDirty) std::fill(mVisBlockDirty->mData, mVisBlockDirty->mData + mVisBlockDirty->mCount, 0);
     _processTouchEvents();
     for (const auto& object : mObjects) object->preUpdate(dt);
@@ -22,9 +23,15 @@ void World::update(float step)
 {
     if (mLoadState != LS_Loaded) return;
     mStepTime += step;
+    mCloudTracker.reset();
     mFluidSimulation->update(step);
-    _resolveParticleCollisions();
-    _resolveParticleCollisions();
+    mCloudTracker.update(step);
+    _limitParticleMotion();
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        mFluidSimulation->applyParticleConstraints();
+        _resolveParticleCollisions();
+    }
     _updateObjects(step);
     mSplashTimer += step;
     mGameState->update(step);
@@ -34,8 +41,10 @@ void World::postUpdate(float dt)
 {
     (void)dt;
     if (mLoadState != LS_Loaded) return;
-    for (TerrainParticle* p : mDeleteList) mFluidSimulation->removeParticle(*p);
+    // Removing a particle drops it from the list through the solver's hook: take the list first.
+    const std::vector<FluidParticle*> doomed = std::move(mDeleteList);
     mDeleteList.clear();
+    for (FluidParticle* p : doomed) mFluidSimulation->removeParticle(*p);
     createPolygonsForGrid(mMaterialGrid.get());
 }
 
@@ -176,8 +185,8 @@ bool World::canProduce(int fluid) const
     if (mTouchSpoutFluids[fluid] || hasSpoutFluidType(fluid)) return true;
     if (fluid == WorldDefs::FT_AcidWater)
     {
-        const bool water = mFluidSimulation->liveCount(WorldDefs::FT_Water) > 0 ||
-                           mFluidSimulation->liveCount(WorldDefs::FT_CloudWater) > 0 ||
+        const bool water = liveParticleCount(WorldDefs::FT_Water) > 0 ||
+                           liveParticleCount(WorldDefs::FT_CloudWater) > 0 ||
                            mTouchSpoutFluids[WorldDefs::FT_Water];
         const bool toadstool = std::any_of(mObjects.begin(), mObjects.end(),
                                            [](const std::unique_ptr<WorldObject>& o) { return o->mKind == OK_Toadstool; });

@@ -58,8 +58,8 @@ public:
     uint8_t status(int column, int row) const { return mWorld->mMaterialGrid->at(column, row).collisionStatus; }
     // The map as it stands, in map symbols for the materials (fluids are not shown).
     std::vector<std::string> materials() const;
-    int liveParticles(int fluid) const { return mWorld->mFluidSimulation->liveCount(fluid); }
-    std::vector<Dadez::TerrainParticle*> particles(int fluid = -1) const;
+    int liveParticles(int fluid) const { return mWorld->liveParticleCount(fluid); }
+    std::vector<Dadez::FluidParticle*> particles(int fluid = -1) const;
     Dadez::WorldObject* findObject(const std::string& name) const;
 
     MemoryFileHandler mFiles;
