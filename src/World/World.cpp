@@ -58,6 +58,7 @@ World::~World()
 {
     if (mInstance == this) mInstance = nullptr;
     while (!mObjects.empty()) mObjects.pop_back();
+    mFailedObjects.clear();
 }
 
 int World::maxGridWidthForScreen(float screenWidth, float screenHeight)
@@ -90,10 +91,14 @@ void World::_resetForLoad()
     mGameState->reset();
     mStarSeeds.clear();
     mGoalPreset.clear();
+    while (!mObjects.empty()) mObjects.pop_back();
+    mFailedObjects.clear();
+    mPendingLinks.clear();
+    mObjectWorld.reset();
+    mObjectFluids.reset();
     mCloudTracker.mSimulation = nullptr;
     mDeleteList.clear();
     mFluidSimulation.reset();
-    while (!mObjects.empty()) mObjects.pop_back();
     mSpouts.clear();
     mSwitches.clear();
     mPortals.clear();
@@ -259,6 +264,13 @@ void World::_makeFluidSimulation()
         std::erase(mDeleteList, &particle);
     };
     mCloudTracker.mSimulation = mFluidSimulation.get();
+    mObjectFluids = std::make_unique<SolverObjectFluids>(*mFluidSimulation);
+    // Particles objects take from clouds are deleted with the others at the end of the frame.
+    mObjectFluids->mDeleteLater = [this](FluidParticle& particle) {
+        if (std::find(mDeleteList.begin(), mDeleteList.end(), &particle) == mDeleteList.end())
+            mDeleteList.push_back(&particle);
+    };
+    mObjectWorld = std::make_unique<LevelObjectWorld>(*this, mObjectFluids.get());
 }
 
 int World::liveParticleCount(int fluid) const
@@ -301,6 +313,7 @@ void World::_levelDoneLoadingCheck()
 
 void World::loadLevelDone()
 {
+    _linkObjects();
     rebuildPolygonsForGrid();
     if (mFluidSimulation)
     {

@@ -18,6 +18,8 @@
 #include "Containers/SharedPtr.h"
 #include "Math/AABB.h"
 #include "Math/Vector2.h"
+#include "Objects/LevelObjectWorld.h"
+#include "Objects/SolverObjectFluids.h"
 #include "Utilities/Callback.h"
 #include "World/EdgeStrips.h"
 #include "World/GameState.h"
@@ -120,6 +122,9 @@ public:
 
     // Particle collision against the terrain (run twice per fixed step).
     void _resolveParticleCollisions();
+    // Hands every live particle inside an object's shapes to that object; the particles objects
+    // consume are removed at the end.
+    void _resolveObjectCollisions();
     // Motion per fixed step is kept to this length (world units), under half a cell of the play
     // screen's 0.8 cell size, so that no particle crosses a terrain cell within one step.
     static constexpr float MAX_STEP_MOTION = 0.35f;
@@ -171,9 +176,23 @@ public:
     int liveParticleCount(int fluid) const;
     int mParticleCapacity = WorldDefs::NUM_PARTICLES;
 
+    // The objects' view of this world and of its solver (made with the solver).
+    std::unique_ptr<SolverObjectFluids> mObjectFluids;
+    std::unique_ptr<LevelObjectWorld> mObjectWorld;
+    // Links between objects named by the level file, made once every definition has loaded.
+    struct PendingLink
+    {
+        int kind = 0; // 0 spout to spout, 1 spout to converter, 2 converter to door
+        LevelLink link;
+    };
+    std::vector<PendingLink> mPendingLinks;
+
     // Objects (owned) and the non-owning lists of the level file's kinds.
     std::vector<std::unique_ptr<WorldObject>> mObjects;
     std::vector<WorldObject*> mSpouts, mSwitches, mPortals, mStarSeeds;
+    // Objects whose definition failed to load: their own load may still be on the stack, so they
+    // are deleted at the end of the frame (or the next load).
+    std::vector<std::unique_ptr<WorldObject>> mFailedObjects;
 
     // Level settings.
     Orvel::PropertyList mLevelProperties;
@@ -246,7 +265,9 @@ private:
     WorldObject* _buildObject(const LevelObjectRecord& record, std::map<std::string, WorldObject*>& names);
     void _applyLevelProperties(const Orvel::PropertyList& list);
     void _applyRegions();
-    void _setupPortalDoors(std::map<std::string, WorldObject*>& names);
+    void _takePortalDoors(WorldObject& portal);
+    void _linkObjects();
+    WorldObject* _findObject(const std::string& name) const;
     void loadLevelPart2();
     void _levelDoneLoadingCheck();
     void loadLevelDone();

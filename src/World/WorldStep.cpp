@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "Objects/InteractiveObject.h"
 #include "World/World.h"
 
 namespace Dadez
@@ -32,6 +33,7 @@ void World::update(float step)
         mFluidSimulation->applyParticleConstraints();
         _resolveParticleCollisions();
     }
+    _resolveObjectCollisions();
     _updateObjects(step);
     mSplashTimer += step;
     mGameState->update(step);
@@ -40,12 +42,50 @@ void World::update(float step)
 void World::postUpdate(float dt)
 {
     (void)dt;
+    mFailedObjects.clear();
     if (mLoadState != LS_Loaded) return;
     // Removing a particle drops it from the list through the solver's hook: take the list first.
     const std::vector<FluidParticle*> doomed = std::move(mDeleteList);
     mDeleteList.clear();
     for (FluidParticle* p : doomed) mFluidSimulation->removeParticle(*p);
     createPolygonsForGrid(mMaterialGrid.get());
+}
+
+void World::_resolveObjectCollisions()
+{
+    if (!mFluidSimulation || !mObjectFluids) return;
+    std::vector<FluidParticle*> consumedParticles;
+    for (const auto& record : mObjects)
+    {
+        InteractiveObject* object = record->mObject.get();
+        if (object == nullptr || record->mDestroyed || !object->fluidsCollide() || object->getShapes().empty()) continue;
+        for (int fluid = 0; fluid < WorldDefs::FT_Count; ++fluid)
+        {
+            FluidParticleSet& pool = mFluidSimulation->getParticlesForFluid(fluid);
+            if (pool.mLiveCount == 0) continue;
+            for (unsigned int i = 0; i <= pool.mHighestIndex && i < pool.mParticles.size(); ++i)
+            {
+                FluidParticle& p = pool.mParticles[i];
+                int shape = -1;
+                if (!p.mAlive || p.mConsumed || !object->contains(p.mPos, shape)) continue;
+                mObjectFluids->setTouchingParticle(&p);
+                ObjectParticle view = objectParticleOf(p);
+                bool consumed = false;
+                object->particleHasCollided(*mObjectFluids, view, shape, consumed);
+                if (consumed && p.mAlive)
+                {
+                    p.mConsumed = true;
+                    consumedParticles.push_back(&p);
+                }
+            }
+        }
+    }
+    mObjectFluids->setTouchingParticle(nullptr);
+    for (FluidParticle* p : consumedParticles)
+    {
+        p->mConsumed = false;
+        if (p->mAlive) mFluidSimulation->removeParticle(*p);
+    }
 }
 
 void World::_updateObjects(float step)

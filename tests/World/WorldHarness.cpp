@@ -20,7 +20,7 @@ WorldHarness& WorldHarness::object(const std::string& name, GridCell cell, Level
 {
     for (const auto& [key, value] : properties)
     {
-        if (key == "Filename" && definitionExists) mFiles.addFile(value, std::string("<ObjectDefinition/>"));
+        if (key == "Filename" && definitionExists) mFiles.addFile(value, std::string(kDefinition));
     }
     mObjects.push_back({name, cell, false, {}, std::move(properties)});
     return *this;

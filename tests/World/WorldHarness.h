@@ -24,6 +24,10 @@ class WorldHarness
 public:
     static constexpr float CELL_SIZE = 0.8f;
     static constexpr float STEP = 1.0f / 60.0f;
+    // The definition served for every object: one square of a cell either side of its centre.
+    static constexpr const char* kDefinition =
+        "<InteractiveObject><Shapes><Shape><Point pos=\"-0.8 -0.8\"/><Point pos=\"0.8 -0.8\"/>"
+        "<Point pos=\"0.8 0.8\"/><Point pos=\"-0.8 0.8\"/></Shape></Shapes></InteractiveObject>";
 
     WorldHarness();
     ~WorldHarness();
