@@ -117,8 +117,9 @@ void WorldObject::mirrorObjectState()
     else if (const auto* spout = dynamic_cast<const Spout*>(mObject.get()))
     {
         mMouthBlocked = spout->isMouthBlocked();
-        mTouchSpoutFluid = spout->getTouchSpoutFluidType();
-        mInfiniteSpoutFluid = spout->getInfiniteSpoutFluidType();
+        // Each question belongs to one kind of spout (asking another kind is logged as a fault).
+        mTouchSpoutFluid = spout->getSpoutType() == Spout::ST_TouchSpout ? spout->getTouchSpoutFluidType() : -1;
+        mInfiniteSpoutFluid = spout->getSpoutType() == Spout::ST_OpenSpout ? spout->getInfiniteSpoutFluidType() : -1;
         mFluidQueue.clear();
         if (!spout->mQueue.empty()) mFluidQueue.push_back(spout->mQueue.front().fluidType);
     }
