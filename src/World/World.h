@@ -122,6 +122,22 @@ public:
 
     // Particle collision against the terrain (run twice per fixed step).
     void _resolveParticleCollisions();
+    // Calls visit(particle, fluid) for every live particle, fluid by fluid and slot by slot; the
+    // visit may remove the particle.
+    template <typename Visit>
+    void _forEachLiveParticle(Visit&& visit)
+    {
+        if (!mFluidSimulation) return;
+        for (int fluid = 0; fluid < WorldDefs::FT_Count; ++fluid)
+        {
+            FluidParticleSet& pool = mFluidSimulation->getParticlesForFluid(fluid);
+            if (pool.mLiveCount == 0) continue;
+            for (unsigned int i = 0; i <= pool.mHighestIndex && i < pool.mParticles.size(); ++i)
+            {
+                if (pool.mParticles[i].mAlive) visit(pool.mParticles[i], fluid);
+            }
+        }
+    }
     // Hands every live particle inside an object's shapes to that object; the particles objects
     // consume are removed at the end.
     void _resolveObjectCollisions();

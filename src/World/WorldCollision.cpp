@@ -110,76 +110,59 @@ void World::_limitParticleMotion()
 {
     if (!mFluidSimulation) return;
     const float limitSquared = MAX_STEP_MOTION * MAX_STEP_MOTION;
-    for (int fluid = 0; fluid < WorldDefs::FT_Count; ++fluid)
-    {
-        FluidParticleSet& pool = mFluidSimulation->getParticlesForFluid(fluid);
-        if (pool.mLiveCount == 0) continue;
-        for (unsigned int i = 0; i <= pool.mHighestIndex && i < pool.mParticles.size(); ++i)
-        {
-            FluidParticle& p = pool.mParticles[i];
-            if (!p.mAlive) continue;
-            const Orvel::Vector2 motion = p.mPos - p.mOldPos;
-            const float lengthSquared = motion.lengthSquared();
-            if (!(lengthSquared > limitSquared)) continue;
-            p.mPos = p.mOldPos + motion * (MAX_STEP_MOTION / std::sqrt(lengthSquared));
-        }
-    }
+    _forEachLiveParticle([&](FluidParticle& p, int) {
+        const Orvel::Vector2 motion = p.mPos - p.mOldPos;
+        const float lengthSquared = motion.lengthSquared();
+        if (lengthSquared > limitSquared) p.mPos = p.mOldPos + motion * (MAX_STEP_MOTION / std::sqrt(lengthSquared));
+    });
 }
 
 void World::_resolveParticleCollisions()
 {
     if (!mFluidSimulation || !mMaterialGrid) return;
     const Orvel::AABB& level = mLevelBounds;
-    for (int fluid = 0; fluid < WorldDefs::FT_Count; ++fluid)
-    {
-        FluidParticleSet& pool = mFluidSimulation->getParticlesForFluid(fluid);
-        if (pool.mLiveCount == 0) continue;
-        for (unsigned int i = 0; i <= pool.mHighestIndex && i < pool.mParticles.size(); ++i)
+    _forEachLiveParticle([&](FluidParticle& p, int fluid) {
+        if (fluid == WorldDefs::FT_CloudWater)
         {
-            FluidParticle& p = pool.mParticles[i];
-            if (!p.mAlive) continue;
-            if (fluid == WorldDefs::FT_CloudWater)
-            {
-                // Held by clouds (their own grid), not by the terrain; water that has fallen out of
-                // the level's sides or bottom is gone.
-                if (!level.contains(Orvel::Vector2(p.mPos.x, std::min(p.mPos.y, level.mMax.y))))
-                    mFluidSimulation->removeParticle(p);
-                continue;
-            }
-            if (fluid == WorldDefs::FT_Cloud)
-            {
-                _collideWithTerrain(p, mMaterialGrid.get(), *mGrid);
-                continue;
-            }
-            const Orvel::Vector2 pos = p.mPos;
-            if (pos.x > level.mMax.x || pos.x < level.mMin.x)
-            {
-                if (fluid == WorldDefs::FT_Water) mSplashTimer = 0.0f;
+            // Held by clouds (their own grid), not by the terrain; water that has fallen out of
+            // the level's sides or bottom is gone.
+            if (!level.contains(Orvel::Vector2(p.mPos.x, std::min(p.mPos.y, level.mMax.y))))
                 mFluidSimulation->removeParticle(p);
-                _splash(pos, Orvel::Vector2(pos.x > level.mMax.x ? -3.5f : 3.5f, 1.5f));
-            }
-            else if (pos.y < level.mMin.y)
-            {
-                mFluidSimulation->removeParticle(p);
-                _splash(pos, Orvel::Vector2(0.0f, 3.5f));
-            }
-            else if (pos.y <= level.mMax.y)
-            {
-                _collideWithTerrain(p, mMaterialGrid.get(), *mGrid);
-            }
-            else if (mIsBonusLevel && pos.y > (mRockFloor ? mGameBounds.mMax.y : mRockBandTop))
-            {
-                mFluidSimulation->removeParticle(p);
-                _splash(pos, Orvel::Vector2(0.0f, -3.5f));
-            }
-            else if (pos.y > mGameBounds.mMax.y)
-            {
-                // The top of the game bounds is a wall: nothing climbs away out of the level.
-                p.mPos.y = mGameBounds.mMax.y;
-                p.mOldPos.y = std::max(p.mOldPos.y, p.mPos.y);
-            }
+            return;
         }
-    }
+        if (fluid == WorldDefs::FT_Cloud)
+        {
+            _collideWithTerrain(p, mMaterialGrid.get(), *mGrid);
+            return;
+        }
+        const Orvel::Vector2 pos = p.mPos;
+        if (pos.x > level.mMax.x || pos.x < level.mMin.x)
+        {
+            if (fluid == WorldDefs::FT_Water) mSplashTimer = 0.0f;
+            mFluidSimulation->removeParticle(p);
+            _splash(pos, Orvel::Vector2(pos.x > level.mMax.x ? -3.5f : 3.5f, 1.5f));
+        }
+        else if (pos.y < level.mMin.y)
+        {
+            mFluidSimulation->removeParticle(p);
+            _splash(pos, Orvel::Vector2(0.0f, 3.5f));
+        }
+        else if (pos.y <= level.mMax.y)
+        {
+            _collideWithTerrain(p, mMaterialGrid.get(), *mGrid);
+        }
+        else if (mIsBonusLevel && pos.y > (mRockFloor ? mGameBounds.mMax.y : mRockBandTop))
+        {
+            mFluidSimulation->removeParticle(p);
+            _splash(pos, Orvel::Vector2(0.0f, -3.5f));
+        }
+        else if (pos.y > mGameBounds.mMax.y)
+        {
+            // The top of the game bounds is a wall: nothing climbs away out of the level.
+            p.mPos.y = mGameBounds.mMax.y;
+            p.mOldPos.y = std::max(p.mOldPos.y, p.mPos.y);
+        }
+    });
 }
 
 } // namespace Dadez

@@ -59,26 +59,19 @@ void World::_resolveObjectCollisions()
     {
         InteractiveObject* object = record->mObject.get();
         if (object == nullptr || record->mDestroyed || !object->fluidsCollide() || object->getShapes().empty()) continue;
-        for (int fluid = 0; fluid < WorldDefs::FT_Count; ++fluid)
-        {
-            FluidParticleSet& pool = mFluidSimulation->getParticlesForFluid(fluid);
-            if (pool.mLiveCount == 0) continue;
-            for (unsigned int i = 0; i <= pool.mHighestIndex && i < pool.mParticles.size(); ++i)
+        _forEachLiveParticle([&](FluidParticle& p, int) {
+            int shape = -1;
+            if (p.mConsumed || !object->contains(p.mPos, shape)) return;
+            mObjectFluids->setTouchingParticle(&p);
+            ObjectParticle view = objectParticleOf(p);
+            bool consumed = false;
+            object->particleHasCollided(*mObjectFluids, view, shape, consumed);
+            if (consumed && p.mAlive)
             {
-                FluidParticle& p = pool.mParticles[i];
-                int shape = -1;
-                if (!p.mAlive || p.mConsumed || !object->contains(p.mPos, shape)) continue;
-                mObjectFluids->setTouchingParticle(&p);
-                ObjectParticle view = objectParticleOf(p);
-                bool consumed = false;
-                object->particleHasCollided(*mObjectFluids, view, shape, consumed);
-                if (consumed && p.mAlive)
-                {
-                    p.mConsumed = true;
-                    consumedParticles.push_back(&p);
-                }
+                p.mConsumed = true;
+                consumedParticles.push_back(&p);
             }
-        }
+        });
     }
     mObjectFluids->setTouchingParticle(nullptr);
     for (FluidParticle* p : consumedParticles)
