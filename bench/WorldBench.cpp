@@ -129,11 +129,11 @@ void BM_WorldFixedStep(benchmark::State& state)
     for (int i = 0; i < particles; ++i)
     {
         const Orvel::Vector2 p(-34.0f + float(i % 85) * 0.8f, 40.0f - float(i / 85) * 0.8f);
-        world->mFluidSimulation->addParticle(WorldDefs::FT_Water, 1.0f, p, p);
+        world->mFluidSimulation->addParticle(WorldDefs::FT_Water, 1.0f, p, 0.0f);
     }
     for (int i = 0; i < 120; ++i) world->update(kStep); // let the water reach the terrain
     for (auto _ : state) world->update(kStep);
-    state.counters["particles"] = world->mFluidSimulation->totalLive();
+    state.counters["particles"] = world->mFluidSimulation->liveParticleCount();
     state.counters["edge cells"] = edges;
 }
 BENCHMARK(BM_WorldFixedStep)

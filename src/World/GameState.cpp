@@ -119,11 +119,10 @@ void GameState::setAdditionalRequirements(const std::string& text)
 
 bool GameState::_fluidAvailable() const
 {
-    const WorldParticles* sim = mWorld->mFluidSimulation.get();
     for (int fluid : mAcceptedFluids)
     {
         if (fluid < 0 || fluid >= WorldDefs::FT_Count) continue;
-        if (sim->liveCount(fluid) > 0 || mWorld->canProduce(fluid)) return true;
+        if (mWorld->liveParticleCount(fluid) > 0 || mWorld->canProduce(fluid)) return true;
     }
     return false;
 }
@@ -209,7 +208,7 @@ bool GameState::_requirementsWon() const
     if (contains(mActiveSpoutNames, mNoSpoutNames) || contains(mChangedSwitchNames, mNoSwitchNames)) return false;
     for (int fluid : mLoseFluids)
     {
-        if (mWorld->mFluidSimulation && mWorld->mFluidSimulation->liveCount(fluid) > 0) return false;
+        if (mWorld->liveParticleCount(fluid) > 0) return false;
     }
     if (mNoMakeIce && mMadeIce) return false;
     const bool touchesOk = mMaxTouches < 0 || mTouchCount <= mMaxTouches;

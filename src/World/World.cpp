@@ -18,6 +18,9 @@ World* World::mInstance = nullptr;
 namespace
 {
 
+// Steps a cloud spawned by the level image holds still.
+constexpr int kCloudHoldSteps = 30;
+
 // Runs a file read whose callback arrives before readFile returns; the bytes are handed over.
 std::vector<uint8_t> readWholeFile(const std::string& path, bool& found)
 {
@@ -55,6 +58,7 @@ World::~World()
 {
     if (mInstance == this) mInstance = nullptr;
     while (!mObjects.empty()) mObjects.pop_back();
+    mFailedObjects.clear();
 }
 
 int World::maxGridWidthForScreen(float screenWidth, float screenHeight)
@@ -87,8 +91,14 @@ void World::_resetForLoad()
     mGameState->reset();
     mStarSeeds.clear();
     mGoalPreset.clear();
-    mFluidSimulation.reset();
     while (!mObjects.empty()) mObjects.pop_back();
+    mFailedObjects.clear();
+    mPendingLinks.clear();
+    mObjectWorld.reset();
+    mObjectFluids.reset();
+    mCloudTracker.mSimulation = nullptr;
+    mDeleteList.clear();
+    mFluidSimulation.reset();
     mSpouts.clear();
     mSwitches.clear();
     mPortals.clear();
@@ -179,7 +189,7 @@ void World::createGridFromImage(const LevelImage& image)
     const int skipped = image.mWidth > mMaxImageWidth ? (image.mWidth - mMaxImageWidth) / 2 : 0;
     const int rows = image.mHeight;
     _buildGrids(columns, rows);
-    mFluidSimulation = std::make_unique<WorldParticles>(mParticleCapacity, mGameBounds);
+    _makeFluidSimulation();
     mIceSparkleCells.clear();
     mDigParticleCells.clear();
     mAlgaeDots.clear();
@@ -235,12 +245,38 @@ void World::_spawnParticleAt(int paletteIndex, const GridCell& cell)
                                          WorldDefs::FT_Cloud, WorldDefs::FT_AcidWater};
     const int fluid = kFluidOfIndex[paletteIndex - 7];
     const Orvel::Vector2 centre = mGrid->getCellPos(cell);
-    TerrainParticle* p = mFluidSimulation->addParticle(fluid, WorldDefs::particleMass(fluid), centre, centre);
+    FluidParticle* p = mFluidSimulation->addParticle(fluid, WorldDefs::particleMass(fluid), centre, 0.0f);
     if (p == nullptr || fluid != WorldDefs::FT_Cloud) return;
-    mFluidSimulation->holdStill(*p, 30);
+    // A fresh cloud holds still while the level settles.
+    mFluidSimulation->mDampingList.push_back({p, 0.0f, kCloudHoldSteps});
     if (paletteIndex != 10) return;
-    TerrainParticle* water = mFluidSimulation->addParticle(WorldDefs::FT_CloudWater, 1.0f, centre, centre);
-    if (water != nullptr) mFluidSimulation->holdStill(*water, 30);
+    FluidParticle* water = mFluidSimulation->addParticle(WorldDefs::FT_CloudWater, 1.0f, centre, 0.0f);
+    if (water != nullptr) mFluidSimulation->mDampingList.push_back({water, 0.0f, kCloudHoldSteps});
+}
+
+void World::_makeFluidSimulation()
+{
+    mCloudTracker.mSimulation = nullptr;
+    mDeleteList.clear();
+    mFluidSimulation = std::make_unique<FluidSimulation>(mParticleCapacity, mGameBounds, mLevelBounds);
+    // A particle removed through the solver no longer awaits deletion here.
+    mFluidSimulation->mParticleRemovedHook = [this](FluidParticle& particle) {
+        std::erase(mDeleteList, &particle);
+    };
+    mCloudTracker.mSimulation = mFluidSimulation.get();
+    mObjectFluids = std::make_unique<SolverObjectFluids>(*mFluidSimulation);
+    // Particles objects take from clouds are deleted with the others at the end of the frame.
+    mObjectFluids->mDeleteLater = [this](FluidParticle& particle) {
+        if (std::find(mDeleteList.begin(), mDeleteList.end(), &particle) == mDeleteList.end())
+            mDeleteList.push_back(&particle);
+    };
+    mObjectWorld = std::make_unique<LevelObjectWorld>(*this, mObjectFluids.get());
+}
+
+int World::liveParticleCount(int fluid) const
+{
+    if (!mFluidSimulation || fluid < 0 || fluid >= FluidSimulation::kFluidCount) return 0;
+    return mFluidSimulation->mFluids[size_t(fluid)].mParticleSet.mLiveCount;
 }
 
 void World::loadLevelMetaFile()
@@ -277,7 +313,13 @@ void World::_levelDoneLoadingCheck()
 
 void World::loadLevelDone()
 {
+    _linkObjects();
     rebuildPolygonsForGrid();
+    if (mFluidSimulation)
+    {
+        mCloudTracker.reset();
+        mCloudTracker.detectCloudPools();
+    }
     if (!mLevelRequirements.empty()) mGameState->setAdditionalRequirements(mLevelRequirements);
     if (mRandomSeed > 0) std::srand(unsigned(mRandomSeed));
 }
@@ -302,7 +344,7 @@ void World::setLevelRequirements(const std::string& requirements)
 
 void World::setAccelerometer(const Orvel::Vector2& direction)
 {
-    if (mFluidSimulation) mFluidSimulation->setGravityDirection(direction);
+    if (mFluidSimulation) mFluidSimulation->mGravityDirection = direction;
 }
 
 std::string World::getWorldlocationTag() const

@@ -13,16 +13,19 @@
 #include <vector>
 
 #include "Containers/PropertyList.h"
+#include "Fluids/CloudTracker.h"
+#include "Fluids/FluidSimulation.h"
 #include "Containers/SharedPtr.h"
 #include "Math/AABB.h"
 #include "Math/Vector2.h"
+#include "Objects/LevelObjectWorld.h"
+#include "Objects/SolverObjectFluids.h"
 #include "Utilities/Callback.h"
 #include "World/EdgeStrips.h"
 #include "World/GameState.h"
 #include "World/Grid.h"
 #include "World/LevelFile.h"
 #include "World/WorldObject.h"
-#include "World/WorldParticles.h"
 #include "World/WorldTypes.h"
 
 namespace Dadez
@@ -119,9 +122,33 @@ public:
 
     // Particle collision against the terrain (run twice per fixed step).
     void _resolveParticleCollisions();
-    void _collideWithTerrain(TerrainParticle& particle, IndexGrid<MaterialInfo>* grid, const Grid& geometry);
+    // Calls visit(particle, fluid) for every live particle, fluid by fluid and slot by slot; the
+    // visit may remove the particle.
+    template <typename Visit>
+    void _forEachLiveParticle(Visit&& visit)
+    {
+        if (!mFluidSimulation) return;
+        for (int fluid = 0; fluid < WorldDefs::FT_Count; ++fluid)
+        {
+            FluidParticleSet& pool = mFluidSimulation->getParticlesForFluid(fluid);
+            if (pool.mLiveCount == 0) continue;
+            for (unsigned int i = 0; i <= pool.mHighestIndex && i < pool.mParticles.size(); ++i)
+            {
+                if (pool.mParticles[i].mAlive) visit(pool.mParticles[i], fluid);
+            }
+        }
+    }
+    // Hands every live particle inside an object's shapes to that object; the particles objects
+    // consume are removed at the end.
+    void _resolveObjectCollisions();
+    // Motion per fixed step is kept to this length (world units), under half a cell of the play
+    // screen's 0.8 cell size, so that no particle crosses a terrain cell within one step.
+    static constexpr float MAX_STEP_MOTION = 0.35f;
+    // Shortens the step's motion of every faster particle to MAX_STEP_MOTION.
+    void _limitParticleMotion();
+    void _collideWithTerrain(FluidParticle& particle, IndexGrid<MaterialInfo>* grid, const Grid& geometry);
     // The segment push-out of one cell's segment alone.
-    void _applySegmentForTest(TerrainParticle& particle, const MaterialInfo& segmentCell) { _applySegment(particle, segmentCell); }
+    void _applySegmentForTest(FluidParticle& particle, const MaterialInfo& segmentCell) { _applySegment(particle, segmentCell); }
 
     // Rules queries.
     bool canProduce(int fluid) const;
@@ -159,12 +186,29 @@ public:
     float mRockBandTop = 0.0f;
 
     // Simulation.
-    std::unique_ptr<WorldParticles> mFluidSimulation;
+    std::unique_ptr<FluidSimulation> mFluidSimulation;
+    CloudTracker mCloudTracker;
+    // Live particles of one fluid (0 before a level image has been read).
+    int liveParticleCount(int fluid) const;
     int mParticleCapacity = WorldDefs::NUM_PARTICLES;
+
+    // The objects' view of this world and of its solver (made with the solver).
+    std::unique_ptr<SolverObjectFluids> mObjectFluids;
+    std::unique_ptr<LevelObjectWorld> mObjectWorld;
+    // Links between objects named by the level file, made once every definition has loaded.
+    struct PendingLink
+    {
+        int kind = 0; // 0 spout to spout, 1 spout to converter, 2 converter to door
+        LevelLink link;
+    };
+    std::vector<PendingLink> mPendingLinks;
 
     // Objects (owned) and the non-owning lists of the level file's kinds.
     std::vector<std::unique_ptr<WorldObject>> mObjects;
     std::vector<WorldObject*> mSpouts, mSwitches, mPortals, mStarSeeds;
+    // Objects whose definition failed to load: their own load may still be on the stack, so they
+    // are deleted at the end of the frame (or the next load).
+    std::vector<std::unique_ptr<WorldObject>> mFailedObjects;
 
     // Level settings.
     Orvel::PropertyList mLevelProperties;
@@ -214,7 +258,7 @@ public:
     int mSplashCount = 0; // splashes shown
     int mCutEffects = 0;  // cuts that would throw debris and play the dig sound
     float mStepTime = 0.0f;
-    std::vector<TerrainParticle*> mDeleteList;
+    std::vector<FluidParticle*> mDeleteList;
 
     // Strips.
     EdgeStrips mStrips;
@@ -230,13 +274,16 @@ private:
     void _buildGrids(int columns, int rows);
     void _readCell(const LevelImage& image, int column, int row, int imageColumn);
     void _spawnParticleAt(int paletteIndex, const GridCell& cell);
+    void _makeFluidSimulation();
     void loadLevelMetaFile();
     void loadLevelMetaFileCallback(void* data);
     void _applyLevelFile(const LevelFileContents& contents);
     WorldObject* _buildObject(const LevelObjectRecord& record, std::map<std::string, WorldObject*>& names);
     void _applyLevelProperties(const Orvel::PropertyList& list);
     void _applyRegions();
-    void _setupPortalDoors(std::map<std::string, WorldObject*>& names);
+    void _takePortalDoors(WorldObject& portal);
+    void _linkObjects();
+    WorldObject* _findObject(const std::string& name) const;
     void loadLevelPart2();
     void _levelDoneLoadingCheck();
     void loadLevelDone();
@@ -251,8 +298,8 @@ private:
     void _processTouchEvents();
     void _updateObjects(float step);
     void _splash(const Orvel::Vector2& position, const Orvel::Vector2& offset);
-    void _applySegment(TerrainParticle& particle, const MaterialInfo& segmentCell);
-    void _applyTemperature(TerrainParticle& particle, const MaterialInfo& ownCell);
+    void _applySegment(FluidParticle& particle, const MaterialInfo& segmentCell);
+    void _applyTemperature(FluidParticle& particle, const MaterialInfo& ownCell);
 };
 
 } // namespace Dadez

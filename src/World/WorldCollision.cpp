@@ -30,31 +30,31 @@ void World::_splash(const Orvel::Vector2& position, const Orvel::Vector2& offset
     if (r % 3 == 0 || mSplashTimer > 1.0f) ++mSplashCount;
 }
 
-void World::_applySegment(TerrainParticle& particle, const MaterialInfo& segmentCell)
+void World::_applySegment(FluidParticle& particle, const MaterialInfo& segmentCell)
 {
     const Orvel::Vector2 a = segmentCell.pointA;
     Orvel::Vector2 d = segmentCell.pointB - a;
     const float length = d.length();
     if (length > 1e-8f) d /= length;
     const Orvel::Vector2 n(-d.y, d.x);
-    const float s = n.dot(particle.position - a);
+    const float s = n.dot(particle.mPos - a);
     if (!(s < WorldDefs::PARTICLE_COLLISION_RADIUS)) return;
-    const float t = std::clamp(d.dot(particle.position - a), 0.0f, length);
+    const float t = std::clamp(d.dot(particle.mPos - a), 0.0f, length);
     const Orvel::Vector2 newPosition = a + d * t + n * WorldDefs::PARTICLE_COLLISION_RADIUS;
-    Orvel::Vector2 v = particle.position - particle.previousPosition;
+    Orvel::Vector2 v = particle.mPos - particle.mOldPos;
     const float vn = v.dot(n);
     if (vn <= 0.0f)
     {
         const Orvel::Vector2 mirrored = v - n * (2.0f * vn);
         v = d * mirrored.dot(d) + n * (kRestitution * mirrored.dot(n));
     }
-    particle.position = newPosition;
-    particle.previousPosition = newPosition - v;
+    particle.mPos = newPosition;
+    particle.mOldPos = newPosition - v;
 }
 
-void World::_collideWithTerrain(TerrainParticle& particle, IndexGrid<MaterialInfo>* grid, const Grid& geometry)
+void World::_collideWithTerrain(FluidParticle& particle, IndexGrid<MaterialInfo>* grid, const Grid& geometry)
 {
-    const GridCell cell = geometry.getCellForPos(particle.position);
+    const GridCell cell = geometry.getCellForPos(particle.mPos);
     const MaterialInfo& k = grid->at(cell);
     if (k.collisionStatus == CS_Empty) return;
     const MaterialInfo* segment = nullptr;
@@ -62,18 +62,18 @@ void World::_collideWithTerrain(TerrainParticle& particle, IndexGrid<MaterialInf
     {
         for (int i = 0; i < 4 && segment == nullptr; ++i)
         {
-            const MaterialInfo& trailCell = grid->at(geometry.getCellForPos(particle.trail[i]));
+            const MaterialInfo& trailCell = grid->at(geometry.getCellForPos(particle.mTrail[i]));
             if (trailCell.collisionStatus == CS_Empty)
             {
-                particle.position = particle.trail[i];
-                particle.previousPosition = particle.trail[i];
+                particle.mPos = particle.mTrail[i];
+                particle.mOldPos = particle.mTrail[i];
                 return;
             }
             if (trailCell.collisionStatus == CS_Edge) segment = &trailCell;
         }
         if (segment == nullptr)
         {
-            const Orvel::Vector2 t = particle.trail[3];
+            const Orvel::Vector2 t = particle.mTrail[3];
             const MaterialInfo& e = grid->at(geometry.getCellForPos(t));
             if (e.nearestEdge >= 0 && e.nearestEdge < grid->mCount)
             {
@@ -81,9 +81,9 @@ void World::_collideWithTerrain(TerrainParticle& particle, IndexGrid<MaterialInf
             }
             else
             {
-                const Orvel::Vector2 before = particle.position;
-                particle.position = t;
-                particle.previousPosition = t + (t - before);
+                const Orvel::Vector2 before = particle.mPos;
+                particle.mPos = t;
+                particle.mOldPos = t + (t - before);
                 segment = &k;
             }
         }
@@ -96,54 +96,73 @@ void World::_collideWithTerrain(TerrainParticle& particle, IndexGrid<MaterialInf
     _applyTemperature(particle, k);
 }
 
-void World::_applyTemperature(TerrainParticle& particle, const MaterialInfo& k)
+void World::_applyTemperature(FluidParticle& particle, const MaterialInfo& k)
 {
-    if (particle.fluidType != WorldDefs::FT_Steam && particle.fluidType != WorldDefs::FT_Water) return;
+    if (particle.mFluidType != WorldDefs::FT_Steam && particle.mFluidType != WorldDefs::FT_Water) return;
     const bool ice = k.material == WorldDefs::MT_Ice || (k.collisionStatus == CS_Edge && k.edgeMaterial == WorldDefs::MT_Ice);
-    if (!ice || !(particle.velocity.length() < VEL_THRESHOLD_COOLING)) return;
-    particle.temperature -= TEMP_INCREMENT;
+    if (!ice || !(particle.mVelocity.length() < VEL_THRESHOLD_COOLING)) return;
+    particle.mTemperature -= TEMP_INCREMENT;
     if (mGameState) mGameState->_notifySteamTouchedIce();
-    if (particle.temperature <= -TEMP_THRESHOLD || particle.fluidType == WorldDefs::FT_Steam) particle.temperature = 0.0f;
+    if (particle.mTemperature <= -TEMP_THRESHOLD || particle.mFluidType == WorldDefs::FT_Steam) particle.mTemperature = 0.0f;
+}
+
+void World::_limitParticleMotion()
+{
+    if (!mFluidSimulation) return;
+    const float limitSquared = MAX_STEP_MOTION * MAX_STEP_MOTION;
+    _forEachLiveParticle([&](FluidParticle& p, int) {
+        const Orvel::Vector2 motion = p.mPos - p.mOldPos;
+        const float lengthSquared = motion.lengthSquared();
+        if (lengthSquared > limitSquared) p.mPos = p.mOldPos + motion * (MAX_STEP_MOTION / std::sqrt(lengthSquared));
+    });
 }
 
 void World::_resolveParticleCollisions()
 {
     if (!mFluidSimulation || !mMaterialGrid) return;
     const Orvel::AABB& level = mLevelBounds;
-    for (int fluid = 0; fluid < WorldDefs::FT_Count; ++fluid)
-    {
-        for (TerrainParticle& p : mFluidSimulation->getParticlesForFluid(fluid))
+    _forEachLiveParticle([&](FluidParticle& p, int fluid) {
+        if (fluid == WorldDefs::FT_CloudWater)
         {
-            if (!p.alive || p.parked) continue;
-            if (fluid == WorldDefs::FT_CloudWater) continue; // held by clouds; their own grid
-            if (fluid == WorldDefs::FT_Cloud)
-            {
-                _collideWithTerrain(p, mMaterialGrid.get(), *mGrid);
-                continue;
-            }
-            const Orvel::Vector2 pos = p.position;
-            if (pos.x > level.mMax.x || pos.x < level.mMin.x)
-            {
-                if (fluid == WorldDefs::FT_Water) mSplashTimer = 0.0f;
+            // Held by clouds (their own grid), not by the terrain; water that has fallen out of
+            // the level's sides or bottom is gone.
+            if (!level.contains(Orvel::Vector2(p.mPos.x, std::min(p.mPos.y, level.mMax.y))))
                 mFluidSimulation->removeParticle(p);
-                _splash(pos, Orvel::Vector2(pos.x > level.mMax.x ? -3.5f : 3.5f, 1.5f));
-            }
-            else if (pos.y < level.mMin.y)
-            {
-                mFluidSimulation->removeParticle(p);
-                _splash(pos, Orvel::Vector2(0.0f, 3.5f));
-            }
-            else if (pos.y <= level.mMax.y)
-            {
-                _collideWithTerrain(p, mMaterialGrid.get(), *mGrid);
-            }
-            else if (mIsBonusLevel && pos.y > (mRockFloor ? mGameBounds.mMax.y : mRockBandTop))
-            {
-                mFluidSimulation->removeParticle(p);
-                _splash(pos, Orvel::Vector2(0.0f, -3.5f));
-            }
+            return;
         }
-    }
+        if (fluid == WorldDefs::FT_Cloud)
+        {
+            _collideWithTerrain(p, mMaterialGrid.get(), *mGrid);
+            return;
+        }
+        const Orvel::Vector2 pos = p.mPos;
+        if (pos.x > level.mMax.x || pos.x < level.mMin.x)
+        {
+            if (fluid == WorldDefs::FT_Water) mSplashTimer = 0.0f;
+            mFluidSimulation->removeParticle(p);
+            _splash(pos, Orvel::Vector2(pos.x > level.mMax.x ? -3.5f : 3.5f, 1.5f));
+        }
+        else if (pos.y < level.mMin.y)
+        {
+            mFluidSimulation->removeParticle(p);
+            _splash(pos, Orvel::Vector2(0.0f, 3.5f));
+        }
+        else if (pos.y <= level.mMax.y)
+        {
+            _collideWithTerrain(p, mMaterialGrid.get(), *mGrid);
+        }
+        else if (mIsBonusLevel && pos.y > (mRockFloor ? mGameBounds.mMax.y : mRockBandTop))
+        {
+            mFluidSimulation->removeParticle(p);
+            _splash(pos, Orvel::Vector2(0.0f, -3.5f));
+        }
+        else if (pos.y > mGameBounds.mMax.y)
+        {
+            // The top of the game bounds is a wall: nothing climbs away out of the level.
+            p.mPos.y = mGameBounds.mMax.y;
+            p.mOldPos.y = std::max(p.mOldPos.y, p.mPos.y);
+        }
+    });
 }
 
 } // namespace Dadez

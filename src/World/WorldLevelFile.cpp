@@ -5,6 +5,11 @@
 #include <set>
 
 #include "Data/GameSettings.h"
+#include "Objects/Door.h"
+#include "Objects/Generator.h"
+#include "Objects/ObjectRegistry.h"
+#include "Objects/Portal.h"
+#include "Objects/Spout.h"
 #include "Text/StringHelper.h"
 #include "Utilities/Logger.h"
 #include "World/World.h"
@@ -46,6 +51,22 @@ std::set<int> fluidsOf(const Orvel::PropertyList& properties, const char* key, i
     return fluids;
 }
 
+// The object registry's type name of a level file kind; null for the kinds it has no class for.
+const char* typeNameOfKind(int kind)
+{
+    switch (kind)
+    {
+    case OK_Base: return "object";
+    case OK_Collectible: return "collectible";
+    case OK_Door: return "door";
+    case OK_Generator: return "generator";
+    case OK_Portal: return "portal";
+    case OK_Spout: return "spout";
+    case OK_Switch: return "switch";
+    default: return nullptr;
+    }
+}
+
 } // namespace
 
 WorldObject* World::_buildObject(const LevelObjectRecord& record, std::map<std::string, WorldObject*>& names)
@@ -63,6 +84,14 @@ WorldObject* World::_buildObject(const LevelObjectRecord& record, std::map<std::
     WorldObject* object = owned.get();
     object->mName = record.name;
     object->mWorld = this;
+    if (const char* typeName = typeNameOfKind(record.kind))
+    {
+        object->mObject = createInteractiveObject(typeName, position, record.angleRadians, Orvel::Vector2(1.0f, 1.0f));
+        if (object->mObject) object->mObject->setWorld(mObjectWorld.get());
+    }
+    for (const LevelLink& link : record.spoutLinks) mPendingLinks.push_back({0, link});
+    for (const LevelLink& link : record.generatorLinks) mPendingLinks.push_back({1, link});
+    for (const LevelLink& link : record.doorLinks) mPendingLinks.push_back({2, link});
     Orvel::PropertyList properties = record.properties;
     if (record.kind == OK_Generator && !mAllowedFluids.empty())
     {
@@ -115,9 +144,10 @@ void World::_applyRegions()
         const int fluid = DadezConstants::stringToFluidType(fluidWord ? fluidWord->asString() : "water");
         const Orvel::Property* velocity = region.properties.getValueForKey("InitialVelocity");
         const Orvel::Vector2 v = velocity ? velocity->asVector2() : Orvel::Vector2();
-        for (TerrainParticle& p : mFluidSimulation->getParticlesForFluid(fluid))
+        if (fluid < 0 || fluid >= FluidSimulation::kFluidCount) continue;
+        for (FluidParticle& p : mFluidSimulation->getParticlesForFluid(fluid).mParticles)
         {
-            if (p.alive && box.contains(p.position)) p.previousPosition = p.position - v * WorldDefs::PhysicsUpdateRate;
+            if (p.mAlive && box.contains(p.mPos)) p.mOldPos = p.mPos - v * WorldDefs::PhysicsUpdateRate;
         }
     }
 }
@@ -171,6 +201,10 @@ void World::interactiveObjectLoaded(void* data)
         {
             _fillMaterialGridUsingObjectShape(mMaterialGrid.get(), object, WorldDefs::MT_ObjectFill, true);
         }
+        else if (object->mKind == OK_Portal)
+        {
+            _takePortalDoors(*object);
+        }
         else if (object->mKind == OK_Spout)
         {
             const int touch = object->mTouchSpoutFluid;
@@ -186,12 +220,82 @@ void World::interactiveObjectLoaded(void* data)
                               "Failed to load Interactive Object!!! deleting object and continuing...\n");
         for (auto* list : {&mSpouts, &mSwitches, &mPortals, &mStarSeeds})
             list->erase(std::remove(list->begin(), list->end(), object), list->end());
-        mObjects.erase(std::remove_if(mObjects.begin(), mObjects.end(),
-                                      [&](const std::unique_ptr<WorldObject>& o) { return o.get() == object; }),
-                       mObjects.end());
+        const auto found = std::find_if(mObjects.begin(), mObjects.end(),
+                                        [&](const std::unique_ptr<WorldObject>& o) { return o.get() == object; });
+        if (found != mObjects.end())
+        {
+            mFailedObjects.push_back(std::move(*found));
+            mObjects.erase(found);
+        }
     }
     --mPendingLoads;
     _levelDoneLoadingCheck();
+}
+
+void World::_takePortalDoors(WorldObject& portalRecord)
+{
+    auto* portal = dynamic_cast<Portal*>(portalRecord.mObject.get());
+    if (portal == nullptr) return;
+    std::vector<std::unique_ptr<Door>> doors = portal->takeNewDoors();
+    const Orvel::Vector2 cellSize(mGrid->mAbsCellWidth, mGrid->mAbsCellHeight);
+    for (size_t i = 0; i < doors.size(); ++i)
+    {
+        auto record = std::make_unique<WorldObject>(OK_Door, portalRecord.mPosition, 0.0f, cellSize);
+        record->mName = "PORTAL_DOOR_" + std::to_string(i);
+        record->mWorld = this;
+        record->mLoaded = true;
+        doors[i]->setWorld(mObjectWorld.get());
+        record->mObject = std::move(doors[i]);
+        mObjects.push_back(std::move(record));
+    }
+}
+
+WorldObject* World::_findObject(const std::string& name) const
+{
+    for (const auto& object : mObjects)
+    {
+        if (object->mName == name) return object.get();
+    }
+    return nullptr;
+}
+
+void World::_linkObjects()
+{
+    for (const PendingLink& pending : mPendingLinks)
+    {
+        WorldObject* from = _findObject(pending.link.from);
+        WorldObject* to = _findObject(pending.link.to);
+        InteractiveObject* a = from ? from->mObject.get() : nullptr;
+        InteractiveObject* b = to ? to->mObject.get() : nullptr;
+        bool linked = false;
+        if (pending.kind == 0)
+        {
+            auto* spout = dynamic_cast<Spout*>(a);
+            auto* target = dynamic_cast<Spout*>(b);
+            if (spout && target) spout->addConnectedSpout(target, pending.link.probability);
+            linked = spout && target;
+        }
+        else if (pending.kind == 1)
+        {
+            auto* spout = dynamic_cast<Spout*>(a);
+            auto* converter = dynamic_cast<Generator*>(b);
+            if (spout && converter) spout->addGenerator(converter, true);
+            linked = spout && converter;
+        }
+        else
+        {
+            auto* converter = dynamic_cast<Generator*>(a);
+            auto* door = dynamic_cast<Door*>(b);
+            if (converter && door) door->addGenerator(converter);
+            linked = converter && door;
+        }
+        if (!linked)
+        {
+            Orvel::Logger::printf("KQV", Orvel::Logger::LS_ERROR, "object link %s -> %s: no such pair of objects\n",
+                                  pending.link.from.c_str(), pending.link.to.c_str());
+        }
+    }
+    mPendingLinks.clear();
 }
 
 void World::_setupObjectParents()

@@ -1,9 +1,13 @@
-// The least of an interactive object that the level world drives while the object classes are
-// built beside it: kind, name, definition path, property list, placement with a scene parent,
-// a bounding box, the destroyed flag and the per-frame and per-step hooks. `init` reads the
-// definition file through the file manager and reports {result, object} to its callback once.
+// The level world's record of one level object: kind, name, definition path, property list,
+// placement with a scene parent, a bounding box, the destroyed flag and the few states the rules
+// read. It holds the interactive object of its kind (`mObject`, made by type name through the
+// object registry), which loads its definition, steps, meets particles and is told of destroyed
+// objects; the record mirrors the states the rules read after each step. A kind the registry does
+// not know keeps only the record, whose `init` reads the definition file through the file manager.
+// Either way `init` reports {result, object} to its callback once.
 #pragma once
 
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +21,7 @@
 namespace Dadez
 {
 
+class InteractiveObject;
 class World;
 class WorldObject;
 
@@ -41,11 +46,14 @@ public:
     virtual void init(const std::string& definitionPath, const Orvel::PropertyList& properties,
                       const Orvel::SharedPtr<Orvel::Callback>& loaded);
 
-    virtual void preUpdate(float dt) { (void)dt; }
-    virtual void update(float step) { (void)step; }
-    virtual void notifyObjectDestroyed(WorldObject* object) { (void)object; }
-    // True when the point lies in the object's shape (its bounding box here).
-    virtual bool contains(const Orvel::Vector2& point) const { return mBoundingBox.contains(point); }
+    virtual void preUpdate(float dt);
+    virtual void update(float step);
+    virtual void notifyObjectDestroyed(WorldObject* object);
+    // True when the point lies in the object's shapes (its bounding box without an object).
+    virtual bool contains(const Orvel::Vector2& point) const;
+
+    // Copies the states the rules read from the interactive object.
+    void mirrorObjectState();
 
     // The parent named by the "Parent" property, empty when none.
     std::string getParentName() const;
@@ -83,8 +91,17 @@ public:
     int mInfiniteSpoutFluid = -1;
     int mAllowedFluid = 2;
 
+    // The interactive object of this kind, or null for a kind the registry does not know.
+    std::unique_ptr<InteractiveObject> mObject;
+
 protected:
     void _updateBoundingBox();
+
+private:
+    void _objectLoaded(void* data);
+    void _readDefinitionOnly(const std::string& definitionPath);
+
+    Orvel::SharedPtr<Orvel::Callback> mLoadedCallback;
 };
 
 } // namespace Dadez

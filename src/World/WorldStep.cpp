@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "Objects/InteractiveObject.h"
 #include "World/World.h"
 
 namespace Dadez
@@ -13,6 +14,7 @@ namespace Dadez
 void World::preUpdate(float dt)
 {
     if (mLoadState != LS_Loaded) return;
+    if (mFluidSimulation) mFluidSimulation->updatePerFrame(dt);
     if (mVisBlockDirty) std::fill(mVisBlockDirty->mData, mVisBlockDirty->mData + mVisBlockDirty->mCount, 0);
     _processTouchEvents();
     for (const auto& object : mObjects) object->preUpdate(dt);
@@ -22,9 +24,16 @@ void World::update(float step)
 {
     if (mLoadState != LS_Loaded) return;
     mStepTime += step;
+    mCloudTracker.reset();
     mFluidSimulation->update(step);
-    _resolveParticleCollisions();
-    _resolveParticleCollisions();
+    mCloudTracker.update(step);
+    _limitParticleMotion();
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        mFluidSimulation->applyParticleConstraints();
+        _resolveParticleCollisions();
+    }
+    _resolveObjectCollisions();
     _updateObjects(step);
     mSplashTimer += step;
     mGameState->update(step);
@@ -33,10 +42,43 @@ void World::update(float step)
 void World::postUpdate(float dt)
 {
     (void)dt;
+    mFailedObjects.clear();
     if (mLoadState != LS_Loaded) return;
-    for (TerrainParticle* p : mDeleteList) mFluidSimulation->removeParticle(*p);
+    // Removing a particle drops it from the list through the solver's hook: take the list first.
+    const std::vector<FluidParticle*> doomed = std::move(mDeleteList);
     mDeleteList.clear();
+    for (FluidParticle* p : doomed) mFluidSimulation->removeParticle(*p);
     createPolygonsForGrid(mMaterialGrid.get());
+}
+
+void World::_resolveObjectCollisions()
+{
+    if (!mFluidSimulation || !mObjectFluids) return;
+    std::vector<FluidParticle*> consumedParticles;
+    for (const auto& record : mObjects)
+    {
+        InteractiveObject* object = record->mObject.get();
+        if (object == nullptr || record->mDestroyed || !object->fluidsCollide() || object->getShapes().empty()) continue;
+        _forEachLiveParticle([&](FluidParticle& p, int) {
+            int shape = -1;
+            if (p.mConsumed || !object->contains(p.mPos, shape)) return;
+            mObjectFluids->setTouchingParticle(&p);
+            ObjectParticle view = objectParticleOf(p);
+            bool consumed = false;
+            object->particleHasCollided(*mObjectFluids, view, shape, consumed);
+            if (consumed && p.mAlive)
+            {
+                p.mConsumed = true;
+                consumedParticles.push_back(&p);
+            }
+        });
+    }
+    mObjectFluids->setTouchingParticle(nullptr);
+    for (FluidParticle* p : consumedParticles)
+    {
+        p->mConsumed = false;
+        if (p->mAlive) mFluidSimulation->removeParticle(*p);
+    }
 }
 
 void World::_updateObjects(float step)
@@ -176,8 +218,8 @@ bool World::canProduce(int fluid) const
     if (mTouchSpoutFluids[fluid] || hasSpoutFluidType(fluid)) return true;
     if (fluid == WorldDefs::FT_AcidWater)
     {
-        const bool water = mFluidSimulation->liveCount(WorldDefs::FT_Water) > 0 ||
-                           mFluidSimulation->liveCount(WorldDefs::FT_CloudWater) > 0 ||
+        const bool water = liveParticleCount(WorldDefs::FT_Water) > 0 ||
+                           liveParticleCount(WorldDefs::FT_CloudWater) > 0 ||
                            mTouchSpoutFluids[WorldDefs::FT_Water];
         const bool toadstool = std::any_of(mObjects.begin(), mObjects.end(),
                                            [](const std::unique_ptr<WorldObject>& o) { return o->mKind == OK_Toadstool; });

@@ -27,10 +27,10 @@ TEST(FixtureLevels, LoadAndRunAThousandStepsInsideTheGameBounds)
         {
             if (frame % 250 == 100) h.drag({1, frame % 7 + 4}, {columns - 2, frame % 5 + 6});
             h.step(1);
-            for (TerrainParticle* p : h.particles())
+            for (FluidParticle* p : h.particles())
             {
-                ASSERT_TRUE(bounds.contains(p->position))
-                    << level.name << " frame " << frame << " at " << p->position.x << "," << p->position.y;
+                ASSERT_TRUE(bounds.contains(p->mPos))
+                    << level.name << " frame " << frame << " at " << p->mPos.x << "," << p->mPos.y;
             }
         }
         EXPECT_FALSE(h.state().isGameOver() && h.state().mLossReason == GameState::LR_Requirement) << level.name;
@@ -60,7 +60,7 @@ TEST(FixtureLevels, ContentTestLevelLoadsFromTheBuiltTree)
     EXPECT_EQ(world.mRandomSeed, 42);
     EXPECT_TRUE(world.mRockFloor);
     EXPECT_TRUE(world.mLevelHasDirt);
-    EXPECT_GT(world.mFluidSimulation->liveCount(WorldDefs::FT_Water), 0);
+    EXPECT_GT(world.liveParticleCount(WorldDefs::FT_Water), 0);
 }
 
 TEST(FixtureLevels, ContentLevelsRunAThousandStepsInsideTheGameBounds)
@@ -87,9 +87,9 @@ TEST(FixtureLevels, ContentLevelsRunAThousandStepsInsideTheGameBounds)
         }
         for (int fluid = 0; fluid < WorldDefs::FT_Count; ++fluid)
         {
-            for (const TerrainParticle& p : world.mFluidSimulation->getParticlesForFluid(fluid))
+            for (const FluidParticle& p : world.mFluidSimulation->getParticlesForFluid(fluid).mParticles)
             {
-                EXPECT_TRUE(!p.alive || world.mGameBounds.contains(p.position)) << path;
+                EXPECT_TRUE(!p.mAlive || world.mGameBounds.contains(p.mPos)) << path << " fluid " << fluid << " at " << p.mPos.x << "," << p.mPos.y;
             }
         }
     }

@@ -2,6 +2,8 @@
 // generators and the bonus rules, judged on levels built through the harness.
 #include <gtest/gtest.h>
 
+#include "Objects/Generator.h"
+#include "Objects/InteractiveObject.h"
 #include "World/WorldHarness.h"
 
 using namespace Dadez;
@@ -54,7 +56,7 @@ TEST(GameStateRules, PortalCompletionWinsAndStarsCount)
     GameState::StarChange hatch{h.findObject("s1"), 1, 0};
     state._starChangeCallback(&hatch);
     EXPECT_EQ(state.getNumSecondaryGoalSuccesses(WorldDefs::FT_Water), 1);
-    h.findObject("portal")->mComplete = true;
+    h.findObject("portal")->mObject->setOn(true); // a portal is complete once it is on
     h.step(1);
     EXPECT_TRUE(state.isGameWon());
 }
@@ -90,7 +92,7 @@ TEST(GameStateRules, BrokenGeneratorLosesWithTheCharactersCode)
         ASSERT_TRUE(h.load());
         h.step(1);
         EXPECT_FALSE(h.state().isGameOver());
-        h.findObject("gen")->mState = 1;
+        dynamic_cast<Generator&>(*h.findObject("gen")->mObject).mGeneratorBroken = true;
         h.step(1);
         EXPECT_TRUE(h.state().isGameOver()) << c.preset;
         EXPECT_EQ(h.state().mLossReason, c.reason) << c.preset;
@@ -157,7 +159,7 @@ TEST(GameStateRules, WinWaitHoldsRequirementResultsUntilItPasses)
     h.requirements("winwait:1.5 touches:0");
     ASSERT_TRUE(h.load());
     h.state()._notifyTouch();
-    h.findObject("portal")->mComplete = true;
+    h.findObject("portal")->mObject->setOn(true);
     h.step(60);
     EXPECT_FALSE(h.state().isGameOver()); // 1.0 s after the win
     h.step(40);

@@ -150,10 +150,10 @@ TEST(LevelFileInWorld, RegionsGiveTheirFluidAStartingVelocity)
     h.map(rows).region({3, 3}, {5, 5}, {{"FluidType", "water"}, {"InitialVelocity", "6 -3"}});
     ASSERT_TRUE(h.load());
     int moving = 0;
-    for (TerrainParticle* p : h.particles(WorldDefs::FT_Water))
+    for (FluidParticle* p : h.particles(WorldDefs::FT_Water))
     {
-        const Orvel::Vector2 v = (p->position - p->previousPosition) / WorldDefs::PhysicsUpdateRate;
-        if (p->position.y > h.centreOf({0, 6}).y)
+        const Orvel::Vector2 v = (p->mPos - p->mOldPos) / WorldDefs::PhysicsUpdateRate;
+        if (p->mPos.y > h.centreOf({0, 6}).y)
         {
             EXPECT_NEAR(v.x, 6.0f, 1e-3f);
             EXPECT_NEAR(v.y, -3.0f, 1e-3f);
@@ -184,8 +184,8 @@ TEST(LevelFileInWorld, StarDefinitionsSwapWithTheRequirements)
     for (const Case& c : cases)
     {
         WorldHarness h;
-        h.mFiles.addFile("/Dadez/Objects/star.hs", std::string("<ObjectDefinition/>"));
-        h.mFiles.addFile("/Dadez/Objects/star_steam.hs", std::string("<ObjectDefinition/>"));
+        h.mFiles.addFile("/Dadez/Objects/star.hs", std::string(WorldHarness::kDefinition));
+        h.mFiles.addFile("/Dadez/Objects/star_steam.hs", std::string(WorldHarness::kDefinition));
         h.map(std::vector<std::string>(8, std::string(8, '.')))
             .object("star", {4, 4}, {{"Type", "star"}, {"Filename", c.from}})
             .requirements(c.requirements);

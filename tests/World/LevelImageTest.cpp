@@ -2,6 +2,8 @@
 // effects and the failure result of an image that cannot be read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "World/LevelImage.h"
 #include "World/WorldHarness.h"
 
@@ -121,9 +123,17 @@ TEST(LevelImage, PaletteCellsBecomeMaterialsAndSpawnOnThirdCells)
     EXPECT_EQ(h.liveParticles(WorldDefs::FT_Cloud), 3 + 3);
     EXPECT_EQ(h.liveParticles(WorldDefs::FT_CloudWater), 3);
     std::vector<Orvel::Vector2> water;
-    for (TerrainParticle* p : h.particles(WorldDefs::FT_Water)) water.push_back(p->position);
+    for (FluidParticle* p : h.particles(WorldDefs::FT_Water)) water.push_back(p->mPos);
     EXPECT_EQ(water, (std::vector<Orvel::Vector2>{h.centreOf({1, 1}), h.centreOf({2, 2}), h.centreOf({3, 3})}));
-    for (TerrainParticle* p : h.particles(WorldDefs::FT_Cloud)) EXPECT_EQ(p->holdSteps, 30);
+    // Fresh clouds and their water hold still for 30 steps.
+    const auto& damping = h.world().mFluidSimulation->mDampingList;
+    for (FluidParticle* p : h.particles(WorldDefs::FT_Cloud))
+    {
+        const auto it = std::find_if(damping.begin(), damping.end(), [p](const auto& e) { return e.mParticle == p; });
+        ASSERT_NE(it, damping.end());
+        EXPECT_EQ(it->mFactor, 0.0f);
+        EXPECT_EQ(it->mSteps, 30);
+    }
     for (int r = 0; r < 9; ++r)
     {
         for (int c = 0; c < 10; ++c)

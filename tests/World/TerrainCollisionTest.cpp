@@ -29,24 +29,24 @@ TEST(TerrainCollision, ParticleJustAboveAFloorIsPushedOutAndBouncesAFifth)
     ASSERT_EQ(floor.collisionStatus, CS_Edge);
     const float floorY = floor.pointA.y;
     ASSERT_FLOAT_EQ(floorY, floor.pointB.y);
-    TerrainParticle* p = w.mFluidSimulation->addParticle(WorldDefs::FT_Water, 1.0f, {0.0f, 0.0f}, {0.0f, 0.0f});
+    FluidParticle* p = w.mFluidSimulation->addParticle(WorldDefs::FT_Water, 1.0f, {0.0f, 0.0f}, 0.0f);
     ASSERT_NE(p, nullptr);
-    p->position = {w.mGrid->getCellPos({10, 11}).x, floorY + 0.05f};
-    p->previousPosition = p->position + Orvel::Vector2(-0.02f, 0.3f); // moving down and right
-    for (Orvel::Vector2& t : p->trail) t = p->position;
+    p->mPos = {w.mGrid->getCellPos({10, 11}).x, floorY + 0.05f};
+    p->mOldPos = p->mPos + Orvel::Vector2(-0.02f, 0.3f); // moving down and right
+    for (Orvel::Vector2& t : p->mTrail) t = p->mPos;
     // The floor cell's segment alone (the particle's own cell above it is empty).
     w._applySegmentForTest(*p, floor);
-    EXPECT_NEAR(p->position.y, floorY + 0.1f, 1e-5f);
-    const Orvel::Vector2 motion = p->position - p->previousPosition;
+    EXPECT_NEAR(p->mPos.y, floorY + 0.1f, 1e-5f);
+    const Orvel::Vector2 motion = p->mPos - p->mOldPos;
     EXPECT_NEAR(motion.y, 0.3f * 0.2f, 1e-5f);
     EXPECT_NEAR(motion.x, 0.02f, 1e-5f);
 
     // Already moving away but too close: pushed out, motion kept.
-    p->position = {p->position.x, floorY + 0.02f};
-    p->previousPosition = p->position - Orvel::Vector2(0.0f, 0.1f);
+    p->mPos = {p->mPos.x, floorY + 0.02f};
+    p->mOldPos = p->mPos - Orvel::Vector2(0.0f, 0.1f);
     w._applySegmentForTest(*p, floor);
-    EXPECT_NEAR(p->position.y, floorY + 0.1f, 1e-5f);
-    EXPECT_NEAR((p->position - p->previousPosition).y, 0.1f, 1e-5f);
+    EXPECT_NEAR(p->mPos.y, floorY + 0.1f, 1e-5f);
+    EXPECT_NEAR((p->mPos - p->mOldPos).y, 0.1f, 1e-5f);
 }
 
 TEST(TerrainCollision, WaterRestsOnTheFloorInsideTheLevel)
@@ -64,13 +64,13 @@ TEST(TerrainCollision, WaterRestsOnTheFloorInsideTheLevel)
     // A particle collides once it enters the floor's edge cell, so it settles between the floor's
     // top and the push-out distance above it.
     const float floorY = h.world().mLevelBounds.mMin.y + WorldHarness::CELL_SIZE;
-    for (TerrainParticle* p : h.particles(WorldDefs::FT_Water))
+    for (FluidParticle* p : h.particles(WorldDefs::FT_Water))
     {
-        EXPECT_GE(p->position.y, floorY - 1e-4f);
-        EXPECT_LT(p->position.y, floorY + 1.7f);
-        const GridCell cell = h.world().mGrid->getCellForPos(p->position);
+        EXPECT_GE(p->mPos.y, floorY - 1e-4f);
+        EXPECT_LT(p->mPos.y, floorY + 1.7f);
+        const GridCell cell = h.world().mGrid->getCellForPos(p->mPos);
         EXPECT_NE(h.status(cell.column, cell.row), CS_Solid);
-        EXPECT_LT((p->position - p->previousPosition).length(), 0.06f); // at rest, sliding at most
+        EXPECT_LT((p->mPos - p->mOldPos).length(), 0.06f); // at rest, sliding at most
     }
 }
 
@@ -88,15 +88,15 @@ TEST(TerrainCollision, WaterSlidesDownASlope)
     WorldHarness h;
     h.map(rows);
     ASSERT_TRUE(h.load());
-    const std::vector<TerrainParticle*> start = h.particles(WorldDefs::FT_Water);
+    const std::vector<FluidParticle*> start = h.particles(WorldDefs::FT_Water);
     ASSERT_FALSE(start.empty());
-    const float startX = start.front()->position.x;
+    const float startX = start.front()->mPos.x;
     h.step(900);
     ASSERT_EQ(h.liveParticles(WorldDefs::FT_Water), int(start.size()));
-    for (TerrainParticle* p : h.particles(WorldDefs::FT_Water))
+    for (FluidParticle* p : h.particles(WorldDefs::FT_Water))
     {
-        EXPECT_GT(p->position.x, startX + 3.0f);
-        const GridCell cell = h.world().mGrid->getCellForPos(p->position);
+        EXPECT_GT(p->mPos.x, startX + 3.0f);
+        const GridCell cell = h.world().mGrid->getCellForPos(p->mPos);
         EXPECT_NE(h.status(cell.column, cell.row), CS_Solid) << cell.column << "," << cell.row;
     }
 }
@@ -131,17 +131,17 @@ TEST(TerrainCollision, NoTunnellingThroughWallsAtTheHighestSpeed)
             for (float offset : {0.0f, 0.13f, 0.37f})
             {
                 const Orvel::Vector2 p0(wallLeft - 3.0f + offset, w.mGrid->getCellPos({5, r}).y + offset);
-                // Far faster than the solver allows: the speed limit applies.
+                // Far faster than the world lets a particle move in one step: its motion limit applies.
                 const Orvel::Vector2 prev = p0 - Orvel::Vector2(5.0f, 0.0f);
-                if (w.mFluidSimulation->addParticle(WorldDefs::FT_Water, 1.0f, p0, prev) != nullptr) ++launched;
+                if (w.mFluidSimulation->addParticle(WorldDefs::FT_Water, 1.0f, p0, prev, 0.0f) != nullptr) ++launched;
             }
         }
         for (int i = 0; i < 60; ++i)
         {
             w.update(WorldHarness::STEP);
-            for (TerrainParticle* p : h.particles(WorldDefs::FT_Water))
+            for (FluidParticle* p : h.particles(WorldDefs::FT_Water))
             {
-                ASSERT_LT(p->position.x, wallLeft + 0.05f) << c.what << " after step " << i;
+                ASSERT_LT(p->mPos.x, wallLeft + 0.05f) << c.what << " after step " << i;
             }
         }
         EXPECT_EQ(h.liveParticles(WorldDefs::FT_Water), launched) << c.what;
@@ -154,11 +154,11 @@ TEST(TerrainCollision, ParticlesLeavingTheLevelAreRemoved)
     h.map(std::vector<std::string>(10, std::string(10, '.')));
     ASSERT_TRUE(h.load());
     World& w = h.world();
-    w.mFluidSimulation->addParticle(WorldDefs::FT_Water, 1.0f, {4.5f, 0.0f}, {4.5f, 0.0f});
-    w.mFluidSimulation->addParticle(WorldDefs::FT_Steam, 1.0f, {0.0f, -4.5f}, {0.0f, -4.5f});
-    w.mFluidSimulation->addParticle(WorldDefs::FT_Water, 1.0f, {0.0f, 6.0f}, {0.0f, 6.0f}); // above: kept
+    w.mFluidSimulation->addParticle(WorldDefs::FT_Water, 1.0f, {4.5f, 0.0f}, 0.0f);
+    w.mFluidSimulation->addParticle(WorldDefs::FT_Steam, 1.0f, {0.0f, -4.5f}, 0.0f);
+    w.mFluidSimulation->addParticle(WorldDefs::FT_Water, 1.0f, {0.0f, 6.0f}, 0.0f); // above: kept
     w._resolveParticleCollisions();
-    EXPECT_EQ(w.mFluidSimulation->totalLive(), 1);
+    EXPECT_EQ(w.mFluidSimulation->liveParticleCount(), 1);
     EXPECT_EQ(w.mSplashTimer, 0.0f);
 }
 
@@ -170,17 +170,17 @@ TEST(TerrainCollision, ParticleInsideSolidReturnsToItsLastEmptyTrailPosition)
     h.map(rows);
     ASSERT_TRUE(h.load());
     World& w = h.world();
-    TerrainParticle* p = w.mFluidSimulation->addParticle(WorldDefs::FT_Water, 1.0f, {0, 0}, {0, 0});
+    FluidParticle* p = w.mFluidSimulation->addParticle(WorldDefs::FT_Water, 1.0f, {0, 0}, 0.0f);
     const Orvel::Vector2 inside = w.mGrid->getCellPos({10, 19});
     ASSERT_EQ(h.status(10, 19), CS_Solid);
     const Orvel::Vector2 free = w.mGrid->getCellPos({5, 10});
-    p->position = inside;
-    p->previousPosition = inside;
-    for (Orvel::Vector2& t : p->trail) t = free;
-    p->trail[0] = inside;
+    p->mPos = inside;
+    p->mOldPos = inside;
+    for (Orvel::Vector2& t : p->mTrail) t = free;
+    p->mTrail[0] = inside;
     w._collideWithTerrain(*p, w.mMaterialGrid.get(), *w.mGrid);
-    EXPECT_EQ(p->position, free);
-    EXPECT_EQ(p->previousPosition, free);
+    EXPECT_EQ(p->mPos, free);
+    EXPECT_EQ(p->mOldPos, free);
 }
 
 } // namespace

@@ -20,7 +20,7 @@ WorldHarness& WorldHarness::object(const std::string& name, GridCell cell, Level
 {
     for (const auto& [key, value] : properties)
     {
-        if (key == "Filename" && definitionExists) mFiles.addFile(value, std::string("<ObjectDefinition/>"));
+        if (key == "Filename" && definitionExists) mFiles.addFile(value, std::string(kDefinition));
     }
     mObjects.push_back({name, cell, false, {}, std::move(properties)});
     return *this;
@@ -125,15 +125,15 @@ std::vector<std::string> WorldHarness::materials() const
     return rows;
 }
 
-std::vector<TerrainParticle*> WorldHarness::particles(int fluid) const
+std::vector<FluidParticle*> WorldHarness::particles(int fluid) const
 {
-    std::vector<TerrainParticle*> out;
+    std::vector<FluidParticle*> out;
     for (int f = 0; f < WorldDefs::FT_Count; ++f)
     {
         if (fluid != -1 && f != fluid) continue;
-        for (TerrainParticle& p : mWorld->mFluidSimulation->getParticlesForFluid(f))
+        for (FluidParticle& p : mWorld->mFluidSimulation->getParticlesForFluid(f).mParticles)
         {
-            if (p.alive) out.push_back(&p);
+            if (p.mAlive) out.push_back(&p);
         }
     }
     return out;

@@ -24,6 +24,10 @@ class WorldHarness
 public:
     static constexpr float CELL_SIZE = 0.8f;
     static constexpr float STEP = 1.0f / 60.0f;
+    // The definition served for every object: one square of a cell either side of its centre.
+    static constexpr const char* kDefinition =
+        "<InteractiveObject><Shapes><Shape><Point pos=\"-0.8 -0.8\"/><Point pos=\"0.8 -0.8\"/>"
+        "<Point pos=\"0.8 0.8\"/><Point pos=\"-0.8 0.8\"/></Shape></Shapes></InteractiveObject>";
 
     WorldHarness();
     ~WorldHarness();
@@ -58,8 +62,8 @@ public:
     uint8_t status(int column, int row) const { return mWorld->mMaterialGrid->at(column, row).collisionStatus; }
     // The map as it stands, in map symbols for the materials (fluids are not shown).
     std::vector<std::string> materials() const;
-    int liveParticles(int fluid) const { return mWorld->mFluidSimulation->liveCount(fluid); }
-    std::vector<Dadez::TerrainParticle*> particles(int fluid = -1) const;
+    int liveParticles(int fluid) const { return mWorld->liveParticleCount(fluid); }
+    std::vector<Dadez::FluidParticle*> particles(int fluid = -1) const;
     Dadez::WorldObject* findObject(const std::string& name) const;
 
     MemoryFileHandler mFiles;
