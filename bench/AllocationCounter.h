@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-namespace Bench {
+namespace Bench
+{
 
 // False when the counter cannot see allocations in this build (sanitizer builds).
 bool allocationCounting();

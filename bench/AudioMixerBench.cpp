@@ -12,7 +12,8 @@
 
 using namespace Orvel;
 
-namespace {
+namespace
+{
 
 // A 16-bit tone of 8000/32767 full scale; every interleaved sample steps the phase on by 0.05.
 std::vector<std::uint8_t> toneWav(int rate, int channels, double seconds)
@@ -20,8 +21,8 @@ std::vector<std::uint8_t> toneWav(int rate, int channels, double seconds)
     const auto frames = static_cast<std::uint32_t>(rate * seconds);
     std::vector<float> samples(static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels));
     for (std::size_t i = 0; i < samples.size(); ++i)
-        samples[i] = static_cast<float>(static_cast<std::int16_t>(8000 * std::sin(0.05 * static_cast<double>(i)))) /
-                     32767.0f;
+        samples[i]
+            = static_cast<float>(static_cast<std::int16_t>(8000 * std::sin(0.05 * static_cast<double>(i)))) / 32767.0f;
     return ToneWav::wav(samples, channels, rate);
 }
 

@@ -6,7 +6,8 @@
 
 #include "Animation/Curve.h"
 
-namespace {
+namespace
+{
 
 constexpr int kSamples = 100000;
 constexpr int kKeys = 16;
@@ -34,8 +35,7 @@ std::unique_ptr<Orvel::Curve> makeCurve(int kind)
     {
         const float position = static_cast<float>(i) * 0.25f;
         const float value = (i % 3 == 0) ? 1.0f : -0.5f * static_cast<float>(i % 5);
-        CurveKey key = kind == 2 ? CurveKey::bezier(position, value, position - 0.08f, value,
-                                                    position + 0.08f, value)
+        CurveKey key = kind == 2 ? CurveKey::bezier(position, value, position - 0.08f, value, position + 0.08f, value)
                                  : CurveKey(position, value, 0.5f, -0.5f);
         if (kind == 3)
             static_cast<TweenedLinearCurve*>(curve.get())

@@ -22,7 +22,8 @@
 #include "Fluids/FluidSimulation.h"
 #include "Utilities/Logger.h"
 
-namespace {
+namespace
+{
 
 std::atomic<long> gAllocations{0};
 
@@ -40,13 +41,20 @@ void* operator new(std::size_t size)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #endif
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete(void* memory) noexcept
+{
+    std::free(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
 
-namespace {
+namespace
+{
 
 using Dadez::FluidParticle;
 using Dadez::FluidSimulation;
@@ -62,7 +70,6 @@ struct DamBreak
     Vector2 low;
     Vector2 high;
     bool withRecords = false;
-
 
     DamBreak(int perFluid, bool records)
         : withRecords(records)
@@ -89,8 +96,8 @@ struct DamBreak
         for (int k = 0; k < 6; ++k)
         {
             auto* behavior = new FluidSimulation::CollisionBehavior();
-            behavior->mCallback = Orvel::CreateMemberCallbackPtr(*this, k == 0 ? &DamBreak::cloudRecords
-                                                                              : &DamBreak::otherRecords);
+            behavior->mCallback
+                = Orvel::CreateMemberCallbackPtr(*this, k == 0 ? &DamBreak::cloudRecords : &DamBreak::otherRecords);
             solver->addCollisionBehavior(pairs[k][0], pairs[k][1], behavior);
         }
     }
@@ -100,14 +107,15 @@ struct DamBreak
         auto* behavior = static_cast<FluidSimulation::CollisionBehaviorParameters*>(parameters)->behavior;
         tracker->joinCloudRecords(behavior->mRecords);
     }
-    void otherRecords(void*) {}
+    void otherRecords(void*) { }
 
     // Blocks on a 0.9-unit lattice: water and acid on the left, steam low on the right, the cloud
     // and its water high on the right.
     void fill(int perFluid, float scale)
     {
         const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(perFluid))));
-        auto block = [&](int type, Vector2 corner) {
+        auto block = [&](int type, Vector2 corner)
+        {
             const float mass = DadezConstants::FluidDescriptions[type].particleMass;
             for (int i = 0; i < perFluid; ++i)
                 solver->addParticle(type, mass, corner + Vector2(0.9f * (i % side), 0.9f * (i / side)), 0.0f);
@@ -153,10 +161,10 @@ void BM_FluidDamBreak(benchmark::State& state)
     const double meanPairs = static_cast<double>(pairs) / static_cast<double>(std::max(1L, steps));
     state.counters["particles"] = live;
     state.counters["neighbours"] = 2.0 * meanPairs / live;
-    state.counters["ns_per_particle_step"] =
-        benchmark::Counter(live, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["ns_per_pair"] =
-        benchmark::Counter(meanPairs, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_particle_step"]
+        = benchmark::Counter(live, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_pair"]
+        = benchmark::Counter(meanPairs, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["allocs_per_step"] = static_cast<double>(allocations) / static_cast<double>(std::max(1L, steps));
 }
 

@@ -89,7 +89,8 @@ std::vector<std::string> fullLevel(int caves)
         const int c0 = 3 + (i * 37) % 80;
         const int r0 = 3 + (i * 53) % 110;
         for (int r = r0; r < r0 + 4 && r < 119; ++r)
-            for (int c = c0; c < c0 + 6 && c < 89; ++c) rows[size_t(r)][size_t(c)] = '.';
+            for (int c = c0; c < c0 + 6 && c < 89; ++c)
+                rows[size_t(r)][size_t(c)] = '.';
     }
     return rows;
 }
@@ -120,19 +121,23 @@ void BM_WorldFixedStep(benchmark::State& state)
         const int c0 = 4 + (i * 23) % 80;
         const int r0 = 10 + (i * 41) % 100;
         for (int r = r0; r < r0 + 4; ++r)
-            for (int c = c0; c < c0 + 4; ++c) rows[size_t(r)][size_t(c)] = 'r';
+            for (int c = c0; c < c0 + 4; ++c)
+                rows[size_t(r)][size_t(c)] = 'r';
     }
     const ScratchLevel level(rows);
     std::unique_ptr<World> world = level.load(particles);
     int edges = 0;
-    for (int i = 0; i < world->mMaterialGrid->mCount; ++i) edges += world->mMaterialGrid->mData[i].collisionStatus == CS_Edge;
+    for (int i = 0; i < world->mMaterialGrid->mCount; ++i)
+        edges += world->mMaterialGrid->mData[i].collisionStatus == CS_Edge;
     for (int i = 0; i < particles; ++i)
     {
         const Orvel::Vector2 p(-34.0f + float(i % 85) * 0.8f, 40.0f - float(i / 85) * 0.8f);
         world->mFluidSimulation->addParticle(WorldDefs::FT_Water, 1.0f, p, 0.0f);
     }
-    for (int i = 0; i < 120; ++i) world->update(kStep); // let the water reach the terrain
-    for (auto _ : state) world->update(kStep);
+    for (int i = 0; i < 120; ++i)
+        world->update(kStep); // let the water reach the terrain
+    for (auto _ : state)
+        world->update(kStep);
     state.counters["particles"] = world->mFluidSimulation->liveParticleCount();
     state.counters["edge cells"] = edges;
 }
@@ -165,7 +170,8 @@ void BM_WorldCutStrokeFrame(benchmark::State& state)
             state.PauseTiming();
             world->handleTouchUp(1, {x, y});
             y = y > -40.0f ? y - 8.0f : 20.0f;
-            if (y == 20.0f) world = level.load();
+            if (y == 20.0f)
+                world = level.load();
             x = left;
             world->handleTouchDown(1, {x, y});
             world->preUpdate(kStep);

@@ -10,12 +10,13 @@
 #include "IO/XMLReader.h"
 #include "Utilities/Logger.h"
 
-namespace {
+namespace
+{
 
 Orvel::Skeleton* makeSkeleton()
 {
-    static const std::string xml =
-        "<Skeleton name=\"fuzz\"><Bone name=\"hip\"><Bone name=\"leg\" localPos=\"5 0\"/></Bone></Skeleton>";
+    static const std::string xml
+        = "<Skeleton name=\"fuzz\"><Bone name=\"hip\"><Bone name=\"leg\" localPos=\"5 0\"/></Bone></Skeleton>";
     Orvel::XMLDocument document(xml.data(), xml.size(), "Skeleton");
     return Orvel::Skeleton::createFromXmlNode(document.getRoot());
 }

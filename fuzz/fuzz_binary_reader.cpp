@@ -22,17 +22,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         switch (operation % 6)
         {
-        case 0: reader.readUInt32(); break;
-        case 1: reader.readUInt16(); break;
-        case 2: reader.readFloat(); break;
+        case 0:
+            reader.readUInt32();
+            break;
+        case 1:
+            reader.readUInt16();
+            break;
+        case 2:
+            reader.readFloat();
+            break;
         case 3:
         {
             std::string text;
             reader.read(text);
             break;
         }
-        case 4: reader.seek(static_cast<int8_t>(operation), Orvel::BasicBinaryReader::SEEK_ORIGIN_CURRENT); break;
-        case 5: reader.seek(static_cast<int64_t>(reader.readUInt16()), Orvel::BasicBinaryReader::SEEK_ORIGIN_BEGIN); break;
+        case 4:
+            reader.seek(static_cast<int8_t>(operation), Orvel::BasicBinaryReader::SEEK_ORIGIN_CURRENT);
+            break;
+        case 5:
+            reader.seek(static_cast<int64_t>(reader.readUInt16()), Orvel::BasicBinaryReader::SEEK_ORIGIN_BEGIN);
+            break;
         }
         if (reader.getCurrentOffset() > reader.getBufferSize())
             __builtin_trap();

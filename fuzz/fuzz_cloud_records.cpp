@@ -19,26 +19,27 @@
 
 namespace
 {
-const char* const kSchema =
-    "CREATE TABLE Settings (Name TEXT PRIMARY KEY NOT NULL, Value);"
-    "CREATE TABLE PlayerData (ID INTEGER PRIMARY KEY, EventName TEXT UNIQUE NOT NULL, EventValue INTEGER DEFAULT 0,"
-    " EventStringValue TEXT DEFAULT '');"
-    "CREATE TABLE LevelPackInfo (ID INTEGER PRIMARY KEY, Storyline INTEGER, PackName TEXT UNIQUE, Unlocked INTEGER"
-    " DEFAULT 0, IsLevelPack INTEGER DEFAULT 1);"
-    "CREATE TABLE LevelInfo (ID INTEGER PRIMARY KEY, Name TEXT, Filename TEXT, PackName TEXT, Stars INTEGER DEFAULT 0,"
-    " Unlocked INTEGER DEFAULT 0, TimesPlayed INTEGER DEFAULT 0, TimesFinished INTEGER DEFAULT 0,"
-    " CollectibleFound TEXT DEFAULT '', HintsUnlocked INTEGER DEFAULT 0);"
-    "CREATE TABLE CollectibleInfo (ID INTEGER PRIMARY KEY, Unlocked INTEGER DEFAULT 0, HasViewed INTEGER DEFAULT 0,"
-    " BaseName TEXT UNIQUE);"
-    "CREATE TABLE Achievements (RowID INTEGER PRIMARY KEY, ID TEXT UNIQUE, PercentComplete REAL DEFAULT 0);"
-    "CREATE TABLE VexlerChallengeInfo (ID INTEGER PRIMARY KEY, Completed INTEGER DEFAULT 0);"
-    "INSERT INTO PlayerData (EventName, EventValue) VALUES ('HintCurrency', 0), ('HintCurrencySet', 0);"
-    "INSERT INTO LevelPackInfo (ID, Storyline, PackName) VALUES (1, 1000, 'P'), (2, 1000, 'LP_LOTW_DADEZ');"
-    "INSERT INTO LevelInfo (ID, Name, Filename, PackName) VALUES (1, 'a', '/a', 'P'), (2, 'b', '/b', 'P'),"
-    " (3, 'w', '/w', 'LP_LOTW_DADEZ');"
-    "INSERT INTO CollectibleInfo (ID, BaseName) VALUES (1, 'c'), (2, 'd');"
-    "INSERT INTO Achievements (RowID, ID) VALUES (1, 'ACH_A');"
-    "INSERT INTO VexlerChallengeInfo (ID) VALUES (1), (2);";
+const char* const kSchema
+    = "CREATE TABLE Settings (Name TEXT PRIMARY KEY NOT NULL, Value);"
+      "CREATE TABLE PlayerData (ID INTEGER PRIMARY KEY, EventName TEXT UNIQUE NOT NULL, EventValue INTEGER DEFAULT 0,"
+      " EventStringValue TEXT DEFAULT '');"
+      "CREATE TABLE LevelPackInfo (ID INTEGER PRIMARY KEY, Storyline INTEGER, PackName TEXT UNIQUE, Unlocked INTEGER"
+      " DEFAULT 0, IsLevelPack INTEGER DEFAULT 1);"
+      "CREATE TABLE LevelInfo (ID INTEGER PRIMARY KEY, Name TEXT, Filename TEXT, PackName TEXT, Stars INTEGER DEFAULT "
+      "0,"
+      " Unlocked INTEGER DEFAULT 0, TimesPlayed INTEGER DEFAULT 0, TimesFinished INTEGER DEFAULT 0,"
+      " CollectibleFound TEXT DEFAULT '', HintsUnlocked INTEGER DEFAULT 0);"
+      "CREATE TABLE CollectibleInfo (ID INTEGER PRIMARY KEY, Unlocked INTEGER DEFAULT 0, HasViewed INTEGER DEFAULT 0,"
+      " BaseName TEXT UNIQUE);"
+      "CREATE TABLE Achievements (RowID INTEGER PRIMARY KEY, ID TEXT UNIQUE, PercentComplete REAL DEFAULT 0);"
+      "CREATE TABLE VexlerChallengeInfo (ID INTEGER PRIMARY KEY, Completed INTEGER DEFAULT 0);"
+      "INSERT INTO PlayerData (EventName, EventValue) VALUES ('HintCurrency', 0), ('HintCurrencySet', 0);"
+      "INSERT INTO LevelPackInfo (ID, Storyline, PackName) VALUES (1, 1000, 'P'), (2, 1000, 'LP_LOTW_DADEZ');"
+      "INSERT INTO LevelInfo (ID, Name, Filename, PackName) VALUES (1, 'a', '/a', 'P'), (2, 'b', '/b', 'P'),"
+      " (3, 'w', '/w', 'LP_LOTW_DADEZ');"
+      "INSERT INTO CollectibleInfo (ID, BaseName) VALUES (1, 'c'), (2, 'd');"
+      "INSERT INTO Achievements (RowID, ID) VALUES (1, 'ACH_A');"
+      "INSERT INTO VexlerChallengeInfo (ID) VALUES (1), (2);";
 
 std::string gDatabasePath;
 
@@ -78,11 +79,11 @@ void expectWellFormed(const std::string& record)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzzQuiet();
-    gDatabasePath = (std::filesystem::temp_directory_path() / ("dadez-fuzz-cloud-" + std::to_string(getpid()) + ".db"))
-                        .string();
+    gDatabasePath
+        = (std::filesystem::temp_directory_path() / ("dadez-fuzz-cloud-" + std::to_string(getpid()) + ".db")).string();
     sqlite3* db = nullptr;
-    if (sqlite3_open(gDatabasePath.c_str(), &db) != SQLITE_OK ||
-        sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (sqlite3_open(gDatabasePath.c_str(), &db) != SQLITE_OK
+        || sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
     {
         std::abort();
     }

@@ -12,11 +12,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::vector<uint8_t> image = [] {
+    static const std::vector<uint8_t> image = []
+    {
         fuzzQuiet();
         std::vector<uint8_t> png;
         std::string error;
-        Dadez::LevelWriter::writeImage({"rrrrrrrrrr", "r..ww....r", "r.dddd.k.r", "r.dddd...r", "rrrrrrrrrr"}, png, error);
+        Dadez::LevelWriter::writeImage({"rrrrrrrrrr", "r..ww....r", "r.dddd.k.r", "r.dddd...r", "rrrrrrrrrr"}, png,
+                                       error);
         return png;
     }();
     const std::string text(reinterpret_cast<const char*>(data), size);

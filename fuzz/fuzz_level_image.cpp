@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string error;
     (void)Dadez::LevelImage::readHeader(data, size, width, height, error);
     Dadez::World world(0.8f, 90);
-    world.loadLevelFromMemory(std::vector<uint8_t>(data, data + size), "<Objects/>", Orvel::SharedPtr<Orvel::Callback>());
+    world.loadLevelFromMemory(std::vector<uint8_t>(data, data + size), "<Objects/>",
+                              Orvel::SharedPtr<Orvel::Callback>());
     world.update(1.0f / 60.0f);
     world.postUpdate(1.0f / 60.0f);
     return 0;

@@ -15,11 +15,13 @@
 #include "Objects/InteractiveObject.h"
 #include "Objects/ObjectRegistry.h"
 
-namespace {
+namespace
+{
 
 const char* const kPath = "/fuzz/object.hs";
 
-class OneFileHandler : public Orvel::FileHandler {
+class OneFileHandler : public Orvel::FileHandler
+{
 public:
     void fileExists(const std::string& name, const Orvel::SharedPtr<Orvel::Callback>& callback,
                     const Orvel::PropertyList* userData) override
@@ -53,21 +55,25 @@ public:
 };
 
 // A world with no terrain and no fluids.
-class EmptyWorld : public Dadez::ObjectWorld {
+class EmptyWorld : public Dadez::ObjectWorld
+{
 public:
     Dadez::ObjectFluids* getObjectFluids() override { return nullptr; }
     int getMaterialForPosition(const Orvel::Vector2&) const override { return 0; }
     Orvel::Vector2 getCellSize() const override { return Orvel::Vector2(1, 1); }
-    void playSound(int) override {}
+    void playSound(int) override { }
 };
 
-void ignoreDefaults(void*) {}
+void ignoreDefaults(void*)
+{
+}
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static OneFileHandler* handler = [] {
+    static OneFileHandler* handler = []
+    {
         fuzzQuiet();
         auto* created = new OneFileHandler();
         Orvel::FileManager::getInstancePtr()->addFileHandler(-1000, created);

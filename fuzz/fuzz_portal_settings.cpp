@@ -23,14 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
             if (const auto* props = settings.getInitialSceneProps(pack, level))
                 sink = sink + static_cast<float>(props->size());
-            sink = sink + static_cast<float>(settings.getAnimation(pack, level, "idle").size() +
-                                             settings.getAnimationSkeletonActorData(pack, level).id.size());
+            sink = sink
+                + static_cast<float>(settings.getAnimation(pack, level, "idle").size()
+                                     + settings.getAnimationSkeletonActorData(pack, level).id.size());
         }
         for (const auto& [transition, properties] : episode.transitions)
             for (const auto& [property, value] : properties)
-                sink = sink + settings.getTransitionPosition(pack, transition, property).x +
-                       settings.getTransitionScale(pack, transition, property) +
-                       settings.getTransitionTime(pack, transition, property);
+                sink = sink + settings.getTransitionPosition(pack, transition, property).x
+                    + settings.getTransitionScale(pack, transition, property)
+                    + settings.getTransitionTime(pack, transition, property);
         sink = sink + static_cast<float>(settings.getAmbientLoop(pack));
         (void)settings.hasTransition(pack, "payoffFail");
     }

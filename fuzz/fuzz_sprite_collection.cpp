@@ -22,8 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
             Orvel::SpriteAnimationSequence& sequence = core.addAnimation(parsed.name);
             // Blank frames only: no texture is asked for.
-            sequence.appendBlankRecord(parsed.framesPerSecond, parsed.loopCount,
-                                       parsed.playbackMode, parsed.frames);
+            sequence.appendBlankRecord(parsed.framesPerSecond, parsed.loopCount, parsed.playbackMode, parsed.frames);
         }
         Orvel::SpriteInstance instance(core);
         for (const Orvel::SpriteManager::ParsedSequence& parsed : sprite.sequences)

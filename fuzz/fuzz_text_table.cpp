@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using Orvel::TextManager;
     const auto* text = reinterpret_cast<const char*>(data);
-    const std::vector<Orvel::Language> languages =
-        size > 0 && (data[0] & 1) ? std::vector<Orvel::Language>{Orvel::FRENCH_NTSC} : std::vector<Orvel::Language>{};
+    const std::vector<Orvel::Language> languages
+        = size > 0 && (data[0] & 1) ? std::vector<Orvel::Language>{Orvel::FRENCH_NTSC} : std::vector<Orvel::Language>{};
     TextManager::parseScriptTable(text, size, languages);
     TextManager::parseSubtitleTable(text, size, languages);
     TextManager::getString("PLAY");

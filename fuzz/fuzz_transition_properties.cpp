@@ -1,6 +1,7 @@
 // Transition set-up from arbitrary property lists and frame times: no crash, no undefined behaviour.
-// Input: one byte picks the kind ("w" the widget slide, else by the byte modulo 4: wipe, fade, block, iris), then "key=value" lines; the bytes after
-// an empty line are the frame times, one per byte, in 1/64 s (the high bit makes them negative).
+// Input: one byte picks the kind ("w" the widget slide, else by the byte modulo 4: wipe, fade, block, iris), then
+// "key=value" lines; the bytes after an empty line are the frame times, one per byte, in 1/64 s (the high bit makes
+// them negative).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -16,7 +17,8 @@
 #include "ScreenManagement/Transition_Wipe.h"
 #include "Utilities/Logger.h"
 
-namespace {
+namespace
+{
 
 std::unique_ptr<Orvel::Transition> makeKind(std::uint8_t pick)
 {
@@ -24,10 +26,14 @@ std::unique_ptr<Orvel::Transition> makeKind(std::uint8_t pick)
         return std::make_unique<Orvel::Transition_Widget_Slide>();
     switch (pick % 4)
     {
-    case 0: return std::make_unique<Orvel::Transition_Wipe>();
-    case 1: return std::make_unique<Orvel::Transition_Fade>();
-    case 2: return std::make_unique<Orvel::Transition_Block>();
-    default: return std::make_unique<Orvel::Transition_Iris>();
+    case 0:
+        return std::make_unique<Orvel::Transition_Wipe>();
+    case 1:
+        return std::make_unique<Orvel::Transition_Fade>();
+    case 2:
+        return std::make_unique<Orvel::Transition_Block>();
+    default:
+        return std::make_unique<Orvel::Transition_Iris>();
     }
 }
 

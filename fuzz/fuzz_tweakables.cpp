@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const auto& entry : ValueTweaker::mTweakables)
     {
         const TweakableValue& value = entry.second;
-        volatile float sink = static_cast<float>(value.asInt()) + value.asFloat() + value.asVector2().x +
-                              value.asRect().size.y + static_cast<float>(value.asColor().a);
+        volatile float sink = static_cast<float>(value.asInt()) + value.asFloat() + value.asVector2().x
+            + value.asRect().size.y + static_cast<float>(value.asColor().a);
         (void)sink;
     }
     ValueTweaker::removeMappingsForOwner(&owner);

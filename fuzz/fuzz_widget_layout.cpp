@@ -13,11 +13,13 @@
 #include "IO/FileManager.h"
 #include "Utilities/Logger.h"
 
-namespace {
+namespace
+{
 
 const char* const kPath = "/fuzz/SN_Fuzz.xml";
 
-class OneFileHandler : public Orvel::FileHandler {
+class OneFileHandler : public Orvel::FileHandler
+{
 public:
     void fileExists(const std::string& name, const Orvel::SharedPtr<Orvel::Callback>& callback,
                     const Orvel::PropertyList* userData) override
@@ -55,7 +57,8 @@ public:
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Orvel::Logger::mMinimalSeverityToLog = Orvel::Logger::LS_FATAL;
-    static OneFileHandler* handler = [] {
+    static OneFileHandler* handler = []
+    {
         auto* created = new OneFileHandler();
         Orvel::FileManager::getInstancePtr()->addFileHandler(-1000, created);
         return created;

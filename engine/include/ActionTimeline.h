@@ -7,7 +7,8 @@
 #include "Containers/SharedPtr.h"
 #include "Utilities/Callback.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
 // A timed action: stepped by its container with the update's time step until it reports done.
 class IAction

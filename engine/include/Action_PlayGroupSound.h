@@ -5,7 +5,8 @@
 #include "ActionTimeline.h"
 #include "Containers/SharedPtr.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
 class SoundEffectInstance;
 

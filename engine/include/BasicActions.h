@@ -8,7 +8,8 @@
 #include "SceneGraph/Node.h"
 #include "Utilities/Callback.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
 // Waits the given number of seconds.
 class Action_Delay : public IAction
@@ -38,8 +39,7 @@ private:
 class Action_TimedCallback : public ActionSequence
 {
 public:
-    Action_TimedCallback(float seconds, const SharedPtr<Callback>& callback,
-                         const PropertyList* properties);
+    Action_TimedCallback(float seconds, const SharedPtr<Callback>& callback, const PropertyList* properties);
 };
 
 // Drives a float from its value at the first step to an end value over a duration.
@@ -122,7 +122,9 @@ class Action_NodeLerpTo : public IAction
 public:
     template <typename NodeT>
     Action_NodeLerpTo(const SharedPtr<NodeT>& node, const Vector2& end, float duration)
-        : mNode(static_pointer_cast<Node>(node)), mEnd(end), mDuration(duration)
+        : mNode(static_pointer_cast<Node>(node))
+        , mEnd(end)
+        , mDuration(duration)
     {
     }
     void executeSetup(float dt) override;
@@ -161,8 +163,7 @@ protected:
 class Action_NodeScaleByCurve : public IAction
 {
 public:
-    Action_NodeScaleByCurve(Node* node, float strength, float duration,
-                            const SharedPtr<Curve>& curve);
+    Action_NodeScaleByCurve(Node* node, float strength, float duration, const SharedPtr<Curve>& curve);
     bool execute(float dt) override;
 
 private:

@@ -4,7 +4,8 @@
 
 #include "Utilities/Callback.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
 bool runAction(const ActionPtr& action, float dt)
 {
@@ -28,7 +29,10 @@ int ActionList::calculateActionUnits() const
     return units;
 }
 
-ActionList::~ActionList() { clearActions(); }
+ActionList::~ActionList()
+{
+    clearActions();
+}
 
 void ActionList::addActionPtr(const ActionPtr& action)
 {
@@ -80,7 +84,10 @@ ActionTimeline::~ActionTimeline()
     mTracks.clear();
 }
 
-void ActionTimeline::addTrack() { mTracks.push_back(SharedPtr<ActionSequence>(new ActionSequence())); }
+void ActionTimeline::addTrack()
+{
+    mTracks.push_back(SharedPtr<ActionSequence>(new ActionSequence()));
+}
 
 void ActionTimeline::reserve(int count)
 {

@@ -6,9 +6,11 @@
 #include "Utilities/SoundEffectInstance.h"
 #include "Utilities/SoundManager.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
-namespace {
+namespace
+{
 
 // Receives the sound manager's answer: keeps the instance and starts it.
 class GroupSoundReceiver : public Callback
@@ -37,7 +39,9 @@ private:
 } // namespace
 
 Action_PlayGroupSound::Action_PlayGroupSound(int32_t groupID, bool waitForEnd)
-    : mGroupID(groupID), mWaitForEnd(waitForEnd), mRequest(new SoundRequest())
+    : mGroupID(groupID)
+    , mWaitForEnd(waitForEnd)
+    , mRequest(new SoundRequest())
 {
     if (!mWaitForEnd)
     {
@@ -45,8 +49,8 @@ Action_PlayGroupSound::Action_PlayGroupSound(int32_t groupID, bool waitForEnd)
         return;
     }
     SharedPtr<Callback> receiver(new GroupSoundReceiver(mRequest));
-    const int index = SoundManager::getInstancePtr()->newSoundFromGroup(
-        static_cast<unsigned>(mGroupID), receiver, PropertyList());
+    const int index
+        = SoundManager::getInstancePtr()->newSoundFromGroup(static_cast<unsigned>(mGroupID), receiver, PropertyList());
     // A group the sound manager does not know never answers: give up instead of waiting forever.
     if (index < 0)
         mRequest->ready = true;
@@ -56,16 +60,14 @@ bool Action_PlayGroupSound::execute(float)
 {
     if (!mWaitForEnd)
     {
-        SoundManager::getInstancePtr()->playSoundFromGroup(static_cast<unsigned>(mGroupID), 1.0f,
-                                                           1.0f);
+        SoundManager::getInstancePtr()->playSoundFromGroup(static_cast<unsigned>(mGroupID), 1.0f, 1.0f);
         return true;
     }
     if (!mRequest->ready)
         return false;
     if (!mRequest->sound)
     {
-        Logger::printf("Actions", Logger::LS_ERROR,
-                       "Action_PlayGroupSound - couldn't load the sound properly.\n");
+        Logger::printf("Actions", Logger::LS_ERROR, "Action_PlayGroupSound - couldn't load the sound properly.\n");
         return true;
     }
     return mRequest->sound->getState() == SoundEffectInstance::STATE_STOPPED;

@@ -4,9 +4,11 @@
 #include <cassert>
 #include <cmath>
 
-namespace Orvel {
+namespace Orvel
+{
 
-namespace {
+namespace
+{
 
 // The fraction of the duration; a zero duration counts as already complete.
 float fractionOf(float elapsed, float duration)
@@ -21,11 +23,15 @@ float advanceClamped(float elapsed, float dt, float duration)
     return std::min(elapsed + dt, duration);
 }
 
-float smoothHalfCosine(float t) { return 0.5f - 0.5f * std::cos(t * 3.1415927f); }
+float smoothHalfCosine(float t)
+{
+    return 0.5f - 0.5f * std::cos(t * 3.1415927f);
+}
 
 } // namespace
 
-Action_Delay::Action_Delay(float seconds) : mTimeToDelay(seconds)
+Action_Delay::Action_Delay(float seconds)
+    : mTimeToDelay(seconds)
 {
     assert(mTimeToDelay >= 0.0f && "mTimeToDelay >= 0.0f");
 }
@@ -36,8 +42,7 @@ bool Action_Delay::execute(float dt)
     return mElapsed >= mTimeToDelay;
 }
 
-Action_Callback::Action_Callback(const SharedPtr<Callback>& callback,
-                                 const PropertyList* properties)
+Action_Callback::Action_Callback(const SharedPtr<Callback>& callback, const PropertyList* properties)
     : mCallback(callback)
 {
     if (properties)
@@ -64,13 +69,21 @@ Action_TimedCallback::Action_TimedCallback(float seconds, const SharedPtr<Callba
 // ---------------------------------------------------------------------------------------------
 
 Action_FloatLerpTo::Action_FloatLerpTo(float* target, float end, float duration)
-    : mTarget(target), mEnd(end), mDuration(duration)
+    : mTarget(target)
+    , mEnd(end)
+    , mDuration(duration)
 {
 }
 
-void Action_FloatLerpTo::executeSetup(float) { mStart = *mTarget; }
+void Action_FloatLerpTo::executeSetup(float)
+{
+    mStart = *mTarget;
+}
 
-float Action_FloatLerpTo::_fraction() const { return fractionOf(mElapsed, mDuration); }
+float Action_FloatLerpTo::_fraction() const
+{
+    return fractionOf(mElapsed, mDuration);
+}
 
 bool Action_FloatLerpTo::execute(float dt)
 {
@@ -79,7 +92,10 @@ bool Action_FloatLerpTo::execute(float dt)
     return mElapsed >= mDuration;
 }
 
-float Action_FloatLerpTo::_interpolate() const { return mStart + (mEnd - mStart) * _fraction(); }
+float Action_FloatLerpTo::_interpolate() const
+{
+    return mStart + (mEnd - mStart) * _fraction();
+}
 
 float Action_FloatSlerpIn::_interpolate() const
 {
@@ -93,20 +109,27 @@ float Action_FloatSlerpOut::_interpolate() const
 
 float Action_FloatSlerpTo::_interpolate() const
 {
-    return mStart +
-           (mEnd - mStart) * (0.5f * std::sin(_fraction() * 3.1415927f - 1.570796f) + 0.5f);
+    return mStart + (mEnd - mStart) * (0.5f * std::sin(_fraction() * 3.1415927f - 1.570796f) + 0.5f);
 }
 
 // ---------------------------------------------------------------------------------------------
 
 Action_VectorLerpTo::Action_VectorLerpTo(Vector2* target, const Vector2& end, float duration)
-    : mTarget(target), mEnd(end), mDuration(duration)
+    : mTarget(target)
+    , mEnd(end)
+    , mDuration(duration)
 {
 }
 
-void Action_VectorLerpTo::executeSetup(float) { mStart = *mTarget; }
+void Action_VectorLerpTo::executeSetup(float)
+{
+    mStart = *mTarget;
+}
 
-float Action_VectorLerpTo::_fraction() const { return fractionOf(mElapsed, mDuration); }
+float Action_VectorLerpTo::_fraction() const
+{
+    return fractionOf(mElapsed, mDuration);
+}
 
 bool Action_VectorLerpTo::execute(float dt)
 {
@@ -149,11 +172,17 @@ Vector2 Action_NodeLerpTo::_interpolate() const
 }
 
 Action_NodeScaleTo::Action_NodeScaleTo(Node* node, const Vector2& end, float duration, bool smooth)
-    : mNode(node), mEnd(end), mDuration(duration), mSmooth(smooth)
+    : mNode(node)
+    , mEnd(end)
+    , mDuration(duration)
+    , mSmooth(smooth)
 {
 }
 
-void Action_NodeScaleTo::executeSetup(float) { mStart = mNode->getLocalScale2D(); }
+void Action_NodeScaleTo::executeSetup(float)
+{
+    mStart = mNode->getLocalScale2D();
+}
 
 bool Action_NodeScaleTo::execute(float dt)
 {
@@ -170,7 +199,10 @@ Vector2 Action_NodeScaleTo::_interpolate() const
 
 Action_NodeScaleByCurve::Action_NodeScaleByCurve(Node* node, float strength, float duration,
                                                  const SharedPtr<Curve>& curve)
-    : mNode(node), mStrength(strength), mDuration(duration), mCurve(curve)
+    : mNode(node)
+    , mStrength(strength)
+    , mDuration(duration)
+    , mCurve(curve)
 {
 }
 

@@ -24,8 +24,8 @@ void DatabaseCallbackClass::databaseCompletedCallback(void* parameters)
 void DatabaseCallbackClass::databaseErrorCallback(void* parameters)
 {
     auto* error = static_cast<ScriptErrorParameters*>(parameters);
-    const bool altersSchema = error->statement.find("ALTER") != std::string::npos ||
-                              error->statement.find("CREATE") != std::string::npos;
+    const bool altersSchema
+        = error->statement.find("ALTER") != std::string::npos || error->statement.find("CREATE") != std::string::npos;
     if (error->resultCode == SQLITE_ERROR && altersSchema)
         error->ignoreError = true;
 

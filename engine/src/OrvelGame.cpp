@@ -60,8 +60,7 @@ void OrvelGame::launchLoadingThreadForGameScreen(GameScreen* screen, PropertyLis
     parameters.properties = properties;
 
     pthread_t thread;
-    const int threadError = pthread_create(&thread, &attributes, &OrvelGame::LoadingScreenThreadEntryFunc,
-                                           &parameters);
+    const int threadError = pthread_create(&thread, &attributes, &OrvelGame::LoadingScreenThreadEntryFunc, &parameters);
     returnVal = pthread_attr_destroy(&attributes);
     assert(!returnVal);
     assert(threadError == 0);
@@ -98,8 +97,8 @@ void OrvelGame::loadScreenOnThisThread(GameScreen* screen, const PropertyList& p
 
 bool OrvelGame::isLoadingThreadBusy()
 {
-    return mLoadingThreadIsRunning.load(std::memory_order_acquire) ||
-           mLoadingThreadHandBackPending.load(std::memory_order_acquire);
+    return mLoadingThreadIsRunning.load(std::memory_order_acquire)
+        || mLoadingThreadHandBackPending.load(std::memory_order_acquire);
 }
 
 bool OrvelGame::serviceLoadingThread()

@@ -28,7 +28,9 @@ constexpr const char* kCompanionSuffixes[] = {"-journal", "-wal", "-shm"};
 
 bool isRegularFile(const std::string& path)
 {
-    struct stat status{};
+    struct stat status
+    {
+    };
     return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
@@ -83,14 +85,14 @@ void OrvelGame::setDatabasePaths(const std::string& userDirectory, const std::st
 
 std::string OrvelGame::getUpdateScriptFilename(int version) const
 {
-    return mBundleDatabaseDirectory + "UpdateScripts/update_db_" + StringHelper::intToStr(version) + "_" +
-           StringHelper::intToStr(version + 1) + ".sql";
+    return mBundleDatabaseDirectory + "UpdateScripts/update_db_" + StringHelper::intToStr(version) + "_"
+        + StringHelper::intToStr(version + 1) + ".sql";
 }
 
 std::string OrvelGame::getDravUpdateScriptFilename(int version) const
 {
-    return mBundleDatabaseDirectory + "UpdateScripts/drav_update_" + StringHelper::intToStr(version) + "_" +
-           StringHelper::intToStr(version + 1) + ".xml";
+    return mBundleDatabaseDirectory + "UpdateScripts/drav_update_" + StringHelper::intToStr(version) + "_"
+        + StringHelper::intToStr(version + 1) + ".xml";
 }
 
 int OrvelGame::openUserDatabase(int databaseKey)
@@ -160,8 +162,8 @@ bool OrvelGame::copyDatabaseFromBundle(const std::string& fromPath, const std::s
     if (copied && std::rename(partial.c_str(), toPath.c_str()) == 0)
         return true;
     FileHelper::deleteFile(partial);
-    Logger::printf("KQV_INIT", Logger::LS_ERROR, "The seed database %s could not be copied to %s\n",
-                   fromPath.c_str(), toPath.c_str());
+    Logger::printf("KQV_INIT", Logger::LS_ERROR, "The seed database %s could not be copied to %s\n", fromPath.c_str(),
+                   toPath.c_str());
     return false;
 }
 
@@ -174,8 +176,7 @@ std::string OrvelGame::_keepUserDatabaseAsBackup()
     std::string backup;
     for (int attempt = 1; attempt < 100; ++attempt)
     {
-        const std::string candidate =
-            dated + (attempt > 1 ? "-" + std::to_string(attempt) : std::string()) + extension;
+        const std::string candidate = dated + (attempt > 1 ? "-" + std::to_string(attempt) : std::string()) + extension;
         if (!FileHelper::fileExists(candidate))
         {
             backup = candidate;
@@ -232,8 +233,8 @@ void OrvelGame::_runUpdateStep(int databaseKey, int userVersion, int seedVersion
     callbacks.mErrorCount = 0;
     const std::string script = getUpdateScriptFilename(userVersion);
     Logger::printf("KQV_INIT", Logger::LS_INFO, "attempting to run update script: %s\n", script.c_str());
-    const SharedPtr<Callback> completion =
-        CreateMemberCallbackPtr(callbacks, &DatabaseCallbackClass::databaseCompletedCallback);
+    const SharedPtr<Callback> completion
+        = CreateMemberCallbackPtr(callbacks, &DatabaseCallbackClass::databaseCompletedCallback);
     const SharedPtr<Callback> error = CreateMemberCallbackPtr(callbacks, &DatabaseCallbackClass::databaseErrorCallback);
     DatabaseManager::runSQL(databaseKey, script, completion, error);
     if (!callbacks.mCompleted)
@@ -243,8 +244,8 @@ void OrvelGame::_runUpdateStep(int databaseKey, int userVersion, int seedVersion
         ++callbacks.mErrorCount;
     }
 
-    ContentRefresh::loadArchiveDescription(getDravUpdateScriptFilename(userVersion),
-                                           mUserContentBase + "/DRAV/Content", false);
+    ContentRefresh::loadArchiveDescription(getDravUpdateScriptFilename(userVersion), mUserContentBase + "/DRAV/Content",
+                                           false);
 
     if (callbacks.mErrorCount != 0)
     {

@@ -13,16 +13,19 @@
 #define DADEZ_BUILD_TYPE "unknown"
 #endif
 
-namespace Dadez {
+namespace Dadez
+{
 
 const BuildInfo& buildInfo()
 {
-    static const BuildInfo info{DADEZ_BUILD_VERSION, DADEZ_BUILD_NUMBER, DADEZ_BUILD_DATE,
-                                std::string("Linux ") + DADEZ_BUILD_TYPE + " build, " +
+    static const BuildInfo info
+    {
+        DADEZ_BUILD_VERSION, DADEZ_BUILD_NUMBER, DADEZ_BUILD_DATE,
+            std::string("Linux ") + DADEZ_BUILD_TYPE + " build, " +
 #if defined(__clang__)
-                                    "clang " __clang_version__
+            "clang " __clang_version__
 #else
-                                    "gcc " __VERSION__
+            "gcc " __VERSION__
 #endif
     };
     return info;

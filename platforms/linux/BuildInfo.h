@@ -4,7 +4,8 @@
 
 #include <string>
 
-namespace Dadez {
+namespace Dadez
+{
 
 struct BuildInfo
 {

@@ -7,9 +7,11 @@
 #include "IO/FH_StandardFileSystem.h"
 #include "IO/FileManager.h"
 
-namespace Dadez {
+namespace Dadez
+{
 
-namespace {
+namespace
+{
 constexpr unsigned kContentPriority = 50;
 }
 

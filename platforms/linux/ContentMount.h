@@ -2,7 +2,8 @@
 
 #include <string>
 
-namespace Dadez {
+namespace Dadez
+{
 
 // The read-only content tree stands in a folder "Content" beside the executable, in the build and
 // in an installed prefix alike. The shell mounts it, with its "fileManifest.txt", at priority 50.

@@ -19,11 +19,13 @@
 #include "Utilities/PlatformManager.h"
 #include "Utilities/SoundManager.h"
 
-namespace Dadez {
+namespace Dadez
+{
 
 using Orvel::Logger;
 
-namespace {
+namespace
+{
 
 constexpr const char* kTag = "Orvel";
 constexpr unsigned int kScreenLayerCount = 2;
@@ -106,8 +108,8 @@ void DadezGame_Linux::_applyDeviceProfile()
 {
     Orvel::PlatformManager* device = Orvel::PlatformManager::getInstancePtr();
     device->mDeviceType = mResponder.settings().deviceProfile == DesktopSettings::DeviceProfile::Tablet
-                              ? Orvel::PlatformManager::DT_TABLET
-                              : Orvel::PlatformManager::DT_PHONE;
+        ? Orvel::PlatformManager::DT_TABLET
+        : Orvel::PlatformManager::DT_PHONE;
     Orvel::FileManager::getInstancePtr()->updatePlatformTags();
 }
 
@@ -196,15 +198,15 @@ void DadezGame_Linux::showPlatformAchievementsView()
 
 void DadezGame_Linux::sendAchievementToServer(const Orvel::PropertyList& properties)
 {
-    const Orvel::Property* identifier =
-        properties.getValueForKey(Orvel::Message_AchievementUnlocked::kPropAchievementIdentifier);
+    const Orvel::Property* identifier
+        = properties.getValueForKey(Orvel::Message_AchievementUnlocked::kPropAchievementIdentifier);
     if (identifier == nullptr || identifier->asString().empty())
     {
         Logger::printf(kTag, Logger::LS_ERROR, "achievement report without an identifier ignored\n");
         return;
     }
-    const Orvel::Property* percent =
-        properties.getValueForKey(Orvel::Message_AchievementUnlocked::kPropAchievementPercent);
+    const Orvel::Property* percent
+        = properties.getValueForKey(Orvel::Message_AchievementUnlocked::kPropAchievementPercent);
     float& kept = mAchievements[identifier->asString()];
     kept = std::max(kept, percent != nullptr ? percent->asFloat() : 0.0f);
     _writeAchievements();

@@ -18,7 +18,8 @@
 #include "Flow/ScreenLoader.h"
 #include "PlatformResponder.h"
 
-namespace Dadez {
+namespace Dadez
+{
 
 class GLContext;
 
@@ -48,7 +49,7 @@ public:
     // screen is not built.
     void initialize() override;
     void onRelaunch() override;
-    void onActivated() override {}
+    void onActivated() override { }
 
     void loadingThreadFunction(Orvel::GameScreen* screen, Orvel::PropertyList& properties) override;
     void _applyThreadGLContext() override;
@@ -67,7 +68,7 @@ public:
     void cloudSync() override;
     void openURL(const std::string& url, bool forceExternal) override;
     bool isVideoPlaying() override { return false; }
-    void resumeMovieImmediate() override {}
+    void resumeMovieImmediate() override { }
 
     // Folds one frame's dt into the smoothed frame time (the host calls it every frame).
     void noteFrameTime(float dt);

@@ -7,9 +7,11 @@
 
 #include "Utilities/Logger.h"
 
-namespace Dadez {
+namespace Dadez
+{
 
-namespace {
+namespace
+{
 
 constexpr const char* kTag = "Orvel";
 

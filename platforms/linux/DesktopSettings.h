@@ -5,7 +5,8 @@
 
 #include <string>
 
-namespace Dadez {
+namespace Dadez
+{
 
 struct DesktopSettings
 {

@@ -8,13 +8,16 @@
 #include <cstdio>
 #include <mutex>
 
-namespace Dadez {
+namespace Dadez
+{
 
-namespace {
+namespace
+{
 
 void _setError(std::string* error, const char* what)
 {
-    if (error) {
+    if (error)
+    {
         char text[160];
         std::snprintf(text, sizeof text, "%s (EGL error 0x%04X)", what, static_cast<unsigned>(eglGetError()));
         *error = text;
@@ -29,26 +32,32 @@ EGLDisplay _surfacelessDisplay(std::string* error)
     static std::once_flag once;
     static EGLDisplay display = EGL_NO_DISPLAY;
     static std::string initError;
-    std::call_once(once, [] {
-        auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
-            eglGetProcAddress("eglGetPlatformDisplayEXT"));
-        if (!getPlatformDisplay) {
-            initError = "eglGetPlatformDisplayEXT is not available";
-            return;
-        }
-        EGLDisplay candidate = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-        if (candidate == EGL_NO_DISPLAY) {
-            _setError(&initError, "no surfaceless EGL display");
-            return;
-        }
-        EGLint major = 0;
-        EGLint minor = 0;
-        if (!eglInitialize(candidate, &major, &minor)) {
-            _setError(&initError, "eglInitialize failed on the surfaceless display");
-            return;
-        }
-        display = candidate;
-    });
+    std::call_once(once,
+                   []
+                   {
+                       auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
+                           eglGetProcAddress("eglGetPlatformDisplayEXT"));
+                       if (!getPlatformDisplay)
+                       {
+                           initError = "eglGetPlatformDisplayEXT is not available";
+                           return;
+                       }
+                       EGLDisplay candidate
+                           = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+                       if (candidate == EGL_NO_DISPLAY)
+                       {
+                           _setError(&initError, "no surfaceless EGL display");
+                           return;
+                       }
+                       EGLint major = 0;
+                       EGLint minor = 0;
+                       if (!eglInitialize(candidate, &major, &minor))
+                       {
+                           _setError(&initError, "eglInitialize failed on the surfaceless display");
+                           return;
+                       }
+                       display = candidate;
+                   });
     if (display == EGL_NO_DISPLAY && error)
         *error = initError;
     return display;
@@ -57,10 +66,20 @@ EGLDisplay _surfacelessDisplay(std::string* error)
 bool _chooseConfig(EGLDisplay display, EGLConfig* config)
 {
     const EGLint attributes[] = {
-        EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,
-        EGL_RENDERABLE_TYPE, EGL_OPENGL_ES_BIT,
-        EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
-        EGL_DEPTH_SIZE, 16,
+        EGL_SURFACE_TYPE,
+        EGL_PBUFFER_BIT,
+        EGL_RENDERABLE_TYPE,
+        EGL_OPENGL_ES_BIT,
+        EGL_RED_SIZE,
+        8,
+        EGL_GREEN_SIZE,
+        8,
+        EGL_BLUE_SIZE,
+        8,
+        EGL_ALPHA_SIZE,
+        8,
+        EGL_DEPTH_SIZE,
+        16,
         EGL_NONE,
     };
     EGLint count = 0;
@@ -77,7 +96,8 @@ std::unique_ptr<EGLHeadlessContext> EGLHeadlessContext::create(int width, int he
 std::unique_ptr<EGLHeadlessContext> EGLHeadlessContext::_create(int width, int height, EGLContext shareWith,
                                                                 std::string* error)
 {
-    if (width <= 0 || height <= 0) {
+    if (width <= 0 || height <= 0)
+    {
         if (error)
             *error = "surface size must be positive";
         return nullptr;
@@ -87,34 +107,41 @@ std::unique_ptr<EGLHeadlessContext> EGLHeadlessContext::_create(int width, int h
         return nullptr;
 
     EGLConfig config = nullptr;
-    if (!_chooseConfig(display, &config)) {
+    if (!_chooseConfig(display, &config))
+    {
         _setError(error, "no RGBA8 pbuffer config for OpenGL ES");
         return nullptr;
     }
-    if (!eglBindAPI(EGL_OPENGL_ES_API)) {
+    if (!eglBindAPI(EGL_OPENGL_ES_API))
+    {
         _setError(error, "eglBindAPI(OpenGL ES) failed");
         return nullptr;
     }
     const EGLint surfaceAttributes[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
     EGLSurface surface = eglCreatePbufferSurface(display, config, surfaceAttributes);
-    if (surface == EGL_NO_SURFACE) {
+    if (surface == EGL_NO_SURFACE)
+    {
         _setError(error, "eglCreatePbufferSurface failed");
         return nullptr;
     }
     const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
     EGLContext context = eglCreateContext(display, config, shareWith, contextAttributes);
-    if (context == EGL_NO_CONTEXT) {
+    if (context == EGL_NO_CONTEXT)
+    {
         _setError(error, "eglCreateContext(OpenGL ES 1) failed");
         eglDestroySurface(display, surface);
         return nullptr;
     }
-    return std::unique_ptr<EGLHeadlessContext>(
-        new EGLHeadlessContext(display, surface, context, width, height));
+    return std::unique_ptr<EGLHeadlessContext>(new EGLHeadlessContext(display, surface, context, width, height));
 }
 
 EGLHeadlessContext::EGLHeadlessContext(EGLDisplay display, EGLSurface surface, EGLContext context, int width,
                                        int height)
-    : mDisplay(display), mSurface(surface), mContext(context), mWidth(width), mHeight(height)
+    : mDisplay(display)
+    , mSurface(surface)
+    , mContext(context)
+    , mWidth(width)
+    , mHeight(height)
 {
 }
 

@@ -9,7 +9,8 @@
 #include <memory>
 #include <string>
 
-namespace Dadez {
+namespace Dadez
+{
 
 class EGLHeadlessContext : public GLContext
 {
@@ -32,8 +33,7 @@ protected:
 private:
     EGLHeadlessContext(EGLDisplay display, EGLSurface surface, EGLContext context, int width, int height);
 
-    static std::unique_ptr<EGLHeadlessContext> _create(int width, int height, EGLContext shareWith,
-                                                       std::string* error);
+    static std::unique_ptr<EGLHeadlessContext> _create(int width, int height, EGLContext shareWith, std::string* error);
 
     EGLDisplay mDisplay;
     EGLSurface mSurface;

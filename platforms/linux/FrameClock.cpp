@@ -5,9 +5,11 @@
 #include <cmath>
 #include <ctime>
 
-namespace Dadez {
+namespace Dadez
+{
 
-FrameClock::FrameClock(TimeSource now) : mNow(std::move(now))
+FrameClock::FrameClock(TimeSource now)
+    : mNow(std::move(now))
 {
 }
 
@@ -32,7 +34,8 @@ double FrameClock::tick()
     return dt;
 }
 
-FramePacer::FramePacer(double framesPerSecond) : mInterval(1.0 / framesPerSecond)
+FramePacer::FramePacer(double framesPerSecond)
+    : mInterval(1.0 / framesPerSecond)
 {
 }
 

@@ -4,7 +4,8 @@
 
 #include <functional>
 
-namespace Dadez {
+namespace Dadez
+{
 
 class FrameClock
 {

@@ -9,7 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
-namespace Dadez {
+namespace Dadez
+{
 
 FrameImage::FrameImage(int width, int height, Rgba8 fill)
 {
@@ -18,7 +19,8 @@ FrameImage::FrameImage(int width, int height, Rgba8 fill)
     mWidth = width;
     mHeight = height;
     mPixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-    for (std::size_t i = 0; i < mPixels.size(); i += 4) {
+    for (std::size_t i = 0; i < mPixels.size(); i += 4)
+    {
         mPixels[i] = fill.r;
         mPixels[i + 1] = fill.g;
         mPixels[i + 2] = fill.b;
@@ -34,14 +36,16 @@ FrameImage FrameImage::readFramebuffer(int x, int y, int width, int height)
     const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
     std::vector<std::uint8_t> bottomUp(image.mPixels.size());
     // Drop errors left by earlier calls, so the check below is about this read only.
-    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i)
+    {
     }
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
     if (glGetError() != GL_NO_ERROR)
         return {};
     // GL returns the bottom row first; images are kept top row first.
-    for (int row = 0; row < height; ++row) {
+    for (int row = 0; row < height; ++row)
+    {
         std::memcpy(image.mPixels.data() + static_cast<std::size_t>(row) * rowBytes,
                     bottomUp.data() + static_cast<std::size_t>(height - 1 - row) * rowBytes, rowBytes);
     }
@@ -71,7 +75,8 @@ void FrameImage::setPixel(int x, int y, Rgba8 colour)
 
 bool FrameImage::writePng(const std::string& path) const
 {
-    if (empty()) {
+    if (empty())
+    {
         hostLog(HostLogLevel::Error, "no image to write to %s", path.c_str());
         return false;
     }
@@ -82,7 +87,8 @@ bool FrameImage::writePng(const std::string& path) const
     png.height = static_cast<png_uint_32>(mHeight);
     png.format = PNG_FORMAT_RGBA;
     const int ok = png_image_write_to_file(&png, path.c_str(), 0, mPixels.data(), 0, nullptr);
-    if (!ok) {
+    if (!ok)
+    {
         hostLog(HostLogLevel::Error, "cannot write PNG %s: %s", path.c_str(), png.message);
         png_image_free(&png);
         return false;

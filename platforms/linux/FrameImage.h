@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-namespace Dadez {
+namespace Dadez
+{
 
 struct Rgba8
 {

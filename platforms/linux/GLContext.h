@@ -5,7 +5,8 @@
 
 #include <memory>
 
-namespace Dadez {
+namespace Dadez
+{
 
 // Each context owns the engine's GL state cache for itself: making it current binds that cache on the
 // calling thread, so drawing on two threads (the main and the loading context) never shares one.

@@ -15,9 +15,11 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace Dadez {
+namespace Dadez
+{
 
-namespace {
+namespace
+{
 
 bool _envSet(const char* name)
 {
@@ -28,7 +30,8 @@ bool _envSet(const char* name)
 // A desktop session is there to open a window in, unless SDL is told to draw offscreen.
 bool _displayAvailable()
 {
-    if (const char* driver = std::getenv("SDL_VIDEODRIVER")) {
+    if (const char* driver = std::getenv("SDL_VIDEODRIVER"))
+    {
         if (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)
             return false;
         if (*driver)
@@ -45,7 +48,8 @@ const char* _glText(GLenum name)
 
 } // namespace
 
-Host::Host(HostOptions options) : mOptions(std::move(options))
+Host::Host(HostOptions options)
+    : mOptions(std::move(options))
 {
 }
 
@@ -59,9 +63,11 @@ bool Host::_openContext()
     const int pixelWidth = mOptions.viewWidth * mOptions.scale;
     const int pixelHeight = mOptions.viewHeight * mOptions.scale;
     std::string error;
-    if (!mOptions.headless && _displayAvailable()) {
+    if (!mOptions.headless && _displayAvailable())
+    {
         std::unique_ptr<SDLWindowContext> window = SDLWindowContext::create("Dadez", pixelWidth, pixelHeight, &error);
-        if (window) {
+        if (window)
+        {
             mWindow = window.get();
             mContext = std::move(window);
             mHeadless = false;
@@ -70,7 +76,8 @@ bool Host::_openContext()
         hostLog(HostLogLevel::Warn, "cannot open a window (%s); running headless", error.c_str());
     }
     std::unique_ptr<EGLHeadlessContext> offscreen = EGLHeadlessContext::create(pixelWidth, pixelHeight, &error);
-    if (!offscreen || !offscreen->makeCurrent()) {
+    if (!offscreen || !offscreen->makeCurrent())
+    {
         hostLog(HostLogLevel::Error, "cannot make an OpenGL ES 1.1 context: %s",
                 offscreen ? "it cannot be made current" : error.c_str());
         return false;
@@ -99,7 +106,8 @@ int Host::run(HostApp& app)
     mLoadingContext = mContext->createSharedContext();
     if (!mLoadingContext)
         hostLog(HostLogLevel::Warn, "no loading context; screens will load on the main thread only");
-    if (!mContext->makeCurrent()) {
+    if (!mContext->makeCurrent())
+    {
         hostLog(HostLogLevel::Error, "the main GL context cannot be made current");
         _closeContext();
         return 1;
@@ -113,7 +121,8 @@ int Host::run(HostApp& app)
     environment.contentScale = static_cast<float>(mOptions.scale);
     environment.headless = mHeadless;
     environment.loadingContext = mLoadingContext.get();
-    if (mWindow) {
+    if (mWindow)
+    {
         int width = 0;
         int height = 0;
         mWindow->windowSize(&width, &height);
@@ -146,7 +155,8 @@ void Host::_runFrames(HostApp& app, const QuitSignals& signals)
     FramePacer pacer;
     mClock.start();
     const double started = FrameClock::monotonicSeconds();
-    while (!signals.quitRequested()) {
+    while (!signals.quitRequested())
+    {
         if (mWindow && !_pumpWindowEvents(app))
             break;
         app.update(static_cast<float>(mClock.tick()));
@@ -182,11 +192,13 @@ int runHostMain(int argc, const char* const* argv, HostApp& app)
 {
     const std::string program = argc > 0 && argv[0] ? argv[0] : "dadez";
     HostOptionsParse parse = parseHostOptions(argc, argv);
-    if (!parse.ok()) {
+    if (!parse.ok())
+    {
         std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", program.c_str(), parse.error.c_str(), program.c_str());
         return 2;
     }
-    if (parse.options.showHelp) {
+    if (parse.options.showHelp)
+    {
         std::fputs(hostUsage(program).c_str(), stdout);
         return 0;
     }

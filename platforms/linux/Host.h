@@ -13,7 +13,8 @@
 
 #include <memory>
 
-namespace Dadez {
+namespace Dadez
+{
 
 class GLContext;
 class QuitSignals;

@@ -3,7 +3,8 @@
 
 #include "TouchEvent.h"
 
-namespace Dadez {
+namespace Dadez
+{
 
 class GLContext;
 
@@ -33,17 +34,17 @@ public:
     // Every frame after update; the host has cleared colour and depth and presents afterwards.
     virtual void draw() = 0;
     virtual void touch(const TouchEvent& event) { (void)event; }
-    virtual void backKey() {}
+    virtual void backKey() { }
     // Once, with the main context still current, after the last frame.
-    virtual void stop() {}
+    virtual void stop() { }
 };
 
 // Draws nothing over the host's clear colour.
 class BlankApp : public HostApp
 {
 public:
-    void update(float) override {}
-    void draw() override {}
+    void update(float) override { }
+    void draw() override { }
 };
 
 } // namespace Dadez

@@ -3,7 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
-namespace Dadez {
+namespace Dadez
+{
 
 void hostLog(HostLogLevel level, const char* format, ...)
 {

@@ -2,9 +2,15 @@
 // do not go through the engine logger, which the host sets to warnings and errors (everything with --verbose).
 #pragma once
 
-namespace Dadez {
+namespace Dadez
+{
 
-enum class HostLogLevel { Info, Warn, Error };
+enum class HostLogLevel
+{
+    Info,
+    Warn,
+    Error
+};
 
 void hostLog(HostLogLevel level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 

@@ -4,9 +4,11 @@
 #include <optional>
 #include <string_view>
 
-namespace Dadez {
+namespace Dadez
+{
 
-namespace {
+namespace
+{
 
 constexpr int kMaxViewSide = 8192;
 constexpr int kMaxScale = 4;
@@ -48,16 +50,19 @@ HostOptionsParse parseHostOptions(const std::vector<std::string>& arguments)
 {
     HostOptionsParse result;
     HostOptions& options = result.options;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
+    for (std::size_t i = 0; i < arguments.size(); ++i)
+    {
         std::string name = arguments[i];
         std::optional<std::string> value;
         const std::size_t equals = name.find('=');
-        if (name.rfind("--", 0) == 0 && equals != std::string::npos) {
+        if (name.rfind("--", 0) == 0 && equals != std::string::npos)
+        {
             value = name.substr(equals + 1);
             name.resize(equals);
         }
         const bool takesValue = name == "--frames" || name == "--screenshot" || name == "--size" || name == "--scale";
-        if (takesValue && !value) {
+        if (takesValue && !value)
+        {
             if (i + 1 >= arguments.size())
                 return _failure(name + " needs a value");
             value = arguments[++i];
@@ -65,32 +70,49 @@ HostOptionsParse parseHostOptions(const std::vector<std::string>& arguments)
         if (!takesValue && value)
             return _failure(name + " takes no value");
 
-        if (name == "--help" || name == "-h") {
+        if (name == "--help" || name == "-h")
+        {
             options.showHelp = true;
-        } else if (name == "--headless") {
+        }
+        else if (name == "--headless")
+        {
             options.headless = true;
-        } else if (name == "--pace") {
+        }
+        else if (name == "--pace")
+        {
             options.pace = true;
-        } else if (name == "--verbose") {
+        }
+        else if (name == "--verbose")
+        {
             options.verbose = true;
-        } else if (name == "--frames") {
+        }
+        else if (name == "--frames")
+        {
             auto frames = _parsePositive(*value, 1'000'000'000);
             if (!frames)
                 return _failure("--frames needs a whole number of at least 1, not '" + *value + "'");
             options.frames = *frames;
-        } else if (name == "--screenshot") {
+        }
+        else if (name == "--screenshot")
+        {
             if (value->empty())
                 return _failure("--screenshot needs a file name");
             options.screenshotPath = *value;
-        } else if (name == "--size") {
+        }
+        else if (name == "--size")
+        {
             if (!_parseSize(*value, &options.viewWidth, &options.viewHeight))
                 return _failure("--size needs WIDTHxHEIGHT in points, each 1 to 8192, not '" + *value + "'");
-        } else if (name == "--scale") {
+        }
+        else if (name == "--scale")
+        {
             auto scale = _parsePositive(*value, kMaxScale);
             if (!scale)
                 return _failure("--scale needs 1, 2, 3 or 4, not '" + *value + "'");
             options.scale = *scale;
-        } else {
+        }
+        else
+        {
             return _failure("unknown option '" + arguments[i] + "'");
         }
     }
@@ -110,20 +132,21 @@ HostOptionsParse parseHostOptions(int argc, const char* const* argv)
 
 std::string hostUsage(const std::string& programName)
 {
-    return "Usage: " + programName + " [options]\n"
-           "\n"
-           "Options:\n"
-           "  --help             show this text and quit\n"
-           "  --headless         draw offscreen (EGL pbuffer) even when a display exists\n"
-           "  --pace             headless too, keep to 60 frames a second as in a window\n"
-           "  --frames N         quit after N frames\n"
-           "  --screenshot FILE  write the last frame to FILE as PNG\n"
-           "  --size WxH         view size in points (default 320x480)\n"
-           "  --scale N          pixels per point, 1 to 4 (default 1)\n"
-           "  --verbose          log everything the engine logs (default: warnings and errors)\n"
-           "\n"
-           "Without a display (no DISPLAY or WAYLAND_DISPLAY, or SDL_VIDEODRIVER=offscreen) the program\n"
-           "runs headless. Escape is the back key; closing the window, Ctrl+C or SIGTERM quit.\n";
+    return "Usage: " + programName
+        + " [options]\n"
+          "\n"
+          "Options:\n"
+          "  --help             show this text and quit\n"
+          "  --headless         draw offscreen (EGL pbuffer) even when a display exists\n"
+          "  --pace             headless too, keep to 60 frames a second as in a window\n"
+          "  --frames N         quit after N frames\n"
+          "  --screenshot FILE  write the last frame to FILE as PNG\n"
+          "  --size WxH         view size in points (default 320x480)\n"
+          "  --scale N          pixels per point, 1 to 4 (default 1)\n"
+          "  --verbose          log everything the engine logs (default: warnings and errors)\n"
+          "\n"
+          "Without a display (no DISPLAY or WAYLAND_DISPLAY, or SDL_VIDEODRIVER=offscreen) the program\n"
+          "runs headless. Escape is the back key; closing the window, Ctrl+C or SIGTERM quit.\n";
 }
 
 } // namespace Dadez

@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-namespace Dadez {
+namespace Dadez
+{
 
 struct HostOptions
 {

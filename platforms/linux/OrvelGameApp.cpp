@@ -8,7 +8,8 @@
 #include "ScreenManagement/ScreenManager.h"
 #include "Utilities/PlatformManager.h"
 
-namespace Dadez {
+namespace Dadez
+{
 
 using Orvel::ScreenManager;
 
@@ -22,8 +23,8 @@ OrvelGameApp::~OrvelGameApp() = default;
 void OrvelGameApp::start(const HostEnvironment& environment)
 {
     mGame = mMakeGame();
-    Orvel::ScreenCoord::sScreenSize =
-        Orvel::Vector2(static_cast<float>(environment.viewWidth), static_cast<float>(environment.viewHeight));
+    Orvel::ScreenCoord::sScreenSize
+        = Orvel::Vector2(static_cast<float>(environment.viewWidth), static_cast<float>(environment.viewHeight));
     Orvel::PlatformManager::getInstancePtr()->mContentScale = environment.contentScale;
     mGame->setLoadingContext(environment.loadingContext);
     mGame->initialize();
@@ -61,7 +62,8 @@ void OrvelGameApp::touch(const TouchEvent& event)
         mFingers[event.id] = position;
         ScreenManager::touchDown(fingerId, position);
         break;
-    case TouchAction::Moved: {
+    case TouchAction::Moved:
+    {
         auto finger = mFingers.find(event.id);
         const Orvel::Vector2 previous = finger != mFingers.end() ? finger->second : position;
         mFingers[event.id] = position;

@@ -10,7 +10,8 @@
 #include "HostApp.h"
 #include "Math/Vector2.h"
 
-namespace Dadez {
+namespace Dadez
+{
 
 class DadezGame_Linux;
 

@@ -15,13 +15,15 @@
 #include "TimeUntilDate.h"
 #include "Utilities/Logger.h"
 
-namespace Dadez {
+namespace Dadez
+{
 
 namespace fs = std::filesystem;
 using Orvel::Logger;
 using Orvel::PropertyList;
 
-namespace {
+namespace
+{
 
 constexpr const char* kTag = "Orvel";
 
@@ -103,9 +105,8 @@ std::string PlatformResponder::countryCodeOfLocale(const std::string& localeName
     if (underscore == std::string::npos)
         return std::string();
     const std::string country = localeName.substr(underscore + 1, 2);
-    const bool twoLetters = country.size() == 2 && std::all_of(country.begin(), country.end(), [](char c) {
-                                return c >= 'A' && c <= 'Z';
-                            });
+    const bool twoLetters = country.size() == 2
+        && std::all_of(country.begin(), country.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
     return twoLetters ? country : std::string();
 }
 
@@ -140,9 +141,10 @@ bool PlatformResponder::messageRx(const Orvel::Message& message)
     case MID_RequestOpenURL:
         return _notHere(message, "outside pages are not opened", true);
     case MID_RequestOpenLocalizedURL:
-        mRoot.openURL("page " + std::to_string(message.getValueForKey("URLName") != nullptr
-                                                   ? message.getValueForKey("URLName")->asInt()
-                                                   : -1),
+        mRoot.openURL("page "
+                          + std::to_string(message.getValueForKey("URLName") != nullptr
+                                               ? message.getValueForKey("URLName")->asInt()
+                                               : -1),
                       false);
         return true;
     case MID_RequestConnectionStatus:
@@ -259,10 +261,10 @@ bool PlatformResponder::_answerVersion(const Orvel::Message& message)
     Logger::printf(kTag, Logger::LS_INFO, "Application Version: %s Build No: %s Build Date: %s\n",
                    build.version.c_str(), build.buildNumber.c_str(), build.buildDate.c_str());
     PropertyList properties;
-    properties.setValueForKey("version", flagIsOn(message, "verbose")
-                                             ? "v" + build.version + " BUILD " + build.buildNumber + " (" +
-                                                   build.buildDate + ")"
-                                             : build.version);
+    properties.setValueForKey("version",
+                              flagIsOn(message, "verbose")
+                                  ? "v" + build.version + " BUILD " + build.buildNumber + " (" + build.buildDate + ")"
+                                  : build.version);
     reply(MID_NotifyVersion, properties);
     return true;
 }
@@ -271,14 +273,13 @@ bool PlatformResponder::_answerBuildInfo(const Orvel::Message& message)
 {
     const BuildInfo& build = buildInfo();
     Logger::printf(kTag, Logger::LS_INFO, "Application Version: %s Build No: %s Build Date: %s Build Info: %s\n",
-                   build.version.c_str(), build.buildNumber.c_str(), build.buildDate.c_str(),
-                   build.buildInfo.c_str());
+                   build.version.c_str(), build.buildNumber.c_str(), build.buildDate.c_str(), build.buildInfo.c_str());
     PropertyList properties;
     properties.setValueForKey("buildInfo", build.buildInfo);
-    properties.setValueForKey("version", flagIsOn(message, "verbose")
-                                             ? "Version: " + build.version + " - PCL: " + build.buildNumber + "\n" +
-                                                   build.buildDate
-                                             : build.version);
+    properties.setValueForKey("version",
+                              flagIsOn(message, "verbose") ? "Version: " + build.version
+                                      + " - PCL: " + build.buildNumber + "\n" + build.buildDate
+                                                           : build.version);
     reply(MID_NotifyBuildInfo, properties);
     return true;
 }
@@ -287,7 +288,8 @@ bool PlatformResponder::_answerConnectionStatus()
 {
     PropertyList properties;
     properties.setValueForKey("IsConnected", mSettings.connectivity != DesktopSettings::Connectivity::Offline ? 1 : 0);
-    properties.setValueForKey("IsConnectedToWifi", mSettings.connectivity == DesktopSettings::Connectivity::Wifi ? 1 : 0);
+    properties.setValueForKey("IsConnectedToWifi",
+                              mSettings.connectivity == DesktopSettings::Connectivity::Wifi ? 1 : 0);
     reply(MID_NotifyConnectionStatus, properties);
     return true;
 }
@@ -314,8 +316,8 @@ bool PlatformResponder::_answerTimeUntilDate(const Orvel::Message& message)
 {
     // A date that cannot be read counts as now: whatever waits for it is due.
     const std::optional<std::int64_t> seconds = secondsUntilDate(textOf(message, "bogwickTime"), mNow());
-    const std::int64_t clamped =
-        std::clamp<std::int64_t>(seconds.value_or(0), std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    const std::int64_t clamped = std::clamp<std::int64_t>(seconds.value_or(0), std::numeric_limits<int>::min(),
+                                                          std::numeric_limits<int>::max());
     PropertyList properties;
     properties.setValueForKey("timeInterval", static_cast<int>(clamped));
     reply(MID_NotifyTimeUntilDate, properties);

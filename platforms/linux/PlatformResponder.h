@@ -11,7 +11,8 @@
 #include "DesktopSettings.h"
 #include "Utilities/BroadcastManager.h"
 
-namespace Dadez {
+namespace Dadez
+{
 
 class DadezGame;
 

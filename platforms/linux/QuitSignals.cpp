@@ -3,9 +3,11 @@
 #include <cassert>
 #include <csignal>
 
-namespace Dadez {
+namespace Dadez
+{
 
-namespace {
+namespace
+{
 
 volatile std::sig_atomic_t gQuitSignal = 0;
 bool gInstalled = false;
@@ -24,7 +26,9 @@ QuitSignals::QuitSignals()
     assert(!gInstalled && "only one QuitSignals at a time");
     gInstalled = true;
     gQuitSignal = 0;
-    struct sigaction action {};
+    struct sigaction action
+    {
+    };
     action.sa_handler = _onQuitSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;

@@ -2,7 +2,8 @@
 // program always leaves through its normal shutdown.
 #pragma once
 
-namespace Dadez {
+namespace Dadez
+{
 
 class QuitSignals
 {

@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace Dadez {
+namespace Dadez
+{
 
-namespace {
+namespace
+{
 
 void _requestES11()
 {
@@ -29,7 +31,11 @@ void _requestES11()
 class SDLSharedContext : public GLContext
 {
 public:
-    SDLSharedContext(SDL_Window* window, SDL_GLContext context) : mWindow(window), mContext(context) {}
+    SDLSharedContext(SDL_Window* window, SDL_GLContext context)
+        : mWindow(window)
+        , mContext(context)
+    {
+    }
 
     ~SDLSharedContext() override
     {
@@ -39,7 +45,7 @@ public:
         SDL_DestroyWindow(mWindow);
     }
 
-    void swapBuffers() override {}
+    void swapBuffers() override { }
     int width() const override { return 1; }
     int height() const override { return 1; }
     std::unique_ptr<GLContext> createSharedContext() override { return nullptr; }
@@ -74,34 +80,38 @@ void _setError(std::string* error, const std::string& what)
 } // namespace
 
 std::unique_ptr<SDLWindowContext> SDLWindowContext::create(const std::string& title, int width, int height,
-                                                            std::string* error)
+                                                           std::string* error)
 {
     // The host handles SIGINT and SIGTERM itself.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Touches arrive as finger events; mouse events made up from them would count twice.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    {
         _setError(error, "SDL video");
         return nullptr;
     }
     // That is no window: the caller runs headless instead, and says so.
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (_fellBackOffScreen(driver)) {
+    if (_fellBackOffScreen(driver))
+    {
         if (error)
             *error = std::string("no display answers (SDL chose its '") + (driver ? driver : "?") + "' video driver)";
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
     _requestES11();
-    SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                          height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
-    if (!window) {
+    SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                          SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    if (!window)
+    {
         _setError(error, "SDL window");
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
     SDL_GLContext context = SDL_GL_CreateContext(window);
-    if (!context) {
+    if (!context)
+    {
         _setError(error, "OpenGL ES 1.1 context");
         SDL_DestroyWindow(window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -114,7 +124,9 @@ std::unique_ptr<SDLWindowContext> SDLWindowContext::create(const std::string& ti
     return made;
 }
 
-SDLWindowContext::SDLWindowContext(SDL_Window* window, void* context) : mWindow(window), mContext(context)
+SDLWindowContext::SDLWindowContext(SDL_Window* window, void* context)
+    : mWindow(window)
+    , mContext(context)
 {
 }
 
@@ -166,7 +178,8 @@ void SDLWindowContext::windowSize(int* width, int* height) const
 std::unique_ptr<GLContext> SDLWindowContext::createSharedContext()
 {
     SDL_Window* hidden = SDL_CreateWindow("loading", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (!hidden) {
+    if (!hidden)
+    {
         hostLog(HostLogLevel::Error, "shared GL context: hidden window: %s", SDL_GetError());
         return nullptr;
     }
@@ -176,7 +189,8 @@ std::unique_ptr<GLContext> SDLWindowContext::createSharedContext()
     SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
     // Creating a context makes it current; the main context belongs on this thread.
     makeCurrent();
-    if (!shared) {
+    if (!shared)
+    {
         hostLog(HostLogLevel::Error, "shared GL context: %s", SDL_GetError());
         SDL_DestroyWindow(hidden);
         return nullptr;

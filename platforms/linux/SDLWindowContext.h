@@ -9,7 +9,8 @@
 
 struct SDL_Window;
 
-namespace Dadez {
+namespace Dadez
+{
 
 class SDLWindowContext : public GLContext
 {

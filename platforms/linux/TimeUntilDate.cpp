@@ -7,7 +7,8 @@
 
 #include "Utilities/Logger.h"
 
-namespace Dadez {
+namespace Dadez
+{
 
 std::optional<std::int64_t> secondsUntilDate(const std::string& dateText, std::chrono::system_clock::time_point now)
 {

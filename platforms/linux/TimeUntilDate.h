@@ -7,7 +7,8 @@
 #include <optional>
 #include <string>
 
-namespace Dadez {
+namespace Dadez
+{
 
 inline constexpr const char* kEventTimeZone = "America/Los_Angeles";
 

@@ -3,13 +3,25 @@
 
 #include <cstdint>
 
-namespace Dadez {
+namespace Dadez
+{
 
-enum class TouchAction { Down, Moved, Up };
+enum class TouchAction
+{
+    Down,
+    Moved,
+    Up
+};
 
 // What the window system reports for a finger; ended and cancelled touches both reach the game
 // as TouchAction::Up.
-enum class TouchPhase { Began, Moved, Ended, Cancelled };
+enum class TouchPhase
+{
+    Began,
+    Moved,
+    Ended,
+    Cancelled
+};
 
 struct TouchEvent
 {

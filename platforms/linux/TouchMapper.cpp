@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
-namespace Dadez {
+namespace Dadez
+{
 
-namespace {
+namespace
+{
 
 float _clampUnit(float value)
 {
@@ -18,7 +20,8 @@ float _clampUnit(float value)
 
 TouchAction touchActionForPhase(TouchPhase phase)
 {
-    switch (phase) {
+    switch (phase)
+    {
     case TouchPhase::Began:
         return TouchAction::Down;
     case TouchPhase::Moved:
@@ -54,14 +57,16 @@ std::optional<TouchEvent> TouchMapper::mouseDown(float windowX, float windowY)
     if (mMouseDown)
         return std::nullopt;
     mMouseDown = true;
-    return _track(TouchAction::Down, kTouchIdMouse, _normalised(windowX, mViewWidth), _normalised(windowY, mViewHeight));
+    return _track(TouchAction::Down, kTouchIdMouse, _normalised(windowX, mViewWidth),
+                  _normalised(windowY, mViewHeight));
 }
 
 std::optional<TouchEvent> TouchMapper::mouseMoved(float windowX, float windowY)
 {
     if (!mMouseDown)
         return std::nullopt;
-    return _track(TouchAction::Moved, kTouchIdMouse, _normalised(windowX, mViewWidth), _normalised(windowY, mViewHeight));
+    return _track(TouchAction::Moved, kTouchIdMouse, _normalised(windowX, mViewWidth),
+                  _normalised(windowY, mViewHeight));
 }
 
 std::optional<TouchEvent> TouchMapper::mouseUp(float windowX, float windowY)

@@ -10,7 +10,8 @@
 #include <set>
 #include <vector>
 
-namespace Dadez {
+namespace Dadez
+{
 
 TouchAction touchActionForPhase(TouchPhase phase);
 

@@ -6,7 +6,8 @@
 
 #include "Utilities/Logger.h"
 
-namespace Dadez {
+namespace Dadez
+{
 
 std::string userDataFolder()
 {
@@ -25,8 +26,8 @@ std::string ensureUserDataFolder()
     std::filesystem::create_directories(folder, error);
     if (error)
     {
-        Orvel::Logger::printf("Orvel", Orvel::Logger::LS_ERROR, "cannot make the data folder %s: %s\n",
-                              folder.c_str(), error.message().c_str());
+        Orvel::Logger::printf("Orvel", Orvel::Logger::LS_ERROR, "cannot make the data folder %s: %s\n", folder.c_str(),
+                              error.message().c_str());
         return std::string();
     }
     return folder;

@@ -3,7 +3,8 @@
 
 #include <string>
 
-namespace Dadez {
+namespace Dadez
+{
 
 // The folder's path (not created).
 std::string userDataFolder();

@@ -2,9 +2,11 @@
 
 #include <SDL.h>
 
-namespace Dadez {
+namespace Dadez
+{
 
-namespace {
+namespace
+{
 
 void _deliver(HostApp& app, const std::optional<TouchEvent>& touch)
 {
@@ -19,10 +21,13 @@ bool _isLeftMouseButton(const SDL_MouseButtonEvent& button)
 
 void _deliverWindowChange(const SDL_WindowEvent& window, TouchMapper& touches, HostApp& app)
 {
-    if (window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+    if (window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+    {
         for (const TouchEvent& lifted : touches.cancelAll())
             app.touch(lifted);
-    } else if (window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+    }
+    else if (window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+    {
         touches.setViewSize(window.data1, window.data2);
     }
 }
@@ -38,7 +43,8 @@ TouchPhase _fingerPhase(Uint32 type)
 
 bool deliverWindowEvent(const SDL_Event& event, TouchMapper& touches, HostApp& app)
 {
-    switch (event.type) {
+    switch (event.type)
+    {
     case SDL_QUIT:
         return false;
     case SDL_WINDOWEVENT:
@@ -61,8 +67,8 @@ bool deliverWindowEvent(const SDL_Event& event, TouchMapper& touches, HostApp& a
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP:
-        _deliver(app, touches.finger(_fingerPhase(event.type), event.tfinger.fingerId, event.tfinger.x,
-                                     event.tfinger.y));
+        _deliver(app,
+                 touches.finger(_fingerPhase(event.type), event.tfinger.fingerId, event.tfinger.x, event.tfinger.y));
         break;
     case SDL_KEYDOWN:
         if (!event.key.repeat && (event.key.keysym.sym == SDLK_ESCAPE || event.key.keysym.sym == SDLK_AC_BACK))

@@ -6,7 +6,8 @@
 
 union SDL_Event;
 
-namespace Dadez {
+namespace Dadez
+{
 
 // Hands one window event to the app: the left mouse button and fingers become touches (touches
 // SDL makes up from fingers are skipped, the fingers count), losing focus lifts every touch,

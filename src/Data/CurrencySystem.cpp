@@ -112,7 +112,8 @@ bool CurrencySystem::deserialize(const std::string& text, bool* valid)
     std::vector<CloudRecordEntry> entries;
     if (!CloudRecordText::split(text, entries))
     {
-        Orvel::Logger::printf(LogTag, Orvel::Logger::LS_ERROR, "CurrencyInfo record is truncated or garbled; ignored\n");
+        Orvel::Logger::printf(LogTag, Orvel::Logger::LS_ERROR,
+                              "CurrencyInfo record is truncated or garbled; ignored\n");
         return false;
     }
     struct Value

@@ -120,8 +120,8 @@ inline constexpr const char* VoiceInfo_LocationTypeNames[NUM_VOICEINFO_LOCATION_
 // Talk animations of the characters, used by the voice and subtitle presentation.
 inline constexpr int NUM_CHARACTER_TALK_ANIMATIONS = 9;
 inline constexpr const char* CharacterTalkAnimations[NUM_CHARACTER_TALK_ANIMATIONS] = {
-    "TalkHalvardLoop", "TalkHalvardIn",  "TalkHalvardOut", "TalkBrenckIn",  "TalkBrenckLoop",
-    "TalkBrenckOut",   "TalkVexlerIn",   "TalkVexlerLoop", "TalkVexlerOut",
+    "TalkHalvardLoop", "TalkHalvardIn", "TalkHalvardOut", "TalkBrenckIn",  "TalkBrenckLoop",
+    "TalkBrenckOut",   "TalkVexlerIn",  "TalkVexlerLoop", "TalkVexlerOut",
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -334,36 +334,104 @@ inline constexpr const char* IAPInfoTable = "IAPInfo";
 
 enum LevelInfoField : int
 {
-    LI_ID, LI_Name, LI_Filename, LI_PackName, LI_Stars, LI_Unlocked, LI_TimesPlayed, LI_TimesFinished,
-    LI_ParTime, LI_BestScore, LI_CollectibleFound, LI_PlayTime, LI_TimesRetried, LI_IgnoreInStarCount,
-    LI_Type, LI_StartDate, LI_EndDate, LI_Available, LI_IsBonus, LI_ForceVO, LI_HintsUnlocked,
+    LI_ID,
+    LI_Name,
+    LI_Filename,
+    LI_PackName,
+    LI_Stars,
+    LI_Unlocked,
+    LI_TimesPlayed,
+    LI_TimesFinished,
+    LI_ParTime,
+    LI_BestScore,
+    LI_CollectibleFound,
+    LI_PlayTime,
+    LI_TimesRetried,
+    LI_IgnoreInStarCount,
+    LI_Type,
+    LI_StartDate,
+    LI_EndDate,
+    LI_Available,
+    LI_IsBonus,
+    LI_ForceVO,
+    LI_HintsUnlocked,
     LI_NumColumns
 };
 inline constexpr const char* LevelInfoColumns[LI_NumColumns] = {
-    "ID",          "Name",         "Filename",          "PackName", "Stars",     "Unlocked",
-    "TimesPlayed", "TimesFinished", "ParTime",          "BestScore", "CollectibleFound", "PlayTime",
-    "TimesRetried", "IgnoreInStarCount", "Type",         "StartDate", "EndDate",   "Available",
-    "IsBonus",     "ForceVO",      "HintsUnlocked",
+    "ID",
+    "Name",
+    "Filename",
+    "PackName",
+    "Stars",
+    "Unlocked",
+    "TimesPlayed",
+    "TimesFinished",
+    "ParTime",
+    "BestScore",
+    "CollectibleFound",
+    "PlayTime",
+    "TimesRetried",
+    "IgnoreInStarCount",
+    "Type",
+    "StartDate",
+    "EndDate",
+    "Available",
+    "IsBonus",
+    "ForceVO",
+    "HintsUnlocked",
 };
 
 enum LevelPackInfoField : int
 {
-    LPI_ID, LPI_Storyline, LPI_PackName, LPI_Hidden, LPI_Unlocked, LPI_StarsRequired, LPI_TitleText,
-    LPI_SubtitleText, LPI_LockedText, LPI_MainTexture, LPI_FrameTexture, LPI_LockedTexture,
-    LPI_IsLevelPack, LPI_FB_AlbumName, LPI_LS_Unlocked, LPI_SimulateUnlock, LPI_Sandbox_Level,
-    LPI_LevelSelectXML, LPI_SandboxLevelSelectXML, LPI_iPadOnly,
+    LPI_ID,
+    LPI_Storyline,
+    LPI_PackName,
+    LPI_Hidden,
+    LPI_Unlocked,
+    LPI_StarsRequired,
+    LPI_TitleText,
+    LPI_SubtitleText,
+    LPI_LockedText,
+    LPI_MainTexture,
+    LPI_FrameTexture,
+    LPI_LockedTexture,
+    LPI_IsLevelPack,
+    LPI_FB_AlbumName,
+    LPI_LS_Unlocked,
+    LPI_SimulateUnlock,
+    LPI_Sandbox_Level,
+    LPI_LevelSelectXML,
+    LPI_SandboxLevelSelectXML,
+    LPI_iPadOnly,
     LPI_NumColumns
 };
 inline constexpr const char* LevelPackInfoColumns[LPI_NumColumns] = {
-    "ID",           "Storyline",     "PackName",       "Hidden",        "Unlocked",
-    "StarsRequired", "TitleText",    "SubtitleText",   "LockedText",    "MainTexture",
-    "FrameTexture", "LockedTexture", "IsLevelPack",    "FB_AlbumName",  "LS_Unlocked",
-    "SimulateUnlock", "Sandbox_Level", "LevelSelectXML", "SandboxLevelSelectXML", "iPadOnly",
+    "ID",
+    "Storyline",
+    "PackName",
+    "Hidden",
+    "Unlocked",
+    "StarsRequired",
+    "TitleText",
+    "SubtitleText",
+    "LockedText",
+    "MainTexture",
+    "FrameTexture",
+    "LockedTexture",
+    "IsLevelPack",
+    "FB_AlbumName",
+    "LS_Unlocked",
+    "SimulateUnlock",
+    "Sandbox_Level",
+    "LevelSelectXML",
+    "SandboxLevelSelectXML",
+    "iPadOnly",
 };
 
 enum SettingsField : int
 {
-    SET_Name, SET_Value,
+    SET_Name,
+    SET_Value,
     SET_NumColumns
 };
 inline constexpr const char* SettingsColumns[SET_NumColumns] = {"Name", "Value"};
@@ -371,7 +439,11 @@ inline constexpr const char* SettingsColumns[SET_NumColumns] = {"Name", "Value"}
 // Entry 0 is the table name, then the columns.
 enum PlayerDataField : int
 {
-    PD_TableName, PD_ID, PD_EventName, PD_EventValue, PD_EventStringValue,
+    PD_TableName,
+    PD_ID,
+    PD_EventName,
+    PD_EventValue,
+    PD_EventStringValue,
     PD_NumEntries
 };
 inline constexpr const char* PlayerDataColumns[PD_NumEntries] = {
@@ -380,7 +452,13 @@ inline constexpr const char* PlayerDataColumns[PD_NumEntries] = {
 
 enum CollectibleInfoField : int
 {
-    CI_ID, CI_Unlocked, CI_HasViewed, CI_BaseName, CI_GroupTitle, CI_RowID, CI_HasFrame,
+    CI_ID,
+    CI_Unlocked,
+    CI_HasViewed,
+    CI_BaseName,
+    CI_GroupTitle,
+    CI_RowID,
+    CI_HasFrame,
     CI_NumColumns
 };
 inline constexpr const char* CollectibleInfoColumns[CI_NumColumns] = {
@@ -389,14 +467,21 @@ inline constexpr const char* CollectibleInfoColumns[CI_NumColumns] = {
 
 enum CollectionInfoField : int
 {
-    COL_ID, COL_GroupTitle, COL_RowID, COL_LevelFile,
+    COL_ID,
+    COL_GroupTitle,
+    COL_RowID,
+    COL_LevelFile,
     COL_NumColumns
 };
 inline constexpr const char* CollectionInfoColumns[COL_NumColumns] = {"ID", "GroupTitle", "RowID", "LevelFile"};
 
 enum AchievementsField : int
 {
-    ACH_RowID, ACH_HasViewed, ACH_ID, ACH_Progress, ACH_PercentComplete,
+    ACH_RowID,
+    ACH_HasViewed,
+    ACH_ID,
+    ACH_Progress,
+    ACH_PercentComplete,
     ACH_NumColumns
 };
 inline constexpr const char* AchievementsColumns[ACH_NumColumns] = {
@@ -405,8 +490,14 @@ inline constexpr const char* AchievementsColumns[ACH_NumColumns] = {
 
 enum VexlerChallengeInfoField : int
 {
-    VCI_ID, VCI_Available, VCI_Completed, VCI_LevelName, VCI_LevelRequirements, VCI_TimesPlayed,
-    VCI_TimesCompleted, VCI_Desc,
+    VCI_ID,
+    VCI_Available,
+    VCI_Completed,
+    VCI_LevelName,
+    VCI_LevelRequirements,
+    VCI_TimesPlayed,
+    VCI_TimesCompleted,
+    VCI_Desc,
     VCI_NumColumns
 };
 inline constexpr const char* VexlerChallengeInfoColumns[VCI_NumColumns] = {
@@ -415,42 +506,84 @@ inline constexpr const char* VexlerChallengeInfoColumns[VCI_NumColumns] = {
 
 enum VoiceInfoField : int
 {
-    VI_ID, VI_Filename, VI_Character, VI_LineType, VI_Location, VI_Animation, VI_NextLine, VI_IsReply,
-    VI_AppearFromPack, VI_NextLineDelay,
+    VI_ID,
+    VI_Filename,
+    VI_Character,
+    VI_LineType,
+    VI_Location,
+    VI_Animation,
+    VI_NextLine,
+    VI_IsReply,
+    VI_AppearFromPack,
+    VI_NextLineDelay,
     VI_NumColumns
 };
 inline constexpr const char* VoiceInfoColumns[VI_NumColumns] = {
-    "ID", "Filename", "Character", "LineType", "Location", "Animation", "NextLine", "IsReply",
-    "AppearFromPack", "NextLineDelay",
+    "ID",        "Filename", "Character", "LineType",       "Location",
+    "Animation", "NextLine", "IsReply",   "AppearFromPack", "NextLineDelay",
 };
 
 enum LOWInfoField : int
 {
-    LOW_ID, LOW_Storyline, LOW_PackName, LOW_DisplayOrder, LOW_LevelName, LOW_ExpirationDate,
-    LOW_PortalTexture, LOW_PlayButtonTexture, LOW_BannerTexture, LOW_levelStoryline,
+    LOW_ID,
+    LOW_Storyline,
+    LOW_PackName,
+    LOW_DisplayOrder,
+    LOW_LevelName,
+    LOW_ExpirationDate,
+    LOW_PortalTexture,
+    LOW_PlayButtonTexture,
+    LOW_BannerTexture,
+    LOW_levelStoryline,
     LOW_NumColumns
 };
 inline constexpr const char* LOWInfoColumns[LOW_NumColumns] = {
-    "ID", "Storyline", "PackName", "DisplayOrder", "LevelName", "ExpirationDate", "PortalTexture",
-    "PlayButtonTexture", "BannerTexture", "levelStoryline",
+    "ID",
+    "Storyline",
+    "PackName",
+    "DisplayOrder",
+    "LevelName",
+    "ExpirationDate",
+    "PortalTexture",
+    "PlayButtonTexture",
+    "BannerTexture",
+    "levelStoryline",
 };
 
 enum HubInfoField : int
 {
-    HUB_ID, HUB_Storyline, HUB_TitleTexture, HUB_MainTexture, HUB_FrameTexture, HUB_TextColor,
-    HUB_TextLine1, HUB_TextLine2, HUB_StarCharacter, HUB_ItemCharacter, HUB_StarSQL1, HUB_StarSQL2,
-    HUB_ItemSQL1, HUB_ItemSQL2, HUB_TextButton, HUB_AlertText, HUB_Unlocked, HUB_DisplayOrder,
+    HUB_ID,
+    HUB_Storyline,
+    HUB_TitleTexture,
+    HUB_MainTexture,
+    HUB_FrameTexture,
+    HUB_TextColor,
+    HUB_TextLine1,
+    HUB_TextLine2,
+    HUB_StarCharacter,
+    HUB_ItemCharacter,
+    HUB_StarSQL1,
+    HUB_StarSQL2,
+    HUB_ItemSQL1,
+    HUB_ItemSQL2,
+    HUB_TextButton,
+    HUB_AlertText,
+    HUB_Unlocked,
+    HUB_DisplayOrder,
     HUB_NumColumns
 };
 inline constexpr const char* HubInfoColumns[HUB_NumColumns] = {
-    "ID", "Storyline", "TitleTexture", "MainTexture", "FrameTexture", "TextColor", "TextLine1",
-    "TextLine2", "StarCharacter", "ItemCharacter", "StarSQL1", "StarSQL2", "ItemSQL1", "ItemSQL2",
-    "TextButton", "AlertText", "Unlocked", "DisplayOrder",
+    "ID",        "Storyline", "TitleTexture",  "MainTexture",   "FrameTexture", "TextColor",
+    "TextLine1", "TextLine2", "StarCharacter", "ItemCharacter", "StarSQL1",     "StarSQL2",
+    "ItemSQL1",  "ItemSQL2",  "TextButton",    "AlertText",     "Unlocked",     "DisplayOrder",
 };
 
 enum TimebasedEventInfoField : int
 {
-    TBE_ID, TBE_EventName, TBE_StartDate, TBE_EndDate,
+    TBE_ID,
+    TBE_EventName,
+    TBE_StartDate,
+    TBE_EndDate,
     TBE_NumColumns
 };
 inline constexpr const char* TimebasedEventInfoColumns[TBE_NumColumns] = {"ID", "EventName", "StartDate", "EndDate"};
@@ -461,14 +594,22 @@ inline constexpr const char* TimebasedEventNames[] = {"Invalid", "Christmas", "M
 // The columns of IAPInfo that the game reads.
 enum IAPInfoField : int
 {
-    IAP_Internal, IAP_Storyline, IAP_Downloaded,
+    IAP_Internal,
+    IAP_Storyline,
+    IAP_Downloaded,
     IAP_NumColumns
 };
 inline constexpr const char* IAPInfoColumns[IAP_NumColumns] = {"Internal", "Storyline", "Downloaded"};
 
 enum InspiredByLevelInfoField : int
 {
-    IBL_ID, IBL_Storyline, IBL_PackName, IBL_DisplayOrder, IBL_LevelName, IBL_ShortsInfoName, IBL_IsNew,
+    IBL_ID,
+    IBL_Storyline,
+    IBL_PackName,
+    IBL_DisplayOrder,
+    IBL_LevelName,
+    IBL_ShortsInfoName,
+    IBL_IsNew,
     IBL_NumFields
 };
 inline constexpr const char* InspiredByLevelInfoFieldMap[IBL_NumFields] = {
@@ -477,7 +618,12 @@ inline constexpr const char* InspiredByLevelInfoFieldMap[IBL_NumFields] = {
 
 enum InspiredByShortsInfoField : int
 {
-    IBS_ID, IBS_Name, IBS_Title, IBS_URL, IBS_Texture, IBS_DisplayOrder,
+    IBS_ID,
+    IBS_Name,
+    IBS_Title,
+    IBS_URL,
+    IBS_Texture,
+    IBS_DisplayOrder,
     IBS_NumFields
 };
 inline constexpr const char* InspiredByShortsInfoFieldMap[IBS_NumFields] = {

@@ -49,10 +49,17 @@ bool GameSettings::localeIsUSA = false;
 std::string GameSettings::promotionSuffix;
 std::string GameSettings::themeSuffix;
 const std::array<Orvel::Language, GameSettings::mLanguageCount> GameSettings::mLanguageList = {
-    Orvel::ENGLISH_NTSC, Orvel::FRENCH_NTSC,         Orvel::ITALIAN,
-    Orvel::GERMAN,       Orvel::SPANISH_NTSC,        Orvel::JAPANESE,
-    Orvel::CHINESE_SIMPLIFIED, Orvel::CHINESE_TRADITIONAL, Orvel::RUSSIAN,
-    Orvel::KOREAN,       Orvel::PORTUGUESE_BRAZILIAN,
+    Orvel::ENGLISH_NTSC,
+    Orvel::FRENCH_NTSC,
+    Orvel::ITALIAN,
+    Orvel::GERMAN,
+    Orvel::SPANISH_NTSC,
+    Orvel::JAPANESE,
+    Orvel::CHINESE_SIMPLIFIED,
+    Orvel::CHINESE_TRADITIONAL,
+    Orvel::RUSSIAN,
+    Orvel::KOREAN,
+    Orvel::PORTUGUESE_BRAZILIAN,
 };
 
 // ---- Process-wide values set by the shell -----------------------------------------------------
@@ -88,9 +95,12 @@ void GameSettings::loadFluidTextures()
 {
     Orvel::TextureManager* textures = Orvel::TextureManager::getManager();
     const Orvel::SharedPtr<Orvel::Callback> none;
-    const Orvel::SharedPtr<Orvel::Texture> first = textures->getTexture(FluidCloudTexture, none, Orvel::PP_TRY_PLATFORM_VARIANTS, false);
-    const Orvel::SharedPtr<Orvel::Texture> second = textures->getTexture(FluidCloudTexture, none, Orvel::PP_TRY_PLATFORM_VARIANTS, false);
-    const Orvel::SharedPtr<Orvel::Texture> alpha = textures->getTexture(FluidAlphaTexture, none, Orvel::PP_TRY_PLATFORM_VARIANTS, false);
+    const Orvel::SharedPtr<Orvel::Texture> first
+        = textures->getTexture(FluidCloudTexture, none, Orvel::PP_TRY_PLATFORM_VARIANTS, false);
+    const Orvel::SharedPtr<Orvel::Texture> second
+        = textures->getTexture(FluidCloudTexture, none, Orvel::PP_TRY_PLATFORM_VARIANTS, false);
+    const Orvel::SharedPtr<Orvel::Texture> alpha
+        = textures->getTexture(FluidAlphaTexture, none, Orvel::PP_TRY_PLATFORM_VARIANTS, false);
     for (DadezConstants::FluidDescription& fluid : DadezConstants::FluidDescriptions)
     {
         fluid.particleTexture = first;

@@ -206,10 +206,11 @@ public:
     static std::string appendPromotion(const std::string& name);
     // A copy of a template label named by `newId`, moved by offset x index, with an optional
     // texture ("/Dadez/Textures/" + name) and text; none when a required text or texture is empty.
-    static std::unique_ptr<Orvel::Widget_Label>
-    copyAndFormatLabel(const Orvel::Widget_Label& labelTemplate, int newId, int index, const Orvel::Vector2& offset,
-                       const std::string& text, const std::string& textureName, bool requireText, bool requireTexture,
-                       bool localize);
+    static std::unique_ptr<Orvel::Widget_Label> copyAndFormatLabel(const Orvel::Widget_Label& labelTemplate, int newId,
+                                                                   int index, const Orvel::Vector2& offset,
+                                                                   const std::string& text,
+                                                                   const std::string& textureName, bool requireText,
+                                                                   bool requireTexture, bool localize);
     // The same for a push button with its first and second textures; its font is fitted to the text.
     static std::unique_ptr<Orvel::Widget_PushButton>
     copyAndFormatButton(const Orvel::Widget_PushButton& buttonTemplate, int newId, int index,

@@ -59,8 +59,8 @@ public:
     bool operator()(const std::string& path)
     {
         mExists = false;
-        Orvel::FileManager::getInstancePtr()->fileExists(path,
-                                                         Orvel::CreateMemberCallbackPtr(*this, &ExistenceCheck::_answer));
+        Orvel::FileManager::getInstancePtr()->fileExists(
+            path, Orvel::CreateMemberCallbackPtr(*this, &ExistenceCheck::_answer));
         return mExists;
     }
 
@@ -118,8 +118,8 @@ void addPictureGlyph(const PictureGlyph& glyph, ExistenceCheck& exists)
     }
     const Orvel::SharedPtr<Orvel::Texture> texture = Orvel::TextureManager::getManager()->getTexture(
         path, Orvel::SharedPtr<Orvel::Callback>(), Orvel::PP_TRY_PLATFORM_VARIANTS, false);
-    if (!texture || texture->width_ == 0 || texture->height_ == 0 || texture->size_.x <= 0.0f ||
-        texture->size_.y <= 0.0f)
+    if (!texture || texture->width_ == 0 || texture->height_ == 0 || texture->size_.x <= 0.0f
+        || texture->size_.y <= 0.0f)
     {
         return;
     }

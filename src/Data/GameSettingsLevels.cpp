@@ -42,8 +42,8 @@ std::vector<std::string> packOrder(int storyline)
 {
     std::vector<std::string> packs;
     Orvel::DatabaseIterator it(PlayerDatabase::Key, lpi(LPI_PackName), LevelPackInfoTable,
-                               lpi(LPI_Storyline) + " = ? AND " + lpi(LPI_IsLevelPack) + " = 1 AND " + lpi(LPI_ID) +
-                                   " >= 0",
+                               lpi(LPI_Storyline) + " = ? AND " + lpi(LPI_IsLevelPack) + " = 1 AND " + lpi(LPI_ID)
+                                   + " >= 0",
                                lpi(LPI_ID), {storyline});
     while (it.next())
     {
@@ -71,8 +71,8 @@ struct LevelRow
 std::vector<LevelRow> levelsOfPack(const std::string& packName)
 {
     std::vector<LevelRow> rows;
-    const std::string columns = li(LI_Name) + ", " + li(LI_Filename) + ", " + li(LI_Type) + ", " +
-                                li(LI_Available) + ", " + li(LI_Unlocked);
+    const std::string columns
+        = li(LI_Name) + ", " + li(LI_Filename) + ", " + li(LI_Type) + ", " + li(LI_Available) + ", " + li(LI_Unlocked);
     Orvel::DatabaseIterator it(PlayerDatabase::Key, columns, LevelInfoTable, li(LI_PackName) + " = ?", li(LI_ID),
                                {packName});
     while (it.next())
@@ -130,11 +130,12 @@ PackSelection countedLevels(const PackSelection& packs)
 {
     PackSelection levels;
     levels.condition = li(LI_IgnoreInStarCount) + " = 0";
-    if (Orvel::DatabaseManager::numResults(PlayerDatabase::Key, lpi(LPI_PackName), LevelPackInfoTable,
-                                           packs.condition, packs.parameters) > 0)
+    if (Orvel::DatabaseManager::numResults(PlayerDatabase::Key, lpi(LPI_PackName), LevelPackInfoTable, packs.condition,
+                                           packs.parameters)
+        > 0)
     {
-        levels.condition += " AND " + li(LI_PackName) + " IN (SELECT " + lpi(LPI_PackName) + " FROM " +
-                            LevelPackInfoTable + " WHERE " + packs.condition + ")";
+        levels.condition += " AND " + li(LI_PackName) + " IN (SELECT " + lpi(LPI_PackName) + " FROM "
+            + LevelPackInfoTable + " WHERE " + packs.condition + ")";
         levels.parameters = packs.parameters;
     }
     return levels;
@@ -210,8 +211,8 @@ bool GameSettings::packAndLevelInfoFromLevelFilename(const std::string& filename
     info.packIndex = positionOf(packOrder(info.storyline), packName);
 
     const std::vector<LevelRow> levels = levelsOfPack(packName);
-    const auto found =
-        std::find_if(levels.begin(), levels.end(), [&](const LevelRow& row) { return row.filename == filename; });
+    const auto found
+        = std::find_if(levels.begin(), levels.end(), [&](const LevelRow& row) { return row.filename == filename; });
     info.levelIndex = static_cast<int>(found - levels.begin());
     if (found != levels.end())
     {
@@ -220,8 +221,7 @@ bool GameSettings::packAndLevelInfoFromLevelFilename(const std::string& filename
     return true;
 }
 
-std::string GameSettings::levelShorthand(int packIndex, int levelIndex, int storyline, bool isBonus,
-                                         bool withLevelWord)
+std::string GameSettings::levelShorthand(int packIndex, int levelIndex, int storyline, bool isBonus, bool withLevelWord)
 {
     if (packIndex == -1 || levelIndex == -1)
     {
@@ -268,8 +268,8 @@ std::string GameSettings::levelShorthand(int packIndex, int levelIndex, int stor
 
 std::string GameSettings::levelShorthand(const std::string& filename, bool withLevelWord)
 {
-    const std::optional<std::string> packName =
-        PlayerDatabase::readText(li(LI_PackName), LevelInfoTable, li(LI_Filename) + " = ?", {filename});
+    const std::optional<std::string> packName
+        = PlayerDatabase::readText(li(LI_PackName), LevelInfoTable, li(LI_Filename) + " = ?", {filename});
     if (!packName)
     {
         return "ERR";
@@ -324,8 +324,8 @@ std::string GameSettings::getChapterTitle(const std::string& packName)
 
 std::string GameSettings::getChapterTitleShort(const std::string& packName)
 {
-    const std::optional<std::string> subtitle =
-        PlayerDatabase::readText(lpi(LPI_SubtitleText), LevelPackInfoTable, lpi(LPI_PackName) + " = ?", {packName});
+    const std::optional<std::string> subtitle
+        = PlayerDatabase::readText(lpi(LPI_SubtitleText), LevelPackInfoTable, lpi(LPI_PackName) + " = ?", {packName});
     return subtitle ? localized(*subtitle) : "";
 }
 
@@ -335,9 +335,9 @@ bool GameSettings::onLastLevelInPack()
     {
         return false;
     }
-    return Orvel::DatabaseManager::numResults(PlayerDatabase::Key, li(LI_ID), LevelInfoTable,
-                                              li(LI_PackName) + " = ?", {currentLevelPackName}) ==
-           currentLevelIndex + 1;
+    return Orvel::DatabaseManager::numResults(PlayerDatabase::Key, li(LI_ID), LevelInfoTable, li(LI_PackName) + " = ?",
+                                              {currentLevelPackName})
+        == currentLevelIndex + 1;
 }
 
 int GameSettings::getStarsEarnedForLevel(const std::string& levelFile)
@@ -443,9 +443,9 @@ void GameSettings::goPlayLevel(const std::string& filename, bool forceUnlocked, 
     if (playFlow)
     {
         Orvel::PropertyList event;
-        event.setValueForKey("context", Orvel::Property(levelPackNameForAnalytics(
-                                            currentIAPPackIndex, currentLevelPackIndex, currentStoryline,
-                                            currentLevelIsBonus)));
+        event.setValueForKey("context",
+                             Orvel::Property(levelPackNameForAnalytics(currentIAPPackIndex, currentLevelPackIndex,
+                                                                       currentStoryline, currentLevelIsBonus)));
         event.setValueForKey("action", Orvel::Property(std::string("game_start")));
         event.setValueForKey("level", Orvel::Property(currentLevelIndex + 1));
         playFlow->sendAnalyticsEvent("game_action", event);
@@ -482,8 +482,8 @@ void GameSettings::goPlayInspiredByLevel(const std::string& packName, const std:
 std::vector<std::string> GameSettings::getRewardLevelList()
 {
     std::vector<std::string> files;
-    const std::string columns = li(LI_Filename) + ", strftime('%s', " + li(LI_StartDate) + "), strftime('%s', " +
-                                li(LI_EndDate) + ")";
+    const std::string columns
+        = li(LI_Filename) + ", strftime('%s', " + li(LI_StartDate) + "), strftime('%s', " + li(LI_EndDate) + ")";
     Orvel::DatabaseIterator it(PlayerDatabase::Key, columns, LevelInfoTable, li(LI_PackName) + " = ?", "",
                                {std::string("LP_REZIDOZ_REWARD")});
     while (it.next())
@@ -493,8 +493,8 @@ std::vector<std::string> GameSettings::getRewardLevelList()
         {
             continue;
         }
-        if (Orvel::DateTime::hasDatePassedUnixTime(it.getLongAtIndex(1)) &&
-            !Orvel::DateTime::hasDatePassedUnixTime(it.getLongAtIndex(2)))
+        if (Orvel::DateTime::hasDatePassedUnixTime(it.getLongAtIndex(1))
+            && !Orvel::DateTime::hasDatePassedUnixTime(it.getLongAtIndex(2)))
         {
             files.push_back(it.getStringAtIndex(0));
         }

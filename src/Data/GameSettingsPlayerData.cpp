@@ -77,8 +77,7 @@ std::string GameSettings::getChallengeRequirements(int id, const std::string& le
         return "";
     }
     const ChallengeKey key = challengeKey(id, levelName);
-    return PlayerDatabase::readText(vci(VCI_LevelRequirements), VexlerChallengeInfoTable, key.condition,
-                                    key.parameters)
+    return PlayerDatabase::readText(vci(VCI_LevelRequirements), VexlerChallengeInfoTable, key.condition, key.parameters)
         .value_or("");
 }
 
@@ -99,8 +98,8 @@ void GameSettings::getChallengeInfo(int id, bool& available, std::string& levelN
 std::string GameSettings::getChallengeDescription(int id, bool& available)
 {
     available = true;
-    Orvel::DatabaseIterator it(PlayerDatabase::Key, vci(VCI_Desc) + ", " + vci(VCI_Available),
-                               VexlerChallengeInfoTable, vci(VCI_ID) + " = ?", "", {id});
+    Orvel::DatabaseIterator it(PlayerDatabase::Key, vci(VCI_Desc) + ", " + vci(VCI_Available), VexlerChallengeInfoTable,
+                               vci(VCI_ID) + " = ?", "", {id});
     if (!it.next())
     {
         return "ERR";
@@ -113,9 +112,9 @@ std::string GameSettings::getChallengeDescription(int id, bool& available)
 
 int GameSettings::getCollectibleTextureIndex(const std::string& baseName)
 {
-    const std::optional<int64_t> id =
-        PlayerDatabase::readInt(CollectibleInfoColumns[CI_ID], CollectibleInfoTable,
-                                std::string(CollectibleInfoColumns[CI_BaseName]) + " = ?", {baseName});
+    const std::optional<int64_t> id
+        = PlayerDatabase::readInt(CollectibleInfoColumns[CI_ID], CollectibleInfoTable,
+                                  std::string(CollectibleInfoColumns[CI_BaseName]) + " = ?", {baseName});
     return id ? static_cast<int>(*id) - 1 : -1;
 }
 
@@ -126,7 +125,8 @@ bool GameSettings::isInspiredByContentAvailable()
         return false;
     }
     return Orvel::DatabaseManager::numResults(PlayerDatabase::Key, InspiredByLevelInfoFieldMap[IBL_ID],
-                                              InspiredByLevelInfoTable, "") > 0;
+                                              InspiredByLevelInfoTable, "")
+        > 0;
 }
 
 bool GameSettings::isVaraRuvodVeniceDownloaded()
@@ -134,7 +134,8 @@ bool GameSettings::isVaraRuvodVeniceDownloaded()
     return PlayerDatabase::readInt(IAPInfoColumns[IAP_Downloaded], IAPInfoTable,
                                    std::string(IAPInfoColumns[IAP_Internal]) + " = ?",
                                    {std::string("DezadOzirEduraDuvideZuVarove")})
-               .value_or(0) != 0;
+               .value_or(0)
+        != 0;
 }
 
 // ---- Settings rows ----------------------------------------------------------------------------
@@ -198,8 +199,8 @@ void GameSettings::setCurrentLanguage(Orvel::Language language)
 void GameSettings::nextLanguage()
 {
     const auto current = std::find(mLanguageList.begin(), mLanguageList.end(), Orvel::TextManager::mCurrentLanguage);
-    const auto next = (current == mLanguageList.end() || current + 1 == mLanguageList.end()) ? mLanguageList.begin()
-                                                                                              : current + 1;
+    const auto next
+        = (current == mLanguageList.end() || current + 1 == mLanguageList.end()) ? mLanguageList.begin() : current + 1;
     Orvel::TextManager::mCurrentLanguage = *next;
     Orvel::Logger::printf(LogTag, Orvel::Logger::LS_INFO, "[GameSettings] Country Code:%s\n",
                           Orvel::TextManager::getISOCodeForCurrentLanguage().c_str());

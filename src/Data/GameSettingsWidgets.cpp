@@ -13,9 +13,8 @@ namespace
 {
 Orvel::SharedPtr<Orvel::Texture> gameTexture(const std::string& name)
 {
-    return Orvel::TextureManager::getManager()->getTexture("/Dadez/Textures/" + name,
-                                                           Orvel::SharedPtr<Orvel::Callback>(),
-                                                           Orvel::PP_TRY_PLATFORM_VARIANTS, false);
+    return Orvel::TextureManager::getManager()->getTexture(
+        "/Dadez/Textures/" + name, Orvel::SharedPtr<Orvel::Callback>(), Orvel::PP_TRY_PLATFORM_VARIANTS, false);
 }
 
 std::string textFor(const std::string& text, bool localize)
@@ -31,13 +30,10 @@ void placeCopy(Orvel::Widget& copy, int newId, int index, const Orvel::Vector2& 
 }
 } // namespace
 
-std::unique_ptr<Orvel::Widget_Label> GameSettings::copyAndFormatLabel(const Orvel::Widget_Label& labelTemplate,
-                                                                      int newId, int index,
-                                                                      const Orvel::Vector2& offset,
-                                                                      const std::string& text,
-                                                                      const std::string& textureName,
-                                                                      bool requireText, bool requireTexture,
-                                                                      bool localize)
+std::unique_ptr<Orvel::Widget_Label>
+GameSettings::copyAndFormatLabel(const Orvel::Widget_Label& labelTemplate, int newId, int index,
+                                 const Orvel::Vector2& offset, const std::string& text, const std::string& textureName,
+                                 bool requireText, bool requireTexture, bool localize)
 {
     if ((requireText && text.empty()) || (requireTexture && textureName.empty()))
     {
@@ -58,9 +54,8 @@ std::unique_ptr<Orvel::Widget_Label> GameSettings::copyAndFormatLabel(const Orve
 
 std::unique_ptr<Orvel::Widget_PushButton>
 GameSettings::copyAndFormatButton(const Orvel::Widget_PushButton& buttonTemplate, int newId, int index,
-                                  const Orvel::Vector2& offset, const std::string& text,
-                                  const std::string& textureName, const std::string& textureName2, bool requireText,
-                                  bool localize)
+                                  const Orvel::Vector2& offset, const std::string& text, const std::string& textureName,
+                                  const std::string& textureName2, bool requireText, bool localize)
 {
     if (requireText && text.empty())
     {

@@ -91,8 +91,8 @@ bool parseFlagPair(const std::string& text, char first, char second, bool& a, bo
         return false;
     }
     b = false;
-    return CloudRecordText::parseFlag(text[0], first, a) &&
-           (text.size() < 2 || CloudRecordText::parseFlag(text[1], second, b));
+    return CloudRecordText::parseFlag(text[0], first, a)
+        && (text.size() < 2 || CloudRecordText::parseFlag(text[1], second, b));
 }
 
 bool parseSingleFlag(const std::string& text, char letter, bool& value)
@@ -120,8 +120,7 @@ std::string serializeMap(const Map& map, const char* record, Write write)
         std::string entry;
         if (!write(key, value, entry))
         {
-            Orvel::Logger::printf(LogTag, Orvel::Logger::LS_ERROR, "%s entry left out: it holds a separator\n",
-                                  record);
+            Orvel::Logger::printf(LogTag, Orvel::Logger::LS_ERROR, "%s entry left out: it holds a separator\n", record);
             continue;
         }
         text += entry;
@@ -158,8 +157,8 @@ bool parseLevelEntry(const CloudRecordEntry& entry, RemoteLevel& level)
     }
     PlayerDataSerializer::LevelInfo& values = level.values;
     int stars = 0;
-    if (!parseCount(fields[0], stars) || !parseSingleFlag(fields[1], 'U', values.unlocked) ||
-        !parseCount(fields[2], values.timesPlayed) || !parseCount(fields[3], values.timesFinished))
+    if (!parseCount(fields[0], stars) || !parseSingleFlag(fields[1], 'U', values.unlocked)
+        || !parseCount(fields[2], values.timesPlayed) || !parseCount(fields[3], values.timesFinished))
     {
         return false;
     }
@@ -186,14 +185,16 @@ bool PlayerDataSerializer::LevelInfo::merge(int newStars, bool newUnlocked, int 
                                             const std::string& collectible, int hints, bool newWeekly)
 {
     bool changed = false;
-    auto raise = [&changed](int& stored, int value) {
+    auto raise = [&changed](int& stored, int value)
+    {
         if (value > stored)
         {
             stored = value;
             changed = true;
         }
     };
-    auto set = [&changed](bool& stored, bool value) {
+    auto set = [&changed](bool& stored, bool value)
+    {
         if (value && !stored)
         {
             stored = true;
@@ -246,9 +247,9 @@ bool PlayerDataSerializer::_mergeLocalLevelPacks()
 bool PlayerDataSerializer::_mergeLocalLevels()
 {
     bool changed = false;
-    const std::string columns = li(LI_Name) + ", " + li(LI_Stars) + ", " + li(LI_Unlocked) + ", " +
-                                li(LI_TimesPlayed) + ", " + li(LI_TimesFinished) + ", " + li(LI_CollectibleFound) +
-                                ", " + li(LI_HintsUnlocked) + ", " + li(LI_PackName);
+    const std::string columns = li(LI_Name) + ", " + li(LI_Stars) + ", " + li(LI_Unlocked) + ", " + li(LI_TimesPlayed)
+        + ", " + li(LI_TimesFinished) + ", " + li(LI_CollectibleFound) + ", " + li(LI_HintsUnlocked) + ", "
+        + li(LI_PackName);
     Orvel::DatabaseIterator it(PlayerDatabase::Key, columns, LevelInfoTable);
     while (it.next())
     {
@@ -261,8 +262,9 @@ bool PlayerDataSerializer::_mergeLocalLevels()
         row.hintsUnlocked = std::max(it.getIntAtIndex(6), 0);
         row.weekly = isWeeklyPack(it.getStringAtIndex(7));
         auto [entry, added] = mLevelInfo.try_emplace(it.getStringAtIndex(0), row);
-        if (added || entry->second.merge(row.stars, row.unlocked, row.timesPlayed, row.timesFinished,
-                                         row.collectibleFound, row.hintsUnlocked, row.weekly))
+        if (added
+            || entry->second.merge(row.stars, row.unlocked, row.timesPlayed, row.timesFinished, row.collectibleFound,
+                                   row.hintsUnlocked, row.weekly))
         {
             changed = true;
         }
@@ -426,30 +428,30 @@ bool PlayerDataSerializer::mergeRemoteLevelInfo(const std::string& text, bool& v
             continue;
         }
         LevelInfo& values = level.values;
-        if (!values.collectibleFound.empty() &&
-            !rowExists(CollectibleInfoTable, ci(CI_BaseName), values.collectibleFound))
+        if (!values.collectibleFound.empty()
+            && !rowExists(CollectibleInfoTable, ci(CI_BaseName), values.collectibleFound))
         {
-            Orvel::Logger::printf(LogTag, Orvel::Logger::LS_WARN, "LevelInfo entry names an unknown collectible; "
-                                                                  "the collectible is ignored\n");
+            Orvel::Logger::printf(LogTag, Orvel::Logger::LS_WARN,
+                                  "LevelInfo entry names an unknown collectible; "
+                                  "the collectible is ignored\n");
             values.collectibleFound.clear();
         }
         auto [entry, added] = mLevelInfo.try_emplace(level.name, values);
-        if (added || entry->second.merge(values.stars, values.unlocked, values.timesPlayed, values.timesFinished,
-                                         values.collectibleFound, values.hintsUnlocked, values.weekly))
+        if (added
+            || entry->second.merge(values.stars, values.unlocked, values.timesPlayed, values.timesFinished,
+                                   values.collectibleFound, values.hintsUnlocked, values.weekly))
         {
             changed = true;
         }
         // Raise the row to the entry's values; nothing here can lower what the row holds.
-        const std::string assignments =
-            li(LI_Stars) + " = MAX(" + li(LI_Stars) + ", ?), " + li(LI_TimesPlayed) + " = MAX(" +
-            li(LI_TimesPlayed) + ", ?), " + li(LI_TimesFinished) + " = MAX(" + li(LI_TimesFinished) + ", ?), " +
-            li(LI_HintsUnlocked) + " = MAX(" + li(LI_HintsUnlocked) + ", ?), " + li(LI_Unlocked) + " = MAX(" +
-            li(LI_Unlocked) + ", ?), " + li(LI_CollectibleFound) + " = CASE WHEN ? = '' THEN " +
-            li(LI_CollectibleFound) + " ELSE ? END";
+        const std::string assignments = li(LI_Stars) + " = MAX(" + li(LI_Stars) + ", ?), " + li(LI_TimesPlayed)
+            + " = MAX(" + li(LI_TimesPlayed) + ", ?), " + li(LI_TimesFinished) + " = MAX(" + li(LI_TimesFinished)
+            + ", ?), " + li(LI_HintsUnlocked) + " = MAX(" + li(LI_HintsUnlocked) + ", ?), " + li(LI_Unlocked)
+            + " = MAX(" + li(LI_Unlocked) + ", ?), " + li(LI_CollectibleFound) + " = CASE WHEN ? = '' THEN "
+            + li(LI_CollectibleFound) + " ELSE ? END";
         PlayerDatabase::update(LevelInfoTable, assignments, li(LI_Name) + " = ?",
                                {values.stars, values.timesPlayed, values.timesFinished, values.hintsUnlocked,
-                                values.unlocked ? 1 : 0, values.collectibleFound, values.collectibleFound,
-                                level.name});
+                                values.unlocked ? 1 : 0, values.collectibleFound, values.collectibleFound, level.name});
     }
     return changed;
 }
@@ -540,8 +542,8 @@ bool PlayerDataSerializer::mergeRemoteCollectibleInfo(const std::string& text, b
             stored.viewed = stored.viewed || values.viewed;
             changed = true;
         }
-        const std::string assignments = ci(CI_Unlocked) + " = MAX(" + ci(CI_Unlocked) + ", ?), " + ci(CI_HasViewed) +
-                                        " = MAX(" + ci(CI_HasViewed) + ", ?)";
+        const std::string assignments = ci(CI_Unlocked) + " = MAX(" + ci(CI_Unlocked) + ", ?), " + ci(CI_HasViewed)
+            + " = MAX(" + ci(CI_HasViewed) + ", ?)";
         PlayerDatabase::update(CollectibleInfoTable, assignments, ci(CI_BaseName) + " = ?",
                                {values.unlocked ? 1 : 0, values.viewed ? 1 : 0, name});
     }
@@ -587,8 +589,7 @@ bool PlayerDataSerializer::mergeRemoteChallengeInfo(const std::string& text, boo
         if (entry->second)
         {
             PlayerDatabase::update(VexlerChallengeInfoTable, vci(VCI_Completed) + " = 1",
-                                   vci(VCI_ID) + " = ? AND " + vci(VCI_Completed) + " = 0",
-                                   {static_cast<int64_t>(id)});
+                                   vci(VCI_ID) + " = ? AND " + vci(VCI_Completed) + " = 0", {static_cast<int64_t>(id)});
         }
     }
     return changed;
@@ -599,48 +600,57 @@ bool PlayerDataSerializer::mergeRemoteChallengeInfo(const std::string& text, boo
 std::string PlayerDataSerializer::serializeLevelPackInfo()
 {
     return serializeMap(mLevelPackInfo, LevelPackInfoKey,
-                        [](const std::string& name, const LevelPackInfo& pack, std::string& entry) {
-                            entry = name + ":" + CloudRecordText::flagLetter(pack.unlocked, 'U') +
-                                    CloudRecordText::flagLetter(pack.secondFlag, 'P') + ";";
+                        [](const std::string& name, const LevelPackInfo& pack, std::string& entry)
+                        {
+                            entry = name + ":" + CloudRecordText::flagLetter(pack.unlocked, 'U')
+                                + CloudRecordText::flagLetter(pack.secondFlag, 'P') + ";";
                             return fitsInRecord(name);
                         });
 }
 
 std::string PlayerDataSerializer::serializeLevelInfo()
 {
-    return serializeMap(mLevelInfo, LevelInfoKey, [](const std::string& name, const LevelInfo& level, std::string& entry) {
-        entry = name + ":" + std::to_string(level.stars) + "," + CloudRecordText::flagLetter(level.unlocked, 'U') + "," +
-                std::to_string(level.timesPlayed) + "," + std::to_string(level.timesFinished) + "," +
-                level.collectibleFound + "," + std::to_string(level.hintsUnlocked) + "," +
-                CloudRecordText::flagLetter(level.weekly, 'W') + ";";
-        return fitsInRecord(name) && fitsInRecord(level.collectibleFound);
-    });
+    return serializeMap(mLevelInfo, LevelInfoKey,
+                        [](const std::string& name, const LevelInfo& level, std::string& entry)
+                        {
+                            entry = name + ":" + std::to_string(level.stars) + ","
+                                + CloudRecordText::flagLetter(level.unlocked, 'U') + ","
+                                + std::to_string(level.timesPlayed) + "," + std::to_string(level.timesFinished) + ","
+                                + level.collectibleFound + "," + std::to_string(level.hintsUnlocked) + ","
+                                + CloudRecordText::flagLetter(level.weekly, 'W') + ";";
+                            return fitsInRecord(name) && fitsInRecord(level.collectibleFound);
+                        });
 }
 
 std::string PlayerDataSerializer::serializeAchievementInfo()
 {
-    return serializeMap(mAchievementInfo, AchievementInfoKey, [](const std::string& id, int byte, std::string& entry) {
-        entry = id + ":" + std::to_string(byte) + ";";
-        return fitsInRecord(id);
-    });
+    return serializeMap(mAchievementInfo, AchievementInfoKey,
+                        [](const std::string& id, int byte, std::string& entry)
+                        {
+                            entry = id + ":" + std::to_string(byte) + ";";
+                            return fitsInRecord(id);
+                        });
 }
 
 std::string PlayerDataSerializer::serializeCollectibleInfo()
 {
     return serializeMap(mCollectibleInfo, CollectibleInfoKey,
-                        [](const std::string& name, const CollectibleInfo& item, std::string& entry) {
-                            entry = name + ":" + CloudRecordText::flagLetter(item.unlocked, 'U') +
-                                    CloudRecordText::flagLetter(item.viewed, 'V') + ";";
+                        [](const std::string& name, const CollectibleInfo& item, std::string& entry)
+                        {
+                            entry = name + ":" + CloudRecordText::flagLetter(item.unlocked, 'U')
+                                + CloudRecordText::flagLetter(item.viewed, 'V') + ";";
                             return fitsInRecord(name);
                         });
 }
 
 std::string PlayerDataSerializer::serializeChallengeInfo()
 {
-    return serializeMap(mChallengeInfo, ChallengeInfoKey, [](unsigned id, bool completed, std::string& entry) {
-        entry = std::to_string(id) + ":" + CloudRecordText::flagLetter(completed, 'C') + ";";
-        return true;
-    });
+    return serializeMap(mChallengeInfo, ChallengeInfoKey,
+                        [](unsigned id, bool completed, std::string& entry)
+                        {
+                            entry = std::to_string(id) + ":" + CloudRecordText::flagLetter(completed, 'C') + ";";
+                            return true;
+                        });
 }
 
 std::string PlayerDataSerializer::serializeCurrencyInfo()

@@ -25,8 +25,7 @@ std::optional<int64_t> PlayerDatabase::readInt(const std::string& column, const 
 }
 
 std::optional<std::string> PlayerDatabase::readText(const std::string& column, const std::string& table,
-                                                    const std::string& condition,
-                                                    const Orvel::SQLValues& parameters)
+                                                    const std::string& condition, const Orvel::SQLValues& parameters)
 {
     Orvel::DatabaseIterator it(Key, column, table, condition, "", parameters);
     if (!it.next())

@@ -11,13 +11,15 @@
 #include "Utilities/Logger.h"
 #include "Utilities/SoundManager.h"
 
-namespace Dadez {
+namespace Dadez
+{
 
 using Orvel::Logger;
 
 DadezGame* DadezGame::mInstance = nullptr;
 
-namespace {
+namespace
+{
 
 const std::string& settingsNameColumn()
 {

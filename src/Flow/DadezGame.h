@@ -9,7 +9,8 @@
 
 #include "OrvelGame.h"
 
-namespace Dadez {
+namespace Dadez
+{
 
 class DadezGame : public Orvel::OrvelGame
 {

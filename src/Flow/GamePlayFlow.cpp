@@ -3,7 +3,8 @@
 #include "Flow/DadezGame.h"
 #include "Flow/ScreenSettings.h"
 
-namespace Dadez {
+namespace Dadez
+{
 
 GamePlayFlow& GamePlayFlow::instance()
 {

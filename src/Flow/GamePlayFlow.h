@@ -4,7 +4,8 @@
 
 #include "Data/PlayFlow.h"
 
-namespace Dadez {
+namespace Dadez
+{
 
 class GamePlayFlow : public PlayFlow
 {

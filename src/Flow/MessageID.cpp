@@ -1,6 +1,7 @@
 #include "Flow/MessageID.h"
 
-namespace Dadez {
+namespace Dadez
+{
 
 void sendPlatformMessage(int id, const Orvel::PropertyList& properties)
 {

@@ -9,11 +9,13 @@
 #include "Text/TextManager.h"
 #include "Utilities/Logger.h"
 
-namespace Dadez {
+namespace Dadez
+{
 
 using Orvel::Logger;
 
-namespace {
+namespace
+{
 
 constexpr const char* kTag = "KQV";
 

@@ -12,12 +12,14 @@
 #include "Math/Color.h"
 #include "Math/Vector2.h"
 
-namespace Orvel {
+namespace Orvel
+{
 class SpriteBatch;
 class Widget_Label;
 } // namespace Orvel
 
-namespace Dadez {
+namespace Dadez
+{
 
 class Notification : public Orvel::WidgetManagerEventHandler
 {
@@ -56,7 +58,7 @@ public:
 
     void buildUI(const std::string& path);
     void _finishedLoadingWidgets(void* result);
-    virtual void widgetsLoaded() {}
+    virtual void widgetsLoaded() { }
 
     // Returns the state after the step.
     virtual int update(float dt);

@@ -26,13 +26,15 @@
 #include "Utilities/Logger.h"
 #include "Utilities/SoundManager.h"
 
-namespace Dadez {
+namespace Dadez
+{
 
 using Orvel::Logger;
 using Orvel::ScreenCoord;
 using Orvel::Vector2;
 
-namespace {
+namespace
+{
 
 constexpr const char* kTag = "KQV";
 constexpr float kLongestStep = 0.05f;
@@ -82,9 +84,10 @@ NotificationSingleton::NotificationSingleton()
     , mVOWidgets(this, ScreenCoord::sScreenSize)
 {
     const Vector2 screen = ScreenCoord::sScreenSize;
-    mSubtitleLabel = new Orvel::Widget_Label(0, Vector2(0.5f * screen.x, 0.9f * screen.y), Vector2(screen.x, 0.2f * screen.y),
-                                             Orvel::SharedPtr<Orvel::Texture>(), "TEST TEXT", "outlined", 0.05f,
-                                             Orvel::Widget_Label::VA_CENTER, Orvel::Widget_Label::HA_CENTER);
+    mSubtitleLabel
+        = new Orvel::Widget_Label(0, Vector2(0.5f * screen.x, 0.9f * screen.y), Vector2(screen.x, 0.2f * screen.y),
+                                  Orvel::SharedPtr<Orvel::Texture>(), "TEST TEXT", "outlined", 0.05f,
+                                  Orvel::Widget_Label::VA_CENTER, Orvel::Widget_Label::HA_CENTER);
     mSubtitleLabel->mBackgroundColor = Orvel::Color(0, 0, 0, kSubtitleBackgroundAlpha);
     mSubtitleLabel->setVisible(false);
     mSubtitleWidgets.addWidget(mSubtitleLabel, 0);
@@ -95,11 +98,10 @@ NotificationSingleton::NotificationSingleton()
     mVOLabel->mTextColor = Orvel::Color::White;
     mVOLabel->setVisible(false);
     mVOWidgets.addWidget(mVOLabel, 0);
-    mVOBar = new Orvel::Widget_ProgressBar(1, Vector2(0.5f * screen.x, 0.95f * screen.y),
-                                           Vector2(0.3f * screen.x, 0.01f * screen.y),
-                                           texture("/Dadez/Textures/vo_download_bar.webp"),
-                                           texture("/Dadez/Textures/vo_download_bar_full.webp"), 0.0f,
-                                           Orvel::Widget_ProgressBar::FM_CLAMP);
+    mVOBar = new Orvel::Widget_ProgressBar(
+        1, Vector2(0.5f * screen.x, 0.95f * screen.y), Vector2(0.3f * screen.x, 0.01f * screen.y),
+        texture("/Dadez/Textures/vo_download_bar.webp"), texture("/Dadez/Textures/vo_download_bar_full.webp"), 0.0f,
+        Orvel::Widget_ProgressBar::FM_CLAMP);
     mVOBar->updateValue(0.0f);
     mVOBar->setVisible(false);
     mVOWidgets.addWidget(mVOBar, 1);
@@ -115,10 +117,10 @@ void NotificationSingleton::installCallbacks()
 {
     Orvel::ScreenManager::mPostUpdateCallback = Orvel::CreateMemberCallbackPtr(*this, &NotificationSingleton::update);
     Orvel::ScreenManager::mPostDrawCallback = Orvel::CreateMemberCallbackPtr(*this, &NotificationSingleton::draw);
-    Orvel::ScreenManager::mTouchFirstResponderCallback =
-        Orvel::CreateMemberCallbackPtr(*this, &NotificationSingleton::touchFirstResponder);
-    Orvel::AchievementManager::getInstancePtr()->mNotificationCallback =
-        Orvel::CreateMemberCallbackPtr(*this, &NotificationSingleton::notifyAchievement);
+    Orvel::ScreenManager::mTouchFirstResponderCallback
+        = Orvel::CreateMemberCallbackPtr(*this, &NotificationSingleton::touchFirstResponder);
+    Orvel::AchievementManager::getInstancePtr()->mNotificationCallback
+        = Orvel::CreateMemberCallbackPtr(*this, &NotificationSingleton::notifyAchievement);
 }
 
 void NotificationSingleton::notify(const std::string& text, const std::string& name, float duration, int priority,
@@ -295,8 +297,8 @@ void NotificationSingleton::touchFirstResponder(void* touchPointer)
 
 void NotificationSingleton::registerForSubtitles()
 {
-    Orvel::SoundManager::getInstancePtr()->mSubtitleCallback =
-        Orvel::CreateMemberCallbackPtr(*this, &NotificationSingleton::subtitleCallback);
+    Orvel::SoundManager::getInstancePtr()->mSubtitleCallback
+        = Orvel::CreateMemberCallbackPtr(*this, &NotificationSingleton::subtitleCallback);
 }
 
 void NotificationSingleton::subtitleCallback(void* info)
@@ -442,11 +444,13 @@ void NotificationSingleton::_resetCheckDate()
 bool NotificationSingleton::messageRx(const Orvel::Message& message)
 {
     const bool playing = Orvel::ScreenManager::getScreenWithName(SCREEN_GAME_STORY) != nullptr;
-    const auto flag = [&message](const char* key) {
+    const auto flag = [&message](const char* key)
+    {
         const Orvel::Property* value = message.getValueForKey(key);
         return value != nullptr && value->asInt() != 0;
     };
-    const auto text = [&message](const char* key) {
+    const auto text = [&message](const char* key)
+    {
         const Orvel::Property* value = message.getValueForKey(key);
         return value != nullptr ? value->asString() : std::string();
     };
@@ -468,7 +472,8 @@ bool NotificationSingleton::messageRx(const Orvel::Message& message)
         if (const Orvel::Property* height = message.getValueForKey("height"))
             mInset = height->asInt();
         return false;
-    case MID_NotifyPackContentAvailability: {
+    case MID_NotifyPackContentAvailability:
+    {
         mIAPDownloadSize = text("downloadSize");
         if (playing)
             _resetCheckDate();

@@ -17,12 +17,14 @@
 #include "Math/Color.h"
 #include "Utilities/BroadcastManager.h"
 
-namespace Orvel {
+namespace Orvel
+{
 class Widget_Label;
 class Widget_ProgressBar;
 } // namespace Orvel
 
-namespace Dadez {
+namespace Dadez
+{
 
 class NotificationSingleton : public Orvel::WidgetManagerEventHandler, public Orvel::MessageReceiver
 {
@@ -43,7 +45,10 @@ public:
         // The greatest priority value comes out first.
         struct NotificationCompare
         {
-            bool operator()(const NotificationData& a, const NotificationData& b) const { return a.priority < b.priority; }
+            bool operator()(const NotificationData& a, const NotificationData& b) const
+            {
+                return a.priority < b.priority;
+            }
         };
     };
 
@@ -54,8 +59,7 @@ public:
 
     // Queues a notice; `offset` is a fraction of the screen size. A notice of smaller priority than the
     // one on show sends that one into its leaving state.
-    void notify(const std::string& text, const std::string& name, float duration, int priority,
-                Orvel::Vector2 offset);
+    void notify(const std::string& text, const std::string& name, float duration, int priority, Orvel::Vector2 offset);
     void notifyAchievement(void* info);
     // Takes ownership; false (nothing changes) when the name is taken.
     bool addNotification(const std::string& name, Notification* notification);

@@ -11,13 +11,15 @@
 #include "IO/XMLReader.h"
 #include "Utilities/Logger.h"
 
-namespace Dadez {
+namespace Dadez
+{
 
 using Orvel::Logger;
 
 std::unique_ptr<PortalSettings> PortalSettings::mInstance;
 
-namespace {
+namespace
+{
 
 constexpr const char* kTag = "Dadez-Portal";
 
@@ -78,7 +80,8 @@ void readActor(xmlNodePtr element, PortalSettings::SkeletonActorData& actor)
             actor.*field.field = Orvel::XML::getAttribute(element, field.attribute);
 }
 
-template <class Map> const typename Map::mapped_type* findIn(const Map& map, const typename Map::key_type& key)
+template <class Map>
+const typename Map::mapped_type* findIn(const Map& map, const typename Map::key_type& key)
 {
     const auto found = map.find(key);
     return found != map.end() ? &found->second : nullptr;
@@ -218,8 +221,8 @@ void PortalSettings::_loadScenePropsFromXMLNode(xmlNodePtr element, ScenePropMap
     {
         if (!isElement(child, "Prop"))
             continue;
-        if (!Orvel::XML::hasAttribute(child, "name") || !Orvel::XML::hasAttribute(child, "scenes") ||
-            !Orvel::XML::hasAttribute(child, "animation"))
+        if (!Orvel::XML::hasAttribute(child, "name") || !Orvel::XML::hasAttribute(child, "scenes")
+            || !Orvel::XML::hasAttribute(child, "animation"))
             continue;
         PropData& prop = props[Orvel::XML::getAttribute(child, "name")];
         prop.animation = Orvel::XML::getAttribute(child, "animation");
@@ -240,8 +243,8 @@ void PortalSettings::_loadAnimationsFromXMLNode(xmlNodePtr element, AnimationMap
 {
     for (xmlNodePtr child = element->children; child != nullptr; child = child->next)
     {
-        if (!isElement(child, "Animation") || !Orvel::XML::hasAttribute(child, "id") ||
-            !Orvel::XML::hasAttribute(child, "name"))
+        if (!isElement(child, "Animation") || !Orvel::XML::hasAttribute(child, "id")
+            || !Orvel::XML::hasAttribute(child, "name"))
             continue;
         const std::string id = Orvel::XML::getAttribute(child, "id");
         const std::string name = Orvel::XML::getAttribute(child, "name");
@@ -269,8 +272,8 @@ void PortalSettings::_loadTransitionsFromXMLNode(xmlNodePtr element, TransitionM
                 continue;
             }
             const std::string value = Orvel::XML::getAttribute(child, "value");
-            properties[Orvel::XML::getAttribute(child, "id")] =
-                position ? Orvel::Property(pairOrZeros(value)) : Orvel::Property(floatOrZero(value));
+            properties[Orvel::XML::getAttribute(child, "id")]
+                = position ? Orvel::Property(pairOrZeros(value)) : Orvel::Property(floatOrZero(value));
         }
     }
 }
@@ -318,8 +321,7 @@ bool PortalSettings::hasTransition(const std::string& pack, std::string transiti
     return settings != nullptr && settings->transitions.count(transitionId) != 0;
 }
 
-const Orvel::Property* PortalSettings::_findTransitionProperty(const std::string& pack,
-                                                               const std::string& transitionId,
+const Orvel::Property* PortalSettings::_findTransitionProperty(const std::string& pack, const std::string& transitionId,
                                                                const std::string& propertyId) const
 {
     const EpisodeContainerType* settings = _transitionPack(pack);

@@ -15,11 +15,13 @@
 
 struct _xmlNode;
 
-namespace Orvel {
+namespace Orvel
+{
 class FileManager;
 }
 
-namespace Dadez {
+namespace Dadez
+{
 
 class PortalSettings
 {

@@ -5,12 +5,15 @@
 #include "Screens/Screen_LoadingOverlay.h"
 #include "Utilities/Logger.h"
 
-namespace Dadez {
+namespace Dadez
+{
 
-namespace {
+namespace
+{
 constexpr unsigned int kScreenLoaderKey = 50;
 
-template <class Screen> Orvel::GameScreen* makeScreen()
+template <class Screen>
+Orvel::GameScreen* makeScreen()
 {
     return new Screen();
 }

@@ -9,11 +9,13 @@
 #include "Containers/SharedPtr.h"
 #include "Utilities/Callback.h"
 
-namespace Orvel {
+namespace Orvel
+{
 class GameScreen;
 }
 
-namespace Dadez {
+namespace Dadez
+{
 
 class ScreenLoader
 {

@@ -24,14 +24,16 @@
 #include "Text/TextManager.h"
 #include "Utilities/Logger.h"
 
-namespace Dadez {
+namespace Dadez
+{
 
 using Orvel::Logger;
 using Orvel::PropertyList;
 using Orvel::ScreenManager;
 using Orvel::Transition;
 
-namespace {
+namespace
+{
 
 constexpr const char* kTag = "KQJ";
 
@@ -99,8 +101,7 @@ void ScreenSettings::_slideCommitScreen(PropertyList properties, int transitionI
     transitions.push_back(Orvel::TransitionLoader::TRANSITION_WIDGET_SLIDE);
     if (transitionId == Orvel::TransitionLoader::TRANSITION_IRIS)
         properties.setValueForKey(Transition::tk_irisTextureName, "/Dadez/Textures/black.webp");
-    ScreenManager::commitScreenChanges(transitions, 2.0f * DadezConstants::DEFAULT_TRANSITION_FADE_LENGTH,
-                                       properties);
+    ScreenManager::commitScreenChanges(transitions, 2.0f * DadezConstants::DEFAULT_TRANSITION_FADE_LENGTH, properties);
 }
 
 bool ScreenSettings::_popToRevealScreen(ScreenTypes id, PropertyList properties)
@@ -322,8 +323,8 @@ void ScreenSettings::_goPackMovie(int packIndex, bool intro, const std::string& 
     if (intro)
         properties.setValueForKey("NextLevelName", nextLevelName);
     properties.setValueForKey("Intro", intro);
-    const std::string path =
-        "/Dadez/Movies/" + GameSettings::currentLevelPackName + (intro ? "_pack_intro" : "_pack_outro") + ".mp4";
+    const std::string path
+        = "/Dadez/Movies/" + GameSettings::currentLevelPackName + (intro ? "_pack_intro" : "_pack_outro") + ".mp4";
     Orvel::FileManager::getInstancePtr()->fileExists(path, Orvel::CreateCallbackPtr(&ScreenSettings::_payoffFileExists),
                                                      properties);
 }
@@ -417,7 +418,8 @@ void ScreenSettings::refreshStack(PropertyList properties, int dropCount, bool w
         ScreenManager::pushScreen(id, properties);
 }
 
-namespace {
+namespace
+{
 
 // Wraps the text into the box at the largest scale allowed for the size factor; false (logged) when
 // the font "normal" cannot be measured, and then nothing changes.
@@ -428,7 +430,8 @@ bool wrapInBox(const std::string& text, const Orvel::Vector2& box, float sizeFac
     Orvel::BitmapFont* font = Orvel::FontManager::getInstancePtr()->getFont("normal");
     if (lineHeight <= 0.0f || font == nullptr)
         return false;
-    const float largest = DadezConstants::DESIRED_TEXT_LINE_HEIGHT * sizeFactor / lineHeight * ScreenSettings::screenFactor();
+    const float largest
+        = DadezConstants::DESIRED_TEXT_LINE_HEIGHT * sizeFactor / lineHeight * ScreenSettings::screenFactor();
     scale = largest;
     wrapped = font->wrapStringInSize(scale, text, largest, box);
     return true;
@@ -530,8 +533,7 @@ Orvel::Widget_Label* ScreenSettings::copyAndFormatLabel(Orvel::Widget_Label* mod
 {
     if (model == nullptr || (requireText && text.empty()) || (requireTexture && texture.empty()))
         return nullptr;
-    Orvel::Widget_Label* copy =
-        copyAndFormatLabel(model, id, step * static_cast<float>(index), std::string(), texture);
+    Orvel::Widget_Label* copy = copyAndFormatLabel(model, id, step * static_cast<float>(index), std::string(), texture);
     if (!text.empty())
         copy->setText(localize ? Orvel::TextManager::getString(text) : text);
     return copy;
@@ -549,7 +551,10 @@ Orvel::Widget_Label* ScreenSettings::copyAndFormatLabel(Orvel::Widget_Label* mod
     copy->setName(name);
     copy->applyPositionOffset2D(offset);
     if (!texture.empty())
-        copy->setTexture(0, Orvel::TextureManager::getManager()->getTexture("/Dadez/Textures/" + texture, Orvel::SharedPtr<Orvel::Callback>(), Orvel::PP_TRY_PLATFORM_VARIANTS, false));
+        copy->setTexture(0,
+                         Orvel::TextureManager::getManager()->getTexture("/Dadez/Textures/" + texture,
+                                                                         Orvel::SharedPtr<Orvel::Callback>(),
+                                                                         Orvel::PP_TRY_PLATFORM_VARIANTS, false));
     if (!text.empty())
         copy->setText(text);
     return copy;

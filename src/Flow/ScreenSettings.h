@@ -10,13 +10,15 @@
 #include "Flow/ScreenTypes.h"
 #include "Math/Vector2.h"
 
-namespace Orvel {
+namespace Orvel
+{
 class Widget_Label;
 class Widget_PushButton;
 class WidgetManager;
 } // namespace Orvel
 
-namespace Dadez {
+namespace Dadez
+{
 
 class ScreenSettings
 {

@@ -2,7 +2,8 @@
 // Ids 503, 520, 538 and 539 are part of the numbering but no screen is built for them.
 #pragma once
 
-namespace Dadez {
+namespace Dadez
+{
 
 enum ScreenTypes : unsigned int
 {

@@ -9,12 +9,14 @@
 #include "Utilities/Logger.h"
 #include "Utilities/SoundManager.h"
 
-namespace Dadez {
+namespace Dadez
+{
 
 using DadezConstants::VoiceInfo_LocationTypes;
 using Orvel::Logger;
 
-namespace {
+namespace
+{
 
 constexpr const char* kTag = "KQV";
 constexpr int kVillainStoryline = 1002;
@@ -22,8 +24,8 @@ constexpr float kDefaultNextLineDelay = 0.1f;
 
 bool admitsAnyLocation(VoiceInfo_LocationTypes kind)
 {
-    return kind == DadezConstants::LevelFail || kind == DadezConstants::LevelFail_Bonus ||
-           kind == DadezConstants::Vexler_LevelFail || kind == DadezConstants::Vexler_LevelFail_Bonus;
+    return kind == DadezConstants::LevelFail || kind == DadezConstants::LevelFail_Bonus
+        || kind == DadezConstants::Vexler_LevelFail || kind == DadezConstants::Vexler_LevelFail_Bonus;
 }
 
 std::string column(DadezConstants::VoiceInfoField field)
@@ -107,9 +109,9 @@ bool VoiceController::_chooseLine(VoiceInfo_LocationTypes kind, const std::strin
     state.counter = 0;
 
     const bool villain = GameSettings::currentStoryline == kVillainStoryline;
-    std::string columns = column(DadezConstants::VI_Filename) + ", " + column(DadezConstants::VI_NextLine) + ", " +
-                          column(DadezConstants::VI_NextLineDelay) + ", " + column(DadezConstants::VI_ID) + ", " +
-                          column(DadezConstants::VI_Character);
+    std::string columns = column(DadezConstants::VI_Filename) + ", " + column(DadezConstants::VI_NextLine) + ", "
+        + column(DadezConstants::VI_NextLineDelay) + ", " + column(DadezConstants::VI_ID) + ", "
+        + column(DadezConstants::VI_Character);
     if (villain)
         columns += ", " + column(DadezConstants::VI_Animation);
 
@@ -126,13 +128,13 @@ bool VoiceController::_chooseLine(VoiceInfo_LocationTypes kind, const std::strin
         if (admitsAnyLocation(kind))
             locationCondition += " OR " + locationColumn + " IS NULL";
     }
-    const std::string condition = column(DadezConstants::VI_LineType) + " = ? AND " + column(DadezConstants::VI_IsReply) +
-                                  " = 0 AND " + column(DadezConstants::VI_AppearFromPack) + " <= ? AND (" +
-                                  locationCondition + ")";
+    const std::string condition = column(DadezConstants::VI_LineType) + " = ? AND " + column(DadezConstants::VI_IsReply)
+        + " = 0 AND " + column(DadezConstants::VI_AppearFromPack) + " <= ? AND (" + locationCondition + ")";
 
     std::vector<LineRow> rows;
     {
-        Orvel::DatabaseIterator iterator(DadezConstants::PLAYER_DATABASE_KEY, columns, mTable, condition, std::string(), parameters);
+        Orvel::DatabaseIterator iterator(DadezConstants::PLAYER_DATABASE_KEY, columns, mTable, condition, std::string(),
+                                         parameters);
         while (iterator.next())
         {
             LineRow row;
@@ -180,9 +182,9 @@ bool VoiceController::_chooseLine(VoiceInfo_LocationTypes kind, const std::strin
 
 void VoiceController::_requestLine(const std::string& fileName, const Orvel::PropertyList& properties)
 {
-    Orvel::SoundManager::getInstancePtr()->getSoundFile(std::string(kVoiceFolder) + fileName + ".wav",
-                                                        Orvel::CreateMemberCallbackPtr(*this, &VoiceController::_gotSoundFile),
-                                                        properties, true);
+    Orvel::SoundManager::getInstancePtr()->getSoundFile(
+        std::string(kVoiceFolder) + fileName + ".wav",
+        Orvel::CreateMemberCallbackPtr(*this, &VoiceController::_gotSoundFile), properties, true);
 }
 
 void VoiceController::_gotSoundFile(void* result)
@@ -243,11 +245,11 @@ void VoiceController::_requestFollowUp()
     const std::string name = mPendingLine;
     mPendingLine.clear();
     mPendingTime = 0.0f;
-    const std::string columns = column(DadezConstants::VI_Filename) + ", " + column(DadezConstants::VI_NextLine) +
-                                ", " + column(DadezConstants::VI_NextLineDelay) + ", " +
-                                column(DadezConstants::VI_Character);
-    Orvel::DatabaseIterator row(DadezConstants::PLAYER_DATABASE_KEY, columns, mTable, column(DadezConstants::VI_Filename) + " = ?",
-                                std::string(), Orvel::SQLValues{Orvel::SQLValue(name)});
+    const std::string columns = column(DadezConstants::VI_Filename) + ", " + column(DadezConstants::VI_NextLine) + ", "
+        + column(DadezConstants::VI_NextLineDelay) + ", " + column(DadezConstants::VI_Character);
+    Orvel::DatabaseIterator row(DadezConstants::PLAYER_DATABASE_KEY, columns, mTable,
+                                column(DadezConstants::VI_Filename) + " = ?", std::string(),
+                                Orvel::SQLValues{Orvel::SQLValue(name)});
     if (!row.next())
         return;
     mCharacter = row.getStringAtIndex(3);

@@ -14,7 +14,8 @@
 #include "Utilities/RingBuffer.h"
 #include "Utilities/SoundEffectInstance.h"
 
-namespace Dadez {
+namespace Dadez
+{
 
 class VoiceController
 {
@@ -50,8 +51,8 @@ public:
     // minimum is logged and taken as the minimum.
     void setEventThresholdRange(DadezConstants::VoiceInfo_LocationTypes kind, int min, int max);
     // Counts an event of the kind and may choose a line; true when one was chosen.
-    bool notifyEvent(DadezConstants::VoiceInfo_LocationTypes kind, std::string location, bool force,
-                     bool anyLocation, float delay);
+    bool notifyEvent(DadezConstants::VoiceInfo_LocationTypes kind, std::string location, bool force, bool anyLocation,
+                     float delay);
 
     void update(float dt);
     bool voicesArePaused() const;

@@ -7,9 +7,11 @@
 #include "Fluids/FluidParticle.h"
 #include "Math/VectorTools.h"
 
-namespace Dadez {
+namespace Dadez
+{
 
-namespace {
+namespace
+{
 
 constexpr const char* kBounceCurvePath = "/Dadez/Curves/zero_to_one_with_bounce.xml";
 constexpr float kBounceStartTimer = 0.1f;
@@ -142,8 +144,8 @@ void Cloud::updateCloudBounce(float dt)
         if (!(particle->mBounceTimer > 0.0f))
             continue;
         particle->mBounceTimer += dt;
-        particle->mBounceScale =
-            kBounceTop - kBounceGrowth * _bounceCurveAt(std::min(particle->mBounceTimer / kBounceLength, 1.0f));
+        particle->mBounceScale
+            = kBounceTop - kBounceGrowth * _bounceCurveAt(std::min(particle->mBounceTimer / kBounceLength, 1.0f));
         if (particle->mBounceTimer >= kBounceLength)
             particle->mBounceTimer = 0.0f;
     }

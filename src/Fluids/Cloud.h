@@ -10,7 +10,8 @@
 #include "Math/Color.h"
 #include "Math/Vector2.h"
 
-namespace Dadez {
+namespace Dadez
+{
 
 class FluidParticle;
 

@@ -5,11 +5,13 @@
 #include "Data/DadezConstants.h"
 #include "Utilities/Logger.h"
 
-namespace Dadez {
+namespace Dadez
+{
 
 int CloudTracker::MAXIMUM_CLOUD_POOLS = DadezConstants::NUM_PARTICLES;
 
-namespace {
+namespace
+{
 
 Orvel::AABB boxOf(const FluidParticle& particle)
 {
@@ -100,8 +102,8 @@ void CloudTracker::_fillCloud(Cloud& cloud, FluidParticle& seed)
     for (size_t k = 0; k < cloud.mParticles.size(); ++k)
     {
         FluidParticle& q = *cloud.mParticles[k];
-        const FluidSimulation::NeighborEntry& entry =
-            mSimulation->getNeighborListForFluidCellIndex(static_cast<unsigned int>(q.mCellIndex));
+        const FluidSimulation::NeighborEntry& entry
+            = mSimulation->getNeighborListForFluidCellIndex(static_cast<unsigned int>(q.mCellIndex));
         for (int j = 0; j < entry.count; ++j)
         {
             for (FluidParticle* c :
@@ -109,9 +111,8 @@ void CloudTracker::_fillCloud(Cloud& cloud, FluidParticle& seed)
             {
                 if (c->mFluidType != DadezConstants::FT_Cloud || c->mPool || c->mFrozen)
                     continue;
-                const bool neighbouring = mNeighborTest
-                                              ? mNeighborTest(*c, q, radiusSquared)
-                                              : (c->mPos - q.mPos).lengthSquared() <= radiusSquared;
+                const bool neighbouring = mNeighborTest ? mNeighborTest(*c, q, radiusSquared)
+                                                        : (c->mPos - q.mPos).lengthSquared() <= radiusSquared;
                 if (!neighbouring)
                     continue;
                 cloud.mParticles.push_back(c);

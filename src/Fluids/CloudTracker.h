@@ -10,11 +10,13 @@
 #include "Math/AABB.h"
 #include "Math/Vector2.h"
 
-namespace Orvel {
+namespace Orvel
+{
 class SpriteBatch;
 }
 
-namespace Dadez {
+namespace Dadez
+{
 
 class CloudTracker
 {
@@ -42,7 +44,7 @@ public:
 
     bool cloudOnScreen(int index, const Orvel::AABB& box) const;
     Orvel::Vector2 getCloudPos(int index) const;
-    void draw(Orvel::SpriteBatch*) {}
+    void draw(Orvel::SpriteBatch*) { }
 
     int slotCount() const { return static_cast<int>(mClouds.size()); }
     // The cloud a particle belongs to, when it is one of this tracker's slots.

@@ -7,7 +7,8 @@
 #include "Graphics/GLExtensions.h"
 #include "Graphics/GraphicsGL.h"
 
-namespace Dadez {
+namespace Dadez
+{
 
 Fluid::Fluid()
 {
@@ -83,8 +84,7 @@ void Fluid::initVertexBuffer()
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
         glEnableClientState(GL_COLOR_ARRAY);
         glVertexPointer(2, GL_FLOAT, stride, reinterpret_cast<const void*>(offsetof(PositionTextureColorVert2D, x)));
-        glTexCoordPointer(2, GL_FLOAT, stride,
-                          reinterpret_cast<const void*>(offsetof(PositionTextureColorVert2D, u)));
+        glTexCoordPointer(2, GL_FLOAT, stride, reinterpret_cast<const void*>(offsetof(PositionTextureColorVert2D, u)));
         glColorPointer(4, GL_UNSIGNED_BYTE, stride,
                        reinterpret_cast<const void*>(offsetof(PositionTextureColorVert2D, r)));
         Orvel::glExt().bindVertexArray(0);

@@ -9,7 +9,8 @@
 #include "Fluids/FluidParticleSet.h"
 #include "Fluids/FluidVertex.h"
 
-namespace Dadez {
+namespace Dadez
+{
 
 class Fluid
 {

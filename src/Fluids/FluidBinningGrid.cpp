@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-namespace Dadez {
+namespace Dadez
+{
 
-namespace {
+namespace
+{
 
 // floor(value) clamped to 0..count-1; NaN falls to 0. Clamping happens in float so that huge
 // values never overflow the integer conversion.

@@ -4,7 +4,8 @@
 
 #include "Math/Vector2.h"
 
-namespace Dadez {
+namespace Dadez
+{
 
 struct FluidGridCell
 {

@@ -6,7 +6,8 @@
 #include <bit>
 #include <cstdint>
 
-namespace Dadez::FluidMath {
+namespace Dadez::FluidMath
+{
 
 // Halves the exponent around 1.0: exact for even powers of two, within about 6 % elsewhere.
 inline float fastSqrt(float squared)

@@ -4,9 +4,11 @@
 
 #include "Data/DadezConstants.h"
 
-namespace Dadez {
+namespace Dadez
+{
 
-namespace {
+namespace
+{
 
 // Moves value toward target by at most maxStep; true when it moved.
 bool easeToward(float& value, float target, float maxStep)

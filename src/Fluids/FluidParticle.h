@@ -6,7 +6,8 @@
 #include "Math/Color.h"
 #include "Math/Vector2.h"
 
-namespace Dadez {
+namespace Dadez
+{
 
 class FluidPool;
 

@@ -8,9 +8,11 @@
 #include "Fluids/Cloud.h"
 #include "Utilities/Logger.h"
 
-namespace Dadez {
+namespace Dadez
+{
 
-namespace {
+namespace
+{
 
 constexpr float kDiagonal = 0.70710677f;
 constexpr float kHalfPi = 1.5707964f;
@@ -63,7 +65,7 @@ void writeShape(PositionTextureColorVert2D* out, const Orvel::Vector2 (&position
 } // namespace
 
 const Orvel::Vector2 FluidParticleSet::mTeardropOffsets[8] = {
-    {0.0f, 1.0f}, {-kDiagonal, kDiagonal}, {kDiagonal, kDiagonal}, {-1.0f, 0.0f},
+    {0.0f, 1.0f}, {-kDiagonal, kDiagonal},  {kDiagonal, kDiagonal},  {-1.0f, 0.0f},
     {1.0f, 0.0f}, {-kDiagonal, -kDiagonal}, {kDiagonal, -kDiagonal}, {0.0f, -1.0f},
 };
 
@@ -274,8 +276,7 @@ int FluidParticleSet::drawIntoVertBufferNoTearDrop(PositionTextureColorVert2D* v
     if (mParticles.empty())
         return 0;
     const int step = std::max(1, fill.step);
-    const Orvel::Color& fullTint =
-        kCloudFullTint;
+    const Orvel::Color& fullTint = kCloudFullTint;
     const float densitySpan = fill.drawFactorB - fill.drawFactorA;
     for (unsigned int i = 0; i <= mHighestIndex; i += static_cast<unsigned int>(step))
     {

@@ -12,7 +12,8 @@
 #include "Math/Vector2.h"
 #include "Utilities/Callback.h"
 
-namespace Dadez {
+namespace Dadez
+{
 
 class FluidParticleSet;
 
@@ -52,8 +53,7 @@ public:
     // Takes the slot at the front of the free list; null (and a log line) when the pool is full.
     FluidParticle* addParticle(int type, float mass, const Orvel::Vector2& pos, const Orvel::Vector2& size);
     FluidParticle* addParticle(int type, float mass, const Orvel::Vector2& pos, const Orvel::Vector2& oldPos,
-                               const Orvel::Vector2& size, const Orvel::Vector2& velocity,
-                               const Orvel::Vector2& force);
+                               const Orvel::Vector2& size, const Orvel::Vector2& velocity, const Orvel::Vector2& force);
 
     // Frees the particle's slot. A particle of another pool or one that is not alive changes
     // nothing (logged); the answer says whether a slot was freed.
@@ -87,8 +87,7 @@ public:
 
 private:
     FluidParticle* _takeSlot(int type, float mass, const Orvel::Vector2& pos, const Orvel::Vector2& oldPos,
-                             const Orvel::Vector2& size, const Orvel::Vector2& velocity,
-                             const Orvel::Vector2& force);
+                             const Orvel::Vector2& size, const Orvel::Vector2& velocity, const Orvel::Vector2& force);
 };
 
 } // namespace Dadez

@@ -5,7 +5,8 @@
 
 #include "Math/AABB.h"
 
-namespace Dadez {
+namespace Dadez
+{
 
 class FluidParticle;
 

@@ -13,14 +13,16 @@
 #include "Utilities/Logger.h"
 #include "Utilities/ValueTweaker.h"
 
-namespace Dadez {
+namespace Dadez
+{
 
 using DadezConstants::FluidDescription;
 using DadezConstants::FluidDescriptions;
 
 FluidSimulation::CloudsJoinGate FluidSimulation::sCloudsJoinGate = nullptr;
 
-namespace {
+namespace
+{
 
 constexpr int kSteam = DadezConstants::FT_Steam;
 constexpr int kCloudWater = DadezConstants::FT_CloudWater;
@@ -174,7 +176,7 @@ FluidParticle* FluidSimulation::addParticle(int type, float mass, const Orvel::V
     }
     Fluid& fluid = mFluids[static_cast<size_t>(type)];
     FluidParticle* particle = fluid.mParticleSet.addParticle(type, mass, pos, oldPos, Orvel::Vector2::One,
-                                                            Orvel::Vector2::Zero, Orvel::Vector2::Zero);
+                                                             Orvel::Vector2::Zero, Orvel::Vector2::Zero);
     if (!particle)
         return nullptr;
     const FluidDescription& description = fluid.mDescription;
@@ -226,8 +228,8 @@ void FluidSimulation::removeParticle(FluidParticle& particle)
 
 void FluidSimulation::changeParticleToFluidType(FluidParticle& particle, int type)
 {
-    if (!isValidType(type) || !isValidType(particle.mFluidType) || !particle.mAlive ||
-        mFluids[static_cast<size_t>(particle.mFluidType)].mParticleSet.slotOf(particle) < 0)
+    if (!isValidType(type) || !isValidType(particle.mFluidType) || !particle.mAlive
+        || mFluids[static_cast<size_t>(particle.mFluidType)].mParticleSet.slotOf(particle) < 0)
     {
         Orvel::Logger::printf("Fluids", Orvel::Logger::LS_WARN,
                               "FluidSimulation::changeParticleToFluidType() - cannot turn particle (fluid %d, "
@@ -236,9 +238,9 @@ void FluidSimulation::changeParticleToFluidType(FluidParticle& particle, int typ
         return;
     }
     Fluid& target = mFluids[static_cast<size_t>(type)];
-    FluidParticle* turned =
-        target.mParticleSet.addParticle(type, target.mDescription.particleMass, particle.mPos, particle.mOldPos,
-                                        particle.mSize, particle.mVelocity, particle.mForce);
+    FluidParticle* turned
+        = target.mParticleSet.addParticle(type, target.mDescription.particleMass, particle.mPos, particle.mOldPos,
+                                          particle.mSize, particle.mVelocity, particle.mForce);
     if (turned)
     {
         turned->mTemperature = particle.mTemperature;
@@ -250,8 +252,8 @@ void FluidSimulation::changeParticleToFluidType(FluidParticle& particle, int typ
         turned->mRadius = particle.mRadius;
         turned->mInvRadius = particle.mInvRadius;
         turned->mTargetRadius = particle.mRadius;
-        uint8_t& wasBinned =
-            mBinned[static_cast<size_t>(particle.mFluidType)][static_cast<size_t>(particle.mSlotIndex)];
+        uint8_t& wasBinned
+            = mBinned[static_cast<size_t>(particle.mFluidType)][static_cast<size_t>(particle.mSlotIndex)];
         uint8_t& isBinned = mBinned[static_cast<size_t>(type)][static_cast<size_t>(turned->mSlotIndex)];
         isBinned = 0;
         if (wasBinned)
@@ -308,8 +310,7 @@ const FluidSimulation::NeighborEntry& FluidSimulation::getNeighborListForFluidCe
     return index < mNeighborTable.size() ? mNeighborTable[index] : empty;
 }
 
-void FluidSimulation::getBoundaryFluidCellsForAABB(const Orvel::AABB& box, FluidGridCell& min,
-                                                   FluidGridCell& max) const
+void FluidSimulation::getBoundaryFluidCellsForAABB(const Orvel::AABB& box, FluidGridCell& min, FluidGridCell& max) const
 {
     const FluidGridCell a = mGrid.getCellForPos(box.mMin);
     const FluidGridCell b = mGrid.getCellForPos(box.mMax);
@@ -652,8 +653,8 @@ bool FluidSimulation::_visitNeighbor(NeighborSearch& search, int bin)
         pair.mBinA = search.bin;
         pair.mBinB = bin;
         // The neighbour's record is read last: without a listener it stays out of the cache.
-        if (c == kCloud && type == kCloud && mCloudsJoinCallback && sCloudsJoinGate && p.mPool != s.mPool &&
-            sCloudsJoinGate())
+        if (c == kCloud && type == kCloud && mCloudsJoinCallback && sCloudsJoinGate && p.mPool != s.mPool
+            && sCloudsJoinGate())
         {
             FluidCloudsJoinParameters parameters{p.mPos.x, p.mPos.y};
             mCloudsJoinCallback->invoke(&parameters);
@@ -708,8 +709,8 @@ void FluidSimulation::_applyPressure()
         const auto a = static_cast<size_t>(pair.mBinA);
         const auto b = static_cast<size_t>(pair.mBinB);
         const float q = pair.mWeight;
-        const float d = pair.mStiffness * (density[a] + density[b] - 2.0f * pair.mRestDensity) * q +
-                        pair.mNearStiffness * (nearDensity[a] + nearDensity[b]) * q * q;
+        const float d = pair.mStiffness * (density[a] + density[b] - 2.0f * pair.mRestDensity) * q
+            + pair.mNearStiffness * (nearDensity[a] + nearDensity[b]) * q * q;
         const Orvel::Vector2 push = pair.mDirection * (0.5f * d);
         force[a] -= push;
         force[b] += push;
@@ -754,8 +755,7 @@ void FluidSimulation::_orphans(float dt)
             FluidParticle& p = pool.mParticles[i];
             if (!p.mAlive)
                 continue;
-            if (p.mDensity > description.orphanDensity ||
-                p.mVelocity.lengthSquared() > description.orphanSpeedSquared)
+            if (p.mDensity > description.orphanDensity || p.mVelocity.lengthSquared() > description.orphanSpeedSquared)
             {
                 p.mOrphanTimer = 0.0f;
                 continue;

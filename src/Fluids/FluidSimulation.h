@@ -28,12 +28,14 @@
 #include "Math/Vector2.h"
 #include "Utilities/Callback.h"
 
-namespace Orvel {
+namespace Orvel
+{
 class SpriteBatch;
 class Texture;
 } // namespace Orvel
 
-namespace Dadez {
+namespace Dadez
+{
 
 // One neighbouring pair of the density pass.
 struct FluidPair
@@ -152,7 +154,7 @@ public:
     // Drawing (main thread).
     void draw(Orvel::SpriteBatch& batch, const Orvel::Vector2& cameraPos, const Orvel::Vector2& cameraSize);
     void drawClouds(Orvel::SpriteBatch& batch, const Orvel::Vector2& cameraPos, const Orvel::Vector2& cameraSize);
-    void drawDebug(Orvel::SpriteBatch&, const Orvel::Vector2&, const Orvel::Vector2&) {}
+    void drawDebug(Orvel::SpriteBatch&, const Orvel::Vector2&, const Orvel::Vector2&) { }
     void renderOffscreenTargets(int fluid, Orvel::SpriteBatch&, const Orvel::Vector2&, const Orvel::Vector2&);
     // Forgets the targets, buffers and vertex arrays of the old context; they are made again, in the
     // current context, at the next draw.
@@ -249,8 +251,7 @@ private:
     void _ensureGraphics();
     void _createRenderTargets();
     void _updateDrawBufferSubData(int fluid, float outline, bool secondColor, bool tearDrop);
-    void _drawTargetQuad(Orvel::SpriteBatch& batch, const Orvel::Vector2& cameraPos,
-                         const Orvel::Vector2& cameraSize);
+    void _drawTargetQuad(Orvel::SpriteBatch& batch, const Orvel::Vector2& cameraPos, const Orvel::Vector2& cameraSize);
     // The fluids drawn together in one call of draw or drawClouds (unused entries are -1).
     using FluidList = std::array<int, 3>;
     void _drawPass(const FluidList& fluids, bool outline, bool tearDrop, Orvel::SpriteBatch& batch,

@@ -7,9 +7,11 @@
 #include "Fluids/FluidSimulation.h"
 #include "Graphics/Textures/TextureManager.h"
 
-namespace Dadez {
+namespace Dadez
+{
 
-namespace {
+namespace
+{
 
 constexpr float kDecorDamping = 0.05f;
 constexpr float kPuffFadeTime = 20.0f;
@@ -17,9 +19,9 @@ constexpr float kCompanionFollowLife = 0.1f;
 constexpr float kBubbleFadeLife = 0.2f;
 constexpr int kAmbientPeriod = 21; // the pass runs when the counter is 0; it counts up to 21
 
-const char* const kWaterBubbles[3] = {"/Dadez/Textures/part_water_bubble_1.png",
-                                      "/Dadez/Textures/part_water_bubble_2.png",
-                                      "/Dadez/Textures/part_water_bubble_3.png"};
+const char* const kWaterBubbles[3]
+    = {"/Dadez/Textures/part_water_bubble_1.png", "/Dadez/Textures/part_water_bubble_2.png",
+       "/Dadez/Textures/part_water_bubble_3.png"};
 
 // The 21 decorative textures in order, with the fluid each belongs to.
 struct DecorTexture
@@ -105,8 +107,8 @@ void FluidSimulation::_addCompanion(FluidParticle& particle)
     if (description.companionEvery == 0 || particle.mSlotIndex % description.companionEvery != 0)
         return;
     const int texture = _randomTexture(type, description.companionTextureFirst, description.companionTextureLast);
-    const float size =
-        description.companionSizeMin + (description.companionSizeMax - description.companionSizeMin) * randomFraction();
+    const float size = description.companionSizeMin
+        + (description.companionSizeMax - description.companionSizeMin) * randomFraction();
     Orvel::Vector2 sizeVector(size, -size);
     const bool isCloud = type == DadezConstants::FT_Cloud;
     if (isCloud && std::rand() % 2 == 0)
@@ -156,8 +158,8 @@ void FluidSimulation::_tryCollisionBubble(FluidParticle& p, FluidParticle& s, co
         return;
     if (randomFraction() > description.collisionBubbleChance)
         return;
-    const int texture = _randomTexture(p.mFluidType, description.collisionBubbleTextureFirst,
-                                       description.collisionBubbleTextureLast);
+    const int texture
+        = _randomTexture(p.mFluidType, description.collisionBubbleTextureFirst, description.collisionBubbleTextureLast);
     const float f = 1.0f + randomFraction();
     const float life = 0.4f + static_cast<float>(std::rand() % 10001) * 0.00011f;
     const FluidParticle& source = speedS < speedP ? p : s;
@@ -238,8 +240,8 @@ void FluidSimulation::_steerBubbles()
         Orvel::Particle& bubble = mBubbleSet.mParticles[static_cast<size_t>(i)];
         if (!bubble.alive)
             continue;
-        const std::vector<FluidParticle*>& list =
-            mCellParticles[static_cast<size_t>(mGrid.getCellIndexForPos(bubble.position))];
+        const std::vector<FluidParticle*>& list
+            = mCellParticles[static_cast<size_t>(mGrid.getCellIndexForPos(bubble.position))];
         Orvel::Vector2 velocitySum;
         bool present[kFluidCount] = {};
         for (const FluidParticle* particle : list)
@@ -290,18 +292,17 @@ void FluidSimulation::_ambientPass(float dt)
                 for (int type = 1; type < kFluidCount; ++type)
                     if (counts[type] >= counts[dominant])
                         dominant = type;
-                const DadezConstants::FluidDescription& description =
-                    mFluids[static_cast<size_t>(dominant)].mDescription;
+                const DadezConstants::FluidDescription& description
+                    = mFluids[static_cast<size_t>(dominant)].mDescription;
                 if (counts[dominant] < 3 || !(randomFraction() < description.ambientChance))
                     continue;
                 const float g = static_cast<float>(std::rand() % 3 - 1);
                 const Orvel::Vector2 position = mGrid.getCellPos({column, row}) + Orvel::Vector2(g, g) * halfCell;
-                const int texture =
-                    _randomTexture(dominant, description.ambientTextureFirst, description.ambientTextureLast);
-                const Orvel::Vector2 previous =
-                    position - velocitySum / static_cast<float>(list.size()) * (2.0f * dt);
-                const float k = description.ambientSizeMin +
-                                (description.ambientSizeMax - description.ambientSizeMin) * randomFraction();
+                const int texture
+                    = _randomTexture(dominant, description.ambientTextureFirst, description.ambientTextureLast);
+                const Orvel::Vector2 previous = position - velocitySum / static_cast<float>(list.size()) * (2.0f * dt);
+                const float k = description.ambientSizeMin
+                    + (description.ambientSizeMax - description.ambientSizeMin) * randomFraction();
                 const float life = 2.0f + static_cast<float>(std::rand() % 10001) * 0.0003f;
                 int32_t index = -1;
                 if (mBubbleSet.addParticle(1.0f, position, previous, 0.0f, Orvel::Vector2(k, -k), Orvel::Vector2::Zero,

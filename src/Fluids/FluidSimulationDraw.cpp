@@ -16,11 +16,13 @@
 #include "Utilities/Logger.h"
 #include "Utilities/PlatformManager.h"
 
-namespace Dadez {
+namespace Dadez
+{
 
 float FluidSimulation::mRefractionPhase = 0.0f;
 
-namespace {
+namespace
+{
 
 constexpr int kGridColumns = 15;
 constexpr int kGridRows = 24;
@@ -76,7 +78,8 @@ void FluidSimulation::_createRenderTargets()
     }
     if (width <= 0 || height <= 0)
         return;
-    Orvel::Logger::printf("KQJ", Orvel::Logger::LS_DEBUG, "FluidSimulation::setupRenderTexture() - pre gl error check\n");
+    Orvel::Logger::printf("KQJ", Orvel::Logger::LS_DEBUG,
+                          "FluidSimulation::setupRenderTexture() - pre gl error check\n");
     Orvel::GraphicsGL::checkForError();
     mFluidTarget = Orvel::createRenderTexture2D(static_cast<uint32_t>(width), static_cast<uint32_t>(height),
                                                 Orvel::TIMC_R4G4B4A4);
@@ -138,14 +141,15 @@ void FluidSimulation::_updateDrawBufferSubData(int fluidType, float outline, boo
     fill.outline = outline;
     PositionTextureColorVert2D* vertices = fluid.mVertices.data();
     fluid.mVertexCount = tearDrop
-                             ? fluid.mParticleSet.drawIntoVertBuffer(vertices, fluid.mVertexCapacity, 0, fill)
-                             : fluid.mParticleSet.drawIntoVertBufferNoTearDrop(vertices, fluid.mVertexCapacity, 0, fill);
+        ? fluid.mParticleSet.drawIntoVertBuffer(vertices, fluid.mVertexCapacity, 0, fill)
+        : fluid.mParticleSet.drawIntoVertBufferNoTearDrop(vertices, fluid.mVertexCapacity, 0, fill);
     if (fluid.mVertexBuffer == 0)
         return;
     glBindBuffer(GL_ARRAY_BUFFER, fluid.mVertexBuffer);
-    glBufferData(GL_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(static_cast<size_t>(fluid.mVertexCapacity) * sizeof(PositionTextureColorVert2D)),
-                 vertices, GL_DYNAMIC_DRAW);
+    glBufferData(
+        GL_ARRAY_BUFFER,
+        static_cast<GLsizeiptr>(static_cast<size_t>(fluid.mVertexCapacity) * sizeof(PositionTextureColorVert2D)),
+        vertices, GL_DYNAMIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
@@ -220,7 +224,8 @@ void FluidSimulation::_buildRefractionGrid(const Orvel::Vector2& cameraPos, cons
     const float c = kRefractionWobble * std::cos(mRefractionPhase);
     const float s = kRefractionWobble * std::sin(mRefractionPhase);
 
-    auto vertexAt = [&](int row, int column) {
+    auto vertexAt = [&](int row, int column)
+    {
         PositionTextureColorVert2D vertex;
         vertex.x = left + static_cast<float>(column) * columnStep;
         vertex.y = top + static_cast<float>(row) * rowStep;
@@ -305,12 +310,11 @@ void FluidSimulation::_drawDecorSets(Orvel::SpriteBatch& batch, std::initializer
     batch.flush();
 }
 
-void FluidSimulation::draw(Orvel::SpriteBatch& batch, const Orvel::Vector2& cameraPos,
-                           const Orvel::Vector2& cameraSize)
+void FluidSimulation::draw(Orvel::SpriteBatch& batch, const Orvel::Vector2& cameraPos, const Orvel::Vector2& cameraSize)
 {
     _ensureGraphics();
-    static constexpr FluidList kBodyFluids = {DadezConstants::FT_Water, DadezConstants::FT_Steam,
-                                              DadezConstants::FT_AcidWater};
+    static constexpr FluidList kBodyFluids
+        = {DadezConstants::FT_Water, DadezConstants::FT_Steam, DadezConstants::FT_AcidWater};
     if (mFluidTarget && mRefractionTarget)
     {
         bindTargetKeepingClearColor(mRefractionTarget);

@@ -5,7 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace Dadez {
+namespace Dadez
+{
 
 struct PositionTextureColorVert2D
 {

@@ -90,11 +90,19 @@ bool Collectible::handleTouchDown(const Orvel::Vector2& worldPoint)
     return true;
 }
 
-void Collectible::handleTouchMoved(const Orvel::Vector2& /*worldPoint*/, const Orvel::Vector2& /*previous*/) {}
+void Collectible::handleTouchMoved(const Orvel::Vector2& /*worldPoint*/, const Orvel::Vector2& /*previous*/)
+{
+}
 
-bool Collectible::handleTouchUp(const Orvel::Vector2& /*worldPoint*/) { return false; }
+bool Collectible::handleTouchUp(const Orvel::Vector2& /*worldPoint*/)
+{
+    return false;
+}
 
-bool Collectible::handleLostTouch() { return true; }
+bool Collectible::handleLostTouch()
+{
+    return true;
+}
 
 void Collectible::particleHasCollided(ObjectFluids& /*fluids*/, ObjectParticle& /*particle*/, int /*shape*/,
                                       bool& consumed)

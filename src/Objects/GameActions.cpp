@@ -20,7 +20,10 @@ float tweenFraction(float elapsed, float duration)
     return std::clamp(elapsed / duration, 0.0f, 1.0f);
 }
 
-float tweenEase(float t, bool smooth) { return smooth ? 0.5f - 0.5f * std::cos(3.1415927f * t) : t; }
+float tweenEase(float t, bool smooth)
+{
+    return smooth ? 0.5f - 0.5f * std::cos(3.1415927f * t) : t;
+}
 
 // ---- widgets and sprites ----
 
@@ -64,7 +67,10 @@ void Action_WaitForSpriteAnimState::_spriteEvent(void* data)
         mDone = true;
 }
 
-bool Action_WaitForSpriteAnimState::execute(float /*dt*/) { return mDone; }
+bool Action_WaitForSpriteAnimState::execute(float /*dt*/)
+{
+    return mDone;
+}
 
 Action_PlaySpriteAnimAndWaitForState::Action_PlaySpriteAnimAndWaitForState(Orvel::Sprite* sprite,
                                                                            const std::string& name, int eventType)
@@ -240,7 +246,10 @@ Action_FadeSoundEffect::Action_FadeSoundEffect(const Orvel::SharedPtr<Orvel::Sou
 {
 }
 
-void Action_FadeSoundEffect::executeSetup(float /*dt*/) { mStart = mVolume; }
+void Action_FadeSoundEffect::executeSetup(float /*dt*/)
+{
+    mStart = mVolume;
+}
 
 bool Action_FadeSoundEffect::execute(float dt)
 {

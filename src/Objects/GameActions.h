@@ -29,7 +29,8 @@ namespace Dadez
 {
 
 // Stores a value through a pointer; finished at once.
-template <class T> class Action_SetValue : public Orvel::IAction
+template <class T>
+class Action_SetValue : public Orvel::IAction
 {
 public:
     Action_SetValue(T* target, const T& value)

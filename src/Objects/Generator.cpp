@@ -145,7 +145,10 @@ void Generator::notifyObjectDestroyed(InteractiveObject* other)
     mDoors.erase(std::remove(mDoors.begin(), mDoors.end(), other), mDoors.end());
 }
 
-int Generator::nextFluidInQueue() const { return mQueue.empty() ? -1 : mQueue.front(); }
+int Generator::nextFluidInQueue() const
+{
+    return mQueue.empty() ? -1 : mQueue.front();
+}
 
 void Generator::update(float dt)
 {

@@ -16,10 +16,9 @@ namespace Dadez
 namespace
 {
 
-const char* const kInteractiveTypeNames[IT_Count] = {
-    "IT_Base",   "IT_Collectible",   "IT_Door",          "IT_Generator", "IT_Portal",
-    "IT_Spout",  "IT_Star",          "IT_Switch",        "IT_Pipe",      "IT_WindGenerator",
-    "IT_WindDecayZone", "IT_Toadstool", "IT_Plant"};
+const char* const kInteractiveTypeNames[IT_Count]
+    = {"IT_Base",   "IT_Collectible", "IT_Door",          "IT_Generator",     "IT_Portal",    "IT_Spout", "IT_Star",
+       "IT_Switch", "IT_Pipe",        "IT_WindGenerator", "IT_WindDecayZone", "IT_Toadstool", "IT_Plant"};
 
 bool soundIsPlaying(const Orvel::SharedPtr<Orvel::SoundEffectInstance>& sound)
 {
@@ -35,8 +34,8 @@ void detachNode(Orvel::PCSNode* node)
 
 } // namespace
 
-InteractiveObject::InteractiveObject(const Orvel::Vector2& position, float angle, const Orvel::Vector2& scale,
-                                     bool on, bool interactive)
+InteractiveObject::InteractiveObject(const Orvel::Vector2& position, float angle, const Orvel::Vector2& scale, bool on,
+                                     bool interactive)
     : Orvel::Node("InteractiveObject", -1)
     , mInteractive(interactive)
     , mOn(on)
@@ -52,8 +51,8 @@ InteractiveObject::InteractiveObject(const Orvel::Vector2& position, float angle
     mLastAngle = getWorldAngleZ();
     mImpactPosition = mLastPosition;
     Orvel::SoundManager* sounds = Orvel::SoundManager::getInstancePtr();
-    sounds->newSoundFromGroup(ObjectTuning::kSoundMotorLoop, Orvel::CreateMemberCallbackPtr(*this, &InteractiveObject::_gotSE),
-                              Orvel::PropertyList());
+    sounds->newSoundFromGroup(ObjectTuning::kSoundMotorLoop,
+                              Orvel::CreateMemberCallbackPtr(*this, &InteractiveObject::_gotSE), Orvel::PropertyList());
     sounds->newSoundFromGroup(ObjectTuning::kSoundBrokenMotorLoop,
                               Orvel::CreateMemberCallbackPtr(*this, &InteractiveObject::_gotSE), Orvel::PropertyList());
     mStartAngle = getLocalAngleZ();
@@ -107,8 +106,8 @@ bool InteractiveObject::_transformIsStale() const
 {
     // Compared with the transform itself rather than the node's stale flags: any read of the world
     // position clears those flags, which would leave the shapes behind the object.
-    return !mShapeTransformKnown || getWorldPosition2D() != mShapePosition || getWorldAngleZ() != mShapeAngle ||
-           getWorldScale2D() != mShapeScale;
+    return !mShapeTransformKnown || getWorldPosition2D() != mShapePosition || getWorldAngleZ() != mShapeAngle
+        || getWorldScale2D() != mShapeScale;
 }
 
 // ---- sprites ----
@@ -205,7 +204,9 @@ void InteractiveObject::_advanceTimeQueue(float dt)
 
 // ---- the step ----
 
-void InteractiveObject::preUpdate(float /*dt*/) {}
+void InteractiveObject::preUpdate(float /*dt*/)
+{
+}
 
 void InteractiveObject::_updateDrag(float dt)
 {
@@ -246,8 +247,7 @@ void InteractiveObject::update(float dt)
         {
             for (size_t i = 0; i < pumps->size(); ++i)
             {
-                const float s =
-                    0.2f * std::sin(static_cast<float>(i) * ObjectTuning::kPi * 0.5f + 10.0f * mPumpTime);
+                const float s = 0.2f * std::sin(static_cast<float>(i) * ObjectTuning::kPi * 0.5f + 10.0f * mPumpTime);
                 (*pumps)[i].node->setLocalScale2D(Orvel::Vector2(1.0f + s, 1.0f - s));
             }
         }
@@ -343,21 +343,40 @@ bool InteractiveObject::handleTouchUp(const Orvel::Vector2& /*worldPoint*/)
     return false;
 }
 
-bool InteractiveObject::handleLostTouch() { return true; }
+bool InteractiveObject::handleLostTouch()
+{
+    return true;
+}
 
-float InteractiveObject::getTouchRadiusSlop() const { return ObjectTuning::kTouchSlopRadius; }
+float InteractiveObject::getTouchRadiusSlop() const
+{
+    return ObjectTuning::kTouchSlopRadius;
+}
 
-bool InteractiveObject::shouldOccludeVacuums() const { return true; }
+bool InteractiveObject::shouldOccludeVacuums() const
+{
+    return true;
+}
 
-void InteractiveObject::notifyObjectDestroyed(InteractiveObject* /*other*/) {}
+void InteractiveObject::notifyObjectDestroyed(InteractiveObject* /*other*/)
+{
+}
 
-void InteractiveObject::objectHasCollided(int /*shape*/, InteractiveObject* /*other*/) {}
+void InteractiveObject::objectHasCollided(int /*shape*/, InteractiveObject* /*other*/)
+{
+}
 
-void InteractiveObject::_initFromXML(_xmlDoc* /*document*/, _xmlNode* /*root*/) {}
+void InteractiveObject::_initFromXML(_xmlDoc* /*document*/, _xmlNode* /*root*/)
+{
+}
 
-void InteractiveObject::_initFinished() {}
+void InteractiveObject::_initFinished()
+{
+}
 
-void InteractiveObject::_spriteHasLoaded(Orvel::Sprite* /*sprite*/) {}
+void InteractiveObject::_spriteHasLoaded(Orvel::Sprite* /*sprite*/)
+{
+}
 
 // ---- drawing ----
 
@@ -384,7 +403,8 @@ void InteractiveObject::drawBackground(Orvel::SpriteBatch* batch, DrawLayer laye
     if (layer == DL_Front && debug)
         _drawDebug(batch, layer, debug, lineWidth);
     else if (layer == DL_Front && mWorld && mWorld->isVacuumViewOn() && mVacuumShapeIndex >= 0 && !mShapes.empty())
-        debugDrawShape(static_cast<int>(mShapes.size()) - 1, batch, Orvel::Color::Cyan, lineWidth, Orvel::Vector2::Zero);
+        debugDrawShape(static_cast<int>(mShapes.size()) - 1, batch, Orvel::Color::Cyan, lineWidth,
+                       Orvel::Vector2::Zero);
 }
 
 void InteractiveObject::draw(Orvel::SpriteBatch* batch, DrawLayer layer, bool debug, float lineWidth)
@@ -437,10 +457,14 @@ void InteractiveObject::debugDrawAABB(Orvel::SpriteBatch* batch, const Orvel::Co
         return;
     const Orvel::Vector2 size = mBounds.getSize();
     const Orvel::Vector2 centre = mBounds.getCenter();
-    batch->drawQuadColored(1000, Orvel::Vector2(centre.x, mBounds.mMin.y), 0.0f, Orvel::Vector2(size.x * 1.25f, lineWidth), colour);
-    batch->drawQuadColored(1000, Orvel::Vector2(centre.x, mBounds.mMax.y), 0.0f, Orvel::Vector2(size.x * 1.25f, lineWidth), colour);
-    batch->drawQuadColored(1000, Orvel::Vector2(mBounds.mMin.x, centre.y), 0.0f, Orvel::Vector2(lineWidth, size.y * 1.25f), colour);
-    batch->drawQuadColored(1000, Orvel::Vector2(mBounds.mMax.x, centre.y), 0.0f, Orvel::Vector2(lineWidth, size.y * 1.25f), colour);
+    batch->drawQuadColored(1000, Orvel::Vector2(centre.x, mBounds.mMin.y), 0.0f,
+                           Orvel::Vector2(size.x * 1.25f, lineWidth), colour);
+    batch->drawQuadColored(1000, Orvel::Vector2(centre.x, mBounds.mMax.y), 0.0f,
+                           Orvel::Vector2(size.x * 1.25f, lineWidth), colour);
+    batch->drawQuadColored(1000, Orvel::Vector2(mBounds.mMin.x, centre.y), 0.0f,
+                           Orvel::Vector2(lineWidth, size.y * 1.25f), colour);
+    batch->drawQuadColored(1000, Orvel::Vector2(mBounds.mMax.x, centre.y), 0.0f,
+                           Orvel::Vector2(lineWidth, size.y * 1.25f), colour);
 }
 
 } // namespace Dadez

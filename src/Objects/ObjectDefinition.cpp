@@ -78,7 +78,8 @@ bool definitionIsComplete(xmlNodePtr root, const std::string& file)
                 }
                 if (points == 0)
                 {
-                    Orvel::Logger::printf(kLogTag, Orvel::Logger::LS_ERROR, "%s: a shape has no points\n", file.c_str());
+                    Orvel::Logger::printf(kLogTag, Orvel::Logger::LS_ERROR, "%s: a shape has no points\n",
+                                          file.c_str());
                     return false;
                 }
             }
@@ -122,8 +123,14 @@ InteractiveObject::DrawLayer layerFromText(const std::string& text)
     return InteractiveObject::DL_Default;
 }
 
-bool flagOf(const Orvel::Property* property) { return property && property->asInt() != 0; }
-bool exactlyOne(const Orvel::Property* property) { return property && property->asInt() == 1; }
+bool flagOf(const Orvel::Property* property)
+{
+    return property && property->asInt() != 0;
+}
+bool exactlyOne(const Orvel::Property* property)
+{
+    return property && property->asInt() == 1;
+}
 
 } // namespace
 
@@ -294,7 +301,8 @@ void InteractiveObject::_reportLoaded(int result)
 void InteractiveObject::getDefaultProperties(const std::string& file, const Orvel::SharedPtr<Orvel::Callback>& callback)
 {
     propertiesCallbacks()[file] = callback;
-    Orvel::FileManager::getInstancePtr()->readFile(file, Orvel::CreateCallbackPtr(&InteractiveObject::_gotDefaultProperties),
+    Orvel::FileManager::getInstancePtr()->readFile(file,
+                                                   Orvel::CreateCallbackPtr(&InteractiveObject::_gotDefaultProperties),
                                                    Orvel::PropertyList(), Orvel::PP_PLAIN_NAME_ONLY);
 }
 
@@ -456,8 +464,8 @@ void InteractiveObject::_applyPathProperties(const Orvel::PropertyList& properti
 {
     if (!properties.keyExists("PathPos0"))
         return;
-    const Orvel::Vector2 base = flagOf(properties.getValueForKey("PathIsGlobal")) ? Orvel::Vector2::Zero
-                                                                                  : getWorldPosition2D();
+    const Orvel::Vector2 base
+        = flagOf(properties.getValueForKey("PathIsGlobal")) ? Orvel::Vector2::Zero : getWorldPosition2D();
     const Orvel::Vector2 scale = getWorldScale2D();
     std::vector<Orvel::Vector2> path;
     for (int i = 0;; ++i)
@@ -482,7 +490,8 @@ void InteractiveObject::_resetMotorLists(const Orvel::PropertyList& properties)
     mBrokenSpeedMultiplier = ObjectTuning::kBrokenSwitchSpeedMultiplier;
     mPathGoesRight = mPath.size() >= 2 && mPath[0].x <= mPath[1].x;
 
-    auto readList = [&properties, this](const std::string& key, std::vector<float>& list, float factor) {
+    auto readList = [&properties, this](const std::string& key, std::vector<float>& list, float factor)
+    {
         if (const Orvel::Property* all = properties.getValueForKey(key))
             std::fill(list.begin(), list.end(), all->asFloat() * factor);
         for (size_t i = 0; i <= mPath.size() && i < list.size(); ++i)
@@ -516,15 +525,16 @@ void InteractiveObject::_applyVacuumProperties(const Orvel::PropertyList& proper
         mVacuumBuilt = false;
         return;
     }
-    static const char* const kOpeningKeys[] = {"VacuumMaxD",    "VacuumForce",    "VacuumMaxForce", "VacuumOn",
-                                               "VacuumFriction", "VacuumMinAngle", "VacuumMaxAngle",
-                                               "VacuumRaycastOffset"};
+    static const char* const kOpeningKeys[]
+        = {"VacuumMaxD",     "VacuumForce",    "VacuumMaxForce", "VacuumOn",
+           "VacuumFriction", "VacuumMinAngle", "VacuumMaxAngle", "VacuumRaycastOffset"};
     bool open = false;
     for (const char* key : kOpeningKeys)
         open = open || properties.keyExists(key);
     if (!open)
         return;
-    auto readFloat = [&properties](const char* key, float& out) {
+    auto readFloat = [&properties](const char* key, float& out)
+    {
         if (const Orvel::Property* p = properties.getValueForKey(key))
             out = p->asFloat();
     };

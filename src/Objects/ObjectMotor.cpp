@@ -142,8 +142,8 @@ void InteractiveObject::setMotorOn(bool on)
         mMotorOn = on;
         if (!wasOn && on && mGravityScale != 0.0f)
             _inferMotorPosition();
-        else if (wasOn && !on && !mMute && mMotorSound &&
-                 mMotorSound->getState() == Orvel::SoundEffectInstance::STATE_PLAYING)
+        else if (wasOn && !on && !mMute && mMotorSound
+                 && mMotorSound->getState() == Orvel::SoundEffectInstance::STATE_PLAYING)
             mMotorSound->pause();
     }
     _playForegroundAnimationIfNew(mGearIndex, mMotorOn ? "IDLE_ON" : "IDLE");
@@ -201,9 +201,9 @@ void InteractiveObject::_updateMotor(float dt)
     if (mMotorProgress > 1.0f - 1e-5f)
         mMotorProgress = 1.0f;
     bool finished = mMotorProgress == 1.0f;
-    const bool atEnd = finished && !mMotorWaiting &&
-                       ((mMotorDirection == 1 && mMotorIndex == _lastSegmentIndex()) ||
-                        (mMotorDirection == -1 && mMotorIndex == 0));
+    const bool atEnd = finished && !mMotorWaiting
+        && ((mMotorDirection == 1 && mMotorIndex == _lastSegmentIndex())
+            || (mMotorDirection == -1 && mMotorIndex == 0));
     bool place = false;
     Orvel::Vector2 position = getLocalPosition2D();
     float angle = getLocalAngleZ();
@@ -227,8 +227,8 @@ void InteractiveObject::_updateMotor(float dt)
             const float segmentLength = (mSegmentEnd - mSegmentStart).length();
             const float turned = std::fabs(mSegmentEndAngle - mSegmentStartAngle);
             const bool strong = segmentLength >= 1.0f || turned >= 0.0872665f;
-            const bool away = getLocalPosition2D().distance(mSegmentEnd) > 0.01f ||
-                              std::fabs(getLocalAngleZ() - mSegmentEndAngle) > 0.0087266f;
+            const bool away = getLocalPosition2D().distance(mSegmentEnd) > 0.01f
+                || std::fabs(getLocalAngleZ() - mSegmentEndAngle) > 0.0087266f;
             if (strong && away)
             {
                 mImpactPosition = getWorldPosition2D();
@@ -398,8 +398,8 @@ void InteractiveObject::_inferMotorPosition()
     for (int i = 0; i <= last; ++i)
     {
         float t = 0.0f;
-        const Orvel::Vector2 c =
-            closestOnSegment(mPath[static_cast<size_t>(i)], mPath[(static_cast<size_t>(i) + 1) % points], here, t);
+        const Orvel::Vector2 c
+            = closestOnSegment(mPath[static_cast<size_t>(i)], mPath[(static_cast<size_t>(i) + 1) % points], here, t);
         const float distance = (c - here).lengthSquared();
         if (distance < bestDistance)
         {

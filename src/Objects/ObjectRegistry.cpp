@@ -37,12 +37,8 @@ struct ObjectKind
 
 // One row per object kind.
 const ObjectKind kObjectKinds[] = {
-    {"object", &makePlain},
-    {"collectible", &make<Collectible>},
-    {"door", &make<Door>},
-    {"generator", &make<Generator>},
-    {"portal", &make<Portal>},
-    {"spout", &make<Spout>},
+    {"object", &makePlain},          {"collectible", &make<Collectible>}, {"door", &make<Door>},
+    {"generator", &make<Generator>}, {"portal", &make<Portal>},           {"spout", &make<Spout>},
     {"switch", &make<Switch>},
 };
 
@@ -59,15 +55,17 @@ const ObjectKind* findKind(const std::string& typeName)
 
 } // namespace
 
-std::unique_ptr<InteractiveObject> createInteractiveObject(const std::string& typeName,
-                                                           const Orvel::Vector2& position, float angle,
-                                                           const Orvel::Vector2& scale)
+std::unique_ptr<InteractiveObject> createInteractiveObject(const std::string& typeName, const Orvel::Vector2& position,
+                                                           float angle, const Orvel::Vector2& scale)
 {
     const ObjectKind* kind = findKind(typeName);
     return kind ? kind->create(position, angle, scale) : nullptr;
 }
 
-bool isInteractiveObjectType(const std::string& typeName) { return findKind(typeName) != nullptr; }
+bool isInteractiveObjectType(const std::string& typeName)
+{
+    return findKind(typeName) != nullptr;
+}
 
 std::vector<std::string> interactiveObjectTypeNames()
 {

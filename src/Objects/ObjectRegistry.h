@@ -16,9 +16,8 @@ namespace Dadez
 
 // A new object of the named kind (names compared without regard to case), or null for a name no
 // kind has. The angle is in radians.
-std::unique_ptr<InteractiveObject> createInteractiveObject(const std::string& typeName,
-                                                           const Orvel::Vector2& position, float angle,
-                                                           const Orvel::Vector2& scale);
+std::unique_ptr<InteractiveObject> createInteractiveObject(const std::string& typeName, const Orvel::Vector2& position,
+                                                           float angle, const Orvel::Vector2& scale);
 
 // Whether a kind of that name exists.
 bool isInteractiveObjectType(const std::string& typeName);

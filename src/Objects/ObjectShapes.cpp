@@ -189,8 +189,8 @@ void InteractiveObject::particleHasCollided(ObjectFluids& /*fluids*/, ObjectPart
 
 void InteractiveObject::_handleCollision(ObjectParticle& particle, int shape)
 {
-    if (!particle.position || !particle.previousPosition || shape < 0 ||
-        static_cast<size_t>(shape) >= mGlobalShapes.size() || mGlobalShapes[static_cast<size_t>(shape)].empty())
+    if (!particle.position || !particle.previousPosition || shape < 0
+        || static_cast<size_t>(shape) >= mGlobalShapes.size() || mGlobalShapes[static_cast<size_t>(shape)].empty())
         return;
     Orvel::Vector2 closest, normal;
     getClosestPointOnShape(*particle.position, shape, closest, normal);
@@ -230,8 +230,8 @@ void InteractiveObject::_buildVaccuum()
     {
         const float u = static_cast<float>(i) / static_cast<float>(n + 1);
         const Orvel::Vector2 centre = b + (a - b) * u;
-        const float angle =
-            base + (mVacuumMaxAngle + (mVacuumMinAngle - mVacuumMaxAngle) * u) * ObjectTuning::kDegreesToRadians;
+        const float angle
+            = base + (mVacuumMaxAngle + (mVacuumMinAngle - mVacuumMaxAngle) * u) * ObjectTuning::kDegreesToRadians;
         polygon.push_back(centre + Orvel::Vector2(std::cos(angle), std::sin(angle)) * mVacuumMaxD);
     }
     mShapes.push_back(polygon);

@@ -46,7 +46,8 @@ public:
     // Adds a particle of the fluid (with its fluid's mass); an empty result (no position) when the
     // fluid has no free slot.
     virtual ObjectParticle addParticle(int fluidType, const Orvel::Vector2& position,
-                                       const Orvel::Vector2& previousPosition, float temperature) = 0;
+                                       const Orvel::Vector2& previousPosition, float temperature)
+        = 0;
     // The squared interaction radius of a fluid: freshly emitted particles are kept this far apart.
     virtual float interactionRadiusSquared(int fluidType) const = 0;
 
@@ -54,7 +55,7 @@ public:
     // whether it holds water, pulling that water toward a point, and handing its lowest water
     // particle over for deletion (false when it had none).
     virtual bool touchingCloudHasWater() { return false; }
-    virtual void magnetTouchingCloudWater(const Orvel::Vector2& /*point*/, float /*radius*/) {}
+    virtual void magnetTouchingCloudWater(const Orvel::Vector2& /*point*/, float /*radius*/) { }
     virtual bool consumeTouchingCloudLowestWater() { return false; }
 };
 
@@ -76,22 +77,22 @@ public:
 
     // The level's goal chain: a door shows one accepted particle in the results meter, and reports
     // the level's success once.
-    virtual void addGoalDrop() {}
-    virtual void reportGoalReached() {}
+    virtual void addGoalDrop() { }
+    virtual void reportGoalReached() { }
     // A converter accepted particles, or broke on a wrong fluid (the play screen then locks pause
     // and reset).
-    virtual void converterAccepted() {}
-    virtual void converterBroken() {}
+    virtual void converterAccepted() { }
+    virtual void converterBroken() { }
 
     // A spout's mouth became blocked or free: the tables of fluids that spouts can deliver change.
-    virtual void spoutMouthChanged() {}
+    virtual void spoutMouthChanged() { }
     // An explosion at a point (a broken particlinator).
-    virtual void explode(const Orvel::Vector2& /*position*/, float /*radius*/, float /*strength*/) {}
+    virtual void explode(const Orvel::Vector2& /*position*/, float /*radius*/, float /*strength*/) { }
 
     // Whether the player already found the collectible of that id in an earlier play.
     virtual bool isCollectibleFound(const std::string& /*id*/) const { return false; }
     // Counts one step of an achievement's progress (nothing on sandbox levels).
-    virtual void countAchievementProgress(const std::string& /*id*/, int /*threshold*/) {}
+    virtual void countAchievementProgress(const std::string& /*id*/, int /*threshold*/) { }
 
     // Objects outline their vacuum polygon while set (a debug view).
     virtual bool isVacuumViewOn() const { return false; }

@@ -49,7 +49,10 @@ void Portal::_initFinished()
         beam->playAnimation("DEFAULT");
 }
 
-std::vector<std::unique_ptr<Door>> Portal::takeNewDoors() { return std::move(mNewDoors); }
+std::vector<std::unique_ptr<Door>> Portal::takeNewDoors()
+{
+    return std::move(mNewDoors);
+}
 
 std::set<int> Portal::getAcceptableFluids() const
 {
@@ -80,12 +83,14 @@ void Portal::update(float dt)
     InteractiveObject::update(dt);
     if (mOn || mPortalDoors.empty())
         return;
-    const bool allFull =
-        std::all_of(mPortalDoors.begin(), mPortalDoors.end(), [](const Door* door) { return door->isFull(); });
+    const bool allFull
+        = std::all_of(mPortalDoors.begin(), mPortalDoors.end(), [](const Door* door) { return door->isFull(); });
     if (allFull)
         mOn = true;
 }
 
-void Portal::draw(Orvel::SpriteBatch* /*batch*/, DrawLayer /*layer*/, bool /*debug*/, float /*lineWidth*/) {}
+void Portal::draw(Orvel::SpriteBatch* /*batch*/, DrawLayer /*layer*/, bool /*debug*/, float /*lineWidth*/)
+{
+}
 
 } // namespace Dadez

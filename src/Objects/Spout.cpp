@@ -216,8 +216,8 @@ bool Spout::addParticles(int fluidType, int count, float temperature)
 {
     if (mShouldDestroy)
         return false;
-    if (mSpoutType <= ST_ConnectedDrain &&
-        (!mOn || static_cast<int>(mQueue.size()) >= mQueueThreshold || mMouthBlocked))
+    if (mSpoutType <= ST_ConnectedDrain
+        && (!mOn || static_cast<int>(mQueue.size()) >= mQueueThreshold || mMouthBlocked))
         return false;
     if (mBeforeAddCallback)
     {
@@ -379,7 +379,8 @@ void Spout::_updateMouthBlocked()
         {
             for (int i = -1; i <= 1 && !mMouthBlocked; ++i)
             {
-                const Orvel::Vector2 point = mouth + Orvel::Vector2(static_cast<float>(i) * cell.x, static_cast<float>(j) * cell.y);
+                const Orvel::Vector2 point
+                    = mouth + Orvel::Vector2(static_cast<float>(i) * cell.x, static_cast<float>(j) * cell.y);
                 if (mWorld->getMaterialForPosition(point) != 0)
                     mMouthBlocked = true;
             }
@@ -562,8 +563,8 @@ void Spout::particleHasCollided(ObjectFluids& /*fluids*/, ObjectParticle& partic
 void Spout::_passOn(ObjectParticle& particle, bool& consumed)
 {
     const float alpha = getLocalAngleZ();
-    const Orvel::Vector2 reportPoint =
-        getWorldPosition2D() + Orvel::Vector2(std::sin(alpha), -std::cos(alpha)) * getLocalScale2D().y;
+    const Orvel::Vector2 reportPoint
+        = getWorldPosition2D() + Orvel::Vector2(std::sin(alpha), -std::cos(alpha)) * getLocalScale2D().y;
     if (!mConnectedSpouts.empty())
     {
         const int r = std::rand() % 100;
@@ -610,7 +611,9 @@ bool Spout::handleTouchDown(const Orvel::Vector2& /*worldPoint*/)
     return true;
 }
 
-void Spout::handleTouchMoved(const Orvel::Vector2& /*worldPoint*/, const Orvel::Vector2& /*previous*/) {}
+void Spout::handleTouchMoved(const Orvel::Vector2& /*worldPoint*/, const Orvel::Vector2& /*previous*/)
+{
+}
 
 bool Spout::handleTouchUp(const Orvel::Vector2& /*worldPoint*/)
 {
@@ -619,6 +622,9 @@ bool Spout::handleTouchUp(const Orvel::Vector2& /*worldPoint*/)
     return false;
 }
 
-bool Spout::handleLostTouch() { return true; }
+bool Spout::handleLostTouch()
+{
+    return true;
+}
 
 } // namespace Dadez

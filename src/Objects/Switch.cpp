@@ -151,8 +151,8 @@ void Switch::_breakByAcid()
 void Switch::particleHasCollided(ObjectFluids& fluids, ObjectParticle& particle, int shape, bool& consumed)
 {
     consumed = false;
-    const bool active = mSpoutCollisionIndex >= 0 && particle.position &&
-                        (shape == mSpoutCollisionIndex || shapeContains(*particle.position, mSpoutCollisionIndex));
+    const bool active = mSpoutCollisionIndex >= 0 && particle.position
+        && (shape == mSpoutCollisionIndex || shapeContains(*particle.position, mSpoutCollisionIndex));
     if (active && !mBroken)
     {
         if (particle.fluidType == OFT_Water || particle.fluidType == OFT_Cloud)

@@ -8,7 +8,8 @@
 #include "Math/ScreenCoord.h"
 #include "Utilities/SoundManager.h"
 
-namespace Dadez {
+namespace Dadez
+{
 
 QelmScreen::QelmScreen(unsigned int screenId)
     : Orvel::GameScreen(screenId)

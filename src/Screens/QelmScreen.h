@@ -9,7 +9,8 @@
 #include "Graphics/SpriteBatch.h"
 #include "ScreenManagement/GameScreen.h"
 
-namespace Dadez {
+namespace Dadez
+{
 
 class QelmScreen : public Orvel::GameScreen, public Orvel::WidgetManagerEventHandler
 {

@@ -5,9 +5,11 @@
 #include "Widgets/WidgetManager.h"
 #include "Widgets/Widget_Animation.h"
 
-namespace Dadez {
+namespace Dadez
+{
 
-namespace {
+namespace
+{
 constexpr int kAnimationTouchPriority = 2;
 constexpr const char* kSkeletonPath = "/Dadez/Skeletons/TQVHome00_mm_model00.skeleton";
 constexpr const char* kAnimationListPath = "/Dadez/Animations/TQVHome00_TQVHome00.xml";
@@ -43,8 +45,9 @@ void Screen_LoadingOverlay::draw(int layer)
 
 void Screen_LoadingOverlay::_buildUI()
 {
-    Orvel::WidgetHelper::loadWidgetsXML(kLayoutPath, mWidgetMgr,
-                                        Orvel::CreateMemberCallbackPtr(*this, &Screen_LoadingOverlay::_finishedLoadingWidgets));
+    Orvel::WidgetHelper::loadWidgetsXML(
+        kLayoutPath, mWidgetMgr,
+        Orvel::CreateMemberCallbackPtr(*this, &Screen_LoadingOverlay::_finishedLoadingWidgets));
 }
 
 void Screen_LoadingOverlay::_finishedLoadingWidgets(void*)

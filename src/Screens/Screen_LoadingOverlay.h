@@ -7,7 +7,8 @@
 #include "Screens/QelmScreen.h"
 #include "Utilities/BroadcastManager.h"
 
-namespace Dadez {
+namespace Dadez
+{
 
 class Screen_LoadingOverlay : public QelmScreen, public Orvel::MessageReceiver
 {

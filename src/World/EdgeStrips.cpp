@@ -26,10 +26,14 @@ GridCell moved(const GridCell& cell, int direction)
 {
     switch (direction)
     {
-    case DIR_Up: return {cell.column, cell.row - 1};
-    case DIR_Right: return {cell.column + 1, cell.row};
-    case DIR_Down: return {cell.column, cell.row + 1};
-    default: return {cell.column - 1, cell.row};
+    case DIR_Up:
+        return {cell.column, cell.row - 1};
+    case DIR_Right:
+        return {cell.column + 1, cell.row};
+    case DIR_Down:
+        return {cell.column, cell.row + 1};
+    default:
+        return {cell.column - 1, cell.row};
     }
 }
 
@@ -38,17 +42,21 @@ int turned(int direction, bool forward)
 {
     switch (direction)
     {
-    case DIR_Right: return forward ? DIR_Up : DIR_Down;
-    case DIR_Up: return forward ? DIR_Left : DIR_Right;
-    case DIR_Left: return forward ? DIR_Down : DIR_Up;
-    default: return forward ? DIR_Right : DIR_Left;
+    case DIR_Right:
+        return forward ? DIR_Up : DIR_Down;
+    case DIR_Up:
+        return forward ? DIR_Left : DIR_Right;
+    case DIR_Left:
+        return forward ? DIR_Down : DIR_Up;
+    default:
+        return forward ? DIR_Right : DIR_Left;
     }
 }
 
 bool isSolid(uint8_t m)
 {
-    return m == WorldDefs::MT_Dirt || m == WorldDefs::MT_Rock || m == WorldDefs::MT_Ice || m == WorldDefs::MT_Coal ||
-           m == WorldDefs::MT_ObjectFill;
+    return m == WorldDefs::MT_Dirt || m == WorldDefs::MT_Rock || m == WorldDefs::MT_Ice || m == WorldDefs::MT_Coal
+        || m == WorldDefs::MT_ObjectFill;
 }
 
 // All solids form one: with a solid material every solid cell belongs; otherwise coal and the
@@ -65,11 +73,16 @@ bool isOuterCorner(int p, int c, int n)
 {
     switch (c)
     {
-    case 3: return (p == 1 && (n == 2 || n == 6)) || (p == 9 && n == 2);
-    case 6: return (p == 2 && (n == 4 || n == 12)) || (p == 3 && n == 4);
-    case 12: return (p == 4 && (n == 8 || n == 9)) || (p == 6 && n == 8);
-    case 9: return (p == 8 && (n == 1 || n == 3)) || (p == 12 && n == 1);
-    default: return false;
+    case 3:
+        return (p == 1 && (n == 2 || n == 6)) || (p == 9 && n == 2);
+    case 6:
+        return (p == 2 && (n == 4 || n == 12)) || (p == 3 && n == 4);
+    case 12:
+        return (p == 4 && (n == 8 || n == 9)) || (p == 6 && n == 8);
+    case 9:
+        return (p == 8 && (n == 1 || n == 3)) || (p == 12 && n == 1);
+    default:
+        return false;
     }
 }
 
@@ -95,7 +108,10 @@ struct EdgeStrips::WalkContext
 
 EdgeStrips::EdgeStrips() = default;
 
-const EdgeStrips::WalkEntry& EdgeStrips::walkEntry(int mask) { return kWalkTable[mask & 15]; }
+const EdgeStrips::WalkEntry& EdgeStrips::walkEntry(int mask)
+{
+    return kWalkTable[mask & 15];
+}
 
 Orvel::Vector2 EdgeStrips::corner(const Grid& geometry, const GridCell& cell, int mask, bool cornerA)
 {
@@ -110,9 +126,9 @@ EdgeStrips::Record& EdgeStrips::_at(int position)
     return mRecords[(mFirstBackward + position) % CAPACITY];
 }
 
-void EdgeStrips::walkCollisionStrips(const IndexGrid<MaterialInfo>& grid, const Grid& geometry,
-                                     IndexGrid<int>& visited, GridCell first, GridCell last, uint8_t material,
-                                     const int* smoothing, const SegmentSink& sink)
+void EdgeStrips::walkCollisionStrips(const IndexGrid<MaterialInfo>& grid, const Grid& geometry, IndexGrid<int>& visited,
+                                     GridCell first, GridCell last, uint8_t material, const int* smoothing,
+                                     const SegmentSink& sink)
 {
     std::fill(visited.mData, visited.mData + visited.mCount, 0);
     first.column = std::max(first.column, 0);
@@ -126,7 +142,8 @@ void EdgeStrips::walkCollisionStrips(const IndexGrid<MaterialInfo>& grid, const 
         for (int row = first.row; row <= last.row; ++row)
         {
             const GridCell cell(column, row);
-            if (context.belongs(cell) && context.mask(cell) != 0 && !context.isVisited(cell)) _walkStrip(context, cell);
+            if (context.belongs(cell) && context.mask(cell) != 0 && !context.isVisited(cell))
+                _walkStrip(context, cell);
         }
     }
 }
@@ -139,11 +156,13 @@ bool EdgeStrips::_walkDirection(WalkContext& context, const GridCell& start, con
     bool turnedLast = false;
     while (true)
     {
-        if (!context.belongs(current) || context.isVisited(current)) return true;
+        if (!context.belongs(current) || context.isVisited(current))
+            return true;
         const int e = context.mask(current);
         if (e == 0)
         {
-            if (turnedLast) return true;
+            if (turnedLast)
+                return true;
             direction = turned(direction, forward);
             turnedLast = true;
         }
@@ -155,8 +174,8 @@ bool EdgeStrips::_walkDirection(WalkContext& context, const GridCell& start, con
                 {
                     ++mOverflows;
                     Orvel::Logger::printf("KQJ", Orvel::Logger::LS_WARN,
-                                          "edge strip at cell %d,%d longer than %d records: cut short\n",
-                                          start.column, start.row, CAPACITY);
+                                          "edge strip at cell %d,%d longer than %d records: cut short\n", start.column,
+                                          start.row, CAPACITY);
                 }
                 mStripCut = true;
                 return true;
@@ -165,15 +184,17 @@ bool EdgeStrips::_walkDirection(WalkContext& context, const GridCell& start, con
             record.cell = current;
             record.secondCell = current;
             record.edge = e;
-            if (forward) mRecords[mForwardCount++] = record;
-            else mRecords[--mFirstBackward] = record;
+            if (forward)
+                mRecords[mForwardCount++] = record;
+            else
+                mRecords[--mFirstBackward] = record;
             context.visited.at(current) = 1;
             direction = forward ? walkEntry(e).forward : walkEntry(e).backward;
             turnedLast = false;
         }
         GridCell next = moved(current, direction);
-        if (next.column < context.first.column - 1 || next.column > context.last.column + 1 ||
-            next.row < context.first.row - 1 || next.row > context.last.row + 1 || !context.inGrid(next))
+        if (next.column < context.first.column - 1 || next.column > context.last.column + 1
+            || next.row < context.first.row - 1 || next.row > context.last.row + 1 || !context.inGrid(next))
             return true;
         if (e != 0 && context.belongs(next) && context.mask(next) != 0)
         {
@@ -181,13 +202,15 @@ bool EdgeStrips::_walkDirection(WalkContext& context, const GridCell& start, con
             const GridCell back = moved(next, forward ? walkEntry(eNext).backward : walkEntry(eNext).forward);
             if (back != current)
             {
-                if (turnedLast) return true;
+                if (turnedLast)
+                    return true;
                 direction = turned(direction, forward);
                 next = moved(current, direction);
                 turnedLast = true;
             }
         }
-        if (next == start) return false;
+        if (next == start)
+            return false;
         current = next;
     }
 }
@@ -201,13 +224,15 @@ void EdgeStrips::_walkStrip(WalkContext& context, const GridCell& start)
     if (!mClosed)
     {
         const GridCell back = moved(start, walkEntry(context.mask(start)).backward);
-        const bool inside = back.column >= context.first.column && back.row >= context.first.row &&
-                            back.column < context.last.column && back.row < context.last.row;
-        if (inside) _walkDirection(context, start, back, false);
+        const bool inside = back.column >= context.first.column && back.row >= context.first.row
+            && back.column < context.last.column && back.row < context.last.row;
+        if (inside)
+            _walkDirection(context, start, back, false);
     }
     mCount = mForwardCount + (CAPACITY - mFirstBackward);
     mPointCount = 0;
-    if (mCount == 0) return;
+    if (mCount == 0)
+        return;
     _classifyCorners(context);
     _filletCorners(context);
     _emitOutline(context);
@@ -222,10 +247,9 @@ void EdgeStrips::_classifyCorners(WalkContext& context)
         Record& c = _at(k % mCount);
         const Record& next = _at((k + 1) % mCount);
         const int d = walkEntry(c.edge).forward;
-        const bool inner = (d == DIR_Up && next.cell.column < c.cell.column) ||
-                           (d == DIR_Right && next.cell.row < c.cell.row) ||
-                           (d == DIR_Down && next.cell.column > c.cell.column) ||
-                           (d == DIR_Left && next.cell.row > c.cell.row);
+        const bool inner = (d == DIR_Up && next.cell.column < c.cell.column)
+            || (d == DIR_Right && next.cell.row < c.cell.row) || (d == DIR_Down && next.cell.column > c.cell.column)
+            || (d == DIR_Left && next.cell.row > c.cell.row);
         if (inner)
         {
             c.kind = 1;
@@ -245,7 +269,8 @@ void EdgeStrips::_filletCorners(WalkContext& context)
     const int end = mClosed ? mCount + n : mCount - 1;
     for (int k = 0; k < end; ++k)
     {
-        if (_at(k % mCount).kind == 1) _filletCorner(context, k);
+        if (_at(k % mCount).kind == 1)
+            _filletCorner(context, k);
     }
 }
 
@@ -264,7 +289,8 @@ void EdgeStrips::_filletCorner(WalkContext& context, int position)
     {
         const Record& r = at(p);
         ++a;
-        if (r.edge != expectedAfter) break;
+        if (r.edge != expectedAfter)
+            break;
         if (r.kind == 1)
         {
             a /= 2;
@@ -297,7 +323,8 @@ void EdgeStrips::_filletCorner(WalkContext& context, int position)
     }
     a = std::min(a, L);
     b = std::max(std::min(b, L - 1), 0);
-    if (!valid(position - b) || !valid(position + a)) return;
+    if (!valid(position - b) || !valid(position + a))
+        return;
     Record& r = at(position - b);
     Record& s = at(position + a);
     if (a >= 2 && b >= 1)
@@ -311,7 +338,8 @@ void EdgeStrips::_filletCorner(WalkContext& context, int position)
         s.hasPointA = true;
         c.pointB = corner(context.geometry, d, c.edge, true);
         c.hasPointB = true;
-        if (context.inGrid(d)) c.secondCell = d;
+        if (context.inGrid(d))
+            c.secondCell = d;
         return;
     }
     Record& xRecord = b >= 1 ? r : c;
@@ -327,22 +355,24 @@ void EdgeStrips::_emitOutline(WalkContext& context)
     const int end = mClosed ? mCount + std::min(mCount, context.stripSmoothing) : mCount;
     const Record* earlier = nullptr;
     bool overflowed = false;
-    auto add = [&](const Orvel::Vector2& point, const Record& record, bool always) {
-        if (mPointCount > 0 && !always && (point - mPoints[mPointCount - 1]).lengthSquared() <= 0.01f) return;
+    auto add = [&](const Orvel::Vector2& point, const Record& record, bool always)
+    {
+        if (mPointCount > 0 && !always && (point - mPoints[mPointCount - 1]).lengthSquared() <= 0.01f)
+            return;
         if (mPointCount >= CAPACITY)
         {
             if (!overflowed)
             {
                 ++mOverflows;
-                Orvel::Logger::printf("KQJ", Orvel::Logger::LS_WARN, "edge strip outline longer than %d points: cut short\n",
-                                      CAPACITY);
+                Orvel::Logger::printf("KQJ", Orvel::Logger::LS_WARN,
+                                      "edge strip outline longer than %d points: cut short\n", CAPACITY);
             }
             overflowed = true;
             return;
         }
         mPoints[mPointCount++] = point;
-        if (mPointCount >= 2 && earlier != nullptr &&
-            (mPoints[mPointCount - 1] - mPoints[mPointCount - 2]).lengthSquared() > 0.01f)
+        if (mPointCount >= 2 && earlier != nullptr
+            && (mPoints[mPointCount - 1] - mPoints[mPointCount - 2]).lengthSquared() > 0.01f)
         {
             const GridCell& from = earlier->secondCell;
             const GridCell& to = record.secondCell;
@@ -364,12 +394,16 @@ void EdgeStrips::_emitOutline(WalkContext& context)
     for (int k = 0; k < end; ++k)
     {
         const Record& record = _at(k % mCount);
-        if (record.hasPointA) add(record.pointA, record, false);
-        if (record.hasPointB) add(record.pointB, record, false);
+        if (record.hasPointA)
+            add(record.pointA, record, false);
+        if (record.hasPointB)
+            add(record.pointB, record, false);
         if (!record.hasPointA && !record.hasPointB)
         {
-            if (k == 0) add(corner(context.geometry, record.cell, record.edge, true), record, true);
-            else if (k == end - 1) add(corner(context.geometry, record.cell, record.edge, false), record, true);
+            if (k == 0)
+                add(corner(context.geometry, record.cell, record.edge, true), record, true);
+            else if (k == end - 1)
+                add(corner(context.geometry, record.cell, record.edge, false), record, true);
         }
     }
 }

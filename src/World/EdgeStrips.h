@@ -44,8 +44,8 @@ public:
     };
 
     // Receives each collision segment for one cell, with the material of the cell that made it.
-    using SegmentSink = std::function<void(const GridCell& cell, const Orvel::Vector2& a, const Orvel::Vector2& b,
-                                           uint8_t material)>;
+    using SegmentSink
+        = std::function<void(const GridCell& cell, const Orvel::Vector2& a, const Orvel::Vector2& b, uint8_t material)>;
 
     EdgeStrips();
 

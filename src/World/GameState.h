@@ -57,7 +57,8 @@ public:
     explicit GameState(World* world);
 
     void reset();
-    void init(const std::string& word, const std::vector<WorldObject*>& portals, const std::vector<WorldObject*>& stars);
+    void init(const std::string& word, const std::vector<WorldObject*>& portals,
+              const std::vector<WorldObject*>& stars);
     void init(StatePreset preset, const std::vector<WorldObject*>& portals, const std::vector<WorldObject*>& stars);
     void setAdditionalRequirements(const std::string& text);
     void update(float step);

@@ -11,16 +11,20 @@ namespace
 
 int clampIndex(int value, int count)
 {
-    if (value < 1) return 0;
-    if (value >= count) return count - 1;
+    if (value < 1)
+        return 0;
+    if (value >= count)
+        return count - 1;
     return value;
 }
 
 // Truncation toward zero, kept inside the int range for positions far outside the grid.
 int truncated(float value)
 {
-    if (!(value > -1.0e9f)) return -1000000000;
-    if (value > 1.0e9f) return 1000000000;
+    if (!(value > -1.0e9f))
+        return -1000000000;
+    if (value > 1.0e9f)
+        return 1000000000;
     return static_cast<int>(value);
 }
 

@@ -62,7 +62,8 @@ public:
 
 // One value of T per cell, stored row by row: cell (c, r) is mData[r * mWidth + c]. Callers keep
 // their cells inside the grid; the Grid operations clamp for them.
-template <typename T> class IndexGrid
+template <typename T>
+class IndexGrid
 {
 public:
     IndexGrid(int width, int height)
@@ -79,7 +80,8 @@ public:
 
     void setValueForEntireGrid(const T& value)
     {
-        for (T& cell : mStorage) cell = value;
+        for (T& cell : mStorage)
+            cell = value;
     }
 
     bool contains(int column, int row) const { return column >= 0 && row >= 0 && column < mWidth && row < mHeight; }

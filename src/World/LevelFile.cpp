@@ -15,7 +15,10 @@ namespace
 
 constexpr float DEGREES_TO_RADIANS = 0.017453292f;
 
-std::string elementName(xmlNodePtr node) { return node->name ? reinterpret_cast<const char*>(node->name) : ""; }
+std::string elementName(xmlNodePtr node)
+{
+    return node->name ? reinterpret_cast<const char*>(node->name) : "";
+}
 
 // Every "Properties" child adds to the same list; a repeated name keeps the last value.
 void readPropertyChildren(xmlNodePtr element, Orvel::PropertyList& list)
@@ -33,7 +36,8 @@ bool readCell(const std::string& text, GridCell& cell)
 {
     int column = 0;
     int row = 0;
-    if (std::sscanf(text.c_str(), "%i,%i", &column, &row) != 2) return false;
+    if (std::sscanf(text.c_str(), "%i,%i", &column, &row) != 2)
+        return false;
     cell = GridCell(column, row);
     return true;
 }
@@ -45,12 +49,14 @@ void readNumberedLinks(const LevelObjectRecord& object, const std::string& prefi
     for (int i = 0;; ++i)
     {
         const Orvel::Property* target = object.properties.getValueForKey(prefix + std::to_string(i));
-        if (target == nullptr) break;
+        if (target == nullptr)
+            break;
         LevelLink link{object.name, target->asString(), 1.0f};
         if (!probabilityPrefix.empty())
         {
             const Orvel::Property* p = object.properties.getValueForKey(probabilityPrefix + std::to_string(i));
-            if (p != nullptr) link.probability = p->asFloat();
+            if (p != nullptr)
+                link.probability = p->asFloat();
         }
         links.push_back(link);
     }
@@ -60,10 +66,12 @@ bool readObject(xmlNodePtr element, size_t objectsSoFar, LevelObjectRecord& obje
 {
     object.name = Orvel::XML::hasAttribute(element, "name") ? Orvel::XML::getAttribute(element, "name")
                                                             : std::to_string(objectsSoFar);
-    if (object.name.size() > LevelObjectRecord::MAX_NAME_LENGTH) object.name.resize(LevelObjectRecord::MAX_NAME_LENGTH);
+    if (object.name.size() > LevelObjectRecord::MAX_NAME_LENGTH)
+        object.name.resize(LevelObjectRecord::MAX_NAME_LENGTH);
     for (xmlNodePtr child = element->children; child != nullptr; child = child->next)
     {
-        if (child->type != XML_ELEMENT_NODE) continue;
+        if (child->type != XML_ELEMENT_NODE)
+            continue;
         const std::string name = elementName(child);
         const std::string value = Orvel::XML::getAttribute(child, "value");
         float x = 0.0f;
@@ -85,8 +93,8 @@ bool readObject(xmlNodePtr element, size_t objectsSoFar, LevelObjectRecord& obje
     object.definitionPath = file ? file->asString() : "";
     // An object without a definition is kept (its load fails and removes it); a path outside the
     // content tree is refused here.
-    if (!object.definitionPath.empty() &&
-        !ContentPath::acceptOrLog(object.definitionPath, ("the \"Filename\" of object " + object.name).c_str()))
+    if (!object.definitionPath.empty()
+        && !ContentPath::acceptOrLog(object.definitionPath, ("the \"Filename\" of object " + object.name).c_str()))
     {
         return false;
     }
@@ -97,16 +105,18 @@ bool readObject(xmlNodePtr element, size_t objectsSoFar, LevelObjectRecord& obje
     readNumberedLinks(object, "ConnectedGenerator", object.generatorLinks);
     readNumberedLinks(object, "ConnectedDoor", object.doorLinks);
     const Orvel::Property* fan = object.properties.getValueForKey("ConnectedFan");
-    if (object.kind == OK_WindGenerator && fan != nullptr) object.fanLinks.push_back({object.name, fan->asString(), 1.0f});
+    if (object.kind == OK_WindGenerator && fan != nullptr)
+        object.fanLinks.push_back({object.name, fan->asString(), 1.0f});
     return true;
 }
 
 bool readRegion(xmlNodePtr element, LevelRegionRecord& region)
 {
-    if (!readCell(Orvel::XML::getAttribute(element, "tlCell"), region.topLeft) ||
-        !readCell(Orvel::XML::getAttribute(element, "brCell"), region.bottomRight))
+    if (!readCell(Orvel::XML::getAttribute(element, "tlCell"), region.topLeft)
+        || !readCell(Orvel::XML::getAttribute(element, "brCell"), region.bottomRight))
     {
-        Orvel::Logger::printf("KQV", Orvel::Logger::LS_ERROR, "level file: a Region without readable cells is skipped\n");
+        Orvel::Logger::printf("KQV", Orvel::Logger::LS_ERROR,
+                              "level file: a Region without readable cells is skipped\n");
         return false;
     }
     readPropertyChildren(element, region.properties);
@@ -117,13 +127,15 @@ bool readRegion(xmlNodePtr element, LevelRegionRecord& region)
 
 int LevelFile::kindForTypeWord(std::string word)
 {
-    for (char& c : word) c = char(std::tolower(static_cast<unsigned char>(c)));
-    static const char* const kWords[] = {"",     "collectible",   "door",         "generator", "portal",
-                                         "spout", "star",         "switch",       "pipe",      "windgenerator",
-                                         "winddecayzone", "toadstool", "plant"};
+    for (char& c : word)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    static const char* const kWords[]
+        = {"",       "collectible", "door",          "generator",     "portal",    "spout", "star",
+           "switch", "pipe",        "windgenerator", "winddecayzone", "toadstool", "plant"};
     for (int kind = 1; kind <= OK_Plant; ++kind)
     {
-        if (word == kWords[kind]) return kind;
+        if (word == kWords[kind])
+            return kind;
     }
     return OK_Base;
 }
@@ -131,7 +143,8 @@ int LevelFile::kindForTypeWord(std::string word)
 LevelFileContents LevelFile::parse(const void* bytes, size_t length)
 {
     LevelFileContents contents;
-    if (bytes == nullptr || length == 0) return contents;
+    if (bytes == nullptr || length == 0)
+        return contents;
     xmlDocPtr document = nullptr;
     xmlNodePtr root = Orvel::XML::loadDocMemory(bytes, length, "Objects", document);
     if (root == nullptr)
@@ -142,19 +155,22 @@ LevelFileContents LevelFile::parse(const void* bytes, size_t length)
     contents.valid = true;
     for (xmlNodePtr child = root->children; child != nullptr; child = child->next)
     {
-        if (child->type != XML_ELEMENT_NODE) continue;
+        if (child->type != XML_ELEMENT_NODE)
+            continue;
         const std::string name = elementName(child);
         if (name == "Object")
         {
             LevelObjectRecord object;
-            if (!readObject(child, contents.objects.size(), object)) continue;
+            if (!readObject(child, contents.objects.size(), object))
+                continue;
             contents.elements.push_back({LevelElement::LE_Object, contents.objects.size()});
             contents.objects.push_back(std::move(object));
         }
         else if (name == "Region")
         {
             LevelRegionRecord region;
-            if (!readRegion(child, region)) continue;
+            if (!readRegion(child, region))
+                continue;
             contents.elements.push_back({LevelElement::LE_Region, contents.regions.size()});
             contents.regions.push_back(std::move(region));
         }

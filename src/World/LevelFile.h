@@ -44,12 +44,12 @@ struct LevelObjectRecord
 {
     static constexpr size_t MAX_NAME_LENGTH = 47;
 
-    std::string name;          // "name" attribute, cut to 47 characters; empty when absent
-    int kind = OK_Base;        // from "Type", in lower case
+    std::string name;   // "name" attribute, cut to 47 characters; empty when absent
+    int kind = OK_Base; // from "Type", in lower case
     std::string definitionPath;
-    bool atCell = false;       // the last location element was a "GridLocation"
+    bool atCell = false; // the last location element was a "GridLocation"
     GridCell cell;
-    Orvel::Vector2 position;   // an "AbsoluteLocation", (0, 0) without one
+    Orvel::Vector2 position; // an "AbsoluteLocation", (0, 0) without one
     float angleRadians = 0.0f;
     Orvel::PropertyList properties;
     std::vector<LevelLink> spoutLinks, switchLinks, generatorLinks, doorLinks, fanLinks;

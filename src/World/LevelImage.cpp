@@ -51,13 +51,16 @@ bool chunksWellFormed(const uint8_t* bytes, size_t length)
     {
         const uint32_t chunkLength = bigEndian32(bytes + offset);
         const uint8_t* type = bytes + offset + 4;
-        if (chunkLength > length - offset - 12) return false;
+        if (chunkLength > length - offset - 12)
+            return false;
         if (std::memcmp(type, "IDAT", 4) == 0)
         {
-            if (chunkLength == 0) return false;
+            if (chunkLength == 0)
+                return false;
             sawData = true;
         }
-        if (std::memcmp(type, "IEND", 4) == 0) return sawData;
+        if (std::memcmp(type, "IEND", 4) == 0)
+            return sawData;
         offset += size_t(chunkLength) + 12;
     }
     return false;
@@ -65,7 +68,10 @@ bool chunksWellFormed(const uint8_t* bytes, size_t length)
 
 } // namespace
 
-const Orvel::Color* LevelImage::palette() { return DadezConstants::LevelEditorPalette; }
+const Orvel::Color* LevelImage::palette()
+{
+    return DadezConstants::LevelEditorPalette;
+}
 
 bool LevelImage::readHeader(const uint8_t* bytes, size_t length, int& width, int& height, std::string& error)
 {
@@ -86,9 +92,9 @@ bool LevelImage::readHeader(const uint8_t* bytes, size_t length, int& width, int
     const uint32_t h = bigEndian32(bytes + 20);
     if (w < 1 || h < 1 || w > uint32_t(MAX_WIDTH) || h > uint32_t(MAX_HEIGHT))
     {
-        error = "level image of " + std::to_string(w) + " x " + std::to_string(h) +
-                " pixels does not fit a level grid (1 to " + std::to_string(MAX_WIDTH) + " columns, 1 to " +
-                std::to_string(MAX_HEIGHT) + " rows)";
+        error = "level image of " + std::to_string(w) + " x " + std::to_string(h)
+            + " pixels does not fit a level grid (1 to " + std::to_string(MAX_WIDTH) + " columns, 1 to "
+            + std::to_string(MAX_HEIGHT) + " rows)";
         return false;
     }
     width = int(w);
@@ -103,7 +109,8 @@ bool LevelImage::decode(const uint8_t* bytes, size_t length, std::string& error)
     mPixels.clear();
     int headerWidth = 0;
     int headerHeight = 0;
-    if (!readHeader(bytes, length, headerWidth, headerHeight, error)) return false;
+    if (!readHeader(bytes, length, headerWidth, headerHeight, error))
+        return false;
     if (length > 0x7FFFFFFFu)
     {
         error = "level image file too large";

@@ -47,17 +47,21 @@ void appendBytes(void* context, void* data, int size)
 
 std::string propertiesXml(const LevelWriter::Properties& properties, const std::string& indent)
 {
-    if (properties.empty()) return "";
+    if (properties.empty())
+        return "";
     std::string xml = indent + "<Properties>\n";
     for (const auto& [key, value] : properties)
     {
-        xml += indent + "  <Property name=\"" + LevelWriter::xmlEscape(key) + "\" value=\"" +
-               LevelWriter::xmlEscape(value) + "\"/>\n";
+        xml += indent + "  <Property name=\"" + LevelWriter::xmlEscape(key) + "\" value=\""
+            + LevelWriter::xmlEscape(value) + "\"/>\n";
     }
     return xml + indent + "</Properties>\n";
 }
 
-std::string cellText(const GridCell& cell) { return std::to_string(cell.column) + "," + std::to_string(cell.row); }
+std::string cellText(const GridCell& cell)
+{
+    return std::to_string(cell.column) + "," + std::to_string(cell.row);
+}
 
 } // namespace
 
@@ -74,11 +78,21 @@ std::string LevelWriter::xmlEscape(const std::string& text)
     {
         switch (c)
         {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c; break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+            break;
         }
     }
     return out;
@@ -131,8 +145,8 @@ std::string LevelWriter::writeLevelFile(const std::vector<Object>& objects, cons
         xml += "  <Object name=\"" + xmlEscape(object.name) + "\">\n";
         if (object.absolute)
         {
-            xml += "    <AbsoluteLocation value=\"" + std::to_string(object.at.x) + " " + std::to_string(object.at.y) +
-                   "\"/>\n";
+            xml += "    <AbsoluteLocation value=\"" + std::to_string(object.at.x) + " " + std::to_string(object.at.y)
+                + "\"/>\n";
         }
         else
         {
@@ -142,8 +156,8 @@ std::string LevelWriter::writeLevelFile(const std::vector<Object>& objects, cons
     }
     for (const Region& region : regions)
     {
-        xml += "  <Region tlCell=\"" + cellText(region.topLeft) + "\" brCell=\"" + cellText(region.bottomRight) + "\">\n" +
-               propertiesXml(region.properties, "    ") + "  </Region>\n";
+        xml += "  <Region tlCell=\"" + cellText(region.topLeft) + "\" brCell=\"" + cellText(region.bottomRight)
+            + "\">\n" + propertiesXml(region.properties, "    ") + "  </Region>\n";
     }
     xml += propertiesXml(levelProperties, "  ");
     return xml + "</Objects>\n";

@@ -24,10 +24,10 @@ public:
     struct Object
     {
         std::string name;
-        GridCell cell;               // placed at the centre of this cell ...
-        bool absolute = false;       // ... or, when set, at `at` in world units
+        GridCell cell;         // placed at the centre of this cell ...
+        bool absolute = false; // ... or, when set, at `at` in world units
         Orvel::Vector2 at;
-        Properties properties;       // "Type", "Filename", "Angle", links, ...
+        Properties properties; // "Type", "Filename", "Angle", links, ...
     };
 
     struct Region

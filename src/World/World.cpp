@@ -32,7 +32,8 @@ std::vector<uint8_t> readWholeFile(const std::string& path, bool& found)
         {
             auto* params = static_cast<Orvel::ReadFileCallbackParameters*>(data);
             found = params->result == Orvel::ResultCode_Success;
-            if (found && params->buffer != nullptr) bytes.assign(params->buffer, params->buffer + params->length);
+            if (found && params->buffer != nullptr)
+                bytes.assign(params->buffer, params->buffer + params->length);
             delete[] params->buffer;
             params->buffer = nullptr;
         }
@@ -56,14 +57,17 @@ World::World(float cellSize, int maxGridWidth, bool tablet)
 
 World::~World()
 {
-    if (mInstance == this) mInstance = nullptr;
-    while (!mObjects.empty()) mObjects.pop_back();
+    if (mInstance == this)
+        mInstance = nullptr;
+    while (!mObjects.empty())
+        mObjects.pop_back();
     mFailedObjects.clear();
 }
 
 int World::maxGridWidthForScreen(float screenWidth, float screenHeight)
 {
-    if (!(screenWidth > 0.0f) || !(screenHeight > 0.0f)) return 80;
+    if (!(screenWidth > 0.0f) || !(screenHeight > 0.0f))
+        return 80;
     const float columns = std::round(screenWidth / (screenHeight / 120.0f));
     return int(std::clamp(columns, 80.0f, 90.0f));
 }
@@ -91,7 +95,8 @@ void World::_resetForLoad()
     mGameState->reset();
     mStarSeeds.clear();
     mGoalPreset.clear();
-    while (!mObjects.empty()) mObjects.pop_back();
+    while (!mObjects.empty())
+        mObjects.pop_back();
     mFailedObjects.clear();
     mPendingLinks.clear();
     mObjectWorld.reset();
@@ -112,7 +117,8 @@ void World::_loadFailed(const std::string& reason)
     Orvel::Logger::printf("KQJ", Orvel::Logger::LS_ERROR, "level %s not loaded: %s\n", mImagePath.c_str(),
                           reason.c_str());
     WorldLoadFailure failure{reason};
-    if (mLoadedCallback) mLoadedCallback->invoke(&failure);
+    if (mLoadedCallback)
+        mLoadedCallback->invoke(&failure);
 }
 
 void World::createGridFromFile(const std::string& path)
@@ -129,7 +135,8 @@ void World::createGridFromFile(const std::string& path)
         _loadFailed("level image not found");
         return;
     }
-    if (_buildFromImageBytes(bytes)) loadLevelMetaFile();
+    if (_buildFromImageBytes(bytes))
+        loadLevelMetaFile();
 }
 
 bool World::_buildFromImageBytes(const std::vector<uint8_t>& bytes)
@@ -153,7 +160,8 @@ void World::loadLevelFromMemory(const std::vector<uint8_t>& image, const std::st
     mLoadedCallback = onLoaded;
     _resetForLoad();
     mLoadState = LS_Loading;
-    if (_buildFromImageBytes(image)) _loadLevelFileBytes(std::vector<uint8_t>(levelFile.begin(), levelFile.end()));
+    if (_buildFromImageBytes(image))
+        _loadLevelFileBytes(std::vector<uint8_t>(levelFile.begin(), levelFile.end()));
 }
 
 void World::_buildGrids(int columns, int rows)
@@ -167,7 +175,8 @@ void World::_buildGrids(int columns, int rows)
     const float gameHalfW = float(gameColumns) * s / 2.0f;
     const float gameHalfH = float(gameRows) * s / 2.0f;
     mGameBounds = Orvel::AABB({-gameHalfW, -gameHalfH}, {gameHalfW, gameHalfH});
-    mGrid = std::make_unique<Grid>(Orvel::Vector2(-halfW, halfH), float(columns) * s, -(float(rows) * s), columns, rows);
+    mGrid
+        = std::make_unique<Grid>(Orvel::Vector2(-halfW, halfH), float(columns) * s, -(float(rows) * s), columns, rows);
     mGameGrid = std::make_unique<Grid>(Orvel::Vector2(-gameHalfW, gameHalfH), float(gameColumns) * s,
                                        -(float(gameRows) * s), gameColumns, gameRows);
     mMaterialGrid = std::make_unique<IndexGrid<MaterialInfo>>(columns, rows);
@@ -198,7 +207,8 @@ void World::createGridFromImage(const LevelImage& image)
     mLevelHasDirt = false;
     for (int row = 0; row < rows; ++row)
     {
-        for (int column = 0; column < columns; ++column) _readCell(image, column, row, column + skipped);
+        for (int column = 0; column < columns; ++column)
+            _readCell(image, column, row, column + skipped);
     }
     mCutStrokeCount = 0;
     mStrokeCut = false;
@@ -215,18 +225,26 @@ void World::_readCell(const LevelImage& image, int column, int row, int imageCol
     {
     case WorldDefs::MT_Dirt:
         mLevelHasDirt = true;
-        if (third) mDigParticleCells[cell] = 1;
+        if (third)
+            mDigParticleCells[cell] = 1;
         break;
     case WorldDefs::MT_Rock:
-        if (column == 0 && row == 0) mRockFloor = true;
+        if (column == 0 && row == 0)
+            mRockFloor = true;
         break;
     case WorldDefs::MT_Ice:
-        if (third) mIceSparkleCells[cell] = 1;
+        if (third)
+            mIceSparkleCells[cell] = 1;
         break;
-    case WorldDefs::MT_Algae: mAlgaeDots.insert(cell); break;
-    case WorldDefs::MT_Coal: mCoalDots.insert(cell); break;
+    case WorldDefs::MT_Algae:
+        mAlgaeDots.insert(cell);
+        break;
+    case WorldDefs::MT_Coal:
+        mCoalDots.insert(cell);
+        break;
     default:
-        if (k >= 7 && third) _spawnParticleAt(k, cell);
+        if (k >= 7 && third)
+            _spawnParticleAt(k, cell);
         break;
     }
     info.pointA = mGrid->getCellPos(cell);
@@ -241,17 +259,20 @@ void World::_readCell(const LevelImage& image, int column, int row, int imageCol
 
 void World::_spawnParticleAt(int paletteIndex, const GridCell& cell)
 {
-    static const int kFluidOfIndex[5] = {WorldDefs::FT_Water, WorldDefs::FT_Steam, WorldDefs::FT_Cloud,
-                                         WorldDefs::FT_Cloud, WorldDefs::FT_AcidWater};
+    static const int kFluidOfIndex[5]
+        = {WorldDefs::FT_Water, WorldDefs::FT_Steam, WorldDefs::FT_Cloud, WorldDefs::FT_Cloud, WorldDefs::FT_AcidWater};
     const int fluid = kFluidOfIndex[paletteIndex - 7];
     const Orvel::Vector2 centre = mGrid->getCellPos(cell);
     FluidParticle* p = mFluidSimulation->addParticle(fluid, WorldDefs::particleMass(fluid), centre, 0.0f);
-    if (p == nullptr || fluid != WorldDefs::FT_Cloud) return;
+    if (p == nullptr || fluid != WorldDefs::FT_Cloud)
+        return;
     // A fresh cloud holds still while the level settles.
     mFluidSimulation->mDampingList.push_back({p, 0.0f, kCloudHoldSteps});
-    if (paletteIndex != 10) return;
+    if (paletteIndex != 10)
+        return;
     FluidParticle* water = mFluidSimulation->addParticle(WorldDefs::FT_CloudWater, 1.0f, centre, 0.0f);
-    if (water != nullptr) mFluidSimulation->mDampingList.push_back({water, 0.0f, kCloudHoldSteps});
+    if (water != nullptr)
+        mFluidSimulation->mDampingList.push_back({water, 0.0f, kCloudHoldSteps});
 }
 
 void World::_makeFluidSimulation()
@@ -260,13 +281,12 @@ void World::_makeFluidSimulation()
     mDeleteList.clear();
     mFluidSimulation = std::make_unique<FluidSimulation>(mParticleCapacity, mGameBounds, mLevelBounds);
     // A particle removed through the solver no longer awaits deletion here.
-    mFluidSimulation->mParticleRemovedHook = [this](FluidParticle& particle) {
-        std::erase(mDeleteList, &particle);
-    };
+    mFluidSimulation->mParticleRemovedHook = [this](FluidParticle& particle) { std::erase(mDeleteList, &particle); };
     mCloudTracker.mSimulation = mFluidSimulation.get();
     mObjectFluids = std::make_unique<SolverObjectFluids>(*mFluidSimulation);
     // Particles objects take from clouds are deleted with the others at the end of the frame.
-    mObjectFluids->mDeleteLater = [this](FluidParticle& particle) {
+    mObjectFluids->mDeleteLater = [this](FluidParticle& particle)
+    {
         if (std::find(mDeleteList.begin(), mDeleteList.end(), &particle) == mDeleteList.end())
             mDeleteList.push_back(&particle);
     };
@@ -275,7 +295,8 @@ void World::_makeFluidSimulation()
 
 int World::liveParticleCount(int fluid) const
 {
-    if (!mFluidSimulation || fluid < 0 || fluid >= FluidSimulation::kFluidCount) return 0;
+    if (!mFluidSimulation || fluid < 0 || fluid >= FluidSimulation::kFluidCount)
+        return 0;
     return mFluidSimulation->mFluids[size_t(fluid)].mParticleSet.mLiveCount;
 }
 
@@ -283,7 +304,8 @@ void World::loadLevelMetaFile()
 {
     bool found = false;
     std::vector<uint8_t> bytes;
-    if (ContentPath::acceptOrLog(mLevelFilePath, "the level to load")) bytes = readWholeFile(mLevelFilePath, found);
+    if (ContentPath::acceptOrLog(mLevelFilePath, "the level to load"))
+        bytes = readWholeFile(mLevelFilePath, found);
     _loadLevelFileBytes(bytes);
 }
 
@@ -305,10 +327,12 @@ void World::loadLevelPart2()
 
 void World::_levelDoneLoadingCheck()
 {
-    if (mPendingLoads != 0 || mLoadState != LS_Loading) return;
+    if (mPendingLoads != 0 || mLoadState != LS_Loading)
+        return;
     loadLevelDone();
     mLoadState = LS_Loaded;
-    if (mLoadedCallback) mLoadedCallback->invoke(nullptr);
+    if (mLoadedCallback)
+        mLoadedCallback->invoke(nullptr);
 }
 
 void World::loadLevelDone()
@@ -320,8 +344,10 @@ void World::loadLevelDone()
         mCloudTracker.reset();
         mCloudTracker.detectCloudPools();
     }
-    if (!mLevelRequirements.empty()) mGameState->setAdditionalRequirements(mLevelRequirements);
-    if (mRandomSeed > 0) std::srand(unsigned(mRandomSeed));
+    if (!mLevelRequirements.empty())
+        mGameState->setAdditionalRequirements(mLevelRequirements);
+    if (mRandomSeed > 0)
+        std::srand(unsigned(mRandomSeed));
 }
 
 void World::setLevelRequirements(const std::string& requirements)
@@ -329,14 +355,17 @@ void World::setLevelRequirements(const std::string& requirements)
     mLevelRequirements = requirements;
     for (const std::string& entry : Orvel::StringHelper::split(requirements, ' '))
     {
-        if (entry == "steamgnomes") mSteamStars = true;
-        else if (entry == "flippedgnomes") mFlippedStars = true;
+        if (entry == "steamgnomes")
+            mSteamStars = true;
+        else if (entry == "flippedgnomes")
+            mFlippedStars = true;
         else if (entry.rfind("allowedFluids:", 0) == 0)
         {
             mAllowedFluids.clear();
             for (const std::string& fluid : Orvel::StringHelper::split(entry.substr(14), ','))
             {
-                if (!fluid.empty()) mAllowedFluids.push_back(fluid);
+                if (!fluid.empty())
+                    mAllowedFluids.push_back(fluid);
             }
         }
     }
@@ -344,7 +373,8 @@ void World::setLevelRequirements(const std::string& requirements)
 
 void World::setAccelerometer(const Orvel::Vector2& direction)
 {
-    if (mFluidSimulation) mFluidSimulation->mGravityDirection = direction;
+    if (mFluidSimulation)
+        mFluidSimulation->mGravityDirection = direction;
 }
 
 std::string World::getWorldlocationTag() const

@@ -127,14 +127,17 @@ public:
     template <typename Visit>
     void _forEachLiveParticle(Visit&& visit)
     {
-        if (!mFluidSimulation) return;
+        if (!mFluidSimulation)
+            return;
         for (int fluid = 0; fluid < WorldDefs::FT_Count; ++fluid)
         {
             FluidParticleSet& pool = mFluidSimulation->getParticlesForFluid(fluid);
-            if (pool.mLiveCount == 0) continue;
+            if (pool.mLiveCount == 0)
+                continue;
             for (unsigned int i = 0; i <= pool.mHighestIndex && i < pool.mParticles.size(); ++i)
             {
-                if (pool.mParticles[i].mAlive) visit(pool.mParticles[i], fluid);
+                if (pool.mParticles[i].mAlive)
+                    visit(pool.mParticles[i], fluid);
             }
         }
     }
@@ -148,7 +151,10 @@ public:
     void _limitParticleMotion();
     void _collideWithTerrain(FluidParticle& particle, IndexGrid<MaterialInfo>* grid, const Grid& geometry);
     // The segment push-out of one cell's segment alone.
-    void _applySegmentForTest(FluidParticle& particle, const MaterialInfo& segmentCell) { _applySegment(particle, segmentCell); }
+    void _applySegmentForTest(FluidParticle& particle, const MaterialInfo& segmentCell)
+    {
+        _applySegment(particle, segmentCell);
+    }
 
     // Rules queries.
     bool canProduce(int fluid) const;

@@ -27,7 +27,8 @@ void World::_splash(const Orvel::Vector2& position, const Orvel::Vector2& offset
     (void)position;
     (void)offset;
     const int r = std::rand();
-    if (r % 3 == 0 || mSplashTimer > 1.0f) ++mSplashCount;
+    if (r % 3 == 0 || mSplashTimer > 1.0f)
+        ++mSplashCount;
 }
 
 void World::_applySegment(FluidParticle& particle, const MaterialInfo& segmentCell)
@@ -35,10 +36,12 @@ void World::_applySegment(FluidParticle& particle, const MaterialInfo& segmentCe
     const Orvel::Vector2 a = segmentCell.pointA;
     Orvel::Vector2 d = segmentCell.pointB - a;
     const float length = d.length();
-    if (length > 1e-8f) d /= length;
+    if (length > 1e-8f)
+        d /= length;
     const Orvel::Vector2 n(-d.y, d.x);
     const float s = n.dot(particle.mPos - a);
-    if (!(s < WorldDefs::PARTICLE_COLLISION_RADIUS)) return;
+    if (!(s < WorldDefs::PARTICLE_COLLISION_RADIUS))
+        return;
     const float t = std::clamp(d.dot(particle.mPos - a), 0.0f, length);
     const Orvel::Vector2 newPosition = a + d * t + n * WorldDefs::PARTICLE_COLLISION_RADIUS;
     Orvel::Vector2 v = particle.mPos - particle.mOldPos;
@@ -56,7 +59,8 @@ void World::_collideWithTerrain(FluidParticle& particle, IndexGrid<MaterialInfo>
 {
     const GridCell cell = geometry.getCellForPos(particle.mPos);
     const MaterialInfo& k = grid->at(cell);
-    if (k.collisionStatus == CS_Empty) return;
+    if (k.collisionStatus == CS_Empty)
+        return;
     const MaterialInfo* segment = nullptr;
     if (k.collisionStatus == CS_Solid)
     {
@@ -69,7 +73,8 @@ void World::_collideWithTerrain(FluidParticle& particle, IndexGrid<MaterialInfo>
                 particle.mOldPos = particle.mTrail[i];
                 return;
             }
-            if (trailCell.collisionStatus == CS_Edge) segment = &trailCell;
+            if (trailCell.collisionStatus == CS_Edge)
+                segment = &trailCell;
         }
         if (segment == nullptr)
         {
@@ -98,71 +103,84 @@ void World::_collideWithTerrain(FluidParticle& particle, IndexGrid<MaterialInfo>
 
 void World::_applyTemperature(FluidParticle& particle, const MaterialInfo& k)
 {
-    if (particle.mFluidType != WorldDefs::FT_Steam && particle.mFluidType != WorldDefs::FT_Water) return;
-    const bool ice = k.material == WorldDefs::MT_Ice || (k.collisionStatus == CS_Edge && k.edgeMaterial == WorldDefs::MT_Ice);
-    if (!ice || !(particle.mVelocity.length() < VEL_THRESHOLD_COOLING)) return;
+    if (particle.mFluidType != WorldDefs::FT_Steam && particle.mFluidType != WorldDefs::FT_Water)
+        return;
+    const bool ice
+        = k.material == WorldDefs::MT_Ice || (k.collisionStatus == CS_Edge && k.edgeMaterial == WorldDefs::MT_Ice);
+    if (!ice || !(particle.mVelocity.length() < VEL_THRESHOLD_COOLING))
+        return;
     particle.mTemperature -= TEMP_INCREMENT;
-    if (mGameState) mGameState->_notifySteamTouchedIce();
-    if (particle.mTemperature <= -TEMP_THRESHOLD || particle.mFluidType == WorldDefs::FT_Steam) particle.mTemperature = 0.0f;
+    if (mGameState)
+        mGameState->_notifySteamTouchedIce();
+    if (particle.mTemperature <= -TEMP_THRESHOLD || particle.mFluidType == WorldDefs::FT_Steam)
+        particle.mTemperature = 0.0f;
 }
 
 void World::_limitParticleMotion()
 {
-    if (!mFluidSimulation) return;
+    if (!mFluidSimulation)
+        return;
     const float limitSquared = MAX_STEP_MOTION * MAX_STEP_MOTION;
-    _forEachLiveParticle([&](FluidParticle& p, int) {
-        const Orvel::Vector2 motion = p.mPos - p.mOldPos;
-        const float lengthSquared = motion.lengthSquared();
-        if (lengthSquared > limitSquared) p.mPos = p.mOldPos + motion * (MAX_STEP_MOTION / std::sqrt(lengthSquared));
-    });
+    _forEachLiveParticle(
+        [&](FluidParticle& p, int)
+        {
+            const Orvel::Vector2 motion = p.mPos - p.mOldPos;
+            const float lengthSquared = motion.lengthSquared();
+            if (lengthSquared > limitSquared)
+                p.mPos = p.mOldPos + motion * (MAX_STEP_MOTION / std::sqrt(lengthSquared));
+        });
 }
 
 void World::_resolveParticleCollisions()
 {
-    if (!mFluidSimulation || !mMaterialGrid) return;
+    if (!mFluidSimulation || !mMaterialGrid)
+        return;
     const Orvel::AABB& level = mLevelBounds;
-    _forEachLiveParticle([&](FluidParticle& p, int fluid) {
-        if (fluid == WorldDefs::FT_CloudWater)
+    _forEachLiveParticle(
+        [&](FluidParticle& p, int fluid)
         {
-            // Held by clouds (their own grid), not by the terrain; water that has fallen out of
-            // the level's sides or bottom is gone.
-            if (!level.contains(Orvel::Vector2(p.mPos.x, std::min(p.mPos.y, level.mMax.y))))
+            if (fluid == WorldDefs::FT_CloudWater)
+            {
+                // Held by clouds (their own grid), not by the terrain; water that has fallen out of
+                // the level's sides or bottom is gone.
+                if (!level.contains(Orvel::Vector2(p.mPos.x, std::min(p.mPos.y, level.mMax.y))))
+                    mFluidSimulation->removeParticle(p);
+                return;
+            }
+            if (fluid == WorldDefs::FT_Cloud)
+            {
+                _collideWithTerrain(p, mMaterialGrid.get(), *mGrid);
+                return;
+            }
+            const Orvel::Vector2 pos = p.mPos;
+            if (pos.x > level.mMax.x || pos.x < level.mMin.x)
+            {
+                if (fluid == WorldDefs::FT_Water)
+                    mSplashTimer = 0.0f;
                 mFluidSimulation->removeParticle(p);
-            return;
-        }
-        if (fluid == WorldDefs::FT_Cloud)
-        {
-            _collideWithTerrain(p, mMaterialGrid.get(), *mGrid);
-            return;
-        }
-        const Orvel::Vector2 pos = p.mPos;
-        if (pos.x > level.mMax.x || pos.x < level.mMin.x)
-        {
-            if (fluid == WorldDefs::FT_Water) mSplashTimer = 0.0f;
-            mFluidSimulation->removeParticle(p);
-            _splash(pos, Orvel::Vector2(pos.x > level.mMax.x ? -3.5f : 3.5f, 1.5f));
-        }
-        else if (pos.y < level.mMin.y)
-        {
-            mFluidSimulation->removeParticle(p);
-            _splash(pos, Orvel::Vector2(0.0f, 3.5f));
-        }
-        else if (pos.y <= level.mMax.y)
-        {
-            _collideWithTerrain(p, mMaterialGrid.get(), *mGrid);
-        }
-        else if (mIsBonusLevel && pos.y > (mRockFloor ? mGameBounds.mMax.y : mRockBandTop))
-        {
-            mFluidSimulation->removeParticle(p);
-            _splash(pos, Orvel::Vector2(0.0f, -3.5f));
-        }
-        else if (pos.y > mGameBounds.mMax.y)
-        {
-            // The top of the game bounds is a wall: nothing climbs away out of the level.
-            p.mPos.y = mGameBounds.mMax.y;
-            p.mOldPos.y = std::max(p.mOldPos.y, p.mPos.y);
-        }
-    });
+                _splash(pos, Orvel::Vector2(pos.x > level.mMax.x ? -3.5f : 3.5f, 1.5f));
+            }
+            else if (pos.y < level.mMin.y)
+            {
+                mFluidSimulation->removeParticle(p);
+                _splash(pos, Orvel::Vector2(0.0f, 3.5f));
+            }
+            else if (pos.y <= level.mMax.y)
+            {
+                _collideWithTerrain(p, mMaterialGrid.get(), *mGrid);
+            }
+            else if (mIsBonusLevel && pos.y > (mRockFloor ? mGameBounds.mMax.y : mRockBandTop))
+            {
+                mFluidSimulation->removeParticle(p);
+                _splash(pos, Orvel::Vector2(0.0f, -3.5f));
+            }
+            else if (pos.y > mGameBounds.mMax.y)
+            {
+                // The top of the game bounds is a wall: nothing climbs away out of the level.
+                p.mPos.y = mGameBounds.mMax.y;
+                p.mOldPos.y = std::max(p.mOldPos.y, p.mPos.y);
+            }
+        });
 }
 
 } // namespace Dadez

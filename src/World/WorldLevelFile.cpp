@@ -25,11 +25,14 @@ const char* const kSteamStar = "/Dadez/Objects/star_steam.hs";
 
 std::string starDefinition(std::string path, bool steamStars, bool flippedStars)
 {
-    if (steamStars && path == kStar) path = kSteamStar;
+    if (steamStars && path == kStar)
+        path = kSteamStar;
     if (flippedStars)
     {
-        if (path == kStar) path = kSteamStar;
-        else if (path == kSteamStar) path = kStar;
+        if (path == kStar)
+            path = kSteamStar;
+        else if (path == kSteamStar)
+            path = kStar;
     }
     return path;
 }
@@ -56,14 +59,22 @@ const char* typeNameOfKind(int kind)
 {
     switch (kind)
     {
-    case OK_Base: return "object";
-    case OK_Collectible: return "collectible";
-    case OK_Door: return "door";
-    case OK_Generator: return "generator";
-    case OK_Portal: return "portal";
-    case OK_Spout: return "spout";
-    case OK_Switch: return "switch";
-    default: return nullptr;
+    case OK_Base:
+        return "object";
+    case OK_Collectible:
+        return "collectible";
+    case OK_Door:
+        return "door";
+    case OK_Generator:
+        return "generator";
+    case OK_Portal:
+        return "portal";
+    case OK_Spout:
+        return "spout";
+    case OK_Switch:
+        return "switch";
+    default:
+        return nullptr;
     }
 }
 
@@ -71,7 +82,8 @@ const char* typeNameOfKind(int kind)
 
 WorldObject* World::_buildObject(const LevelObjectRecord& record, std::map<std::string, WorldObject*>& names)
 {
-    if (record.kind == OK_Collectible && mNoCollectibles) return nullptr;
+    if (record.kind == OK_Collectible && mNoCollectibles)
+        return nullptr;
     std::string definition = starDefinition(record.definitionPath, mSteamStars, mFlippedStars);
     if (record.kind == OK_Collectible)
     {
@@ -87,28 +99,43 @@ WorldObject* World::_buildObject(const LevelObjectRecord& record, std::map<std::
     if (const char* typeName = typeNameOfKind(record.kind))
     {
         object->mObject = createInteractiveObject(typeName, position, record.angleRadians, Orvel::Vector2(1.0f, 1.0f));
-        if (object->mObject) object->mObject->setWorld(mObjectWorld.get());
+        if (object->mObject)
+            object->mObject->setWorld(mObjectWorld.get());
     }
-    for (const LevelLink& link : record.spoutLinks) mPendingLinks.push_back({0, link});
-    for (const LevelLink& link : record.generatorLinks) mPendingLinks.push_back({1, link});
-    for (const LevelLink& link : record.doorLinks) mPendingLinks.push_back({2, link});
+    for (const LevelLink& link : record.spoutLinks)
+        mPendingLinks.push_back({0, link});
+    for (const LevelLink& link : record.generatorLinks)
+        mPendingLinks.push_back({1, link});
+    for (const LevelLink& link : record.doorLinks)
+        mPendingLinks.push_back({2, link});
     Orvel::PropertyList properties = record.properties;
     if (record.kind == OK_Generator && !mAllowedFluids.empty())
     {
         std::string joined;
-        for (const std::string& fluid : mAllowedFluids) joined += (joined.empty() ? "" : " ") + fluid;
+        for (const std::string& fluid : mAllowedFluids)
+            joined += (joined.empty() ? "" : " ") + fluid;
         properties.setValueForKey("AllowedFluids", joined);
     }
     object->mAcceptableFluids = fluidsOf(properties, "AcceptedFluids", WorldDefs::FT_Water);
     const Orvel::Property* allowed = properties.getValueForKey("AllowedFluid");
-    if (allowed != nullptr) object->mAllowedFluid = DadezConstants::stringToFluidType(allowed->asString());
+    if (allowed != nullptr)
+        object->mAllowedFluid = DadezConstants::stringToFluidType(allowed->asString());
     switch (record.kind)
     {
-    case OK_Spout: mSpouts.push_back(object); break;
-    case OK_Star: mStarSeeds.push_back(object); break;
-    case OK_Switch: mSwitches.push_back(object); break;
-    case OK_Portal: mPortals.push_back(object); break;
-    default: break;
+    case OK_Spout:
+        mSpouts.push_back(object);
+        break;
+    case OK_Star:
+        mStarSeeds.push_back(object);
+        break;
+    case OK_Switch:
+        mSwitches.push_back(object);
+        break;
+    case OK_Portal:
+        mPortals.push_back(object);
+        break;
+    default:
+        break;
     }
     ++mPendingLoads;
     mObjects.push_back(std::move(owned));
@@ -116,16 +143,20 @@ WorldObject* World::_buildObject(const LevelObjectRecord& record, std::map<std::
     // A definition that failed to load has removed and deleted the object already.
     const bool kept = std::any_of(mObjects.begin(), mObjects.end(),
                                   [&](const std::unique_ptr<WorldObject>& o) { return o.get() == object; });
-    if (!kept) return nullptr;
+    if (!kept)
+        return nullptr;
     names[record.name] = object;
     return object;
 }
 
 void World::_applyLevelProperties(const Orvel::PropertyList& list)
 {
-    for (const auto& [key, value] : list) mLevelProperties.setValueForKey(key, value);
-    if (const Orvel::Property* seed = list.getValueForKey("RandomSeed")) mRandomSeed = seed->asInt();
-    if (const Orvel::Property* bonus = list.getValueForKey("BonusLevel")) mIsBonusLevel = bonus->asInt() == 1;
+    for (const auto& [key, value] : list)
+        mLevelProperties.setValueForKey(key, value);
+    if (const Orvel::Property* seed = list.getValueForKey("RandomSeed"))
+        mRandomSeed = seed->asInt();
+    if (const Orvel::Property* bonus = list.getValueForKey("BonusLevel"))
+        mIsBonusLevel = bonus->asInt() == 1;
     mSpaceEnvironment = false;
     if (const Orvel::Property* environment = list.getValueForKey("EnvironmentType"))
         mSpaceEnvironment = environment->asString() == "xl_space";
@@ -144,10 +175,12 @@ void World::_applyRegions()
         const int fluid = DadezConstants::stringToFluidType(fluidWord ? fluidWord->asString() : "water");
         const Orvel::Property* velocity = region.properties.getValueForKey("InitialVelocity");
         const Orvel::Vector2 v = velocity ? velocity->asVector2() : Orvel::Vector2();
-        if (fluid < 0 || fluid >= FluidSimulation::kFluidCount) continue;
+        if (fluid < 0 || fluid >= FluidSimulation::kFluidCount)
+            continue;
         for (FluidParticle& p : mFluidSimulation->getParticlesForFluid(fluid).mParticles)
         {
-            if (p.mAlive && box.contains(p.mPos)) p.mOldPos = p.mPos - v * WorldDefs::PhysicsUpdateRate;
+            if (p.mAlive && box.contains(p.mPos))
+                p.mOldPos = p.mPos - v * WorldDefs::PhysicsUpdateRate;
         }
     }
 }
@@ -161,7 +194,8 @@ void World::_applyLevelFile(const LevelFileContents& contents)
         if (element.kind == LevelElement::LE_Object)
         {
             WorldObject* object = _buildObject(contents.objects[element.index], names);
-            if (object != nullptr && object->mKind == OK_Spout) fileSpouts.push_back(object);
+            if (object != nullptr && object->mKind == OK_Spout)
+                fileSpouts.push_back(object);
         }
         else if (element.kind == LevelElement::LE_Region)
         {
@@ -177,7 +211,8 @@ void World::_applyLevelFile(const LevelFileContents& contents)
     {
         const Orvel::Property* goal = spout->mProperties.getValueForKey("Goal");
         const Orvel::Property* preset = spout->mProperties.getValueForKey("GoalPreset");
-        if (goal != nullptr && goal->asInt() != 0) mGoalPreset = preset ? preset->asString() : std::string();
+        if (goal != nullptr && goal->asInt() != 0)
+            mGoalPreset = preset ? preset->asString() : std::string();
     }
     _applyRegions();
     mGameState->init(mPortals.empty() ? std::string("Bonus") : mGoalPreset, mPortals, mStarSeeds);
@@ -196,8 +231,8 @@ void World::interactiveObjectLoaded(void* data)
             _clearMaterialInCapsule(mMaterialGrid.get(), object->mPosition, object->mPosition,
                                     WorldDefs::STARSEED_CUT_RADIUS, {WorldDefs::MT_Dirt}, false, false);
         }
-        else if (object->mKind != OK_Spout && object->mKind != OK_Switch && object->mKind != OK_WindGenerator &&
-                 clear != nullptr && clear->asBool())
+        else if (object->mKind != OK_Spout && object->mKind != OK_Switch && object->mKind != OK_WindGenerator
+                 && clear != nullptr && clear->asBool())
         {
             _fillMaterialGridUsingObjectShape(mMaterialGrid.get(), object, WorldDefs::MT_ObjectFill, true);
         }
@@ -211,7 +246,8 @@ void World::interactiveObjectLoaded(void* data)
             const int infinite = object->mInfiniteSpoutFluid;
             if (touch == -1 && infinite >= 0 && infinite < WorldDefs::FT_Count && !object->mMouthBlocked)
                 mInfiniteSpoutFluids[infinite] = 1;
-            if (touch >= 0 && touch < WorldDefs::FT_Count && !object->mMouthBlocked) mTouchSpoutFluids[touch] = 1;
+            if (touch >= 0 && touch < WorldDefs::FT_Count && !object->mMouthBlocked)
+                mTouchSpoutFluids[touch] = 1;
         }
     }
     else
@@ -235,7 +271,8 @@ void World::interactiveObjectLoaded(void* data)
 void World::_takePortalDoors(WorldObject& portalRecord)
 {
     auto* portal = dynamic_cast<Portal*>(portalRecord.mObject.get());
-    if (portal == nullptr) return;
+    if (portal == nullptr)
+        return;
     std::vector<std::unique_ptr<Door>> doors = portal->takeNewDoors();
     const Orvel::Vector2 cellSize(mGrid->mAbsCellWidth, mGrid->mAbsCellHeight);
     for (size_t i = 0; i < doors.size(); ++i)
@@ -254,7 +291,8 @@ WorldObject* World::_findObject(const std::string& name) const
 {
     for (const auto& object : mObjects)
     {
-        if (object->mName == name) return object.get();
+        if (object->mName == name)
+            return object.get();
     }
     return nullptr;
 }
@@ -272,21 +310,24 @@ void World::_linkObjects()
         {
             auto* spout = dynamic_cast<Spout*>(a);
             auto* target = dynamic_cast<Spout*>(b);
-            if (spout && target) spout->addConnectedSpout(target, pending.link.probability);
+            if (spout && target)
+                spout->addConnectedSpout(target, pending.link.probability);
             linked = spout && target;
         }
         else if (pending.kind == 1)
         {
             auto* spout = dynamic_cast<Spout*>(a);
             auto* converter = dynamic_cast<Generator*>(b);
-            if (spout && converter) spout->addGenerator(converter, true);
+            if (spout && converter)
+                spout->addGenerator(converter, true);
             linked = spout && converter;
         }
         else
         {
             auto* converter = dynamic_cast<Generator*>(a);
             auto* door = dynamic_cast<Door*>(b);
-            if (converter && door) door->addGenerator(converter);
+            if (converter && door)
+                door->addGenerator(converter);
             linked = converter && door;
         }
         if (!linked)
@@ -303,15 +344,18 @@ void World::_setupObjectParents()
     for (const auto& child : mObjects)
     {
         const std::string parentName = child->getParentName();
-        if (parentName.empty()) continue;
+        if (parentName.empty())
+            continue;
         auto found = std::find_if(mObjects.begin(), mObjects.end(),
                                   [&](const std::unique_ptr<WorldObject>& o) { return o->mName == parentName; });
-        if (found == mObjects.end()) continue;
+        if (found == mObjects.end())
+            continue;
         WorldObject* parent = found->get();
         // A parent that is the object itself, or one of its own descendants, would make the scene
         // graph recurse for ever.
         bool cycle = false;
-        for (WorldObject* up = parent; up != nullptr; up = up->mParent) cycle = cycle || up == child.get();
+        for (WorldObject* up = parent; up != nullptr; up = up->mParent)
+            cycle = cycle || up == child.get();
         if (cycle)
         {
             Orvel::Logger::printf("KQV", Orvel::Logger::LS_ERROR,
@@ -333,8 +377,10 @@ void World::_fillMaterialGridUsingObjectShape(IndexGrid<MaterialInfo>* grid, Wor
         for (int column = std::min(a.column, b.column); column <= std::max(a.column, b.column); ++column)
         {
             MaterialInfo& info = grid->at(column, row);
-            if (info.material != WorldDefs::MT_Empty && !overwrite) continue;
-            if (!object->contains(mGrid->getCellPos(GridCell(column, row)))) continue;
+            if (info.material != WorldDefs::MT_Empty && !overwrite)
+                continue;
+            if (!object->contains(mGrid->getCellPos(GridCell(column, row))))
+                continue;
             info.material = material;
             mAlgaeDots.erase(GridCell(column, row));
             mCoalDots.erase(GridCell(column, row));

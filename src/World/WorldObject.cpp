@@ -24,7 +24,8 @@ WorldObject::WorldObject(int kind, const Orvel::Vector2& position, float angleRa
 WorldObject::~WorldObject()
 {
     detachFromParent();
-    for (WorldObject* child : mChildren) child->mParent = nullptr;
+    for (WorldObject* child : mChildren)
+        child->mParent = nullptr;
 }
 
 void WorldObject::init(const std::string& definitionPath, const Orvel::PropertyList& properties,
@@ -63,7 +64,8 @@ void WorldObject::_readDefinitionOnly(const std::string& definitionPath)
             params->buffer = nullptr;
         }
     } reader{&read};
-    Orvel::FileManager::getInstancePtr()->readFile(definitionPath, Orvel::CreateMemberCallbackPtr(reader, &Reader::onRead));
+    Orvel::FileManager::getInstancePtr()->readFile(definitionPath,
+                                                   Orvel::CreateMemberCallbackPtr(reader, &Reader::onRead));
     ObjectLoadedParameters result;
     result.result = read ? OLR_Loaded : OLR_NotFound;
     _objectLoaded(&result);
@@ -73,42 +75,50 @@ void WorldObject::_objectLoaded(void* data)
 {
     const auto* parameters = static_cast<const ObjectLoadedParameters*>(data);
     mLoaded = parameters->result == OLR_Loaded;
-    if (mLoaded) mirrorObjectState();
+    if (mLoaded)
+        mirrorObjectState();
     ObjectLoadedData report{mLoaded ? 1 : 0, this};
     // The callback may delete this record (a failed load): keep it alive only on the stack.
     const Orvel::SharedPtr<Orvel::Callback> callback = mLoadedCallback;
     mLoadedCallback = Orvel::SharedPtr<Orvel::Callback>();
-    if (callback) callback->invoke(&report);
+    if (callback)
+        callback->invoke(&report);
 }
 
 void WorldObject::preUpdate(float dt)
 {
-    if (mObject) mObject->preUpdate(dt);
+    if (mObject)
+        mObject->preUpdate(dt);
 }
 
 void WorldObject::update(float step)
 {
-    if (!mObject) return;
+    if (!mObject)
+        return;
     mObject->update(step);
     mirrorObjectState();
 }
 
 void WorldObject::notifyObjectDestroyed(WorldObject* object)
 {
-    if (mObject && object != nullptr && object->mObject) mObject->notifyObjectDestroyed(object->mObject.get());
+    if (mObject && object != nullptr && object->mObject)
+        mObject->notifyObjectDestroyed(object->mObject.get());
 }
 
 bool WorldObject::contains(const Orvel::Vector2& point) const
 {
-    if (!mObject || mObject->getShapes().empty()) return mBoundingBox.contains(point);
+    if (!mObject || mObject->getShapes().empty())
+        return mBoundingBox.contains(point);
     int shape = -1;
     return mObject->contains(point, shape);
 }
 
 void WorldObject::mirrorObjectState()
 {
-    if (!mObject) return;
-    if (mObject->shouldDestroy()) mDestroyed = true;
+    if (!mObject)
+        return;
+    if (mObject->shouldDestroy())
+        mDestroyed = true;
     if (const auto* portal = dynamic_cast<const Portal*>(mObject.get()))
     {
         mComplete = portal->isComplete();
@@ -121,13 +131,15 @@ void WorldObject::mirrorObjectState()
         mTouchSpoutFluid = spout->getSpoutType() == Spout::ST_TouchSpout ? spout->getTouchSpoutFluidType() : -1;
         mInfiniteSpoutFluid = spout->getSpoutType() == Spout::ST_OpenSpout ? spout->getInfiniteSpoutFluidType() : -1;
         mFluidQueue.clear();
-        if (!spout->mQueue.empty()) mFluidQueue.push_back(spout->mQueue.front().fluidType);
+        if (!spout->mQueue.empty())
+            mFluidQueue.push_back(spout->mQueue.front().fluidType);
     }
     else if (const auto* generator = dynamic_cast<const Generator*>(mObject.get()))
     {
         mState = generator->isBroken() ? 1 : 0;
         mFluidQueue.clear();
-        if (generator->nextFluidInQueue() >= 0) mFluidQueue.push_back(generator->nextFluidInQueue());
+        if (generator->nextFluidInQueue() >= 0)
+            mFluidQueue.push_back(generator->nextFluidInQueue());
     }
 }
 
@@ -146,7 +158,8 @@ void WorldObject::attachChild(WorldObject* child)
 
 void WorldObject::detachFromParent()
 {
-    if (mParent == nullptr) return;
+    if (mParent == nullptr)
+        return;
     auto& siblings = mParent->mChildren;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     mParent = nullptr;

@@ -15,27 +15,40 @@ using namespace WorldDefs;
 
 constexpr int kBlock = VIS_BLOCK_SIZE;
 constexpr int kNeighbourWeights[9] = {1, 2, 4, 8, 0, 16, 32, 64, 128};
-const std::set<int> kBadNeighbourMasks = {0,   1,   2,   3,   4,   5,   6,   8,   9,   10,  12,  13,  16,
-                                          17,  18,  19,  20,  24,  30,  32,  33,  34,  36,  40,  42,  48,
-                                          54,  57,  60,  62,  64,  65,  66,  68,  71,  72,  75,  80,  84,
-                                          96,  102, 108, 110, 120, 126, 128, 129, 130, 132, 136, 139, 144,
-                                          153, 156, 160, 189, 192, 195, 200, 203, 209, 210, 219, 226, 231};
+const std::set<int> kBadNeighbourMasks
+    = {0,   1,   2,   3,   4,   5,   6,   8,   9,   10,  12,  13,  16,  17,  18,  19,  20,  24,  30,  32,  33,  34,
+       36,  40,  42,  48,  54,  57,  60,  62,  64,  65,  66,  68,  71,  72,  75,  80,  84,  96,  102, 108, 110, 120,
+       126, 128, 129, 130, 132, 136, 139, 144, 153, 156, 160, 189, 192, 195, 200, 203, 209, 210, 219, 226, 231};
 // Maximum fillet length in cells per material.
 constexpr int kSmoothingLength[7] = {0, 5, 5, 1, 1, 1, 2};
 
-bool isFilled(uint8_t m) { return m != MT_Empty; }
+bool isFilled(uint8_t m)
+{
+    return m != MT_Empty;
+}
 // Solid for shape checks and tunnels: neither empty, algae nor coal.
-bool isHard(uint8_t m) { return m != MT_Empty && m != MT_Algae && m != MT_Coal; }
-bool isOpenSide(uint8_t m) { return m == MT_Empty || m == MT_Algae; }
+bool isHard(uint8_t m)
+{
+    return m != MT_Empty && m != MT_Algae && m != MT_Coal;
+}
+bool isOpenSide(uint8_t m)
+{
+    return m == MT_Empty || m == MT_Algae;
+}
 
 // Bit set when the neighbour on that side lies in the grid and `open` holds for its material.
-template <typename Open> uint8_t sideMask(const IndexGrid<MaterialInfo>& g, int c, int r, Open open)
+template <typename Open>
+uint8_t sideMask(const IndexGrid<MaterialInfo>& g, int c, int r, Open open)
 {
     uint8_t mask = 0;
-    if (r > 0 && open(g.at(c, r - 1).material)) mask |= DIR_Up;
-    if (c + 1 < g.mWidth && open(g.at(c + 1, r).material)) mask |= DIR_Right;
-    if (r + 1 < g.mHeight && open(g.at(c, r + 1).material)) mask |= DIR_Down;
-    if (c > 0 && open(g.at(c - 1, r).material)) mask |= DIR_Left;
+    if (r > 0 && open(g.at(c, r - 1).material))
+        mask |= DIR_Up;
+    if (c + 1 < g.mWidth && open(g.at(c + 1, r).material))
+        mask |= DIR_Right;
+    if (r + 1 < g.mHeight && open(g.at(c, r + 1).material))
+        mask |= DIR_Down;
+    if (c > 0 && open(g.at(c - 1, r).material))
+        mask |= DIR_Left;
     return mask;
 }
 
@@ -60,13 +73,16 @@ int World::neighbourMask(const IndexGrid<MaterialInfo>* grid, int column, int ro
 
 void World::_flagCellForRedraw(const GridCell& cell)
 {
-    if (!mVisBlockDirty) return;
+    if (!mVisBlockDirty)
+        return;
     const int bx = cell.column >> VIS_BLOCK_SHIFT_SIZE;
     const int by = cell.row >> VIS_BLOCK_SHIFT_SIZE;
     const int columns = mVisBlockDirty->mWidth;
     const int rows = mVisBlockDirty->mHeight;
-    auto flag = [&](int x, int y) {
-        if (mVisBlockDirty->contains(x, y)) mVisBlockDirty->at(x, y) = 1;
+    auto flag = [&](int x, int y)
+    {
+        if (mVisBlockDirty->contains(x, y))
+            mVisBlockDirty->at(x, y) = 1;
     };
     flag(bx, by);
     const bool left = cell.column - kBlock * bx < 11 && bx > 0;
@@ -76,16 +92,22 @@ void World::_flagCellForRedraw(const GridCell& cell)
     if (top)
     {
         flag(bx, by - 1);
-        if (left) flag(bx - 1, by - 1);
-        if (right) flag(bx + 1, by - 1);
+        if (left)
+            flag(bx - 1, by - 1);
+        if (right)
+            flag(bx + 1, by - 1);
     }
-    if (left) flag(bx - 1, by);
-    if (right) flag(bx + 1, by);
+    if (left)
+        flag(bx - 1, by);
+    if (right)
+        flag(bx + 1, by);
     if (bottom)
     {
         flag(bx, by + 1);
-        if (left) flag(bx - 1, by + 1);
-        if (right) flag(bx + 1, by + 1);
+        if (left)
+            flag(bx - 1, by + 1);
+        if (right)
+            flag(bx + 1, by + 1);
     }
 }
 
@@ -94,11 +116,20 @@ void World::_clearCell(IndexGrid<MaterialInfo>* grid, const GridCell& cell)
     MaterialInfo& info = grid->at(cell);
     switch (info.material)
     {
-    case MT_Dirt: mDigParticleCells.erase(cell); break;
-    case MT_Ice: mIceSparkleCells.erase(cell); break;
-    case MT_Algae: mAlgaeDots.erase(cell); break;
-    case MT_Coal: mCoalDots.erase(cell); break;
-    default: break;
+    case MT_Dirt:
+        mDigParticleCells.erase(cell);
+        break;
+    case MT_Ice:
+        mIceSparkleCells.erase(cell);
+        break;
+    case MT_Algae:
+        mAlgaeDots.erase(cell);
+        break;
+    case MT_Coal:
+        mCoalDots.erase(cell);
+        break;
+    default:
+        break;
     }
     info.material = MT_Empty;
     info.collisionStatus = CS_Empty;
@@ -106,7 +137,10 @@ void World::_clearCell(IndexGrid<MaterialInfo>* grid, const GridCell& cell)
     _flagCellForRedraw(cell);
 }
 
-void World::rebuildPolygonsForGrid() { _remeshBlocks(true); }
+void World::rebuildPolygonsForGrid()
+{
+    _remeshBlocks(true);
+}
 
 void World::createPolygonsForGrid(IndexGrid<MaterialInfo>* grid)
 {
@@ -116,27 +150,29 @@ void World::createPolygonsForGrid(IndexGrid<MaterialInfo>* grid)
 
 void World::_remeshBlocks(bool all)
 {
-    if (!mMaterialGrid || !mVisBlockDirty) return;
+    if (!mMaterialGrid || !mVisBlockDirty)
+        return;
     IndexGrid<MaterialInfo>* grid = mMaterialGrid.get();
     std::vector<GridCell> blocks;
     for (int by = 0; by < mVisBlockDirty->mHeight; ++by)
     {
         for (int bx = 0; bx < mVisBlockDirty->mWidth; ++bx)
         {
-            if (all || mVisBlockDirty->at(bx, by) != 0) blocks.emplace_back(bx, by);
+            if (all || mVisBlockDirty->at(bx, by) != 0)
+                blocks.emplace_back(bx, by);
         }
     }
-    for (const GridCell& b : blocks) _resetBlockStatus(grid, b.column, b.row);
+    for (const GridCell& b : blocks)
+        _resetBlockStatus(grid, b.column, b.row);
     for (const GridCell& b : blocks)
     {
         _calculateCollisionGrid(grid, GridCell(kBlock * b.column, kBlock * b.row),
                                 GridCell(std::min(grid->mWidth - 1, kBlock * b.column + kBlock),
                                          std::min(grid->mHeight - 1, kBlock * b.row + kBlock)));
     }
-    const EdgeStrips::SegmentSink sink = [this, grid](const GridCell& cell, const Orvel::Vector2& a,
-                                                      const Orvel::Vector2& b, uint8_t material) {
-        _considerOutlineForCollision(grid, cell, a, b, material);
-    };
+    const EdgeStrips::SegmentSink sink
+        = [this, grid](const GridCell& cell, const Orvel::Vector2& a, const Orvel::Vector2& b, uint8_t material)
+    { _considerOutlineForCollision(grid, cell, a, b, material); };
     for (const GridCell& b : blocks)
     {
         const int overflows = mStrips.mOverflows;
@@ -146,7 +182,8 @@ void World::_remeshBlocks(bool all)
                                     MT_Dirt, kSmoothingLength, sink);
         mStripOverflows += mStrips.mOverflows - overflows;
     }
-    for (const GridCell& b : blocks) _calculateClosestEdgeCellsForVisBlock(grid, b.column, b.row);
+    for (const GridCell& b : blocks)
+        _calculateClosestEdgeCellsForVisBlock(grid, b.column, b.row);
 }
 
 void World::_resetBlockStatus(IndexGrid<MaterialInfo>* grid, int bx, int by)
@@ -182,19 +219,26 @@ bool World::_processCollisionFilledCell(IndexGrid<MaterialInfo>* grid, const Gri
     {
         switch (mask)
         {
-        case 11: remove = c >= 2 && r >= 2 && (hard(c, r - 2) || hard(c - 2, r)); break;
-        case 22: remove = c < columns - 2 && r >= 2 && (hard(c + 2, r) || hard(c, r - 2)); break;
-        case 104: remove = c >= 2 && r < rows - 2 && (hard(c - 2, r) || hard(c, r + 2)); break;
+        case 11:
+            remove = c >= 2 && r >= 2 && (hard(c, r - 2) || hard(c - 2, r));
+            break;
+        case 22:
+            remove = c < columns - 2 && r >= 2 && (hard(c + 2, r) || hard(c, r - 2));
+            break;
+        case 104:
+            remove = c >= 2 && r < rows - 2 && (hard(c - 2, r) || hard(c, r + 2));
+            break;
         case 208:
             remove = true;
-            if (m == MT_Dirt && c < columns - 2 && r < rows - 2 && neighbourMask(grid, c + 1, r) == 104 &&
-                neighbourMask(grid, c, r + 1) == 22 && neighbourMask(grid, c + 1, r + 1) == 11)
+            if (m == MT_Dirt && c < columns - 2 && r < rows - 2 && neighbourMask(grid, c + 1, r) == 104
+                && neighbourMask(grid, c, r + 1) == 22 && neighbourMask(grid, c + 1, r + 1) == 11)
             {
                 for (const GridCell& other : {GridCell(c + 1, r), GridCell(c, r + 1), GridCell(c + 1, r + 1)})
                     _removeFilledCell(grid, other);
             }
             break;
-        default: break;
+        default:
+            break;
         }
     }
     if (!remove && m == MT_Rock)
@@ -202,26 +246,43 @@ bool World::_processCollisionFilledCell(IndexGrid<MaterialInfo>* grid, const Gri
         auto rock = [&](int x, int y) { return grid->contains(x, y) && grid->at(x, y).material == MT_Rock; };
         remove = !rock(c, r - 1) && !rock(c + 1, r) && !rock(c, r + 1) && !rock(c - 1, r);
     }
-    if (!remove) remove = kBadNeighbourMasks.count(mask) != 0;
-    if (remove) _removeFilledCell(grid, cell);
+    if (!remove)
+        remove = kBadNeighbourMasks.count(mask) != 0;
+    if (remove)
+        _removeFilledCell(grid, cell);
     return remove;
 }
 
 bool World::_expandTunnel(IndexGrid<MaterialInfo>* grid, const GridCell& t, int direction)
 {
-    if (isHard(grid->at(t).material)) return false;
+    if (isHard(grid->at(t).material))
+        return false;
     GridCell l, r;
     switch (direction)
     {
-    case DIR_Up: l = {t.column - 1, t.row}; r = {t.column + 1, t.row}; break;
-    case DIR_Right: l = {t.column, t.row - 1}; r = {t.column, t.row + 1}; break;
-    case DIR_Down: l = {t.column + 1, t.row}; r = {t.column - 1, t.row}; break;
-    default: l = {t.column, t.row + 1}; r = {t.column, t.row - 1}; break;
+    case DIR_Up:
+        l = {t.column - 1, t.row};
+        r = {t.column + 1, t.row};
+        break;
+    case DIR_Right:
+        l = {t.column, t.row - 1};
+        r = {t.column, t.row + 1};
+        break;
+    case DIR_Down:
+        l = {t.column + 1, t.row};
+        r = {t.column - 1, t.row};
+        break;
+    default:
+        l = {t.column, t.row + 1};
+        r = {t.column, t.row - 1};
+        break;
     }
     const bool lSolid = grid->contains(l.column, l.row) && isHard(grid->at(l).material);
     const bool rSolid = grid->contains(r.column, r.row) && isHard(grid->at(r).material);
-    if (grid->contains(l.column, l.row) && grid->at(l).material == MT_Dirt) _clearCell(grid, l);
-    else if (grid->contains(r.column, r.row) && grid->at(r).material == MT_Dirt) _clearCell(grid, r);
+    if (grid->contains(l.column, l.row) && grid->at(l).material == MT_Dirt)
+        _clearCell(grid, l);
+    else if (grid->contains(r.column, r.row) && grid->at(r).material == MT_Dirt)
+        _clearCell(grid, r);
     return lSolid && rSolid;
 }
 
@@ -241,8 +302,8 @@ bool World::_processCollisionHole(IndexGrid<MaterialInfo>* grid, const GridCell&
         {
             for (int dc = -1; dc <= 1; ++dc)
             {
-                if ((dc != 0 || dr != 0) && grid->contains(c + dc, r + dr) &&
-                    grid->at(c + dc, r + dr).material == MT_Dirt)
+                if ((dc != 0 || dr != 0) && grid->contains(c + dc, r + dr)
+                    && grid->at(c + dc, r + dr).material == MT_Dirt)
                 {
                     _clearCell(grid, GridCell(c + dc, r + dr));
                     cleared = true;
@@ -251,22 +312,34 @@ bool World::_processCollisionHole(IndexGrid<MaterialInfo>* grid, const GridCell&
         }
         return cleared;
     }
-    if (n == 1) direction = up ? DIR_Up : right ? DIR_Right : down ? DIR_Down : DIR_Left;
-    else if (n == 2 && up && down) direction = DIR_Up;
-    else if (n == 2 && left && right) direction = DIR_Left;
-    if (direction == 0) return false;
+    if (n == 1)
+        direction = up ? DIR_Up : right ? DIR_Right : down ? DIR_Down : DIR_Left;
+    else if (n == 2 && up && down)
+        direction = DIR_Up;
+    else if (n == 2 && left && right)
+        direction = DIR_Left;
+    if (direction == 0)
+        return false;
     GridCell walker = cell;
     while (_expandTunnel(grid, walker, direction))
     {
         switch (direction)
         {
-        case DIR_Up: --walker.row; break;
-        case DIR_Right: ++walker.column; break;
-        case DIR_Down: ++walker.row; break;
-        default: --walker.column; break;
+        case DIR_Up:
+            --walker.row;
+            break;
+        case DIR_Right:
+            ++walker.column;
+            break;
+        case DIR_Down:
+            ++walker.row;
+            break;
+        default:
+            --walker.column;
+            break;
         }
-        if (walker.column < first.column || walker.row < first.row || walker.column >= last.column ||
-            walker.row >= last.row || !grid->contains(walker.column, walker.row))
+        if (walker.column < first.column || walker.row < first.row || walker.column >= last.column
+            || walker.row >= last.row || !grid->contains(walker.column, walker.row))
             break;
     }
     return false;
@@ -296,9 +369,10 @@ void World::_calculateCollisionGrid(IndexGrid<MaterialInfo>* grid, GridCell firs
                         bool twin = false;
                         for (int dr = -1; dr <= 1 && !twin; ++dr)
                             for (int dc = -1; dc <= 1 && !twin; ++dc)
-                                twin = (dc != 0 || dr != 0) && grid->contains(column + dc, row + dr) &&
-                                       grid->at(column + dc, row + dr).material == info.material;
-                        if (!twin) _clearCell(grid, cell);
+                                twin = (dc != 0 || dr != 0) && grid->contains(column + dc, row + dr)
+                                    && grid->at(column + dc, row + dr).material == info.material;
+                        if (!twin)
+                            _clearCell(grid, cell);
                     }
                     else if (info.material != MT_Empty)
                     {
@@ -313,8 +387,10 @@ void World::_calculateCollisionGrid(IndexGrid<MaterialInfo>* grid, GridCell firs
             }
             if (movedBack)
             {
-                if (column > 1) column -= 2;
-                if (row > 1) row -= 2;
+                if (column > 1)
+                    column -= 2;
+                if (row > 1)
+                    row -= 2;
             }
             ++row;
         }
@@ -335,21 +411,24 @@ void World::_fillCollisionEdgeTypes(IndexGrid<MaterialInfo>* grid, const GridCel
             switch (m)
             {
             case MT_Dirt:
-                info.fillEdges = sideMask(*grid, c, r, [](uint8_t n) { return n == MT_Empty || n == MT_Algae || n == MT_Coal; });
+                info.fillEdges
+                    = sideMask(*grid, c, r, [](uint8_t n) { return n == MT_Empty || n == MT_Algae || n == MT_Coal; });
                 info.outlineEdges = info.fillEdges;
                 info.collisionEdges = sideMask(*grid, c, r, isOpenSide);
                 break;
             case MT_Rock:
                 info.fillEdges = sideMask(*grid, c, r, notSame);
-                info.outlineEdges = sideMask(*grid, c, r, [](uint8_t n) {
-                    return n == MT_Empty || n == MT_Dirt || n == MT_Algae || n == MT_Coal;
-                });
+                info.outlineEdges = sideMask(
+                    *grid, c, r,
+                    [](uint8_t n) { return n == MT_Empty || n == MT_Dirt || n == MT_Algae || n == MT_Coal; });
                 info.collisionEdges = sideMask(*grid, c, r, isOpenSide);
                 break;
             case MT_Ice:
-                info.fillEdges = sideMask(*grid, c, r, [](uint8_t n) {
-                    return n == MT_Empty || n == MT_Dirt || n == MT_Rock || n == MT_Algae || n == MT_Coal;
-                });
+                info.fillEdges = sideMask(*grid, c, r,
+                                          [](uint8_t n) {
+                                              return n == MT_Empty || n == MT_Dirt || n == MT_Rock || n == MT_Algae
+                                                  || n == MT_Coal;
+                                          });
                 info.outlineEdges = info.fillEdges;
                 info.collisionEdges = sideMask(*grid, c, r, isOpenSide);
                 break;
@@ -364,7 +443,9 @@ void World::_fillCollisionEdgeTypes(IndexGrid<MaterialInfo>* grid, const GridCel
                 info.outlineEdges = sideMask(*grid, c, r, [](uint8_t n) { return n == MT_Empty; });
                 info.collisionEdges = 0;
                 break;
-            default: info.fillEdges = info.outlineEdges = info.collisionEdges = 0; break;
+            default:
+                info.fillEdges = info.outlineEdges = info.collisionEdges = 0;
+                break;
             }
         }
     }
@@ -378,7 +459,8 @@ float nearestParameter(const Orvel::Vector2& a, const Orvel::Vector2& b, const O
 {
     const Orvel::Vector2 d = b - a;
     const float l2 = d.lengthSquared();
-    if (l2 <= 1e-16f) return 0.0f;
+    if (l2 <= 1e-16f)
+        return 0.0f;
     return std::clamp((p - a).dot(d) / l2, 0.0f, 1.0f);
 }
 
@@ -395,7 +477,8 @@ void World::_considerOutlineForCollision(IndexGrid<MaterialInfo>* grid, const Gr
         const Orvel::Vector2 centre = mGrid->getCellPos(cell);
         const float tOld = nearestParameter(info.pointA, info.pointB, centre);
         const float tNew = nearestParameter(a, b, centre);
-        if (std::fabs(0.5f - tOld) <= std::fabs(0.5f - tNew)) return;
+        if (std::fabs(0.5f - tOld) <= std::fabs(0.5f - tNew))
+            return;
     }
     info.pointA = a;
     info.pointB = b;
@@ -413,17 +496,22 @@ GridCell World::_getClosestGridCellFromColStatus(IndexGrid<MaterialInfo>* grid, 
             const int r = from.row + dr;
             if (dr == -ring || dr == ring)
             {
-                if (matches(from.column, r)) return {from.column, r};
+                if (matches(from.column, r))
+                    return {from.column, r};
                 for (int dc = 1; dc <= ring; ++dc)
                 {
-                    if (matches(from.column + dc, r)) return {from.column + dc, r};
-                    if (matches(from.column - dc, r)) return {from.column - dc, r};
+                    if (matches(from.column + dc, r))
+                        return {from.column + dc, r};
+                    if (matches(from.column - dc, r))
+                        return {from.column - dc, r};
                 }
             }
             else
             {
-                if (matches(from.column + ring, r)) return {from.column + ring, r};
-                if (matches(from.column - ring, r)) return {from.column - ring, r};
+                if (matches(from.column + ring, r))
+                    return {from.column + ring, r};
+                if (matches(from.column - ring, r))
+                    return {from.column - ring, r};
             }
         }
     }
@@ -437,9 +525,10 @@ void World::_calculateClosestEdgeCellsForVisBlock(IndexGrid<MaterialInfo>* grid,
         for (int r = kBlock * by; r < std::min(grid->mHeight, kBlock * by + kBlock); ++r)
         {
             MaterialInfo& info = grid->at(c, r);
-            if (info.collisionStatus != CS_Solid) continue;
-            const GridCell found =
-                _getClosestGridCellFromColStatus(grid, GridCell(c, r), GRID_NEAREST_EDGE_SEARCH_MAX_RADIUS, CS_Edge);
+            if (info.collisionStatus != CS_Solid)
+                continue;
+            const GridCell found
+                = _getClosestGridCellFromColStatus(grid, GridCell(c, r), GRID_NEAREST_EDGE_SEARCH_MAX_RADIUS, CS_Edge);
             info.nearestEdge = found == GridCell(c, r) ? -1 : grid->indexOf(found.column, found.row);
         }
     }

@@ -25,7 +25,10 @@ enum : int32_t
 constexpr int VIS_BLOCK_SIZE = 1 << VIS_BLOCK_SHIFT_SIZE;
 
 // Particle mass by fluid, from the fluid tuning records (steam is light).
-inline float particleMass(int fluid) { return FluidDescriptions[fluid].particleMass; }
+inline float particleMass(int fluid)
+{
+    return FluidDescriptions[fluid].particleMass;
+}
 
 } // namespace WorldDefs
 

@@ -9,7 +9,8 @@
 
 using namespace Orvel;
 
-namespace {
+namespace
+{
 
 // Records the calls it receives and, when asked, clears a timeline from inside its step.
 struct CallRecorder
@@ -33,7 +34,11 @@ SharedPtr<Callback> recorderCallback(CallRecorder& recorder)
 class SetFloatAction : public IAction
 {
 public:
-    SetFloatAction(float* target, float value) : mTarget(target), mValue(value) {}
+    SetFloatAction(float* target, float value)
+        : mTarget(target)
+        , mValue(value)
+    {
+    }
     bool execute(float) override
     {
         *mTarget = mValue;

@@ -9,7 +9,8 @@
 
 using namespace Orvel;
 
-namespace {
+namespace
+{
 
 constexpr int kRate = 16000;
 

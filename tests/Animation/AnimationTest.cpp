@@ -13,7 +13,8 @@
 
 using namespace Orvel;
 
-namespace {
+namespace
+{
 
 struct Heard
 {
@@ -253,8 +254,7 @@ TEST(AnimationTracks, AnglesAreWrappedAndChannelsWritten)
     Node node("n", 1);
     node.setLocalScale(Vector3(5.0f, 5.0f, 5.0f));
     NodeAnimationTrack positionOnly(&node);
-    positionOnly.setCurvePosition(ramp(1.0f, 0.0f, 4.0f), CurveManager::EmptyCurve,
-                                  CurveManager::EmptyCurve);
+    positionOnly.setCurvePosition(ramp(1.0f, 0.0f, 4.0f), CurveManager::EmptyCurve, CurveManager::EmptyCurve);
     positionOnly.apply(ABM_SET, 0.5f, 1.0f, 1.0f, false);
     EXPECT_FLOAT_EQ(node.getLocalPosition().x, 2.0f);
     EXPECT_FLOAT_EQ(node.getLocalScale().x, 5.0f); // only the position is written

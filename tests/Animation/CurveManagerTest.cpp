@@ -11,16 +11,14 @@
 using namespace Orvel;
 using TestSupport::ByteWriter;
 
-namespace {
+namespace
+{
 
 struct LoadRecorder
 {
     std::vector<int> curveResults;
     std::vector<bool> collectionResults;
-    void _curveLoaded(void* data)
-    {
-        curveResults.push_back(static_cast<CurveLoadedParameters*>(data)->result);
-    }
+    void _curveLoaded(void* data) { curveResults.push_back(static_cast<CurveLoadedParameters*>(data)->result); }
     void _collectionLoaded(void* data)
     {
         collectionResults.push_back(static_cast<CollectionLoadedParameters*>(data)->loaded);
@@ -28,8 +26,7 @@ struct LoadRecorder
 };
 
 // The record bytes of a two-key linear curve from 0 to `top` over one second.
-std::vector<uint8_t> rampRecord(float top, uint32_t flags, CompressionRecord positions,
-                                CompressionRecord values)
+std::vector<uint8_t> rampRecord(float top, uint32_t flags, CompressionRecord positions, CompressionRecord values)
 {
     LinearCurve curve;
     curve.addCurveKey(CurveKey(0.0f, 0.0f));
@@ -47,8 +44,7 @@ const CompressionRecord kValues{-10.0f, 10.0f};
 std::vector<uint8_t> version2(const std::vector<std::pair<std::string, float>>& curves)
 {
     ByteWriter file;
-    file.put<uint32_t>(0xC081EC55u).put<uint32_t>(2).put<uint32_t>(
-        static_cast<uint32_t>(curves.size()));
+    file.put<uint32_t>(0xC081EC55u).put<uint32_t>(2).put<uint32_t>(static_cast<uint32_t>(curves.size()));
     file.put<uint32_t>(CCF_1_Byte_Compression);
     file.put(kValues.min).put(kValues.max).put(kPositions.min).put(kPositions.max);
     for (const auto& [name, top] : curves)
@@ -60,8 +56,7 @@ std::vector<uint8_t> version2(const std::vector<std::pair<std::string, float>>& 
 }
 
 // A version-3 folder: name, subtree size (patched), curve and folder counts, curves, folders.
-void folder(ByteWriter& file, const std::string& name,
-            const std::vector<std::pair<std::string, float>>& curves,
+void folder(ByteWriter& file, const std::string& name, const std::vector<std::pair<std::string, float>>& curves,
             const std::vector<std::function<void(ByteWriter&)>>& subfolders)
 {
     const size_t start = file.size();
@@ -84,20 +79,19 @@ std::vector<uint8_t> version3Tree()
     ByteWriter file;
     file.put<uint32_t>(0xC081EC55u).put<uint32_t>(3).put<uint32_t>(0).put<uint32_t>(0).put<uint32_t>(0);
     folder(file, "R", {},
-           {[](ByteWriter& f) {
-                folder(f, "A", {}, {[](ByteWriter& g) { folder(g, "B", {{"c", 3.0f}}, {}); }});
-            },
-            [](ByteWriter& f) { folder(f, "D", {{"e", 5.0f}}, {}); }});
+           {[](ByteWriter& f) { folder(f, "A", {}, {[](ByteWriter& g) {
+                                           folder(g, "B", {{"c", 3.0f}}, {});
+                                       }}); },
+            [](ByteWriter& f) {
+                folder(f, "D", {{"e", 5.0f}}, {});
+            }});
     return file.data();
 }
 
 class CurveManagerTest : public ::testing::Test
 {
 protected:
-    SharedPtr<Callback> curveCallback()
-    {
-        return CreateMemberCallbackPtr(recorder, &LoadRecorder::_curveLoaded);
-    }
+    SharedPtr<Callback> curveCallback() { return CreateMemberCallbackPtr(recorder, &LoadRecorder::_curveLoaded); }
     SharedPtr<Callback> collectionCallback()
     {
         return CreateMemberCallbackPtr(recorder, &LoadRecorder::_collectionLoaded);
@@ -190,9 +184,8 @@ TEST_F(CurveManagerTest, InvalidCollectionsAreRejectedWhole)
     duplicateIDs.put<uint8_t>(1).put(0.0f).put(1.0f).put<uint8_t>(1).put(0.0f).put(1.0f);
 
     const std::vector<std::pair<std::string, std::vector<uint8_t>>> broken = {
-        {"/bad/magic.bin", wrongMagic},     {"/bad/count.bin", countTooLarge},
-        {"/bad/leftover.bin", leftOver},    {"/bad/name.bin", nameTooLong},
-        {"/bad/version.bin", badVersion},   {"/bad/ids.bin", duplicateIDs.data()},
+        {"/bad/magic.bin", wrongMagic}, {"/bad/count.bin", countTooLarge}, {"/bad/leftover.bin", leftOver},
+        {"/bad/name.bin", nameTooLong}, {"/bad/version.bin", badVersion},  {"/bad/ids.bin", duplicateIDs.data()},
         {"/bad/empty.bin", {}},
     };
     const size_t before = manager->getCachedCurveCount();

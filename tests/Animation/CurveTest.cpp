@@ -11,7 +11,8 @@
 
 using namespace Orvel;
 
-namespace {
+namespace
+{
 
 // Keys (0, 0) and (1, 2) of a linear curve with the given loop types.
 std::unique_ptr<LinearCurve> rampCurve(CurveLoopType pre, CurveLoopType post)
@@ -27,8 +28,7 @@ std::unique_ptr<LinearCurve> rampCurve(CurveLoopType pre, CurveLoopType post)
 
 std::unique_ptr<Curve> curveFromXml(const std::string& xml)
 {
-    xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "curve.xml", nullptr,
-                                  XML_PARSE_NONET);
+    xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "curve.xml", nullptr, XML_PARSE_NONET);
     if (!doc)
         return nullptr;
     std::unique_ptr<Curve> curve(Curve::loadFromXml(xmlDocGetRootElement(doc), 0.0f));
@@ -79,8 +79,7 @@ TEST(Curve, LoopTypesBeforeAndAfterTheKeys)
     for (const Case& c : cases)
     {
         auto curve = rampCurve(c.pre, c.post);
-        EXPECT_FLOAT_EQ(curve->evaluate(c.x), c.expected)
-            << "loops " << c.pre << "/" << c.post << " at " << c.x;
+        EXPECT_FLOAT_EQ(curve->evaluate(c.x), c.expected) << "loops " << c.pre << "/" << c.post << " at " << c.x;
     }
 }
 
@@ -331,8 +330,8 @@ TEST(Curve, CompressedRecordWithThreshold)
     source.writeToBuffer(bytes.data(), CCF_2_Byte_Compression, positions, values);
 
     BasicBinaryReader reader(bytes.data(), bytes.size());
-    std::unique_ptr<Curve> thinned(createCurveForTypeFromBuffer(
-        CT_TWEENED_LINEAR, CCF_2_Byte_Compression, reader, positions, values, 0.2f));
+    std::unique_ptr<Curve> thinned(
+        createCurveForTypeFromBuffer(CT_TWEENED_LINEAR, CCF_2_Byte_Compression, reader, positions, values, 0.2f));
     ASSERT_TRUE(thinned);
     EXPECT_TRUE(reader.eob());
     ASSERT_EQ(thinned->getKeyCount(), 2u);

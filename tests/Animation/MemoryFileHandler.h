@@ -11,7 +11,8 @@
 #include "IO/FileHandler.h"
 #include "IO/FileManager.h"
 
-namespace TestSupport {
+namespace TestSupport
+{
 
 class MemoryFileHandler : public Orvel::FileHandler
 {

@@ -17,13 +17,16 @@
 
 using namespace Orvel;
 
-namespace {
+namespace
+{
 
 // Each animation is one second long: its sprite track's only event lies at 1.0.
-std::string animation(const char* name) {
-    return std::string("<Animation name=\"") + name + "\" fps=\"30\" forceFPS=\"0\"><SpriteAnimationTrack sprite=\"shoe\">"
-           "<SpriteAnimationEvent time=\"1.0\" animationName=\"none\" loops=\"0\" singleFrame=\"0\"/>"
-           "</SpriteAnimationTrack></Animation>";
+std::string animation(const char* name)
+{
+    return std::string("<Animation name=\"") + name
+        + "\" fps=\"30\" forceFPS=\"0\"><SpriteAnimationTrack sprite=\"shoe\">"
+          "<SpriteAnimationEvent time=\"1.0\" animationName=\"none\" loops=\"0\" singleFrame=\"0\"/>"
+          "</SpriteAnimationTrack></Animation>";
 }
 
 const char* const kList = R"(<AnimationList aniFiles="/Actor/hero.ani">
@@ -48,34 +51,49 @@ const char* const kList = R"(<AnimationList aniFiles="/Actor/hero.ani">
   <Emitters><Emitter path="/Actor/none.emitter" baseNode="hip"/><Emitter/></Emitters>
 </AnimationList>)";
 
-struct Heard { std::string name; AnimationEventType type; };
+struct Heard
+{
+    std::string name;
+    AnimationEventType type;
+};
 
-class SkeletonActorTest : public ::testing::Test {
+class SkeletonActorTest : public ::testing::Test
+{
 protected:
-    void SetUp() override {
-        mFiles.addFile("/Actor/hero.skel", std::string(
-            R"(<Skeleton name="hero"><Bone name="hip"><Sprite name="shoe" relativePath="/None/s.sprite"/></Bone></Skeleton>)"));
-        mFiles.addFile("/Actor/hero.ani", "<Animations>" + animation("idle_a") + animation("idle_b") +
-                                              animation("wave") + "</Animations>");
+    void SetUp() override
+    {
+        mFiles.addFile(
+            "/Actor/hero.skel",
+            std::string(
+                R"(<Skeleton name="hero"><Bone name="hip"><Sprite name="shoe" relativePath="/None/s.sprite"/></Bone></Skeleton>)"));
+        mFiles.addFile("/Actor/hero.ani",
+                       "<Animations>" + animation("idle_a") + animation("idle_b") + animation("wave")
+                           + "</Animations>");
         mFiles.addFile("/Actor/hero.xml", std::string(kList));
         sHeard.clear();
     }
 
-    void load(SkeletonActor& actor) {
+    void load(SkeletonActor& actor)
+    {
         actor.loadSkeletonWithAnimationDescriptions("hero", "/Actor/hero.skel", "/Actor/hero.xml");
         ASSERT_NE(actor.mSkeleton, nullptr);
         ASSERT_TRUE(actor.mAnimationDescriptionLoaded);
     }
 
-    void listen(SkeletonActor& actor) {
-        actor.mCallbacks[this] = CreateCallbackPtr([](void* p) {
-            auto* e = static_cast<SkeletonActor::SkeletonActorEventParameters*>(p);
-            sHeard.push_back({e->animationName, e->type});
-        });
+    void listen(SkeletonActor& actor)
+    {
+        actor.mCallbacks[this] = CreateCallbackPtr(
+            [](void* p)
+            {
+                auto* e = static_cast<SkeletonActor::SkeletonActorEventParameters*>(p);
+                sHeard.push_back({e->animationName, e->type});
+            });
     }
 
-    static void run(SkeletonActor& actor, float seconds) {
-        for (float t = 0; t < seconds; t += 0.25f) actor.update(0.25f);
+    static void run(SkeletonActor& actor, float seconds)
+    {
+        for (float t = 0; t < seconds; t += 0.25f)
+            actor.update(0.25f);
     }
 
     TestSupport::MemoryFileHandler mFiles;
@@ -86,7 +104,8 @@ std::vector<Heard> SkeletonActorTest::sHeard;
 
 } // namespace
 
-TEST_F(SkeletonActorTest, DescriptionRegistersScenesGroupsAndAnimations) {
+TEST_F(SkeletonActorTest, DescriptionRegistersScenesGroupsAndAnimations)
+{
     SkeletonActor actor;
     load(actor);
     EXPECT_EQ(actor.mSceneIdentifiers.at("menu"), 1u);
@@ -101,14 +120,15 @@ TEST_F(SkeletonActorTest, DescriptionRegistersScenesGroupsAndAnimations) {
     EXPECT_EQ(actor.mGroupAnimations.at(1), (std::vector<std::string>{"idleA", "idleB"}));
     ASSERT_EQ(actor.mNextGroups.at(1).size(), 2u); // the unknown follow-up is dropped
     EXPECT_EQ(actor.mNextGroups.at(1)[1].mProbability, 3);
-    EXPECT_EQ(actor.mEmitters.size(), 1u);         // an emitter without a path takes no index
+    EXPECT_EQ(actor.mEmitters.size(), 1u); // an emitter without a path takes no index
     EXPECT_EQ(actor.mEmitters[0]->getParent(), actor.mSkeleton->getBone("hip"));
     EXPECT_NE(actor.mSkeleton->getAnimationManager().getAnimation("wave"), nullptr);
     ASSERT_EQ(actor.mAnimationData.at("waveHand").mEvents.at(AET_MARKER).size(), 1u);
     EXPECT_EQ(actor.mAnimationData.at("waveHand").mEvents.at(AET_MARKER)[0]->mMarkerId, 0);
 }
 
-TEST_F(SkeletonActorTest, InitWaitsForTheDescriptionAndResolvesTheSceneThen) {
+TEST_F(SkeletonActorTest, InitWaitsForTheDescriptionAndResolvesTheSceneThen)
+{
     SkeletonActor actor;
     actor.loadSkeleton("hero", "/Actor/hero.skel");
     actor.init(Vector2(5, 6), std::string("shop"), Vector2(2, 2), false);
@@ -126,7 +146,8 @@ TEST_F(SkeletonActorTest, InitWaitsForTheDescriptionAndResolvesTheSceneThen) {
     EXPECT_EQ(actor.mCurrentScene, 0xFFFFFFFFu);
 }
 
-TEST_F(SkeletonActorTest, LoopedPassesReachListenersInOrderAndMarkersRunTheirActions) {
+TEST_F(SkeletonActorTest, LoopedPassesReachListenersInOrderAndMarkersRunTheirActions)
+{
     SkeletonActor actor;
     load(actor);
     actor.init(Vector2(), 0xFFFFFFFFu, Vector2(1, 1), false);
@@ -135,9 +156,8 @@ TEST_F(SkeletonActorTest, LoopedPassesReachListenersInOrderAndMarkersRunTheirAct
     static std::vector<AnimationEventType>* sink = nullptr;
     sink = &skeletonEvents;
     // Listeners are called in key order: the null key hears each event before the actor reacts to it.
-    actor.mSkeleton->getAnimationManager().mListeners[nullptr] = CreateCallbackPtr([](void* p) {
-        sink->push_back(static_cast<AnimationCallbackParameters*>(p)->type);
-    });
+    actor.mSkeleton->getAnimationManager().mListeners[nullptr]
+        = CreateCallbackPtr([](void* p) { sink->push_back(static_cast<AnimationCallbackParameters*>(p)->type); });
 
     actor.playAnimation("waveHand", 0.0f, APM_LOOP, 2, true);
     ParticleEmitter* emitter = actor.mEmitters[0];
@@ -162,12 +182,14 @@ TEST_F(SkeletonActorTest, LoopedPassesReachListenersInOrderAndMarkersRunTheirAct
     actor.mSkeleton->getAnimationManager().mListeners.erase(nullptr);
 }
 
-TEST_F(SkeletonActorTest, FollowUpGroupIsDrawnByWeightWithTheSeededRandom) {
+TEST_F(SkeletonActorTest, FollowUpGroupIsDrawnByWeightWithTheSeededRandom)
+{
     SkeletonActor actor;
     load(actor);
     actor.init(Vector2(), 0xFFFFFFFFu, Vector2(1, 1), false);
     int chosenFirst = 0, chosenSecond = 0;
-    for (unsigned seed = 1; seed <= 40; ++seed) {
+    for (unsigned seed = 1; seed <= 40; ++seed)
+    {
         std::srand(seed);
         const int r = std::rand() % 4; // the draw the actor will make
         std::srand(seed);
@@ -186,7 +208,8 @@ TEST_F(SkeletonActorTest, FollowUpGroupIsDrawnByWeightWithTheSeededRandom) {
     EXPECT_GT(chosenSecond, chosenFirst);
 }
 
-TEST_F(SkeletonActorTest, ZeroWeightsAndEmptyOrUnknownGroupsAreSkipped) {
+TEST_F(SkeletonActorTest, ZeroWeightsAndEmptyOrUnknownGroupsAreSkipped)
+{
     SkeletonActor actor;
     load(actor);
     actor.init(Vector2(), 1u, Vector2(1, 1), false); // "menu"
@@ -210,7 +233,8 @@ TEST_F(SkeletonActorTest, ZeroWeightsAndEmptyOrUnknownGroupsAreSkipped) {
     EXPECT_EQ(actor.mCurrentGroup, 1);
 }
 
-TEST_F(SkeletonActorTest, FinishedGroupPassStartsTheChosenFollowUp) {
+TEST_F(SkeletonActorTest, FinishedGroupPassStartsTheChosenFollowUp)
+{
     SkeletonActor actor;
     load(actor);
     actor.init(Vector2(), 0xFFFFFFFFu, Vector2(1, 1), false);
@@ -224,7 +248,8 @@ TEST_F(SkeletonActorTest, FinishedGroupPassStartsTheChosenFollowUp) {
     EXPECT_EQ(actor.mNextGroup, 0);
 }
 
-TEST_F(SkeletonActorTest, BrowsingWrapsBothWays) {
+TEST_F(SkeletonActorTest, BrowsingWrapsBothWays)
+{
     SkeletonActor actor;
     load(actor);
     actor.init(Vector2(), 0xFFFFFFFFu, Vector2(1, 1), false);
@@ -233,7 +258,8 @@ TEST_F(SkeletonActorTest, BrowsingWrapsBothWays) {
     EXPECT_EQ(actor.playNextAnimation(true, APM_ONCE, false), "idle_a");
 }
 
-TEST_F(SkeletonActorTest, ActionsAgainstMissingEmittersOrBrokenFilesDoNotStop) {
+TEST_F(SkeletonActorTest, ActionsAgainstMissingEmittersOrBrokenFilesDoNotStop)
+{
     SkeletonActor actor;
     mFiles.addFile("/Actor/broken.xml", std::string("<AnimationList><Animations>"));
     actor.loadSkeleton("hero", "/Actor/hero.skel");
@@ -247,27 +273,31 @@ TEST_F(SkeletonActorTest, ActionsAgainstMissingEmittersOrBrokenFilesDoNotStop) {
     EXPECT_TRUE(actor.mAnimationDescriptionLoaded);
 }
 
-TEST(SkeletonActorManagerTest, ChannelsFileActorsById) {
+TEST(SkeletonActorManagerTest, ChannelsFileActorsById)
+{
     SkeletonActorManager manager;
-    SkeletonActor* a = manager.getSkeletonActorWithID("menu", "a", SkeletonActorManager::CCB_REUSE,
-                                                      SkeletonActorManager::CB_ADD);
-    EXPECT_EQ(manager.getSkeletonActorWithID("menu", "a", SkeletonActorManager::CCB_REUSE, SkeletonActorManager::CB_ADD), a);
+    SkeletonActor* a
+        = manager.getSkeletonActorWithID("menu", "a", SkeletonActorManager::CCB_REUSE, SkeletonActorManager::CB_ADD);
+    EXPECT_EQ(
+        manager.getSkeletonActorWithID("menu", "a", SkeletonActorManager::CCB_REUSE, SkeletonActorManager::CB_ADD), a);
     manager.getSkeletonActorWithID("menu", "b", SkeletonActorManager::CCB_REUSE, SkeletonActorManager::CB_ADD);
     EXPECT_EQ(manager.getActorCount("menu"), 2u);
-    manager.getSkeletonActorWithID("menu", "c", SkeletonActorManager::CCB_REUSE, SkeletonActorManager::CB_CLEAR_CHANNEL);
+    manager.getSkeletonActorWithID("menu", "c", SkeletonActorManager::CCB_REUSE,
+                                   SkeletonActorManager::CB_CLEAR_CHANNEL);
     EXPECT_EQ(manager.getActorCount("menu"), 1u);
-    SkeletonActor* c = manager.getSkeletonActorWithID("menu", "c", SkeletonActorManager::CCB_REUSE,
-                                                      SkeletonActorManager::CB_ADD);
+    SkeletonActor* c
+        = manager.getSkeletonActorWithID("menu", "c", SkeletonActorManager::CCB_REUSE, SkeletonActorManager::CB_ADD);
     c->mAnimationDescriptionLoaded = true;
-    SkeletonActor* replaced = manager.getSkeletonActorWithID("menu", "c", SkeletonActorManager::CCB_REPLACE,
-                                                             SkeletonActorManager::CB_ADD);
+    SkeletonActor* replaced
+        = manager.getSkeletonActorWithID("menu", "c", SkeletonActorManager::CCB_REPLACE, SkeletonActorManager::CB_ADD);
     EXPECT_FALSE(replaced->mAnimationDescriptionLoaded);
     EXPECT_FALSE(manager.clearChannel("never"));
     EXPECT_TRUE(manager.clearChannel("menu"));
     EXPECT_EQ(manager.getActorCount("menu"), 0u);
 }
 
-TEST_F(SkeletonActorTest, CueTrackFiresOneCueStrictlyAfterItsTimePerCall) {
+TEST_F(SkeletonActorTest, CueTrackFiresOneCueStrictlyAfterItsTimePerCall)
+{
     SkeletonActor actor;
     load(actor);
     actor.init(Vector2(), 0xFFFFFFFFu, Vector2(1, 1), false);
@@ -291,7 +321,8 @@ TEST_F(SkeletonActorTest, CueTrackFiresOneCueStrictlyAfterItsTimePerCall) {
 }
 
 // A keyframe animation of its own (a puppet show's, say) drives the actor through its cue tracks.
-TEST_F(SkeletonActorTest, KeyframeAnimationCuesTheActorFromItsCueTracks) {
+TEST_F(SkeletonActorTest, KeyframeAnimationCuesTheActorFromItsCueTracks)
+{
     SkeletonActor actor;
     load(actor);
     actor.init(Vector2(), 0xFFFFFFFFu, Vector2(1, 1), false);
@@ -337,7 +368,8 @@ TEST_F(SkeletonActorTest, KeyframeAnimationCuesTheActorFromItsCueTracks) {
 
 // When a cross-fade copy hands its state back to the registered animation, the cues it fired stay
 // fired: the registered animation does not cue the actor a second time.
-TEST_F(SkeletonActorTest, CueTrackPositionsFollowTheStateOfACrossFadeCopy) {
+TEST_F(SkeletonActorTest, CueTrackPositionsFollowTheStateOfACrossFadeCopy)
+{
     Animation registered("scene", nullptr);
     auto* cues = new SkeletonActorCueAnimationTrack(nullptr);
     cues->addAnimationEvent(0.2f, "idleA", APM_ONCE, 0, false, true, SkeletonActor::ASST_PLAY, 0.0f);
@@ -354,7 +386,8 @@ TEST_F(SkeletonActorTest, CueTrackPositionsFollowTheStateOfACrossFadeCopy) {
     EXPECT_EQ(cues->getLastFired(), 0);
 }
 
-TEST_F(SkeletonActorTest, PropsAreCreatedOnlyWhenNamedOrShownByARequestedScene) {
+TEST_F(SkeletonActorTest, PropsAreCreatedOnlyWhenNamedOrShownByARequestedScene)
+{
     mFiles.addFile("/Actor/props.xml", std::string(R"(<AnimationList aniFiles="/Actor/hero.ani">
       <Scenes><S name="menu"/><S name="shop"/></Scenes>
       <Animations><A name="hold" armatureName="wave"><Events><E type="began">

@@ -18,9 +18,11 @@
 using namespace Orvel;
 using TestSupport::ByteWriter;
 
-namespace {
+namespace
+{
 
-std::unique_ptr<Skeleton> skeletonFrom(const std::string& xml) {
+std::unique_ptr<Skeleton> skeletonFrom(const std::string& xml)
+{
     XMLDocument document(xml.data(), xml.size(), "Skeleton");
     EXPECT_TRUE(document.isValid());
     return std::unique_ptr<Skeleton>(Skeleton::createFromXmlNode(document.getRoot()));
@@ -38,7 +40,8 @@ const char* const kSkeleton = R"(<Skeleton name="hero">
 
 // One record of a binary set: name, size, fps, forceFPS, node tracks, sprite tracks.
 std::vector<uint8_t> record(const std::string& name, const std::vector<uint8_t>& nodeTracks, uint32_t nodeCount,
-                            const std::vector<uint8_t>& spriteTracks = {}, uint32_t spriteCount = 0) {
+                            const std::vector<uint8_t>& spriteTracks = {}, uint32_t spriteCount = 0)
+{
     ByteWriter tail;
     tail.put<float>(30.0f).put<uint32_t>(1).put<uint32_t>(nodeCount).bytes(nodeTracks);
     tail.put<uint32_t>(spriteCount).bytes(spriteTracks);
@@ -49,24 +52,29 @@ std::vector<uint8_t> record(const std::string& name, const std::vector<uint8_t>&
     return out.data();
 }
 
-std::vector<uint8_t> set(const std::vector<std::vector<uint8_t>>& records, uint16_t version = 1) {
+std::vector<uint8_t> set(const std::vector<std::vector<uint8_t>>& records, uint16_t version = 1)
+{
     ByteWriter out;
     out.put<uint32_t>(0xC081DA11u).put<uint16_t>(version).put<uint16_t>(0).put<uint32_t>(uint32_t(records.size()));
     out.name("");
-    for (const auto& r : records) out.bytes(r);
+    for (const auto& r : records)
+        out.bytes(r);
     return out.data();
 }
 
-std::vector<uint8_t> hipTrack(uint32_t flags, std::initializer_list<const char*> paths) {
+std::vector<uint8_t> hipTrack(uint32_t flags, std::initializer_list<const char*> paths)
+{
     ByteWriter t;
     t.name("hip").put<uint32_t>(flags).name("curves/base");
-    for (const char* p : paths) t.name(p);
+    for (const char* p : paths)
+        t.name(p);
     return t.data();
 }
 
 } // namespace
 
-TEST(SkeletonTest, BuildsBonesAndSpritesAndSkipsBrokenElements) {
+TEST(SkeletonTest, BuildsBonesAndSpritesAndSkipsBrokenElements)
+{
     auto skeleton = skeletonFrom(kSkeleton);
     EXPECT_STREQ(skeleton->getName(), "hero");
     EXPECT_EQ(skeleton->getID(), 1);
@@ -85,7 +93,8 @@ TEST(SkeletonTest, BuildsBonesAndSpritesAndSkipsBrokenElements) {
     EXPECT_EQ(skeleton->getSprite("shoe")->getParent(), skeleton->getBone("leg"));
 }
 
-TEST(SkeletonTest, BoneWorldTransformsComposeThroughTheTree) {
+TEST(SkeletonTest, BoneWorldTransformsComposeThroughTheTree)
+{
     auto skeleton = skeletonFrom(kSkeleton);
     skeleton->setLocalPosition2D(Vector2(100, 200));
     Bone* hip = skeleton->getBone("hip");
@@ -103,7 +112,8 @@ TEST(SkeletonTest, BoneWorldTransformsComposeThroughTheTree) {
     EXPECT_NEAR(skeleton->getBone("leg")->getWorldPosition2D().y, 5.0f, 1e-4f);
 }
 
-TEST(SkeletonTest, LayersColourAndScreenSpaceReachTheSprites) {
+TEST(SkeletonTest, LayersColourAndScreenSpaceReachTheSprites)
+{
     auto skeleton = skeletonFrom(kSkeleton);
     skeleton->setLayer(10);
     EXPECT_EQ(skeleton->getSprite("shoe")->getLayer(), 12);
@@ -117,7 +127,8 @@ TEST(SkeletonTest, LayersColourAndScreenSpaceReachTheSprites) {
     EXPECT_TRUE(skeleton->getAnimationManager().mScreenSpace);
 }
 
-TEST(SkeletonTest, LoadWithCallbackHandsOverAPlacedSkeletonOrReportsTheMissingFile) {
+TEST(SkeletonTest, LoadWithCallbackHandsOverAPlacedSkeletonOrReportsTheMissingFile)
+{
     TestSupport::MemoryFileHandler files;
     files.addFile("/Skel/hero.xml", std::string(kSkeleton));
     files.addFile("/Skel/wrong.xml", std::string("<Sprite/>"));
@@ -142,17 +153,22 @@ TEST(SkeletonTest, LoadWithCallbackHandsOverAPlacedSkeletonOrReportsTheMissingFi
     EXPECT_TRUE(Skeleton::mCallbackMap.empty());
 }
 
-class SkeletonAnimationTest : public ::testing::Test {
+class SkeletonAnimationTest : public ::testing::Test
+{
 protected:
     void SetUp() override { mSkeleton = skeletonFrom(kSkeleton); }
     SkeletonAnimationManager& manager() { return mSkeleton->getAnimationManager(); }
-    bool load(const std::vector<uint8_t>& bytes) { return manager().loadAnimationBinFromMemory(bytes.data(), bytes.size()); }
+    bool load(const std::vector<uint8_t>& bytes)
+    {
+        return manager().loadAnimationBinFromMemory(bytes.data(), bytes.size());
+    }
 
     TestSupport::MemoryFileHandler mFiles;
     std::unique_ptr<Skeleton> mSkeleton;
 };
 
-TEST_F(SkeletonAnimationTest, XmlAnimationsLoadWholeOrFilteredThroughATypedFilter) {
+TEST_F(SkeletonAnimationTest, XmlAnimationsLoadWholeOrFilteredThroughATypedFilter)
+{
     mFiles.addFile("/Anim/hero.ani", std::string(R"(<Animations>
       <Animation name="walk" fps="30" forceFPS="false">
         <NodeAnimationTrack node="hip"/>
@@ -175,11 +191,13 @@ TEST_F(SkeletonAnimationTest, XmlAnimationsLoadWholeOrFilteredThroughATypedFilte
     EXPECT_EQ(manager().getAnimationCount(), 0u);
 }
 
-TEST_F(SkeletonAnimationTest, AForgedFilterPointerIsIgnored) {
+TEST_F(SkeletonAnimationTest, AForgedFilterPointerIsIgnored)
+{
     mFiles.addFile("/Anim/hero.ani", std::string(R"(<Animations><Animation name="a" fps="1"/></Animations>)"));
     std::set<std::string> other{"zzz"};
     PropertyList forged;
-    forged.setValueForKey(SkeletonAnimationManager::ANIMATION_LIST_POINTER_KEY, Property(static_cast<const void*>(&other)));
+    forged.setValueForKey(SkeletonAnimationManager::ANIMATION_LIST_POINTER_KEY,
+                          Property(static_cast<const void*>(&other)));
     ReadFileCallbackParameters read;
     read.result = ResultCode_Success;
     const std::string text = R"(<Animations><Animation name="a" fps="1"/></Animations>)";
@@ -191,7 +209,8 @@ TEST_F(SkeletonAnimationTest, AForgedFilterPointerIsIgnored) {
     EXPECT_EQ(manager().getAnimationCount(), 1u); // loaded unfiltered; the foreign set was never touched
 }
 
-TEST_F(SkeletonAnimationTest, SmallestSetAndOtherVersionsLoadNothing) {
+TEST_F(SkeletonAnimationTest, SmallestSetAndOtherVersionsLoadNothing)
+{
     const auto smallest = set({});
     EXPECT_EQ(smallest.size(), 17u);
     EXPECT_TRUE(load(smallest));
@@ -200,9 +219,11 @@ TEST_F(SkeletonAnimationTest, SmallestSetAndOtherVersionsLoadNothing) {
     EXPECT_EQ(manager().getAnimationCount(), 0u);
 }
 
-TEST_F(SkeletonAnimationTest, RecordsLoadWithTheirTracks) {
+TEST_F(SkeletonAnimationTest, RecordsLoadWithTheirTracks)
+{
     ByteWriter sprite;
-    sprite.name("shoe").put<uint32_t>(1).name("step").put<float>(0.0f).put<float>(2.0f).put<uint16_t>(0).put<uint16_t>(1);
+    sprite.name("shoe").put<uint32_t>(1).name("step").put<float>(0.0f).put<float>(2.0f).put<uint16_t>(0).put<uint16_t>(
+        1);
     // 0x40 | 0x80 carries one angle string, not two; then a skew string.
     EXPECT_TRUE(load(set({record("walk", hipTrack(0x40 | 0x80 | 0x2000, {"angle", "skew"}), 1, sprite.data(), 1),
                           record("idle", {}, 0)})));
@@ -211,7 +232,8 @@ TEST_F(SkeletonAnimationTest, RecordsLoadWithTheirTracks) {
     EXPECT_FLOAT_EQ(manager().getAnimation("walk")->getLength(), 2.0f);
 }
 
-TEST_F(SkeletonAnimationTest, FilteredLoadsSkipRecordsBySizeAndTheFilterIsClearedAfterwards) {
+TEST_F(SkeletonAnimationTest, FilteredLoadsSkipRecordsBySizeAndTheFilterIsClearedAfterwards)
+{
     mFiles.addFile("/Anim/hero.bin", set({record("walk", hipTrack(0x1, {"x"}), 1), record("idle", {}, 0)}));
     manager().loadAnimationsFromBin("/Anim/hero.bin", AnimationManager::ALB_REPLACE, {"idle"});
     EXPECT_EQ(manager().getAnimationCount(), 1u);
@@ -223,25 +245,37 @@ TEST_F(SkeletonAnimationTest, FilteredLoadsSkipRecordsBySizeAndTheFilterIsCleare
     EXPECT_EQ(manager().getAnimationCount(), 2u);
 }
 
-TEST_F(SkeletonAnimationTest, LyingSetsAreRejectedWhole) {
+TEST_F(SkeletonAnimationTest, LyingSetsAreRejectedWhole)
+{
     const auto good = set({record("idle", {}, 0), record("walk", hipTrack(0x1, {"x"}), 1)});
-    struct Case { const char* what; std::vector<uint8_t> bytes; };
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
     std::vector<Case> cases;
     cases.push_back({"short header", std::vector<uint8_t>(good.begin(), good.begin() + 10)});
     cases.push_back({"truncated record", std::vector<uint8_t>(good.begin(), good.end() - 3)});
-    auto extra = good; extra.push_back(0);
+    auto extra = good;
+    extra.push_back(0);
     cases.push_back({"bytes after the last record", extra});
-    auto count = good; count[8] = 3;
+    auto count = good;
+    count[8] = 3;
     cases.push_back({"record count too high", count});
-    auto magic = good; magic[0] ^= 1;
+    auto magic = good;
+    magic[0] ^= 1;
     cases.push_back({"bad magic", magic});
-    auto size = good; size[17 + 4 + 5] += 1; // the first record's size field
+    auto size = good;
+    size[17 + 4 + 5] += 1; // the first record's size field
     cases.push_back({"record size that lies", size});
-    auto tracks = good; tracks[17 + 29 + 9 + 4 + 4 + 4] = 0xFF; // the second record's node track count
+    auto tracks = good;
+    tracks[17 + 29 + 9 + 4 + 4 + 4] = 0xFF; // the second record's node track count
     cases.push_back({"node track count that lies", tracks});
-    auto zero = set({record("idle", {}, 0)}); zero[12] = 0; // curve path with a count of 0
+    auto zero = set({record("idle", {}, 0)});
+    zero[12] = 0; // curve path with a count of 0
     cases.push_back({"empty string field", zero});
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         EXPECT_FALSE(load(c.bytes)) << c.what;
         EXPECT_EQ(manager().getAnimationCount(), 0u) << c.what;
     }
@@ -249,7 +283,8 @@ TEST_F(SkeletonAnimationTest, LyingSetsAreRejectedWhole) {
     EXPECT_EQ(manager().getAnimationCount(), 2u);
 }
 
-TEST_F(SkeletonAnimationTest, ARecordNamingAMissingBoneIsSkippedAlone) {
+TEST_F(SkeletonAnimationTest, ARecordNamingAMissingBoneIsSkippedAlone)
+{
     ByteWriter ghost;
     ghost.name("ghost").put<uint32_t>(0).name("");
     EXPECT_TRUE(load(set({record("bad", ghost.data(), 1), record("idle", {}, 0)})));
@@ -257,7 +292,8 @@ TEST_F(SkeletonAnimationTest, ARecordNamingAMissingBoneIsSkippedAlone) {
     EXPECT_NE(manager().getAnimation("idle"), nullptr);
 }
 
-TEST_F(SkeletonAnimationTest, SkeletonFileLoadsItsAnimationSetByExtension) {
+TEST_F(SkeletonAnimationTest, SkeletonFileLoadsItsAnimationSetByExtension)
+{
     mFiles.addFile("/Anim/a.ANI", set({record("idle", {}, 0)}));
     mFiles.addFile("/Skel/s.xml", std::string(R"(<Skeleton animations="/Anim/a.ANI"><Bone name="hip"/></Skeleton>)"));
     Skeleton skeleton("s", 1);
@@ -267,11 +303,13 @@ TEST_F(SkeletonAnimationTest, SkeletonFileLoadsItsAnimationSetByExtension) {
 }
 
 // The fuzz target's seeds are valid sets (so the fuzzer starts from files that load).
-TEST_F(SkeletonAnimationTest, FuzzSeedsAreValidSets) {
+TEST_F(SkeletonAnimationTest, FuzzSeedsAreValidSets)
+{
     // From the tests' data folder (an absolute path), not __FILE__: a compiler launcher may hand the
     // compiler a relative source path (ccache with CCACHE_BASEDIR does).
     const std::string dir = DADEZ_TEST_DATA_DIR "/../../fuzz/corpus/fuzz_animation_set/";
-    for (const char* seed : {"empty.bin", "walk.bin", "two.bin", "v2.bin"}) {
+    for (const char* seed : {"empty.bin", "walk.bin", "two.bin", "v2.bin"})
+    {
         uint32_t size = 0;
         unsigned char* bytes = FileManager::openReadFile(dir + seed, size);
         ASSERT_NE(bytes, nullptr) << seed;

@@ -4,12 +4,12 @@
 
 using Orvel::Tweens;
 
-namespace {
+namespace
+{
 
 const Tweens::EasingFunction kTwoPart[] = {
-    &Tweens::quadraticEaseInOut, &Tweens::quadraticEaseOutIn, &Tweens::cubicEaseInOut,
-    &Tweens::cubicEaseOutIn,     &Tweens::quarticEaseInOut,   &Tweens::quarticEaseOutIn,
-    &Tweens::quinticEaseInOut,   &Tweens::quinticEaseOutIn,
+    &Tweens::quadraticEaseInOut, &Tweens::quadraticEaseOutIn, &Tweens::cubicEaseInOut,   &Tweens::cubicEaseOutIn,
+    &Tweens::quarticEaseInOut,   &Tweens::quarticEaseOutIn,   &Tweens::quinticEaseInOut, &Tweens::quinticEaseOutIn,
 };
 
 } // namespace
@@ -35,9 +35,9 @@ TEST(Tweens, ValuesAtFractions)
         float expected;
     };
     const Case cases[] = {
-        {&Tweens::quadraticEaseIn, 0.5f, 0.25f},   {&Tweens::quadraticEaseOut, 0.5f, 0.75f},
-        {&Tweens::cubicEaseOut, 0.5f, 0.875f},     {&Tweens::quarticEaseOut, 0.5f, 0.9375f},
-        {&Tweens::quinticEaseOut, 0.5f, 0.96875f}, {&Tweens::quarticEaseOutIn, 0.75f, 0.53125f},
+        {&Tweens::quadraticEaseIn, 0.5f, 0.25f},       {&Tweens::quadraticEaseOut, 0.5f, 0.75f},
+        {&Tweens::cubicEaseOut, 0.5f, 0.875f},         {&Tweens::quarticEaseOut, 0.5f, 0.9375f},
+        {&Tweens::quinticEaseOut, 0.5f, 0.96875f},     {&Tweens::quarticEaseOutIn, 0.75f, 0.53125f},
         {&Tweens::quinticEaseOutIn, 0.75f, 0.515625f},
     };
     for (const Case& c : cases)

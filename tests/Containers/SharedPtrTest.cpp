@@ -178,7 +178,8 @@ TEST_F(SharedPtrTest, CountsStayExactUnderConcurrentCopies)
 {
     SharedPtr<Tracked> shared(new Tracked());
     WeakPtr<Tracked> weak(shared);
-    auto churn = [&shared, &weak] {
+    auto churn = [&shared, &weak]
+    {
         for (int i = 0; i < 20000; ++i)
         {
             SharedPtr<Tracked> copy(shared);
@@ -220,7 +221,11 @@ struct Listener
 
 struct LoudListener : Listener
 {
-    void _onEvent(void* parameters) override { mCalls += 10; mLastParameters = parameters; }
+    void _onEvent(void* parameters) override
+    {
+        mCalls += 10;
+        mLastParameters = parameters;
+    }
 };
 
 int gPlainCalls = 0;

@@ -57,19 +57,19 @@ protected:
     std::string levelRow(const std::string& name)
     {
         return value("SELECT Stars || ',' || Unlocked || ',' || TimesPlayed || ',' || TimesFinished || ',' || "
-                     "CollectibleFound || ',' || HintsUnlocked FROM LevelInfo WHERE Name = '" +
-                     name + "'")
+                     "CollectibleFound || ',' || HintsUnlocked FROM LevelInfo WHERE Name = '"
+                     + name + "'")
             .value_or("missing");
     }
 
     std::string snapshot()
     {
-        return levelRow("test") + "|" + levelRow("dig_down") + "|" + levelRow("rain_cloud") + "|" +
-               value("SELECT Unlocked || HasViewed FROM CollectibleInfo").value_or("") + "|" +
-               value("SELECT group_concat(PercentComplete) FROM Achievements").value_or("") + "|" +
-               value("SELECT group_concat(Completed) FROM VexlerChallengeInfo").value_or("") + "|" +
-               value("SELECT group_concat(Unlocked) FROM LevelPackInfo").value_or("") + "|" +
-               value("SELECT EventValue FROM PlayerData WHERE EventName = 'HintCurrency'").value_or("");
+        return levelRow("test") + "|" + levelRow("dig_down") + "|" + levelRow("rain_cloud") + "|"
+            + value("SELECT Unlocked || HasViewed FROM CollectibleInfo").value_or("") + "|"
+            + value("SELECT group_concat(PercentComplete) FROM Achievements").value_or("") + "|"
+            + value("SELECT group_concat(Completed) FROM VexlerChallengeInfo").value_or("") + "|"
+            + value("SELECT group_concat(Unlocked) FROM LevelPackInfo").value_or("") + "|"
+            + value("SELECT EventValue FROM PlayerData WHERE EventName = 'HintCurrency'").value_or("");
     }
 
     // A second device: a fresh copy of the seed and empty maps.
@@ -210,16 +210,16 @@ TEST_F(CloudRecords, GarbledOrTruncatedRecordsChangeNothing)
         const char* record;
         const char* text;
     } cases[] = {
-        {"LevelInfo", "test:3,U,7,2,,0,w"},        // truncated: no final ";"
+        {"LevelInfo", "test:3,U,7,2,,0,w"}, // truncated: no final ";"
         {"LevelInfo", "test:3,U,7,2,,0,w;rain_cloud:3,U,1"},
-        {"LevelInfo", "test:3,X,7,2,,0,w;"},       // unknown flag letter
-        {"LevelInfo", "test:0x10,U,7,2,,0,w;"},    // not decimal
-        {"LevelInfo", "test:-1,U,7,2,,0,w;"},      // sign
-        {"LevelInfo", "test:3,U,99999999999,2,,0,w;"}, // out of range
-        {"LevelInfo", "test:3,U,,2,,0,w;"},        // empty number
+        {"LevelInfo", "test:3,X,7,2,,0,w;"},            // unknown flag letter
+        {"LevelInfo", "test:0x10,U,7,2,,0,w;"},         // not decimal
+        {"LevelInfo", "test:-1,U,7,2,,0,w;"},           // sign
+        {"LevelInfo", "test:3,U,99999999999,2,,0,w;"},  // out of range
+        {"LevelInfo", "test:3,U,,2,,0,w;"},             // empty number
         {"LevelInfo", "rain_cloud:3,U,1,1,,0,w;test;"}, // entry without ":"
-        {"LevelInfo", ":3,U,1,1,,0,w;"},           // empty key
-        {"LevelInfo", "test:3:U,1,1,,0,w;"},       // two ":"
+        {"LevelInfo", ":3,U,1,1,,0,w;"},                // empty key
+        {"LevelInfo", "test:3:U,1,1,,0,w;"},            // two ":"
         {"LevelPackInfo", "LP_TUTORIAL:Upx;"},
         {"LevelPackInfo", "LP_TUTORIAL:;"},
         {"AchievementInfo", "ACH_FIRST_DIG:256;"},
@@ -237,12 +237,13 @@ TEST_F(CloudRecords, GarbledOrTruncatedRecordsChangeNothing)
         SCOPED_TRACE(c.text);
         Records r;
         const std::string name = c.record;
-        (name == "LevelInfo"         ? r.levels
-         : name == "LevelPackInfo"   ? r.packs
-         : name == "AchievementInfo" ? r.achievements
-         : name == "CollectibleInfo" ? r.collectibles
-         : name == "ChallengeInfo"   ? r.challenges
-                                     : r.currency) = c.text;
+        (name == "LevelInfo"             ? r.levels
+             : name == "LevelPackInfo"   ? r.packs
+             : name == "AchievementInfo" ? r.achievements
+             : name == "CollectibleInfo" ? r.collectibles
+             : name == "ChallengeInfo"   ? r.challenges
+                                         : r.currency)
+            = c.text;
         bool valid = true;
         EXPECT_FALSE(mergeAll(r, &valid));
         EXPECT_FALSE(valid);
@@ -260,9 +261,9 @@ TEST(CloudRecordText, DecimalNumbersOnly)
         bool ok;
         int64_t value;
     } cases[] = {
-        {"0", true, 0}, {"08", true, 8}, {"0010", true, 10}, {"255", true, 255}, {"256", false, 0},
-        {"0x10", false, 0}, {"-1", false, 0}, {"+1", false, 0}, {"", false, 0}, {" 1", false, 0},
-        {"1e3", false, 0}, {"99999999999999999999999", false, 0},
+        {"0", true, 0},    {"08", true, 8},    {"0010", true, 10}, {"255", true, 255},
+        {"256", false, 0}, {"0x10", false, 0}, {"-1", false, 0},   {"+1", false, 0},
+        {"", false, 0},    {" 1", false, 0},   {"1e3", false, 0},  {"99999999999999999999999", false, 0},
     };
     for (const auto& c : cases)
     {

@@ -12,11 +12,20 @@ TEST(DadezConstants, FluidNamesParseIgnoringCaseAndFallBackToWater)
         const char* text;
         FluidType expected;
     } cases[] = {
-        {"water", FT_Water},        {"steam", FT_Steam},          {"cloud", FT_Cloud},
-        {"Cloud", FT_Cloud},        {"ACIDWATER", FT_AcidWater},  {"acidWater", FT_AcidWater},
-        {"cloudwater", FT_CloudWater}, {"CloudWater", FT_CloudWater}, {"", FT_Water},
-        {"lava", FT_Water},         {" water", FT_Water},         {"steam ", FT_Water},
-        {"cloud water", FT_Water},  {"acid", FT_Water},
+        {"water", FT_Water},
+        {"steam", FT_Steam},
+        {"cloud", FT_Cloud},
+        {"Cloud", FT_Cloud},
+        {"ACIDWATER", FT_AcidWater},
+        {"acidWater", FT_AcidWater},
+        {"cloudwater", FT_CloudWater},
+        {"CloudWater", FT_CloudWater},
+        {"", FT_Water},
+        {"lava", FT_Water},
+        {" water", FT_Water},
+        {"steam ", FT_Water},
+        {"cloud water", FT_Water},
+        {"acid", FT_Water},
     };
     for (const auto& c : cases)
     {

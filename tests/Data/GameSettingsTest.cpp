@@ -62,19 +62,30 @@ using GameSettingsDatabase = PlayerDatabaseFixture;
 
 TEST_F(GameSettingsDatabase, SeedHoldsEveryRowTheCodeUpdatesByName)
 {
-    const char* settings[] = {"DatabaseVersion", "CloudSync",        "AudioOn",         "MusicOn",
-                              "VoiceOn",         "SubtitlesOn",      "AllowFacebookPublishing",
-                              "RateAppAvailable", "PromotionSuffix", "ThemeSuffix"};
+    const char* settings[]
+        = {"DatabaseVersion",         "CloudSync",        "AudioOn",         "MusicOn",    "VoiceOn", "SubtitlesOn",
+           "AllowFacebookPublishing", "RateAppAvailable", "PromotionSuffix", "ThemeSuffix"};
     for (const char* name : settings)
     {
         EXPECT_TRUE(Dadez::PlayerDatabase::settingText(name).has_value()) << "Settings row " << name;
     }
-    const char* events[] = {"PoisonWaterLosses",  "StarSeedsKilled",          "FirstCollectibleSighted",
-                            "LastHourCount",      "BogwickTouched",           "CloudSyncPrompted",
-                            "PreferredLanguage",  "DailyDose",                "HintCurrency",
-                            "HintCurrencySet",    "PlayerSeenLOTW",           "LOTWBaseAssetsDownloaded",
-                            "SpeedDemon_PreviousLevelPack", "SpeedDemon_TimeStamp", "SpeedDemon_LevelsCompleted",
-                            "RateMePromptEligible", "RateMePromptNumToPrompt"};
+    const char* events[] = {"PoisonWaterLosses",
+                            "StarSeedsKilled",
+                            "FirstCollectibleSighted",
+                            "LastHourCount",
+                            "BogwickTouched",
+                            "CloudSyncPrompted",
+                            "PreferredLanguage",
+                            "DailyDose",
+                            "HintCurrency",
+                            "HintCurrencySet",
+                            "PlayerSeenLOTW",
+                            "LOTWBaseAssetsDownloaded",
+                            "SpeedDemon_PreviousLevelPack",
+                            "SpeedDemon_TimeStamp",
+                            "SpeedDemon_LevelsCompleted",
+                            "RateMePromptEligible",
+                            "RateMePromptNumToPrompt"};
     for (const char* name : events)
     {
         EXPECT_TRUE(Dadez::PlayerDatabase::playerDataValue(name).has_value()) << "PlayerData row " << name;
@@ -146,8 +157,8 @@ TEST_F(GameSettingsDatabase, UnlockRulesAcrossThePack)
     {
         SCOPED_TRACE(c.name);
         exec("UPDATE LevelInfo SET Unlocked = 0 WHERE Name != 'test'");
-        exec("UPDATE LevelInfo SET Type = " + std::to_string(c.nextType) +
-             ", Available = " + std::to_string(c.nextAvailable) + " WHERE Name = 'dig_down'");
+        exec("UPDATE LevelInfo SET Type = " + std::to_string(c.nextType)
+             + ", Available = " + std::to_string(c.nextAvailable) + " WHERE Name = 'dig_down'");
         GameSettings::currentLevelPackName = "LP_TUTORIAL";
         GameSettings::currentLevelIndex = c.current;
         GameSettings::currentLevelIsBonus = c.bonus;

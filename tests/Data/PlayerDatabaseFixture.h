@@ -57,10 +57,7 @@ protected:
     }
 
     // Runs one statement of the test's own making on the copy.
-    static void exec(const std::string& sql)
-    {
-        ASSERT_TRUE(Orvel::DatabaseManager::queryDatabase(kKey, sql)) << sql;
-    }
+    static void exec(const std::string& sql) { ASSERT_TRUE(Orvel::DatabaseManager::queryDatabase(kKey, sql)) << sql; }
 
     // First column of the first row, or nothing.
     static std::optional<std::string> value(const std::string& sql)

@@ -14,8 +14,8 @@ TEST(WidgetCopies, LabelCopiesAreNamedPlacedAndFilled)
     WidgetTest::measuringFont();
     Widget_Label label(7, Vector2(10, 20), Vector2(100, 20), SharedPtr<Texture>(), "", "measure10", 0.0f,
                        Widget_Label::VA_CENTER, Widget_Label::HA_LEFT);
-    std::unique_ptr<Widget_Label> copy =
-        GameSettings::copyAndFormatLabel(label, 10003, 2, Vector2(0, 30), "Row", "", false, false, false);
+    std::unique_ptr<Widget_Label> copy
+        = GameSettings::copyAndFormatLabel(label, 10003, 2, Vector2(0, 30), "Row", "", false, false, false);
     ASSERT_NE(copy, nullptr);
     EXPECT_STREQ(copy->getName(), "10003");
     EXPECT_EQ(copy->getWidgetNameAsInt(), 10003);
@@ -32,8 +32,8 @@ TEST(WidgetCopies, ButtonCopiesNeedTheirTextWhenAsked)
     WidgetTest::measuringFont();
     Widget_PushButton button(3, Vector2(50, 50), Vector2(80, 40), SharedPtr<Texture>(), false, "", "measure10");
     EXPECT_EQ(GameSettings::copyAndFormatButton(button, 12, 1, Vector2(10, 0), "", "", "", true, false), nullptr);
-    std::unique_ptr<Widget_PushButton> copy =
-        GameSettings::copyAndFormatButton(button, 12, 3, Vector2(10, 0), "Go", "", "", true, false);
+    std::unique_ptr<Widget_PushButton> copy
+        = GameSettings::copyAndFormatButton(button, 12, 3, Vector2(10, 0), "Go", "", "", true, false);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->getWidgetNameAsInt(), 12);
     EXPECT_EQ(copy->getWorldPosition2D(), button.getWorldPosition2D() + Vector2(30, 0));

@@ -69,7 +69,7 @@ TEST_F(ArchiveDescriptionTest, VersionFileNames)
 struct DeleteCase
 {
     const char* name;
-    const char* attributes; // after path
+    const char* attributes;  // after path
     const char* versionFile; // null: none
     bool kept;
 };
@@ -91,8 +91,8 @@ TEST_F(ArchiveDescriptionTest, DeletesByVersion)
         file(std::string("/Levels/") + entry.name + ".xml");
         if (entry.versionFile)
             file(std::string("/Levels/") + entry.name + ".ver", entry.versionFile);
-        body += std::string("<DeleteFile path=\"/Levels/") + entry.name + ".xml\" relative=\"false\" " +
-                entry.attributes + "/>";
+        body += std::string("<DeleteFile path=\"/Levels/") + entry.name + ".xml\" relative=\"false\" "
+            + entry.attributes + "/>";
     }
     body += "<DeleteFile relative=\"\"/></DeleteFiles>";
     // "DeleteFiles" is found anywhere below the root, also outside "Files".
@@ -119,14 +119,24 @@ TEST_F(ArchiveDescriptionTest, RefusesPathsOutsideTheDownloadedFolder)
     testing::internal::CaptureStderr();
     apply("<DeleteFiles>"
           "<DeleteFile path=\"/../outside.txt\" relative=\"\"/>"
-          "<DeleteFile path=\"" + mStore + "/../outside.txt\"/>"
-          "<DeleteFile path=\"" + outside + "\"/>"
-          "<DeleteFile path=\"/Links/up/outside.txt\" relative=\"\"/>"
-          "<DeleteFile path=\"" + mStore + "\"/>"
-          "<DeleteFile path=\"" + inside + "\"/>"
-          "</DeleteFiles>"
-          "<Files><SQLScripts><Script databaseKey=\"1001\" path=\"" + outside + "\"/></SQLScripts>"
-          "<StreamedTracks><Track path=\"/../../outside.txt\"/></StreamedTracks></Files>");
+          "<DeleteFile path=\""
+          + mStore
+          + "/../outside.txt\"/>"
+            "<DeleteFile path=\""
+          + outside
+          + "\"/>"
+            "<DeleteFile path=\"/Links/up/outside.txt\" relative=\"\"/>"
+            "<DeleteFile path=\""
+          + mStore
+          + "\"/>"
+            "<DeleteFile path=\""
+          + inside
+          + "\"/>"
+            "</DeleteFiles>"
+            "<Files><SQLScripts><Script databaseKey=\"1001\" path=\""
+          + outside
+          + "\"/></SQLScripts>"
+            "<StreamedTracks><Track path=\"/../../outside.txt\"/></StreamedTracks></Files>");
     const std::string log = testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(FilesTest::readFile(outside), "the player's");
@@ -147,10 +157,16 @@ TEST_F(ArchiveDescriptionTest, ScriptsRunAndSucceededOnesAreDeleted)
     const std::string keyless = file("/Dadez/Data/keyless.sql", "INSERT INTO Extras (Name) VALUES ('no key');");
 
     apply("<Files><SQLScripts>"
-          "<Script databaseKey=\"1001\" path=\"" + good + "\"/>"
-          "<Script databaseKey=\"1001\" path=\"" + failing + "\"/>"
-          "<Script path=\"" + keyless + "\"/>"
-          "</SQLScripts></Files>");
+          "<Script databaseKey=\"1001\" path=\""
+          + good
+          + "\"/>"
+            "<Script databaseKey=\"1001\" path=\""
+          + failing
+          + "\"/>"
+            "<Script path=\""
+          + keyless
+          + "\"/>"
+            "</SQLScripts></Files>");
 
     EXPECT_EQ(DatabaseManager::numResults(kScriptKey, "*", "Extras", ""), 2);
     EXPECT_FALSE(fs::exists(good));

@@ -25,8 +25,8 @@ std::string databaseAtVersion(int version)
 {
     return "CREATE TABLE Settings (Name TEXT PRIMARY KEY NOT NULL, Value);"
            "CREATE TABLE LevelInfo (ID INTEGER PRIMARY KEY, Stars INTEGER DEFAULT 0);"
-           "INSERT INTO Settings (Name, Value) VALUES ('DatabaseVersion', " +
-           std::to_string(version) + ");";
+           "INSERT INTO Settings (Name, Value) VALUES ('DatabaseVersion', "
+        + std::to_string(version) + ");";
 }
 
 int readSetting(int key, const std::string& name)
@@ -40,20 +40,20 @@ int readSetting(int key, const std::string& name)
 class VersioningGame : public OrvelGame
 {
 public:
-    void initialize() override {}
-    void update(float) override {}
-    void draw() override {}
-    void onRelaunch() override {}
-    void onActivated() override {}
-    void loadingThreadFunction(GameScreen*, PropertyList&) override {}
+    void initialize() override { }
+    void update(float) override { }
+    void draw() override { }
+    void onRelaunch() override { }
+    void onActivated() override { }
+    void loadingThreadFunction(GameScreen*, PropertyList&) override { }
     void sendAnalyticsEvent(const char* name, PropertyList parameters) override
     {
         mEvents.push_back({name, parameters});
     }
-    void launchReferralStore() override {}
-    void authenticatePlayerWithPlatform() override {}
-    void showPlatformAchievementsView() override {}
-    void sendAchievementToServer(const PropertyList&) override {}
+    void launchReferralStore() override { }
+    void authenticatePlayerWithPlatform() override { }
+    void showPlatformAchievementsView() override { }
+    void sendAchievementToServer(const PropertyList&) override { }
 
     int getDatabaseVersion(int key, const std::string& path) const override
     {
@@ -70,14 +70,14 @@ public:
         DatabaseManager::updateEntry(key, "Settings", "Value = ?", "Name = 'DatabaseVersion'", SQLValues{version});
     }
 
-    void showAds(int) override {}
-    void hideAds(int) override {}
-    void hideAds() override {}
+    void showAds(int) override { }
+    void hideAds(int) override { }
+    void hideAds() override { }
     std::uint32_t getFreeMemory() override { return 0; }
     std::uint32_t getMemoryUsedByGame() override { return 0; }
     std::uint32_t getFPS() override { return 60; }
-    void cloudSync() override {}
-    void openURL(const std::string&, bool) override {}
+    void cloudSync() override { }
+    void openURL(const std::string&, bool) override { }
 
     struct Event
     {
@@ -108,8 +108,14 @@ protected:
         FileManager::getInstancePtr()->mDefaultHandler->removeBasePath(mDir / "bundle");
     }
 
-    void makeSeed(int version) { ASSERT_TRUE(FilesTest::makeDatabase(mGame.getBundleDatabasePath(), databaseAtVersion(version))); }
-    void makePlayer(int version) { ASSERT_TRUE(FilesTest::makeDatabase(mGame.getUserDatabasePath(), databaseAtVersion(version))); }
+    void makeSeed(int version)
+    {
+        ASSERT_TRUE(FilesTest::makeDatabase(mGame.getBundleDatabasePath(), databaseAtVersion(version)));
+    }
+    void makePlayer(int version)
+    {
+        ASSERT_TRUE(FilesTest::makeDatabase(mGame.getUserDatabasePath(), databaseAtVersion(version)));
+    }
     int playerVersion() const { return mGame.getDatabaseVersion(kKey, mGame.getUserDatabasePath()); }
 
     // Files beside the player database whose names mark them as dated backups.
@@ -130,7 +136,8 @@ TEST_F(DatabaseVersioningTest, PathsAndScriptNames)
 {
     EXPECT_EQ(mGame.getUserDatabasePath(), mDir / "user/danto.db");
     EXPECT_EQ(mGame.getBundleDatabasePath(), mDir.path() + "/bundle/Content/Dadez/Data/danto.db");
-    EXPECT_EQ(mGame.getUpdateScriptFilename(3), mDir.path() + "/bundle/Content/Dadez/Data/UpdateScripts/update_db_3_4.sql");
+    EXPECT_EQ(mGame.getUpdateScriptFilename(3),
+              mDir.path() + "/bundle/Content/Dadez/Data/UpdateScripts/update_db_3_4.sql");
     EXPECT_EQ(mGame.getDravUpdateScriptFilename(12),
               mDir.path() + "/bundle/Content/Dadez/Data/UpdateScripts/drav_update_12_13.xml");
 }
@@ -156,7 +163,8 @@ TEST_F(DatabaseVersioningTest, OneScriptPerCallAndCompletionOnce)
     testing::internal::CaptureStderr();
     mGame.updateDatabase(kKey);
     const std::string firstTrace = testing::internal::GetCapturedStderr();
-    EXPECT_NE(firstTrace.find("attempting to run update script: " + mGame.getUpdateScriptFilename(3)), std::string::npos);
+    EXPECT_NE(firstTrace.find("attempting to run update script: " + mGame.getUpdateScriptFilename(3)),
+              std::string::npos);
     EXPECT_EQ(playerVersion(), 4);
     EXPECT_EQ(mGame.mCompletions, 0);
     // The forgiven ALTER counted nothing: no revert, no analytics event; the later statements ran.
@@ -299,11 +307,9 @@ struct ScriptErrorCase
 TEST(DatabaseCallbackClassTest, ForgivesOnlyGenericSchemaErrors)
 {
     const ScriptErrorCase cases[] = {
-        {1, "ALTER TABLE LevelInfo ADD COLUMN Stars INTEGER", false},
-        {1, "CREATE TABLE Extras (ID INTEGER)", false},
+        {1, "ALTER TABLE LevelInfo ADD COLUMN Stars INTEGER", false}, {1, "CREATE TABLE Extras (ID INTEGER)", false},
         {1, "alter table LevelInfo add column Stars", true}, // the search is case-sensitive
-        {19, "ALTER TABLE LevelInfo ADD COLUMN Stars INTEGER", true},
-        {1, "INSERT INTO Missing VALUES (1)", true},
+        {19, "ALTER TABLE LevelInfo ADD COLUMN Stars INTEGER", true}, {1, "INSERT INTO Missing VALUES (1)", true},
     };
     VersioningGame game;
     for (const ScriptErrorCase& entry : cases)

@@ -8,7 +8,8 @@
 #include "Flow/PortalSettings.h"
 #include "IO/FileManager.h"
 
-namespace {
+namespace
+{
 
 class FlowContentTest : public ::testing::Test
 {
@@ -28,9 +29,9 @@ TEST_F(FlowContentTest, PortalSettingsServeTheResultsPortalOfTheFirstPack)
     {
         ASSERT_TRUE(settings.hasTransition("LP_TUTORIAL", transition)) << transition;
         const auto& properties = settings.packs().at("LP_TUTORIAL").transitions.at(transition);
-        for (const char* key : {"uv_pos", "widget_pos", "screen_pos", "uv_scale", "widget_scale", "screen_scale",
-                                "to_pos", "to_scale", "to_uv_pos", "to_uv_scale", "to_widget_pos", "to_widget_scale",
-                                "to_delay"})
+        for (const char* key :
+             {"uv_pos", "widget_pos", "screen_pos", "uv_scale", "widget_scale", "screen_scale", "to_pos", "to_scale",
+              "to_uv_pos", "to_uv_scale", "to_widget_pos", "to_widget_scale", "to_delay"})
             EXPECT_EQ(properties.count(key), 1u) << transition << " " << key;
     }
     for (const char* animation : {"intro", "replayIntro", "idle", "tapped", "success", "failWrongLiquid",
@@ -43,8 +44,8 @@ TEST_F(FlowContentTest, PortalSettingsServeTheResultsPortalOfTheFirstPack)
 TEST_F(FlowContentTest, NotificationLayoutsHoldOneLabelAndTheirCurvesLastASecond)
 {
     ASSERT_TRUE(mounted);
-    for (const char* layout : {"Standard_Notification", "Results_Notification", "LOTW_Assets_notification",
-                               "IAP_Assets_notification"})
+    for (const char* layout :
+         {"Standard_Notification", "Results_Notification", "LOTW_Assets_notification", "IAP_Assets_notification"})
     {
         Dadez::Notification notice;
         notice.buildUI(std::string("/Dadez/Data/Notifications/") + layout + ".xml");

@@ -10,7 +10,8 @@
 #include "IO/FilesTestSupport.h"
 #include "Utilities/BroadcastManager.h"
 
-namespace FlowTest {
+namespace FlowTest
+{
 
 // Points XDG_DATA_HOME at a fresh temporary folder for the object's lifetime.
 class TempDataHome
@@ -47,7 +48,10 @@ private:
 class MessageRecorder : public Orvel::MessageReceiver
 {
 public:
-    MessageRecorder() : Orvel::MessageReceiver(Orvel::kMessageCategoryGame) {}
+    MessageRecorder()
+        : Orvel::MessageReceiver(Orvel::kMessageCategoryGame)
+    {
+    }
     bool messageRx(const Orvel::Message& message) override
     {
         Orvel::Message copy(message.getCategory(), message.getID());

@@ -22,7 +22,8 @@ using Dadez::DadezGame;
 using Dadez::DadezGame_Linux;
 using Orvel::ScreenManager;
 
-namespace {
+namespace
+{
 
 constexpr unsigned int kProbeScreenId = 9001;
 
@@ -30,11 +31,14 @@ constexpr unsigned int kProbeScreenId = 9001;
 class ProbeScreen : public Orvel::GameScreen
 {
 public:
-    ProbeScreen(std::vector<float>& updates, int& draws) : GameScreen(kProbeScreenId), mUpdates(updates), mDraws(draws)
+    ProbeScreen(std::vector<float>& updates, int& draws)
+        : GameScreen(kProbeScreenId)
+        , mUpdates(updates)
+        , mDraws(draws)
     {
     }
-    void enter() override {}
-    void exit() override {}
+    void enter() override { }
+    void exit() override { }
     void update(float dt, bool) override { mUpdates.push_back(dt); }
     void draw(int) override { ++mDraws; }
 
@@ -84,14 +88,14 @@ protected:
 TEST_F(GameRootTest, FramesLongerThanAFifteenthOfASecondAreCut)
 {
     pushProbe();
-    for (const auto& [frame, advanced] : std::vector<std::pair<float, float>>{
-             {0.5f, 1.0f / 15.0f},
-             {0.01f, 0.01f},
-             {1.0f / 15.0f, 1.0f / 15.0f},
-             {0.0f, 0.0f},
-             {-0.25f, 0.0f},
-             {std::numeric_limits<float>::quiet_NaN(), 0.0f},
-             {std::numeric_limits<float>::infinity(), 0.0f}})
+    for (const auto& [frame, advanced] :
+         std::vector<std::pair<float, float>>{{0.5f, 1.0f / 15.0f},
+                                              {0.01f, 0.01f},
+                                              {1.0f / 15.0f, 1.0f / 15.0f},
+                                              {0.0f, 0.0f},
+                                              {-0.25f, 0.0f},
+                                              {std::numeric_limits<float>::quiet_NaN(), 0.0f},
+                                              {std::numeric_limits<float>::infinity(), 0.0f}})
     {
         mUpdates.clear();
         mRoot->update(frame);
@@ -153,11 +157,11 @@ TEST_F(GameRootTest, AnalyticsEventsAreJsonLinesInTheDataFolder)
     mRoot->sendAnalyticsEvent("page_view", properties);
     mRoot->sendAnalyticsEvent("MiscEvent", Orvel::PropertyList());
 
-    const std::string expected =
-        R"({"event":"page_view","parameters":{"device_id":"","player_id":"","count":"3","location":"screen_collection"}})"
-        "\n"
-        R"({"event":"MiscEvent","parameters":{"device_id":"","player_id":""}})"
-        "\n";
+    const std::string expected
+        = R"({"event":"page_view","parameters":{"device_id":"","player_id":"","count":"3","location":"screen_collection"}})"
+          "\n"
+          R"({"event":"MiscEvent","parameters":{"device_id":"","player_id":""}})"
+          "\n";
     EXPECT_EQ(FilesTest::readFile(mDataHome.dataFolder() + "/analytics.jsonl"), expected);
     ASSERT_EQ(mRoot->analyticsEvents().size(), 2u);
     EXPECT_EQ(mRoot->analyticsEvents()[0]["parameters"]["location"], "screen_collection");
@@ -171,8 +175,9 @@ TEST_F(GameRootTest, AchievementsAreKeptLocallyAndTheMessageTravelsOn)
     EXPECT_EQ(recorder.ids(), (std::vector<int>{0, 0}));
     EXPECT_EQ(mRoot->achievements(), (std::map<std::string, float>{{"ACH_FIRST_DIG", 100.0f}}));
     ASSERT_EQ(mRoot->analyticsEvents().size(), 2u);
-    EXPECT_EQ(mRoot->analyticsEvents()[0].dump(),
-              R"({"event":"game_action","parameters":{"device_id":"","player_id":"","action":"unlocked","context":"achievement","type":"ACH_FIRST_DIG"}})");
+    EXPECT_EQ(
+        mRoot->analyticsEvents()[0].dump(),
+        R"({"event":"game_action","parameters":{"device_id":"","player_id":"","action":"unlocked","context":"achievement","type":"ACH_FIRST_DIG"}})");
     EXPECT_NE(FilesTest::readFile(mDataHome.dataFolder() + "/achievements.json").find("\"ACH_FIRST_DIG\": 100"),
               std::string::npos);
 }

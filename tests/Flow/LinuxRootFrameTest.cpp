@@ -11,7 +11,8 @@
 #include "ScreenManagement/ScreenManager.h"
 #include "Screens/Screen_LoadingOverlay.h"
 
-namespace {
+namespace
+{
 
 constexpr int kWidth = 32;
 constexpr int kHeight = 48;

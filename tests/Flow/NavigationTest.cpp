@@ -14,7 +14,8 @@
 using namespace Dadez;
 using Orvel::ScreenManager;
 
-namespace {
+namespace
+{
 
 class NavigationTest : public ::testing::Test
 {

@@ -14,7 +14,8 @@
 using Dadez::Notification;
 using Dadez::NotificationSingleton;
 
-namespace {
+namespace
+{
 
 const char* const kLayoutPath = "/FlowTest/Notice.xml";
 
@@ -167,7 +168,8 @@ TEST_F(NotificationTest, DownloadAndInsetMessages)
     available.setValueForKey("isDownloadAvailable", 1);
     available.setValueForKey("downloadSize", 2.5f);
     // Delivered straight to this service: the game's own one may sit before it on the bus.
-    const auto deliver = [this](int id, const Orvel::PropertyList& properties) {
+    const auto deliver = [this](int id, const Orvel::PropertyList& properties)
+    {
         Orvel::Message message(Orvel::kMessageCategoryGame, id);
         message.mProperties = properties;
         return mService.messageRx(message);

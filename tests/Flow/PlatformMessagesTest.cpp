@@ -20,7 +20,8 @@
 using namespace Dadez;
 using Orvel::PropertyList;
 
-namespace {
+namespace
+{
 
 struct Expectation
 {
@@ -103,9 +104,11 @@ TEST_F(PlatformMessagesTest, RequestsAndTheirReplies)
         {MID_RequestBuildInfo,
          props({{"verbose", 1}}),
          {{MID_NotifyBuildInfo,
-           props({{"buildInfo", build.buildInfo},
-                  {"version", "Version: " + build.version + " - PCL: " + build.buildNumber + "\n" + build.buildDate}})}}},
-        {MID_RequestConnectionStatus, none,
+           props(
+               {{"buildInfo", build.buildInfo},
+                {"version", "Version: " + build.version + " - PCL: " + build.buildNumber + "\n" + build.buildDate}})}}},
+        {MID_RequestConnectionStatus,
+         none,
          {{MID_NotifyConnectionStatus, props({{"IsConnected", 0}, {"IsConnectedToWifi", 0}})}}},
         {MID_RequestRegisterForPush, none, {{MID_NotifyRegisteredForPush, none}}},
         {MID_RequestLaunchedFromNotification, none, {}},
@@ -120,17 +123,21 @@ TEST_F(PlatformMessagesTest, RequestsAndTheirReplies)
          props({{"AssetName", "Rivez-Demo-Content"}}),
          {{MID_NotifyZuzozEverDownloadFailed, none},
           {MID_RequestDownloadZuzozEver, props({{"AssetName", "Rivez-Demo-Content"}})}}},
-        {MID_RequestTwitterAvailable, none,
+        {MID_RequestTwitterAvailable,
+         none,
          {{MID_NotifyTwitterAvailable, props({{"isAvailable", 0}})}, {MID_RequestTwitterAvailable, none}}},
         {MID_RequestTweet,
          props({{"message", "hi"}, {"capture_screen", 1}}),
          {{MID_RequestTweet, props({{"message", "hi"}, {"capture_screen", 1}})}}},
-        {MID_RequestFacebookAvailable, none,
+        {MID_RequestFacebookAvailable,
+         none,
          {{MID_NotifyFacebookAvailable, props({{"isAvailable", 0}})}, {MID_RequestFacebookAvailable, none}}},
         {MID_RequestFacebookLoggedIn, none, {{MID_NotifyFacebookLoggedIn, props({{"isLoggedIn", 0}})}}},
-        {MID_RequestFacebookLogin, props({{"ForceLogin", 1}}),
+        {MID_RequestFacebookLogin,
+         props({{"ForceLogin", 1}}),
          {{MID_NotifyFacebookLoggedIn, props({{"isLoggedIn", 0}})}}},
-        {MID_RequestHasFacebookPublishPermissions, none,
+        {MID_RequestHasFacebookPublishPermissions,
+         none,
          {{MID_NotifyHasFacebookPublishPermissions, props({{"hasPublishPermissions", 0}})}}},
         {MID_RequestCloudAvailable, none, {{MID_NotifyCloudAvailable, props({{"iCloudAvailable", 0}})}}},
         {MID_RequestCloudFetch, none, {{MID_RequestCloudFetch, none}}},
@@ -161,20 +168,17 @@ TEST_F(PlatformMessagesTest, ConnectivityComesFromTheDesktopSettings)
         int connected;
         int wifi;
     } cases[] = {
-        {R"({"connectivity": "wifi"})", 1, 1},
-        {R"({"connectivity": "cellular"})", 1, 0},
-        {R"({"connectivity": "offline"})", 0, 0},
-        {R"({"connectivity": "satellite"})", 0, 0},
-        {R"({"connectivity": 3})", 0, 0},
-        {"not json", 0, 0},
+        {R"({"connectivity": "wifi"})", 1, 1},    {R"({"connectivity": "cellular"})", 1, 0},
+        {R"({"connectivity": "offline"})", 0, 0}, {R"({"connectivity": "satellite"})", 0, 0},
+        {R"({"connectivity": 3})", 0, 0},         {"not json", 0, 0},
     };
     for (const auto& c : cases)
     {
         FilesTest::writeFile(mDataHome.dataFolder() + "/settings.json", c.file);
         makeRoot();
-        expectDelivery(MID_RequestConnectionStatus, PropertyList(),
-                       {{MID_NotifyConnectionStatus,
-                         props({{"IsConnected", c.connected}, {"IsConnectedToWifi", c.wifi}})}});
+        expectDelivery(
+            MID_RequestConnectionStatus, PropertyList(),
+            {{MID_NotifyConnectionStatus, props({{"IsConnected", c.connected}, {"IsConnectedToWifi", c.wifi}})}});
         mRecorder.reset();
         mRoot.reset();
     }
@@ -186,8 +190,8 @@ TEST(DesktopSettings, DefaultsAndValues)
     EXPECT_EQ(defaults.connectivity, DesktopSettings::Connectivity::Offline);
     EXPECT_EQ(defaults.deviceProfile, DesktopSettings::DeviceProfile::Phone);
     EXPECT_EQ(defaults.languageOverride, "");
-    const DesktopSettings set =
-        DesktopSettings::parse(R"({"connectivity":"wifi","language":"fr","deviceProfile":"tablet"})", "test");
+    const DesktopSettings set
+        = DesktopSettings::parse(R"({"connectivity":"wifi","language":"fr","deviceProfile":"tablet"})", "test");
     EXPECT_EQ(set.connectivity, DesktopSettings::Connectivity::Wifi);
     EXPECT_EQ(set.deviceProfile, DesktopSettings::DeviceProfile::Tablet);
     EXPECT_EQ(set.languageOverride, "fr");
@@ -222,10 +226,10 @@ TEST_F(PlatformMessagesTest, TimeUntilADateOnTheClocksOfLosAngeles)
         const char* date;
         int seconds;
     } cases[] = {
-        {"2026-06-01 12:00:00", 7 * 3600},                     // summer time, UTC-7
+        {"2026-06-01 12:00:00", 7 * 3600}, // summer time, UTC-7
         {"2026-06-01 05:00:00", 0},
         {"2026-05-31 05:00:00", -24 * 3600},
-        {"2026-12-01 00:00:00", (183 * 24 - 12 + 8) * 3600},  // winter time, UTC-8
+        {"2026-12-01 00:00:00", (183 * 24 - 12 + 8) * 3600}, // winter time, UTC-8
         {"not a date", 0},
         {"2026-02-30 10:00:00", 0},
     };

@@ -7,7 +7,8 @@
 
 using Dadez::PortalSettings;
 
-namespace {
+namespace
+{
 
 const char* const kFixture = R"(<?xml version="1.0"?>
 <PortalSettings>
@@ -56,7 +57,8 @@ const char* const kFixture = R"(<?xml version="1.0"?>
 class PortalSettingsTest : public ::testing::Test
 {
 protected:
-    PortalSettingsTest() : mSettings(nullptr)
+    PortalSettingsTest()
+        : mSettings(nullptr)
     {
         testing::internal::CaptureStderr();
         mSettings.loadFromBuffer(reinterpret_cast<const unsigned char*>(kFixture), std::string(kFixture).size(),

@@ -10,7 +10,8 @@
 #include "ScreenManagement/ScreenManager.h"
 #include "Utilities/Logger.h"
 
-namespace {
+namespace
+{
 
 std::unique_ptr<Orvel::GameScreen> build(unsigned int id, std::string* log = nullptr)
 {
@@ -51,8 +52,9 @@ TEST(ScreenLoader, UnknownIdsGiveNoScreenAndOneFatalLineNamingTheId)
     {
         std::string log;
         EXPECT_EQ(build(id, &log), nullptr) << id;
-        EXPECT_EQ(log, "[KQJ] FATAL:Cannot load screen with id " + std::to_string(id) +
-                           ", it has not been implemented in ScreenLoader\n");
+        EXPECT_EQ(log,
+                  "[KQJ] FATAL:Cannot load screen with id " + std::to_string(id)
+                      + ", it has not been implemented in ScreenLoader\n");
     }
 }
 

@@ -11,7 +11,8 @@
 using namespace DadezConstants;
 using Dadez::VoiceController;
 
-namespace {
+namespace
+{
 
 const char* const kSchema = R"(
 CREATE TABLE VoiceInfo (ID INTEGER PRIMARY KEY, Filename TEXT NOT NULL, Character TEXT DEFAULT '',

@@ -5,7 +5,8 @@
 #include "Fluids/CloudTracker.h"
 #include "FluidTestSupport.h"
 
-namespace {
+namespace
+{
 
 using namespace FluidTest;
 using Dadez::Cloud;
@@ -172,7 +173,8 @@ TEST_F(CloudJoining, DetectionAtLoadRespectsTheWorldsNeighbourTest)
     solver->update(kStep); // bins the particles
     tracker.reset();
     // A wall at x = 31.5 splits the left blob.
-    tracker.mNeighborTest = [](const FluidParticle& a, const FluidParticle& b, float radiusSquared) {
+    tracker.mNeighborTest = [](const FluidParticle& a, const FluidParticle& b, float radiusSquared)
+    {
         const bool acrossWall = (a.mPos.x < 31.5f) != (b.mPos.x < 31.5f);
         return !acrossWall && (a.mPos - b.mPos).lengthSquared() <= radiusSquared;
     };

@@ -6,7 +6,8 @@
 
 #include "FluidTestSupport.h"
 
-namespace {
+namespace
+{
 
 using namespace FluidTest;
 using Orvel::Vector2;

@@ -7,7 +7,8 @@
 #include "Fluids/Cloud.h"
 #include "FluidTestSupport.h"
 
-namespace {
+namespace
+{
 
 using namespace FluidTest;
 using Dadez::FluidVertexFill;
@@ -129,7 +130,8 @@ TEST_P(FluidDrawTest, WaterBlobIsFilledOutlinedAndClearOutside)
 
         TestSupport::FrameCapture shot = frame();
         shot.saveForInspection(std::string("fluid_blob_") + GetParam().name);
-        auto pixelAt = [&](float x, float y) {
+        auto pixelAt = [&](float x, float y)
+        {
             const int column = static_cast<int>((x - (mCamera.x - mView.x / 2)) * kPixelsPerUnit);
             const int row = static_cast<int>(((mCamera.y + mView.y / 2) - y) * kPixelsPerUnit);
             return shot.pixel(column, row);

@@ -7,7 +7,8 @@
 
 #include "FluidTestSupport.h"
 
-namespace {
+namespace
+{
 
 using namespace FluidTest;
 using Orvel::Vector2;

@@ -4,7 +4,8 @@
 #include "Data/DadezConstants.h"
 #include "Fluids/FluidParticleSet.h"
 
-namespace {
+namespace
+{
 
 using Dadez::FluidParticle;
 using Dadez::FluidParticleSet;

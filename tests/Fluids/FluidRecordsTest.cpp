@@ -4,7 +4,8 @@
 
 #include "FluidTestSupport.h"
 
-namespace {
+namespace
+{
 
 using namespace FluidTest;
 using Orvel::Vector2;

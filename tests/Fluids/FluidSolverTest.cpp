@@ -6,7 +6,8 @@
 
 #include "FluidTestSupport.h"
 
-namespace {
+namespace
+{
 
 using namespace FluidTest;
 using Orvel::Vector2;
@@ -96,19 +97,19 @@ TEST_P(FluidPairing, NeighboursOfTwoFluidsPairOnlyWhereTheyPush)
     EXPECT_EQ(solver->mPairCount, c.densityPair ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    FluidPairs, FluidPairing,
-    ::testing::Values(PairingCase{"steam_water", kSteam, kWater, false},
-                      PairingCase{"cloud_water_water", kCloudWater, kWater, false},
-                      PairingCase{"cloud_water_acid", kCloudWater, kAcid, false},
-                      PairingCase{"cloud_water_cloud", kCloudWater, kCloud, false},
-                      PairingCase{"water_cloud", kWater, kCloud, false},
-                      PairingCase{"acid_cloud", kAcid, kCloud, false},
-                      PairingCase{"water_acid", kWater, kAcid, true},
-                      PairingCase{"steam_cloud", kSteam, kCloud, true},
-                      PairingCase{"cloud_cloud", kCloud, kCloud, true},
-                      PairingCase{"steam_steam", kSteam, kSteam, true}),
-    [](const ::testing::TestParamInfo<PairingCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(FluidPairs, FluidPairing,
+                         ::testing::Values(PairingCase{"steam_water", kSteam, kWater, false},
+                                           PairingCase{"cloud_water_water", kCloudWater, kWater, false},
+                                           PairingCase{"cloud_water_acid", kCloudWater, kAcid, false},
+                                           PairingCase{"cloud_water_cloud", kCloudWater, kCloud, false},
+                                           PairingCase{"water_cloud", kWater, kCloud, false},
+                                           PairingCase{"acid_cloud", kAcid, kCloud, false},
+                                           PairingCase{"water_acid", kWater, kAcid, true},
+                                           PairingCase{"steam_cloud", kSteam, kCloud, true},
+                                           PairingCase{"cloud_cloud", kCloud, kCloud, true},
+                                           PairingCase{"steam_steam", kSteam, kSteam, true}),
+                         [](const ::testing::TestParamInfo<PairingCase>& info)
+                         { return std::string(info.param.name); });
 
 TEST(FluidSolver, ParticleAddedInTheTopLeftCellJoinsItsListAtTheNextStep)
 {
@@ -241,12 +242,12 @@ TEST_P(FluidNonFinite, BadParticleIsRemovedBeforeItReachesItsNeighbours)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BadValues, FluidNonFinite,
-    ::testing::Values(NonFiniteCase{"zero_mass", 0.0f, {50.4f, 50.3f}},
-                      NonFiniteCase{"nan_position", 1.0f, {std::nanf(""), 50.0f}},
-                      NonFiniteCase{"infinite_position", 1.0f, {50.0f, INFINITY}}),
-    [](const ::testing::TestParamInfo<NonFiniteCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(BadValues, FluidNonFinite,
+                         ::testing::Values(NonFiniteCase{"zero_mass", 0.0f, {50.4f, 50.3f}},
+                                           NonFiniteCase{"nan_position", 1.0f, {std::nanf(""), 50.0f}},
+                                           NonFiniteCase{"infinite_position", 1.0f, {50.0f, INFINITY}}),
+                         [](const ::testing::TestParamInfo<NonFiniteCase>& info)
+                         { return std::string(info.param.name); });
 
 TEST(FluidSolver, FullPairListDropsFurtherPairsWithOneLogLineAndKeepsGravity)
 {

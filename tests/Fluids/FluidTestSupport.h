@@ -10,7 +10,8 @@
 #include "Fluids/FluidSimulation.h"
 #include "Utilities/ValueTweaker.h"
 
-namespace FluidTest {
+namespace FluidTest
+{
 
 using Dadez::FluidParticle;
 using Dadez::FluidSimulation;
@@ -74,7 +75,8 @@ inline void keepInBox(FluidSimulation& solver, const Orvel::Vector2& low, const 
             FluidParticle& p = pool.mParticles[i];
             if (!p.mAlive)
                 continue;
-            auto clampAxis = [](float& position, float& old, float lowValue, float highValue) {
+            auto clampAxis = [](float& position, float& old, float lowValue, float highValue)
+            {
                 // An inelastic wall: the particle stops on it along that axis.
                 if (position < lowValue || position > highValue)
                 {

@@ -11,24 +11,31 @@ using namespace Orvel;
 using namespace GraphicsTest;
 using Rgba = Dadez::Rgba8;
 
-namespace {
+namespace
+{
 
 const char* const kFontPath = "/GfxTest/font/tiny.fnt";
 
-std::string tinyFontXml(float drawScale = 1.0f) {
+std::string tinyFontXml(float drawScale = 1.0f)
+{
     std::ostringstream xml;
     xml << "<font><info face=\"Tiny\" size=\"8\"/>"
         << "<common lineHeight=\"10\" base=\"8\" scaleW=\"64\" scaleH=\"64\" drawScale=\"" << drawScale << "\"/>"
         << "<pages><page id=\"0\" file=\"tiny.png\"/></pages><chars>";
     std::vector<int> codes = {32, 45, 63, 233};
-    for (int c = '0'; c <= '9'; ++c) codes.push_back(c);
-    for (int c = 'A'; c <= 'Z'; ++c) codes.push_back(c);
-    for (int c = 'a'; c <= 'z'; ++c) codes.push_back(c);
+    for (int c = '0'; c <= '9'; ++c)
+        codes.push_back(c);
+    for (int c = 'A'; c <= 'Z'; ++c)
+        codes.push_back(c);
+    for (int c = 'a'; c <= 'z'; ++c)
+        codes.push_back(c);
     int slot = 0;
-    for (int code : codes) {
+    for (int code : codes)
+    {
         const int x = (slot % 8) * 8, y = (slot / 8) * 8;
         ++slot;
-        if (code == 32) {
+        if (code == 32)
+        {
             xml << "<char id=\"32\" x=\"0\" y=\"0\" width=\"0\" height=\"0\" xoffset=\"0\" yoffset=\"0\" "
                    "xadvance=\"4\" page=\"0\"/>";
             continue;
@@ -40,23 +47,27 @@ std::string tinyFontXml(float drawScale = 1.0f) {
     return xml.str();
 }
 
-struct LoadResult {
+struct LoadResult
+{
     int result = 0;
     BitmapFont* font = nullptr;
-    void onLoad(void* p) {
+    void onLoad(void* p)
+    {
         auto* params = static_cast<BitmapFontLoadParameters*>(p);
         result = params->result;
         font = params->font;
     }
 };
 
-Vector2 quadCentre(const SpriteBatch::DrawAction& action, size_t quad) {
+Vector2 quadCentre(const SpriteBatch::DrawAction& action, size_t quad)
+{
     const auto& a = action.vertices[quad * 6];
     const auto& d = action.vertices[quad * 6 + 5];
     return Vector2((a.x + d.x) / 2, (a.y + d.y) / 2);
 }
 
-Vector2 quadSize(const SpriteBatch::DrawAction& action, size_t quad) {
+Vector2 quadSize(const SpriteBatch::DrawAction& action, size_t quad)
+{
     const auto& a = action.vertices[quad * 6];
     const auto& d = action.vertices[quad * 6 + 5];
     return Vector2(d.x - a.x, a.y - d.y);
@@ -64,9 +75,11 @@ Vector2 quadSize(const SpriteBatch::DrawAction& action, size_t quad) {
 
 } // namespace
 
-class BitmapFontTest : public GLFixture {
+class BitmapFontTest : public GLFixture
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         GLFixture::SetUp();
         writeContentText(kFontPath, tinyFontXml());
         writeSolidPng("/GfxTest/font/tiny.png", 64, 64, Rgba{255, 255, 255, 255});
@@ -77,14 +90,16 @@ protected:
         mFont = fonts->getFont("tiny");
         ASSERT_NE(mFont, nullptr);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         FontManager::getInstancePtr()->removeAllFonts();
         GLFixture::TearDown();
     }
     BitmapFont* mFont = nullptr;
 };
 
-TEST_F(BitmapFontTest, LoadsGlyphsPagesAndKernings) {
+TEST_F(BitmapFontTest, LoadsGlyphsPagesAndKernings)
+{
     EXPECT_EQ(mFont->mFaceName, "Tiny");
     EXPECT_FLOAT_EQ(mFont->mLineHeight, 10);
     EXPECT_FLOAT_EQ(mFont->mBaseHeight, 8);
@@ -95,7 +110,8 @@ TEST_F(BitmapFontTest, LoadsGlyphsPagesAndKernings) {
     EXPECT_EQ(a.size, Vector2(6, 8));
     EXPECT_EQ(a.offset, Vector2(1, 2));
     EXPECT_FLOAT_EQ(a.xAdvance, 8);
-    for (uint32_t code : {0u, 10u, 13u, 8232u}) EXPECT_FLOAT_EQ(mFont->mGlyphs.at(code).xAdvance, 0) << code;
+    for (uint32_t code : {0u, 10u, 13u, 8232u})
+        EXPECT_FLOAT_EQ(mFont->mGlyphs.at(code).xAdvance, 0) << code;
     EXPECT_FLOAT_EQ(mFont->getKerning(65, 86), -2);
     EXPECT_FLOAT_EQ(mFont->getKerning(86, 65), 0);
 
@@ -110,7 +126,8 @@ TEST_F(BitmapFontTest, LoadsGlyphsPagesAndKernings) {
     EXPECT_EQ(wrong.result, 0); // no completion for another root
 }
 
-TEST_F(BitmapFontTest, Measuring) {
+TEST_F(BitmapFontTest, Measuring)
+{
     EXPECT_EQ(mFont->measureString("", 1), Vector2(0, 0));
     EXPECT_EQ(mFont->measureString("a\n", 2), Vector2(16, 40));
     EXPECT_EQ(mFont->measureString("ab cd", 1), Vector2(36, 10));
@@ -127,7 +144,8 @@ TEST_F(BitmapFontTest, Measuring) {
     EXPECT_EQ(half.measureString("AV", 3), Vector2((8 - 1) * 3, 5 * 3));
 }
 
-TEST_F(BitmapFontTest, DecodingStopsAtTheEndOfTheText) {
+TEST_F(BitmapFontTest, DecodingStopsAtTheEndOfTheText)
+{
     int index = 0;
     EXPECT_EQ(mFont->getGlyph(index, "\xC3\xA9x").code, 233u); // é
     EXPECT_EQ(index, 1);
@@ -143,7 +161,8 @@ TEST_F(BitmapFontTest, DecodingStopsAtTheEndOfTheText) {
     EXPECT_EQ(mFont->getGlyph(index, "\xE4\xB8\x80").code, 63u); // a code without a glyph
 }
 
-TEST_F(BitmapFontTest, WordAndCharacterWrapping) {
+TEST_F(BitmapFontTest, WordAndCharacterWrapping)
+{
     EXPECT_EQ(mFont->wrapString("w1 w2", 1, 100), "w1 w2");
     int lines = 1;
     EXPECT_EQ(mFont->wrapString(lines, "w1 w2 w3", 1, 40), "w1 w2 \nw3 ");
@@ -159,7 +178,8 @@ TEST_F(BitmapFontTest, WordAndCharacterWrapping) {
 
     // The width left on a new line after a wrap is the line less the wrapped word and its blank:
     // at 40 units, "bb" leaves 40 - (16 + 4) = 20, which holds "cc" (16) but not "ccc" (24).
-    const struct {
+    const struct
+    {
         const char* text;
         const char* wrapped;
         int lines;
@@ -168,7 +188,8 @@ TEST_F(BitmapFontTest, WordAndCharacterWrapping) {
         {"aaaa bb ccc", "aaaa \nbb \nccc ", 3},
         {"aaaa bb cc d", "aaaa \nbb cc \nd ", 3},
     };
-    for (const auto& c : afterWrap) {
+    for (const auto& c : afterWrap)
+    {
         lines = 1;
         EXPECT_EQ(mFont->wrapString(lines, c.text, 1, 40), c.wrapped) << c.text;
         EXPECT_EQ(lines, c.lines) << c.text;
@@ -180,7 +201,8 @@ TEST_F(BitmapFontTest, WordAndCharacterWrapping) {
     EXPECT_EQ(lines, 4);
 }
 
-TEST_F(BitmapFontTest, FittingIntoABox) {
+TEST_F(BitmapFontTest, FittingIntoABox)
+{
     float scale = 0;
     EXPECT_EQ(mFont->wrapStringInSize(scale, "hi", 1.0f, Vector2(100, 100)), "hi");
     EXPECT_FLOAT_EQ(scale, 1.0f);
@@ -196,7 +218,8 @@ TEST_F(BitmapFontTest, FittingIntoABox) {
     EXPECT_LT(std::abs(int(scale * 10 * float(lines) - 30)), 5);
 }
 
-TEST_F(BitmapFontTest, PictureGlyphsShrinkToTheLineHeight) {
+TEST_F(BitmapFontTest, PictureGlyphsShrinkToTheLineHeight)
+{
     BitmapFont font;
     font.mLineHeight = 32;
     SharedPtr<Texture> picture = createProgrammaticTexture2D("pic", 128, 128, TIMC_R8G8B8A8);
@@ -213,7 +236,8 @@ TEST_F(BitmapFontTest, PictureGlyphsShrinkToTheLineHeight) {
     EXPECT_EQ(font.mPageTextures.size(), 1u);
 }
 
-TEST_F(BitmapFontTest, LeftJustifiedGlyphPlacement) {
+TEST_F(BitmapFontTest, LeftJustifiedGlyphPlacement)
+{
     SpriteBatch batch;
     batch.start(SpriteBatch::BM_OPTIMAL);
     batch.drawString(mFont, "AB", Vector2(10, 20), 0, 1, Color::White, SpriteBatch::JUSTIFICATION_LEFT);
@@ -225,7 +249,8 @@ TEST_F(BitmapFontTest, LeftJustifiedGlyphPlacement) {
     batch.flush();
 }
 
-TEST_F(BitmapFontTest, CentredAndRightJustifiedLines) {
+TEST_F(BitmapFontTest, CentredAndRightJustifiedLines)
+{
     SpriteBatch batch;
     batch.start(SpriteBatch::BM_OPTIMAL);
     batch.drawString(mFont, "ab\ncdef", Vector2(100, 50), 0, 1, Color::White, SpriteBatch::JUSTIFICATION_CENTER);
@@ -246,9 +271,11 @@ TEST_F(BitmapFontTest, CentredAndRightJustifiedLines) {
 
 // An aligned string is measured once for every scale and frame, and measured again when the font
 // changes (here a kerning pair added after the first draw).
-TEST_F(BitmapFontTest, AlignedStringsKeepTheirMeasureUntilTheFontChanges) {
+TEST_F(BitmapFontTest, AlignedStringsKeepTheirMeasureUntilTheFontChanges)
+{
     SpriteBatch batch;
-    for (float scale : {1.0f, 2.0f, 1.0f}) {
+    for (float scale : {1.0f, 2.0f, 1.0f})
+    {
         batch.start(SpriteBatch::BM_OPTIMAL);
         batch.drawString(mFont, "ab", Vector2(100, 50), 0, scale, Color::White, SpriteBatch::JUSTIFICATION_CENTER);
         batch.drawString(mFont, "ab", Vector2(100, 80), 0, scale, Color::White, SpriteBatch::JUSTIFICATION_RIGHT);
@@ -274,10 +301,12 @@ TEST_F(BitmapFontTest, AlignedStringsKeepTheirMeasureUntilTheFontChanges) {
     EXPECT_LE(batch.getTextMeasures().size(), TextMeasureCache::kMaxEntries);
 }
 
-TEST_F(BitmapFontTest, ClippedGlyphs) {
+TEST_F(BitmapFontTest, ClippedGlyphs)
+{
     SpriteBatch batch;
     // Glyph box of 'a' at pen (10, 20): x 11..17, y 22..30.
-    struct Case {
+    struct Case
+    {
         const char* what;
         Rect clip;
         size_t quads;
@@ -294,14 +323,16 @@ TEST_F(BitmapFontTest, ClippedGlyphs) {
         {"below", Rect(0, 0, 100, 22), 0, Vector2(), Vector2(), 0, 0, 0, 0},
     };
     const BitmapFont::GlyphInfo& glyph = mFont->mGlyphs.at('a');
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         batch.start(SpriteBatch::BM_OPTIMAL_LAYERED);
         batch.drawStringClipped(0, mFont, "a", Vector2(10, 20), c.clip, 0, 1, Color::White,
                                 SpriteBatch::JUSTIFICATION_LEFT);
         const auto& actions = batch.getLayerActions(0);
         const size_t quads = actions.empty() ? 0 : actions[0]->vertices.size() / 6;
         EXPECT_EQ(quads, c.quads) << c.what;
-        if (quads == 1 && c.quads == 1) {
+        if (quads == 1 && c.quads == 1)
+        {
             const auto& v = actions[0]->vertices;
             EXPECT_EQ(quadCentre(*actions[0], 0), c.centre) << c.what;
             EXPECT_EQ(quadSize(*actions[0], 0), c.size) << c.what;
@@ -322,7 +353,8 @@ TEST_F(BitmapFontTest, ClippedGlyphs) {
     batch.flush();
 }
 
-TEST_F(BitmapFontTest, TextOnPixels) {
+TEST_F(BitmapFontTest, TextOnPixels)
+{
     SpriteBatch batch;
     batch.start(SpriteBatch::BM_OPTIMAL_LAYERED);
     batch.drawString(mFont, "A", Vector2(10, 10), 0, 2, Color(255, 0, 0, 255), SpriteBatch::JUSTIFICATION_LEFT);
@@ -335,7 +367,8 @@ TEST_F(BitmapFontTest, TextOnPixels) {
 }
 
 #ifndef NDEBUG
-TEST(BitmapFontDeathTest, StringsAreRejectedInDepthMode) {
+TEST(BitmapFontDeathTest, StringsAreRejectedInDepthMode)
+{
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
         {

@@ -7,11 +7,17 @@
 using namespace Orvel;
 using Rgba = Dadez::Rgba8;
 
-namespace {
+namespace
+{
 
-class ScreenSize {
+class ScreenSize
+{
 public:
-    explicit ScreenSize(Vector2 size) : mSaved(ScreenCoord::sScreenSize) { ScreenCoord::sScreenSize = size; }
+    explicit ScreenSize(Vector2 size)
+        : mSaved(ScreenCoord::sScreenSize)
+    {
+        ScreenCoord::sScreenSize = size;
+    }
     ~ScreenSize() { ScreenCoord::sScreenSize = mSaved; }
 
 private:
@@ -20,7 +26,8 @@ private:
 
 } // namespace
 
-TEST(Camera, DirectPlacementOnlyWhileIdle) {
+TEST(Camera, DirectPlacementOnlyWhileIdle)
+{
     Camera camera(Vector2(0, 0), Vector2(320, 480));
     EXPECT_TRUE(camera.setPosition(Vector2(1, 2)));
     camera.dollyToPosition(Vector2(10, 0), 1.0f);
@@ -34,11 +41,13 @@ TEST(Camera, DirectPlacementOnlyWhileIdle) {
     EXPECT_EQ(camera.getPosition(), Vector2(6, 6));
 }
 
-TEST(Camera, LinearDollyOvershootsOnItsLastSample) {
+TEST(Camera, LinearDollyOvershootsOnItsLastSample)
+{
     Camera camera(Vector2(0, 0), Vector2(320, 480));
     camera.linearDollyToPosition(Vector2(10, 0), 1.0f);
     const float expected[] = {2.5f, 5.0f, 7.5f, 10.0f, 12.5f};
-    for (float x : expected) {
+    for (float x : expected)
+    {
         EXPECT_FALSE(camera.isIdle());
         camera.update(0.25f);
         EXPECT_FLOAT_EQ(camera.getPosition().x, x);
@@ -47,13 +56,15 @@ TEST(Camera, LinearDollyOvershootsOnItsLastSample) {
 }
 
 // Moves and shakes of no length land at once, with finite values, at any time step.
-TEST(Camera, AnimationsOfNoLengthStayFinite) {
+TEST(Camera, AnimationsOfNoLengthStayFinite)
+{
     ScreenSize screen(Vector2(320, 480));
     Camera camera(Vector2(0, 0), Vector2(320, 480));
     camera.dollyToPosition(Vector2(10, 20), 0.0f);
     camera.zoomToWidth(640, 0.0f);
     camera.halfShake(5.0f, 3.0f, 0.0f);
-    for (float dt : {0.0f, 0.0f, 0.016f}) {
+    for (float dt : {0.0f, 0.0f, 0.016f})
+    {
         camera.update(dt);
         EXPECT_TRUE(std::isfinite(camera.getPosition().x) && std::isfinite(camera.getPosition().y));
         EXPECT_TRUE(std::isfinite(camera.getSize().x) && std::isfinite(camera.getSize().y));
@@ -63,7 +74,8 @@ TEST(Camera, AnimationsOfNoLengthStayFinite) {
     EXPECT_TRUE(camera.isIdle());
 }
 
-TEST(Camera, EasedDollyAndZoom) {
+TEST(Camera, EasedDollyAndZoom)
+{
     ScreenSize screen(Vector2(320, 480));
     Camera camera(Vector2(0, 0), Vector2(320, 480));
     camera.dollyToPosition(Vector2(10, 20), 1.0f);
@@ -75,7 +87,8 @@ TEST(Camera, EasedDollyAndZoom) {
     EXPECT_TRUE(camera.isAnimating());
 }
 
-TEST(Camera, EndingAnimations) {
+TEST(Camera, EndingAnimations)
+{
     Camera camera(Vector2(0, 0), Vector2(100, 100));
     camera.dollyToPosition(Vector2(10, 0), 1.0f);
     camera.endAnimations(false);
@@ -94,7 +107,8 @@ TEST(Camera, EndingAnimations) {
     EXPECT_FLOAT_EQ(camera.getTimeScale(), 1.0f);
 }
 
-TEST(Camera, HalfShake) {
+TEST(Camera, HalfShake)
+{
     Camera camera(Vector2(3, 4), Vector2(100, 100));
     camera.halfShake(3.0f, 2.0f, 0.5f);
     ASSERT_EQ(camera.getAnimationCount(), 1u);
@@ -104,7 +118,8 @@ TEST(Camera, HalfShake) {
     EXPECT_FALSE(camera.isIdle());
 
     // One step moves y by g(0.6) - g(0.5) with g(e) = 3 (sin(2 pi u) + cos(3 pi u)), u = 2e + 0.5.
-    auto g = [](double e) {
+    auto g = [](double e)
+    {
         const double u = 2.0 * e / 1.0 + 0.5;
         return 3.0 * (std::sin(2 * M_PI * u) + std::cos(3 * M_PI * u));
     };
@@ -115,13 +130,15 @@ TEST(Camera, HalfShake) {
     EXPECT_EQ(camera.getPosition(), Vector2(3, 4)); // back on the shake origin
 }
 
-TEST(Camera, WorldSizeToScreenSize) {
+TEST(Camera, WorldSizeToScreenSize)
+{
     ScreenSize screen(Vector2(320, 480));
     Camera camera(Vector2(0, 0), Vector2(640, 960));
     EXPECT_EQ(camera.worldSizeToScreenSize(Vector2(64, 96)), Vector2(32, 48));
 }
 
-TEST(CameraController, DelayMoveAndHold) {
+TEST(CameraController, DelayMoveAndHold)
+{
     ScreenSize screen(Vector2(320, 480));
     Camera camera(Vector2(0, 0), Vector2(320, 480));
     CameraController controller;
@@ -130,17 +147,20 @@ TEST(CameraController, DelayMoveAndHold) {
     EXPECT_TRUE(controller.isAnimating());
 
     int updates = 0;
-    auto step = [&] {
+    auto step = [&]
+    {
         controller.update(0.25f);
         camera.update(0.25f);
         ++updates;
     };
     // The delay of 1 s: the timer reaches it after four steps, the move starts on the fifth.
-    for (int i = 0; i < 4; ++i) step();
+    for (int i = 0; i < 4; ++i)
+        step();
     EXPECT_FALSE(camera.isAnimating());
     step();
     EXPECT_TRUE(camera.isAnimating());
-    while (camera.isAnimating()) step();
+    while (camera.isAnimating())
+        step();
     EXPECT_FALSE(controller.isIdle());
     // Hold of 0.5 s counted after the move: two steps advance the timer, the third ends it.
     step();
@@ -160,10 +180,12 @@ TEST(CameraController, DelayMoveAndHold) {
 
 using CameraViewportTest = GraphicsTest::GLFixture;
 
-TEST_F(CameraViewportTest, VerticalAxisDirection) {
+TEST_F(CameraViewportTest, VerticalAxisDirection)
+{
     Camera camera(Vector2(0, 0), Vector2(64, 64));
     GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    for (bool yDown : {false, true}) {
+    for (bool yDown : {false, true})
+    {
         glClear(GL_COLOR_BUFFER_BIT);
         camera.updateViewport(yDown);
         glMatrixMode(GL_MODELVIEW);

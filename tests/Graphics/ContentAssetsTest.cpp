@@ -7,24 +7,30 @@
 
 using namespace Orvel;
 
-namespace {
+namespace
+{
 
-struct Result {
+struct Result
+{
     int value = 0;
     void onLoad(void* p) { value = static_cast<TextureCallbackParameters*>(p)->result; }
 };
 
 } // namespace
 
-class ContentAssetsTest : public GraphicsTest::GLFixture {
+class ContentAssetsTest : public GraphicsTest::GLFixture
+{
 protected:
-    void SetUp() override {
-        if (!GraphicsTest::mountBuiltContent()) GTEST_SKIP() << "no content tree";
+    void SetUp() override
+    {
+        if (!GraphicsTest::mountBuiltContent())
+            GTEST_SKIP() << "no content tree";
         GLFixture::SetUp();
     }
 };
 
-TEST_F(ContentAssetsTest, PackedTextureAndFontLoad) {
+TEST_F(ContentAssetsTest, PackedTextureAndFontLoad)
+{
     Result result;
     SharedPtr<Texture> texture = TextureManager::getManager()->getTexture(
         "/Dadez/Textures/hud_star_counter.orvtex", CreateMemberCallbackPtr(result, &Result::onLoad),

@@ -11,16 +11,20 @@
 using namespace Orvel;
 using GraphicsTest::GLFixture;
 
-namespace {
+namespace
+{
 
 // Number of GL calls the cache issues while running the action.
-template <typename F> uint64_t callsIssued(F&& action) {
+template <typename F>
+uint64_t callsIssued(F&& action)
+{
     const uint64_t before = GraphicsGL::issuedCallCount();
     action();
     return GraphicsGL::issuedCallCount() - before;
 }
 
-GLint boundTexture() {
+GLint boundTexture()
+{
     GLint name = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &name);
     return name;
@@ -30,7 +34,8 @@ GLint boundTexture() {
 
 using GraphicsGLTest = GLFixture;
 
-TEST_F(GraphicsGLTest, SettersSkipUnchangedValues) {
+TEST_F(GraphicsGLTest, SettersSkipUnchangedValues)
+{
     GraphicsGL::setBlending(false);
     EXPECT_EQ(callsIssued([] { GraphicsGL::setBlending(true); }), 1u);
     EXPECT_EQ(callsIssued([] { GraphicsGL::setBlending(true); }), 0u);
@@ -49,7 +54,8 @@ TEST_F(GraphicsGLTest, SettersSkipUnchangedValues) {
     EXPECT_EQ(src, GL_ONE);
 }
 
-TEST_F(GraphicsGLTest, TextureBindingsArePerUnit) {
+TEST_F(GraphicsGLTest, TextureBindingsArePerUnit)
+{
     GLuint names[1];
     glGenTextures(1, names);
     GraphicsGL::setActiveTexture(1);
@@ -65,7 +71,8 @@ TEST_F(GraphicsGLTest, TextureBindingsArePerUnit) {
     glDeleteTextures(1, names);
 }
 
-TEST_F(GraphicsGLTest, ViewportFramebufferAndEnvironment) {
+TEST_F(GraphicsGLTest, ViewportFramebufferAndEnvironment)
+{
     EXPECT_EQ(callsIssued([] { GraphicsGL::setViewport(0, 0, kWidth, kHeight); }), 0u);
     EXPECT_EQ(callsIssued([] { GraphicsGL::setViewport(1, 2, 3, 4); }), 1u);
     GLint viewport[4];
@@ -85,7 +92,8 @@ TEST_F(GraphicsGLTest, ViewportFramebufferAndEnvironment) {
     EXPECT_EQ(mode, GL_MODULATE);
 }
 
-TEST_F(GraphicsGLTest, ErrorsAndExtensions) {
+TEST_F(GraphicsGLTest, ErrorsAndExtensions)
+{
     EXPECT_EQ(GraphicsGL::checkForError(), 0u);
     glEnable(0x1234); // not a capability
     EXPECT_EQ(GraphicsGL::checkForError(), uint32_t(GL_INVALID_ENUM));
@@ -94,7 +102,8 @@ TEST_F(GraphicsGLTest, ErrorsAndExtensions) {
     EXPECT_TRUE(first.renderToTexture); // Mesa's ES 1.1 offers framebuffer objects
 }
 
-TEST_F(GraphicsGLTest, QuadHelperDrawsColouredAndTexturedQuads) {
+TEST_F(GraphicsGLTest, QuadHelperDrawsColouredAndTexturedQuads)
+{
     QuadHelper::drawQuadColored(Vector2(16, 16), 0.0f, Vector2(16, 16), Color(255, 0, 0, 255));
     auto shot = frame();
     EXPECT_EQ(shot.pixel(16, 16), (Dadez::Rgba8{255, 0, 0, 255}));
@@ -116,7 +125,8 @@ TEST_F(GraphicsGLTest, QuadHelperDrawsColouredAndTexturedQuads) {
     glDeleteTextures(1, &name);
 }
 
-TEST_F(GraphicsGLTest, CircleSegmentSweepIsClamped) {
+TEST_F(GraphicsGLTest, CircleSegmentSweepIsClamped)
+{
     // A sweep of 90 draws 8 whole triangles and a ninth of almost no area; 360 all 32.
     CircleHelper::_resetVerts(Color::White);
     EXPECT_EQ(CircleHelper::_prepareSweep(0.0f), 1);
@@ -141,18 +151,22 @@ TEST_F(GraphicsGLTest, CircleSegmentSweepIsClamped) {
     EXPECT_EQ(shot.pixel(42, 32), (Dadez::Rgba8{0, 0, 255, 255}));
 }
 
-namespace {
+namespace
+{
 
-GLuint makeTexture() {
+GLuint makeTexture()
+{
     GLuint name = 0;
     glGenTextures(1, &name);
     GraphicsGL::forgetTextureBindings();
     return name;
 }
 
-class GraphicsGLContextsTest : public ::testing::Test {
+class GraphicsGLContextsTest : public ::testing::Test
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(mMain.isValid()) << mMain.error();
         mLoading = mMain.createSharedContext();
         ASSERT_NE(mLoading, nullptr);
@@ -164,7 +178,8 @@ protected:
 
 } // namespace
 
-TEST_F(GraphicsGLContextsTest, StateCachedForOneContextDoesNotSuppressTheOthersCalls) {
+TEST_F(GraphicsGLContextsTest, StateCachedForOneContextDoesNotSuppressTheOthersCalls)
+{
     const GLuint texture = makeTexture();
     GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     GraphicsGL::bindTexture(texture);
@@ -190,7 +205,8 @@ TEST_F(GraphicsGLContextsTest, StateCachedForOneContextDoesNotSuppressTheOthersC
     glDeleteTextures(1, &texture);
 }
 
-TEST_F(GraphicsGLContextsTest, TextureNamesMadeOnOneContextRenewTheOthersBindings) {
+TEST_F(GraphicsGLContextsTest, TextureNamesMadeOnOneContextRenewTheOthersBindings)
+{
     GLuint first = makeTexture();
     GraphicsGL::bindTexture(first);
 
@@ -213,40 +229,51 @@ TEST_F(GraphicsGLContextsTest, TextureNamesMadeOnOneContextRenewTheOthersBinding
 // setters see only their own cache, so every toggle issues exactly one call on either side and each
 // context ends in the state its own thread left. (Run under ThreadSanitizer, a shared cache shows as
 // a race here.)
-TEST_F(GraphicsGLContextsTest, TwoThreadsDrawingAtOnceKeepTheirOwnCachesAndCounts) {
+TEST_F(GraphicsGLContextsTest, TwoThreadsDrawingAtOnceKeepTheirOwnCachesAndCounts)
+{
     constexpr int kToggles = 2000;
     std::atomic<int> ready{0};
     uint64_t loadingCalls = 0;
     bool loadingBlendLeftOn = false;
     bool loadingMadeCurrent = false;
 
-    std::thread loader([&] {
-        loadingMadeCurrent = mLoading->makeCurrent();
-        if (!loadingMadeCurrent)
-            return;
-        GraphicsGL::setBlending(false);
-        ++ready;
-        while (ready.load() < 2) std::this_thread::yield();
-        loadingCalls = callsIssued([] {
-            for (int i = 0; i < kToggles; ++i) GraphicsGL::setBlending(i % 2 == 0);
+    std::thread loader(
+        [&]
+        {
+            loadingMadeCurrent = mLoading->makeCurrent();
+            if (!loadingMadeCurrent)
+                return;
+            GraphicsGL::setBlending(false);
+            ++ready;
+            while (ready.load() < 2)
+                std::this_thread::yield();
+            loadingCalls = callsIssued(
+                []
+                {
+                    for (int i = 0; i < kToggles; ++i)
+                        GraphicsGL::setBlending(i % 2 == 0);
+                });
+            loadingBlendLeftOn = glIsEnabled(GL_BLEND);
+            glFinish();
+            mLoading->releaseCurrent();
         });
-        loadingBlendLeftOn = glIsEnabled(GL_BLEND);
-        glFinish();
-        mLoading->releaseCurrent();
-    });
 
     GraphicsGL::setBlending(true);
     ++ready;
-    while (ready.load() < 2) std::this_thread::yield();
-    const uint64_t mainCalls = callsIssued([] {
-        for (int i = 0; i < kToggles + 1; ++i) GraphicsGL::setBlending(i % 2 != 0);
-    });
+    while (ready.load() < 2)
+        std::this_thread::yield();
+    const uint64_t mainCalls = callsIssued(
+        []
+        {
+            for (int i = 0; i < kToggles + 1; ++i)
+                GraphicsGL::setBlending(i % 2 != 0);
+        });
     loader.join();
 
     ASSERT_TRUE(loadingMadeCurrent);
     EXPECT_EQ(mainCalls, uint64_t(kToggles + 1));
     EXPECT_EQ(loadingCalls, uint64_t(kToggles));
-    EXPECT_FALSE(loadingBlendLeftOn); // the last toggle there (i = 1999) turned blending off
+    EXPECT_FALSE(loadingBlendLeftOn);    // the last toggle there (i = 1999) turned blending off
     EXPECT_FALSE(glIsEnabled(GL_BLEND)); // the last toggle here (i = 2000) turned it off too
     EXPECT_EQ(callsIssued([] { GraphicsGL::setBlending(true); }), 1u);
 }

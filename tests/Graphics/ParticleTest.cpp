@@ -11,27 +11,33 @@
 
 using namespace Orvel;
 
-namespace {
+namespace
+{
 
-int32_t add(ParticleSet& set, float mass = 1.0f, float life = 1.0f) {
+int32_t add(ParticleSet& set, float mass = 1.0f, float life = 1.0f)
+{
     int32_t index = -2;
     set.addParticle(mass, Vector2(), Vector2(), 0, Vector2(1, 1), Vector2(), Vector2(), life, 0, 0, index);
     return index;
 }
 
-int32_t loadEmitter(ParticleEmitter& emitter, const std::string& xml) {
+int32_t loadEmitter(ParticleEmitter& emitter, const std::string& xml)
+{
     return emitter.loadFromMemory(xml.data(), xml.size());
 }
 
-int liveCount(const ParticleEmitter& emitter) {
+int liveCount(const ParticleEmitter& emitter)
+{
     int count = 0;
-    for (const Particle& p : emitter.mParticleSet.mParticles) count += p.alive ? 1 : 0;
+    for (const Particle& p : emitter.mParticleSet.mParticles)
+        count += p.alive ? 1 : 0;
     return count;
 }
 
 } // namespace
 
-TEST(ParticleSetTest, SlotsAreHandedOutInOrderAndARemovedSlotIsReusedFirst) {
+TEST(ParticleSetTest, SlotsAreHandedOutInOrderAndARemovedSlotIsReusedFirst)
+{
     ParticleSet set(3);
     EXPECT_EQ(add(set), 0);
     EXPECT_EQ(add(set), 1);
@@ -52,9 +58,11 @@ TEST(ParticleSetTest, SlotsAreHandedOutInOrderAndARemovedSlotIsReusedFirst) {
     EXPECT_FLOAT_EQ(set.mParticles[2].fadeOutTime, 0.5f);
 }
 
-TEST(ParticleSetTest, HighestIndexFollowsTheHighestLiveSlot) {
+TEST(ParticleSetTest, HighestIndexFollowsTheHighestLiveSlot)
+{
     ParticleSet set(4);
-    for (int i = 0; i < 4; ++i) add(set);
+    for (int i = 0; i < 4; ++i)
+        add(set);
     set.removeParticle(2);
     EXPECT_EQ(set.mHighestIndex, 3);
     set.removeParticle(3);
@@ -65,7 +73,8 @@ TEST(ParticleSetTest, HighestIndexFollowsTheHighestLiveSlot) {
     EXPECT_EQ(set.mHighestIndex, 0);
 }
 
-TEST(ParticleSetTest, InitParticlesSizesAnEmptyPool) {
+TEST(ParticleSetTest, InitParticlesSizesAnEmptyPool)
+{
     ParticleSet set(0);
     int32_t index = 0;
     EXPECT_FALSE(set.addParticle(1, Vector2(), Vector2(), 0, Vector2(1, 1), Vector2(), Vector2(), 1, 0, 0, index));
@@ -76,7 +85,8 @@ TEST(ParticleSetTest, InitParticlesSizesAnEmptyPool) {
     EXPECT_EQ(add(set), -1);
 }
 
-TEST(ParticleSetTest, VerletStepMatchesTheDampedFormula) {
+TEST(ParticleSetTest, VerletStepMatchesTheDampedFormula)
+{
     VerletIntegrator integrator;
     Vector2 position(10, 0), old(9, 0), velocity;
     integrator.integrateParticle(position, old, velocity, Vector2(), 0.1f);
@@ -86,7 +96,8 @@ TEST(ParticleSetTest, VerletStepMatchesTheDampedFormula) {
     EXPECT_NEAR(velocity.x, 9.999f, 1e-3f);
 }
 
-TEST(ParticleSetTest, MasslessParticlesIgnoreForceAndForceIsClearedEachStep) {
+TEST(ParticleSetTest, MasslessParticlesIgnoreForceAndForceIsClearedEachStep)
+{
     ParticleSet set(2);
     int32_t massless = -1, heavy = -1;
     set.addParticle(0, Vector2(), Vector2(), 0, Vector2(1, 1), Vector2(), Vector2(100, 0), -1, 0, 0, massless);
@@ -98,7 +109,8 @@ TEST(ParticleSetTest, MasslessParticlesIgnoreForceAndForceIsClearedEachStep) {
     EXPECT_EQ(set.mParticles[size_t(heavy)].force, Vector2(0, 0));
 }
 
-TEST(ParticleSetTest, ParticlesDieWhenTheirLifeRunsOutAndSpinOncePerStep) {
+TEST(ParticleSetTest, ParticlesDieWhenTheirLifeRunsOutAndSpinOncePerStep)
+{
     ParticleSet set(2);
     int32_t index = -1;
     set.addParticle(1, Vector2(), Vector2(), 0, Vector2(1, 1), Vector2(), Vector2(), 0.25f, 10, 0, index);
@@ -112,26 +124,32 @@ TEST(ParticleSetTest, ParticlesDieWhenTheirLifeRunsOutAndSpinOncePerStep) {
     EXPECT_EQ(set.mLiveCount, 0);
 }
 
-TEST(ParticleSetTest, ColourHoldsThenFadesOverTheLastFadeOutSeconds) {
+TEST(ParticleSetTest, ColourHoldsThenFadesOverTheLastFadeOutSeconds)
+{
     ParticleSet set(1);
     const int32_t index = add(set, 1.0f, 2.0f);
     Particle& p = set.mParticles[size_t(index)];
     ASSERT_FLOAT_EQ(p.fadeOutTime, 0.5f);
-    struct Case { float lifeLeft; Color given; Color expected; };
+    struct Case
+    {
+        float lifeLeft;
+        Color given;
+        Color expected;
+    };
     const Case cases[] = {
-        {1.5f, Color::White, Color::White},
-        {1.5f, Color(200, 100, 50, 255), Color(255, 255, 150, 255)},
-        {0.5f, Color::White, Color::White},
-        {0.25f, Color::White, Color(127, 127, 127, 127)},
+        {1.5f, Color::White, Color::White},      {1.5f, Color(200, 100, 50, 255), Color(255, 255, 150, 255)},
+        {0.5f, Color::White, Color::White},      {0.25f, Color::White, Color(127, 127, 127, 127)},
         {2.0f, Color::White, Color(0, 0, 0, 0)}, // age 0 with no fade-in counts as not yet faded in
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         p.lifeLeft = c.lifeLeft;
         EXPECT_EQ(set._getParticleColor(p, c.given), c.expected) << "life left " << c.lifeLeft;
     }
 }
 
-TEST(ParticleSetTest, SizeGrowsToTheApexAndThenTowardsTheEndSize) {
+TEST(ParticleSetTest, SizeGrowsToTheApexAndThenTowardsTheEndSize)
+{
     ParticleSet set(1);
     const int32_t index = add(set, 1.0f, 4.0f);
     Particle& p = set.mParticles[size_t(index)];
@@ -149,23 +167,25 @@ TEST(ParticleSetTest, SizeGrowsToTheApexAndThenTowardsTheEndSize) {
     EXPECT_FLOAT_EQ(set.getParticleSize(index).x, 15.0f);
 }
 
-TEST(ParticleSetTest, UpdateCallbackReceivesTheSet) {
+TEST(ParticleSetTest, UpdateCallbackReceivesTheSet)
+{
     ParticleSet set(1);
     static ParticleSet* seen = nullptr;
-    set.mUpdateCallback = CreateCallbackPtr([](void* parameters) {
-        seen = static_cast<ParticleSetUpdateParameters*>(parameters)->set;
-    });
+    set.mUpdateCallback = CreateCallbackPtr([](void* parameters)
+                                            { seen = static_cast<ParticleSetUpdateParameters*>(parameters)->set; });
     set.updateParticles(0.1f);
     EXPECT_EQ(seen, &set);
 }
 
-class ParticleEmitterTest : public ::testing::Test {
+class ParticleEmitterTest : public ::testing::Test
+{
 protected:
     void SetUp() override { std::srand(7); }
     ParticleEmitter mEmitter{0};
 };
 
-TEST_F(ParticleEmitterTest, ReadsEveryRangeFromTheFile) {
+TEST_F(ParticleEmitterTest, ReadsEveryRangeFromTheFile)
+{
     const std::string xml = R"(<Emitter name="sparks" maxParticles="16" active="1">
         <Gravity force="0 -9"/>
         <Particles number="5">
@@ -202,7 +222,8 @@ TEST_F(ParticleEmitterTest, ReadsEveryRangeFromTheFile) {
     EXPECT_EQ(mEmitter.mSpawnInterval, 0.0f); // no rate: never emits
 }
 
-TEST_F(ParticleEmitterTest, DamagedRangesAreOrderedAndClampedInsteadOfAsserting) {
+TEST_F(ParticleEmitterTest, DamagedRangesAreOrderedAndClampedInsteadOfAsserting)
+{
     const std::string xml = R"(<Emitter maxParticles="4"><Particles>
           <Speed min="9" max="3"/><Angle min="-30" max="400"/>
           <Directions><Direction min="370" max="-5"/></Directions>
@@ -220,7 +241,8 @@ TEST_F(ParticleEmitterTest, DamagedRangesAreOrderedAndClampedInsteadOfAsserting)
     EXPECT_EQ(mEmitter.mZones[0].ringparticles, 1);
 }
 
-TEST_F(ParticleEmitterTest, WrongRootIsRejectedAndAnEmitterWithoutTexturesEmitsNothing) {
+TEST_F(ParticleEmitterTest, WrongRootIsRejectedAndAnEmitterWithoutTexturesEmitsNothing)
+{
     EXPECT_EQ(loadEmitter(mEmitter, "<Sprite/>"), ParticleEmitter::LR_NOT_AN_EMITTER);
     EXPECT_EQ(loadEmitter(mEmitter, "not xml"), ParticleEmitter::LR_NOT_AN_EMITTER);
     ASSERT_EQ(loadEmitter(mEmitter, R"(<Emitter maxParticles="8" active="1"><Particles>
@@ -230,7 +252,8 @@ TEST_F(ParticleEmitterTest, WrongRootIsRejectedAndAnEmitterWithoutTexturesEmitsN
     EXPECT_EQ(liveCount(mEmitter), 0);
 }
 
-TEST_F(ParticleEmitterTest, NumberOfEmissionsTimesRingParticles) {
+TEST_F(ParticleEmitterTest, NumberOfEmissionsTimesRingParticles)
+{
     ASSERT_EQ(loadEmitter(mEmitter, R"(<Emitter maxParticles="64" active="1"><Particles number="3">
         <ParticlesPerSecond min="10" max="20"/><LifeTime min="5"/></Particles>
         <EmitterZones><EmitterZone position="0 0" ringparticles="4"/></EmitterZones></Emitter>)"),
@@ -243,7 +266,8 @@ TEST_F(ParticleEmitterTest, NumberOfEmissionsTimesRingParticles) {
     EXPECT_EQ(liveCount(mEmitter), 12);
 }
 
-TEST_F(ParticleEmitterTest, RingParticlesSitAQuarterTurnApartAtTheRingRadius) {
+TEST_F(ParticleEmitterTest, RingParticlesSitAQuarterTurnApartAtTheRingRadius)
+{
     ASSERT_EQ(loadEmitter(mEmitter, R"(<Emitter maxParticles="8" active="1"><Particles number="1">
         <ParticlesPerSecond min="10"/><LifeTime min="5"/></Particles>
         <EmitterZones><EmitterZone position="0 0" ringparticles="4" ringradius="10"/></EmitterZones></Emitter>)"),
@@ -254,23 +278,27 @@ TEST_F(ParticleEmitterTest, RingParticlesSitAQuarterTurnApartAtTheRingRadius) {
     mEmitter.update(0.1f);
     ASSERT_EQ(liveCount(mEmitter), 4);
     const Vector2 expected[] = {{20, 0}, {0, 20}, {-20, 0}, {0, -20}};
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 4; ++i)
+    {
         const Vector2 offset = mEmitter.mParticleSet.mParticles[size_t(i)].position - Vector2(100, 50);
         EXPECT_NEAR(offset.x, expected[i].x, 1e-3f) << i;
         EXPECT_NEAR(offset.y, expected[i].y, 1e-3f) << i;
     }
 }
 
-TEST_F(ParticleEmitterTest, RatesAreDrawnAfterEveryEmissionWithinTheRange) {
+TEST_F(ParticleEmitterTest, RatesAreDrawnAfterEveryEmissionWithinTheRange)
+{
     mEmitter.setParticlesPerSecond(10, 20);
-    for (int i = 0; i < 50; ++i) {
+    for (int i = 0; i < 50; ++i)
+    {
         mEmitter.setParticlesPerSecond(10, 20);
         EXPECT_GE(mEmitter.mSpawnInterval, 0.05f - 1e-6f);
         EXPECT_LE(mEmitter.mSpawnInterval, 0.1f + 1e-6f);
     }
 }
 
-TEST_F(ParticleEmitterTest, GravityActsFromTheNextUpdate) {
+TEST_F(ParticleEmitterTest, GravityActsFromTheNextUpdate)
+{
     ASSERT_EQ(loadEmitter(mEmitter, R"(<Emitter maxParticles="1" active="1"><Gravity force="0 10"/>
         <Particles number="1"><ParticlesPerSecond min="10"/><LifeTime min="5"/></Particles></Emitter>)"),
               ParticleEmitter::LR_LOADED);
@@ -284,9 +312,12 @@ TEST_F(ParticleEmitterTest, GravityActsFromTheNextUpdate) {
     EXPECT_NEAR(p.position.y, 0.1f, 1e-5f); // 10 * 0.1 * 0.1
 }
 
-class ParticleDrawTest : public GraphicsTest::GLFixture {};
+class ParticleDrawTest : public GraphicsTest::GLFixture
+{
+};
 
-TEST_F(ParticleDrawTest, EndlessParticlesAreDrawnOnceAsTintedQuads) {
+TEST_F(ParticleDrawTest, EndlessParticlesAreDrawnOnceAsTintedQuads)
+{
     SharedPtr<Texture> white = createProgrammaticSolidColorTexture2D("white", 4, 4, Color::White, TIMC_R8G8B8A8);
     ParticleSet set(2);
     int32_t a = -1, b = -1;

@@ -8,28 +8,34 @@ using namespace Orvel;
 using GraphicsTest::GLFixture;
 using Rgba = Dadez::Rgba8;
 
-namespace {
+namespace
+{
 
 constexpr Rgba kRed{255, 0, 0, 255};
 constexpr Rgba kGreen{0, 255, 0, 255};
 constexpr Rgba kBlue{0, 0, 255, 255};
 constexpr Rgba kBlack{0, 0, 0, 255};
 
-SharedPtr<Texture> solid(const Color& color) {
+SharedPtr<Texture> solid(const Color& color)
+{
     return createProgrammaticSolidColorTexture2D("solid", 4, 4, color, TIMC_R8G8B8A8);
 }
 
-int vertexCount(const SpriteBatch& batch, int layer) {
+int vertexCount(const SpriteBatch& batch, int layer)
+{
     int total = 0;
-    for (const auto* action : batch.getLayerActions(layer)) total += int(action->vertices.size());
+    for (const auto* action : batch.getLayerActions(layer))
+        total += int(action->vertices.size());
     return total;
 }
 
 } // namespace
 
-class SpriteBatchTest : public GLFixture {
+class SpriteBatchTest : public GLFixture
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         GLFixture::SetUp();
         mRed = solid(Color(255, 0, 0, 255));
         mGreen = solid(Color(0, 255, 0, 255));
@@ -40,7 +46,8 @@ protected:
     const Vector2 mSize{16, 16};
 };
 
-TEST_F(SpriteBatchTest, OptimalLayeredKeepsCallOrderAcrossTextures) {
+TEST_F(SpriteBatchTest, OptimalLayeredKeepsCallOrderAcrossTextures)
+{
     // A, B, A land on three layers and are drawn in that order: A ends on top.
     mBatch.start(SpriteBatch::BM_OPTIMAL_LAYERED);
     mBatch.drawQuad(mRed, mCentre, 0, mSize, Color::White);
@@ -54,7 +61,8 @@ TEST_F(SpriteBatchTest, OptimalLayeredKeepsCallOrderAcrossTextures) {
     EXPECT_EQ(mBatch.getBatchMode(), SpriteBatch::BM_CLOSED);
 }
 
-TEST_F(SpriteBatchTest, OptimalGroupsByTextureOnOneLayer) {
+TEST_F(SpriteBatchTest, OptimalGroupsByTextureOnOneLayer)
+{
     // A, B, A on one layer: two actions, drawn A, A, B, so B ends on top.
     mBatch.start(SpriteBatch::BM_OPTIMAL);
     mBatch.drawQuad(mRed, mCentre, 0, mSize, Color::White);
@@ -66,7 +74,8 @@ TEST_F(SpriteBatchTest, OptimalGroupsByTextureOnOneLayer) {
     EXPECT_EQ(frame().pixel(32, 32), kGreen);
 }
 
-TEST_F(SpriteBatchTest, ImmediateMergesConsecutiveActionsOfOneTexture) {
+TEST_F(SpriteBatchTest, ImmediateMergesConsecutiveActionsOfOneTexture)
+{
     mBatch.start(SpriteBatch::BM_IMMEDIATE);
     mBatch.drawQuad(mRed, Vector2(8, 8), 0, mSize, Color::White);
     mBatch.drawQuad(mRed, Vector2(24, 8), 0, mSize, Color::White);
@@ -80,7 +89,8 @@ TEST_F(SpriteBatchTest, ImmediateMergesConsecutiveActionsOfOneTexture) {
     EXPECT_EQ(shot.pixel(32, 32), kRed);
 }
 
-TEST_F(SpriteBatchTest, ExplicitLayersOrderTheDrawing) {
+TEST_F(SpriteBatchTest, ExplicitLayersOrderTheDrawing)
+{
     mBatch.start(SpriteBatch::BM_OPTIMAL_LAYERED);
     mBatch.drawQuad(7, mRed, mCentre, 0, mSize, Color::White);
     mBatch.drawQuad(mGreen, Vector2(8, 8), 0, mSize, Color::White);
@@ -92,14 +102,15 @@ TEST_F(SpriteBatchTest, ExplicitLayersOrderTheDrawing) {
     EXPECT_EQ(shot.pixel(8, 8), kGreen);
 }
 
-TEST_F(SpriteBatchTest, DepthModeSortsByDepthThenLayer) {
+TEST_F(SpriteBatchTest, DepthModeSortsByDepthThenLayer)
+{
     mBatch.start(SpriteBatch::BM_DEPTH);
     mBatch.drawQuad(0, mRed, mCentre, 0, mSize, Color::White); // depth 100, layer 0
     const Vector3 tri[3] = {Vector3(16, 16, 0), Vector3(48, 16, 0), Vector3(32, 48, 0)};
     const Vector2 uvs[3] = {Vector2(0, 0), Vector2(1, 0), Vector2(0, 1)};
     mBatch.drawVertsWithDepth(5.0f, 1, mGreen, 3, true, tri, uvs, nullptr);
     mBatch.drawVertsWithDepth(5.000005f, 1, mGreen, 3, true, tri, uvs, nullptr); // shares the action
-    mBatch.drawQuad(2, mGreen, mCentre, 0, mSize, Color::White); // depth 100, layer 2
+    mBatch.drawQuad(2, mGreen, mCentre, 0, mSize, Color::White);                 // depth 100, layer 2
     const auto& list = mBatch.getDepthList();
     ASSERT_EQ(list.size(), 3u);
     EXPECT_FLOAT_EQ(list[0]->depth, 5.0f);
@@ -113,44 +124,53 @@ TEST_F(SpriteBatchTest, DepthModeSortsByDepthThenLayer) {
 // Depth-mode order against a plain insertion scan: by depth (closer than 1e-5 counts as equal), then
 // layer, then recording order, for draws arriving front to back, back to front and mixed, with
 // equal depth and layer among them. Textures alternate so that no two draws share an action.
-TEST_F(SpriteBatchTest, DepthModeOrderMatchesAnInsertionScan) {
-    struct Draw {
+TEST_F(SpriteBatchTest, DepthModeOrderMatchesAnInsertionScan)
+{
+    struct Draw
+    {
         float depth;
         int layer;
     };
     const std::vector<std::vector<Draw>> cases = {
         {{1, 0}, {2, 0}, {3, 0}, {4, 0}},
         {{4, 0}, {3, 0}, {2, 0}, {1, 0}},
-        {{2, 1}, {2, 1}, {2, 1}, {2, 0}, {2, 2}, {2, 1}},          // equal depth and layer: recording order
+        {{2, 1}, {2, 1}, {2, 1}, {2, 0}, {2, 2}, {2, 1}},         // equal depth and layer: recording order
         {{5, 1}, {5.000004f, 1}, {4.999995f, 0}, {5, 2}, {1, 9}}, // within the epsilon: layer decides
         {{3, 2}, {1, 5}, {3, 1}, {2, 0}, {3, 2}, {1, 5}, {0.5f, 7}, {9, 0}, {3, 1}},
     };
     const Vector2 uvs[3] = {Vector2(0, 0), Vector2(1, 0), Vector2(0, 1)};
-    for (size_t c = 0; c < cases.size(); ++c) {
+    for (size_t c = 0; c < cases.size(); ++c)
+    {
         std::vector<int> expected; // indices into the case, in the order a front-to-back scan inserts them
-        for (int i = 0; i < int(cases[c].size()); ++i) {
+        for (int i = 0; i < int(cases[c].size()); ++i)
+        {
             const Draw& d = cases[c][size_t(i)];
             auto it = expected.begin();
-            for (; it != expected.end(); ++it) {
+            for (; it != expected.end(); ++it)
+            {
                 const Draw& o = cases[c][size_t(*it)];
-                if (std::fabs(o.depth - d.depth) >= 0.00001f ? d.depth < o.depth : d.layer < o.layer) break;
+                if (std::fabs(o.depth - d.depth) >= 0.00001f ? d.depth < o.depth : d.layer < o.layer)
+                    break;
             }
             expected.insert(it, i);
         }
         mBatch.start(SpriteBatch::BM_DEPTH);
-        for (int i = 0; i < int(cases[c].size()); ++i) {
+        for (int i = 0; i < int(cases[c].size()); ++i)
+        {
             const Vector3 tag[3] = {Vector3(float(i), 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0)};
             const Draw& d = cases[c][size_t(i)];
             mBatch.drawVertsWithDepth(d.depth, d.layer, (i & 1) ? mGreen : mRed, 3, false, tag, uvs, nullptr);
         }
         std::vector<int> order;
-        for (const auto* action : mBatch.getDepthList()) order.push_back(int(action->vertices[0].x));
+        for (const auto* action : mBatch.getDepthList())
+            order.push_back(int(action->vertices[0].x));
         EXPECT_EQ(order, expected) << "case " << c;
         mBatch.flush();
     }
 }
 
-TEST_F(SpriteBatchTest, QuadVerticesAndBlendSections) {
+TEST_F(SpriteBatchTest, QuadVerticesAndBlendSections)
+{
     mBatch.start(SpriteBatch::BM_OPTIMAL);
     mBatch.drawQuad(mRed, Vector2(10, 20), 0, Vector2(4, 2), Rect(0.25f, 0.5f, 0.5f, 0.25f), Color::White);
     const auto* action = mBatch.getLayerActions(0)[0];
@@ -185,7 +205,8 @@ TEST_F(SpriteBatchTest, QuadVerticesAndBlendSections) {
     mBatch.flush();
 }
 
-TEST_F(SpriteBatchTest, BlendModesOnPixels) {
+TEST_F(SpriteBatchTest, BlendModesOnPixels)
+{
     const auto dark = solid(Color(100, 0, 0, 255));
     mBatch.start(SpriteBatch::BM_OPTIMAL);
     mBatch.drawQuad(dark, Vector2(16, 32), 0, mSize, Color(0, 100, 0, 255), VCBM_ADDITIVE);
@@ -204,7 +225,8 @@ TEST_F(SpriteBatchTest, BlendModesOnPixels) {
         << int(blended.r) << " " << int(blended.g) << " " << int(blended.b) << " " << int(blended.a);
 }
 
-TEST_F(SpriteBatchTest, LinesCirclesAndSectors) {
+TEST_F(SpriteBatchTest, LinesCirclesAndSectors)
+{
     mBatch.start(SpriteBatch::BM_OPTIMAL_LAYERED);
     mBatch.drawLineColored(0, Vector2(4, 60), Vector2(60, 60), 3, Color(255, 0, 0, 255));
     mBatch.drawCircleColored(Vector2(16, 16), 10, Color(0, 255, 0, 255));
@@ -218,7 +240,8 @@ TEST_F(SpriteBatchTest, LinesCirclesAndSectors) {
     EXPECT_EQ(shot.pixel(38, 24), kBlack);
 }
 
-TEST_F(SpriteBatchTest, CameraProjectionCentresTheView) {
+TEST_F(SpriteBatchTest, CameraProjectionCentresTheView)
+{
     // A 32 x 32 view centred on (100, 100): the quad at (108, 108) lands right of centre and,
     // with y growing upwards in this projection, above it.
     SpriteBatch::setCameraProjectionMatrix(Vector2(100, 100), Vector2(32, 32));
@@ -231,7 +254,8 @@ TEST_F(SpriteBatchTest, CameraProjectionCentresTheView) {
     SpriteBatch::setDefaultProjectionMatrix();
 }
 
-TEST_F(SpriteBatchTest, EmptyFlushIssuesNothingAndPoolIsReused) {
+TEST_F(SpriteBatchTest, EmptyFlushIssuesNothingAndPoolIsReused)
+{
     mBatch.start(SpriteBatch::BM_OPTIMAL_LAYERED);
     const uint64_t before = GraphicsGL::issuedCallCount();
     mBatch.flush();
@@ -239,9 +263,11 @@ TEST_F(SpriteBatchTest, EmptyFlushIssuesNothingAndPoolIsReused) {
 
     // More actions in one frame than a 16-bit index can address: every one is drawn and reused.
     constexpr int kActions = 70000;
-    for (int frameIndex = 0; frameIndex < 2; ++frameIndex) {
+    for (int frameIndex = 0; frameIndex < 2; ++frameIndex)
+    {
         mBatch.start(SpriteBatch::BM_IMMEDIATE);
-        for (int i = 0; i < kActions; ++i) mBatch.drawQuadColored(Vector2(32, 32), 0, Vector2(2, 2), Color(0, 0, 255, 255));
+        for (int i = 0; i < kActions; ++i)
+            mBatch.drawQuadColored(Vector2(32, 32), 0, Vector2(2, 2), Color(0, 0, 255, 255));
         EXPECT_EQ(mBatch.getLayerActions(0).size(), size_t(kActions));
         mBatch.flush();
         EXPECT_EQ(mBatch.getPoolSize(), size_t(kActions));
@@ -249,10 +275,13 @@ TEST_F(SpriteBatchTest, EmptyFlushIssuesNothingAndPoolIsReused) {
     EXPECT_EQ(frame().pixel(32, 32), kBlue);
 }
 
-TEST_F(SpriteBatchTest, SteadyFrameKeepsItsStorage) {
-    auto frameOf = [&] {
+TEST_F(SpriteBatchTest, SteadyFrameKeepsItsStorage)
+{
+    auto frameOf = [&]
+    {
         mBatch.start(SpriteBatch::BM_OPTIMAL);
-        for (int i = 0; i < 100; ++i) mBatch.drawQuad(mRed, Vector2(float(i % 60), 10), 0, mSize, Color::White);
+        for (int i = 0; i < 100; ++i)
+            mBatch.drawQuad(mRed, Vector2(float(i % 60), 10), 0, mSize, Color::White);
     };
     frameOf();
     const auto* storage = mBatch.getLayerActions(0)[0]->vertices.data();
@@ -265,7 +294,8 @@ TEST_F(SpriteBatchTest, SteadyFrameKeepsItsStorage) {
 }
 
 #ifndef NDEBUG
-TEST(SpriteBatchDeathTest, MisuseStopsWithItsMessage) {
+TEST(SpriteBatchDeathTest, MisuseStopsWithItsMessage)
+{
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
         {
@@ -287,9 +317,11 @@ TEST(SpriteBatchDeathTest, MisuseStopsWithItsMessage) {
 // The vertex buffer belongs to one context: a batch that outlives its context makes a new buffer in
 // the next one, even when that context already holds a buffer of the same name, and leaves no
 // buffer bound for the drawing code that hands GL client-side arrays.
-TEST(SpriteBatchContextTest, VertexBufferIsMadeAgainInANewContext) {
+TEST(SpriteBatchContextTest, VertexBufferIsMadeAgainInANewContext)
+{
     SpriteBatch batch;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 3; ++round)
+    {
         TestSupport::GLTestContext gl(64, 64);
         ASSERT_TRUE(gl.isValid()) << gl.error();
         GraphicsGL::resetState();
@@ -301,7 +333,8 @@ TEST(SpriteBatchContextTest, VertexBufferIsMadeAgainInANewContext) {
         glClear(GL_COLOR_BUFFER_BIT);
         GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         GLuint other = 0;
-        if (round == 2) { // a small buffer of someone else's that may take the batch's old name
+        if (round == 2)
+        { // a small buffer of someone else's that may take the batch's old name
             glGenBuffers(1, &other);
             glBindBuffer(GL_ARRAY_BUFFER, other);
             glBufferData(GL_ARRAY_BUFFER, 16, nullptr, GL_DYNAMIC_DRAW);
@@ -309,7 +342,8 @@ TEST(SpriteBatchContextTest, VertexBufferIsMadeAgainInANewContext) {
         }
         SharedPtr<Texture> texture = solid(round == 1 ? Color(0, 0, 255, 255) : Color(255, 0, 0, 255));
         batch.start(SpriteBatch::BM_OPTIMAL);
-        for (int i = 0; i < 200; ++i) batch.drawQuad(texture, Vector2(32, 32), 0, Vector2(16, 16), Color::White);
+        for (int i = 0; i < 200; ++i)
+            batch.drawQuad(texture, Vector2(32, 32), 0, Vector2(16, 16), Color::White);
         batch.flush();
         EXPECT_EQ(TestSupport::FrameCapture::read().pixel(32, 32), round == 1 ? kBlue : kRed) << "round " << round;
         EXPECT_EQ(TestSupport::FrameCapture::read().pixel(8, 8), kBlack) << "round " << round;

@@ -6,7 +6,8 @@
 
 using namespace Orvel;
 
-namespace {
+namespace
+{
 
 const char* kSpriteFile = R"(<Sprite>
   <Animation name="glow" playbackMode="loop" fps="2" loopCount="-1" texture="/MotionDraw/red.png"

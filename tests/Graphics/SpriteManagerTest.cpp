@@ -9,7 +9,8 @@
 using namespace Orvel;
 using TestSupport::ByteWriter;
 
-namespace {
+namespace
+{
 
 struct Results
 {
@@ -19,10 +20,7 @@ struct Results
     {
         collection.push_back(static_cast<SpriteCollectionLoadedCallbackParameters*>(data)->result);
     }
-    void _sprite(void* data)
-    {
-        sprite.push_back(static_cast<SpriteCoreLoadedCallbackParameters*>(data)->result);
-    }
+    void _sprite(void* data) { sprite.push_back(static_cast<SpriteCoreLoadedCallbackParameters*>(data)->result); }
 };
 
 // A sequence record of blank frames (no images needed), each shown `count` times.
@@ -154,9 +152,8 @@ TEST_F(SpriteManagerTest, InvalidCollectionsAreRejectedWhole)
     lyingName[16] = 0xFF; // the root folder's name count
 
     const std::vector<std::pair<std::string, std::vector<uint8_t>>> broken = {
-        {"/bad/magic.bin", wrongMagic}, {"/bad/version.bin", wrongVersion},
-        {"/bad/truncated.bin", truncated}, {"/bad/leftover.bin", leftOver},
-        {"/bad/header.bin", headerOnly}, {"/bad/huge.bin", hugeCount},
+        {"/bad/magic.bin", wrongMagic},  {"/bad/version.bin", wrongVersion}, {"/bad/truncated.bin", truncated},
+        {"/bad/leftover.bin", leftOver}, {"/bad/header.bin", headerOnly},    {"/bad/huge.bin", hugeCount},
         {"/bad/name.bin", lyingName},
     };
     for (const auto& [path, bytes] : broken)

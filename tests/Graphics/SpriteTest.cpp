@@ -11,26 +11,23 @@
 
 using namespace Orvel;
 
-namespace {
+namespace
+{
 
 struct EventLog
 {
     std::vector<int> types;
     std::vector<int> loadResults;
     void _event(void* data) { types.push_back(static_cast<SpriteCallbackParameters*>(data)->type); }
-    void _loaded(void* data)
-    {
-        loadResults.push_back(static_cast<SpriteLoadedCallbackParameters*>(data)->result);
-    }
+    void _loaded(void* data) { loadResults.push_back(static_cast<SpriteLoadedCallbackParameters*>(data)->result); }
 };
 
 // An "Animation" element of blank frames (no images needed).
-std::string blankAnimation(const std::string& name, const std::string& mode, float fps, int frames,
-                           int loopCount = -1, const std::string& extraFrames = "")
+std::string blankAnimation(const std::string& name, const std::string& mode, float fps, int frames, int loopCount = -1,
+                           const std::string& extraFrames = "")
 {
-    std::string xml = "<Animation name=\"" + name + "\" playbackMode=\"" + mode + "\" fps=\"" +
-                      std::to_string(fps) + "\" loopCount=\"" + std::to_string(loopCount) +
-                      "\" textureBasePath=\"\">";
+    std::string xml = "<Animation name=\"" + name + "\" playbackMode=\"" + mode + "\" fps=\"" + std::to_string(fps)
+        + "\" loopCount=\"" + std::to_string(loopCount) + "\" textureBasePath=\"\">";
     for (int i = 0; i < frames; ++i)
         xml += "<Frame/>";
     return xml + extraFrames + "</Animation>";
@@ -105,8 +102,7 @@ TEST(SpriteFrames, StartTimeIndex)
 
 TEST(Sprite, OneTextureSpriteLoopsEveryUpdate)
 {
-    Sprite sprite("one", SharedPtr<Texture>(), Vector2(3.0f, 4.0f), Vector2(8.0f, 8.0f), 0.0f,
-                  "idle", 2);
+    Sprite sprite("one", SharedPtr<Texture>(), Vector2(3.0f, 4.0f), Vector2(8.0f, 8.0f), 0.0f, "idle", 2);
     EventLog log;
     sprite.mEventCallback = CreateMemberCallbackPtr(log, &EventLog::_event);
     sprite.playAnimation("idle");
@@ -120,8 +116,8 @@ TEST(Sprite, OneTextureSpriteLoopsEveryUpdate)
 TEST_F(SpriteTest, LoadsEveryAnimationAndReportsOnce)
 {
     auto sprite = loadSprite("/sprites/two.sprite",
-                             blankAnimation("walk", "loop", 10.0f, 0, -1, "<Frame repeat=\"2\"/>") +
-                                 blankAnimation("jump", "once", 5.0f, 2));
+                             blankAnimation("walk", "loop", 10.0f, 0, -1, "<Frame repeat=\"2\"/>")
+                                 + blankAnimation("jump", "once", 5.0f, 2));
     EXPECT_EQ(log.loadResults, std::vector<int>{1});
     ASSERT_TRUE(sprite->getAnimation("walk"));
     ASSERT_TRUE(sprite->getAnimation("jump"));
@@ -176,8 +172,8 @@ TEST_F(SpriteTest, OnceModeEndsSilentlyWhenItLandsOnZero)
 
 TEST_F(SpriteTest, NamesNotInTheTable)
 {
-    auto sprite = loadSprite("/sprites/names.sprite", blankAnimation("a", "loop", 10.0f, 2) +
-                                                          blankAnimation("b", "loop", 10.0f, 2));
+    auto sprite = loadSprite("/sprites/names.sprite",
+                             blankAnimation("a", "loop", 10.0f, 2) + blankAnimation("b", "loop", 10.0f, 2));
     EXPECT_FALSE(sprite->setAnimation("zzz"));
     EXPECT_FALSE(sprite->playAnimation("zzz"));
     EXPECT_EQ(sprite->getCurrentAnimation()->getName(), "a");
@@ -187,10 +183,10 @@ TEST_F(SpriteTest, NamesNotInTheTable)
 // ---------------------------------------------------------------------------------------------
 // Shared definitions and instances
 
-namespace {
+namespace
+{
 
-SpriteCore loadCore(TestSupport::MemoryFileHandler& files, const std::string& path,
-                    const std::string& animations)
+SpriteCore loadCore(TestSupport::MemoryFileHandler& files, const std::string& path, const std::string& animations)
 {
     files.addFile(path, "<Sprite>" + animations + "</Sprite>");
     SpriteCore core;
@@ -203,8 +199,7 @@ SpriteCore loadCore(TestSupport::MemoryFileHandler& files, const std::string& pa
 TEST(SpriteInstance, PingPongWithLoopsRemainingZero)
 {
     TestSupport::MemoryFileHandler files;
-    SpriteCore core =
-        loadCore(files, "/sprites/core_pp.sprite", blankAnimation("pp", "pinpong", 8.0f, 4, 0));
+    SpriteCore core = loadCore(files, "/sprites/core_pp.sprite", blankAnimation("pp", "pinpong", 8.0f, 4, 0));
     SpriteAnimationSequence* sequence = core.getAnimation("pp");
     ASSERT_NE(sequence, nullptr);
     EXPECT_FLOAT_EQ(sequence->getLength(), 0.5f);

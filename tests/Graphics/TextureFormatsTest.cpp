@@ -8,29 +8,34 @@
 
 using namespace Orvel;
 
-namespace {
+namespace
+{
 
-struct Px {
+struct Px
+{
     int r, g, b, a;
 };
 
 // Converts one 8-bit pixel (a 1 x 1 image) with the given options; returns the 4 output bytes.
 std::vector<unsigned char> convertOne(Px p, ProcessImageOptions image, ProcessImageAlpha alpha, float alphaClip = 0,
-                                      float tolerance = 0, float intensity = 1.0f, float tint = 1.0f) {
+                                      float tolerance = 0, float intensity = 1.0f, float tint = 1.0f)
+{
     unsigned char in[4] = {uint8_t(p.r), uint8_t(p.g), uint8_t(p.b), uint8_t(p.a)};
     TextureBuffer buffer;
     buffer.data = in;
     buffer.width = 1;
     buffer.height = 1;
-    unsigned char* out = processImageBufferAndMakePOT(buffer, TIMC_R8G8B8A8, PIBO_ALLOW_IN_PLACE, image, alpha,
-                                                      alphaClip, Color::Black, tolerance, tint, tint, tint, tint,
-                                                      intensity);
+    unsigned char* out
+        = processImageBufferAndMakePOT(buffer, TIMC_R8G8B8A8, PIBO_ALLOW_IN_PLACE, image, alpha, alphaClip,
+                                       Color::Black, tolerance, tint, tint, tint, tint, intensity);
     std::vector<unsigned char> result(out, out + 4);
-    if (out != in) delete[] out;
+    if (out != in)
+        delete[] out;
     return result;
 }
 
-uint16_t packOne(TextureInMemoryColorspace cs, Px p) {
+uint16_t packOne(TextureInMemoryColorspace cs, Px p)
+{
     unsigned char in[4] = {uint8_t(p.r), uint8_t(p.g), uint8_t(p.b), uint8_t(p.a)};
     TextureBuffer buffer;
     buffer.data = in;
@@ -45,7 +50,8 @@ uint16_t packOne(TextureInMemoryColorspace cs, Px p) {
 }
 
 std::vector<unsigned char> orvtFile(uint8_t version, uint8_t cs, uint16_t w, uint16_t h, size_t pixelBytes,
-                                    const char* tag = "ORVT") {
+                                    const char* tag = "ORVT")
+{
     std::vector<unsigned char> file(16 + pixelBytes, 0);
     std::memcpy(file.data(), tag, 4);
     file[4] = version;
@@ -57,12 +63,15 @@ std::vector<unsigned char> orvtFile(uint8_t version, uint8_t cs, uint16_t w, uin
     return file;
 }
 
-void put32(std::vector<unsigned char>& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
+void put32(std::vector<unsigned char>& b, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + size_t(i)] = uint8_t(v >> (8 * i));
 }
 
 std::vector<unsigned char> pvrFile(uint32_t w, uint32_t h, uint32_t format, uint32_t alphaMask, uint32_t dataLength,
-                                   size_t payload) {
+                                   size_t payload)
+{
     std::vector<unsigned char> file(52 + payload, 0);
     put32(file, 0, 52);
     put32(file, 4, h);
@@ -76,13 +85,16 @@ std::vector<unsigned char> pvrFile(uint32_t w, uint32_t h, uint32_t format, uint
 
 } // namespace
 
-TEST(TextureFormats, PowerOfTwoPadding) {
-    const std::pair<uint32_t, uint32_t> cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 4}, {100, 128}, {128, 128},
-                                                   {129, 256}, {1000, 1024}, {4096, 4096}};
-    for (auto [n, expected] : cases) EXPECT_EQ(nextPowerOfTwo(n), expected) << n;
+TEST(TextureFormats, PowerOfTwoPadding)
+{
+    const std::pair<uint32_t, uint32_t> cases[]
+        = {{0, 0}, {1, 1}, {2, 2}, {3, 4}, {100, 128}, {128, 128}, {129, 256}, {1000, 1024}, {4096, 4096}};
+    for (auto [n, expected] : cases)
+        EXPECT_EQ(nextPowerOfTwo(n), expected) << n;
 }
 
-TEST(TextureFormats, FileKindByExtension) {
+TEST(TextureFormats, FileKindByExtension)
+{
     EXPECT_EQ(textureFileKindForPath("/a/b.orvtex"), TFK_ORVT);
     EXPECT_EQ(textureFileKindForPath("/a/b-HD.pvr"), TFK_PVR);
     EXPECT_EQ(textureFileKindForPath("/a/b.webp"), TFK_WEBP);
@@ -90,7 +102,8 @@ TEST(TextureFormats, FileKindByExtension) {
     EXPECT_EQ(textureFileKindForPath("/a/b.PVR"), TFK_IMAGE); // compared case-sensitively
 }
 
-TEST(TextureFormats, PaddedImageKeepsContentAndZeroesPadding) {
+TEST(TextureFormats, PaddedImageKeepsContentAndZeroesPadding)
+{
     std::vector<unsigned char> image(100 * 50 * 4, 200);
     TextureBuffer buffer;
     buffer.data = image.data();
@@ -109,7 +122,8 @@ TEST(TextureFormats, PaddedImageKeepsContentAndZeroesPadding) {
     delete[] out;
 }
 
-TEST(TextureFormats, PowerOfTwoStraightImageIsConvertedInPlace) {
+TEST(TextureFormats, PowerOfTwoStraightImageIsConvertedInPlace)
+{
     std::vector<unsigned char> image(256 * 128 * 4, 7);
     TextureBuffer buffer;
     buffer.data = image.data();
@@ -118,15 +132,17 @@ TEST(TextureFormats, PowerOfTwoStraightImageIsConvertedInPlace) {
     EXPECT_EQ(processImageBufferAndMakePOT(buffer, TIMC_R8G8B8A8, PIBO_ALLOW_IN_PLACE, PIO_NONE, PIA_STRAIGHT, 0,
                                            Color::Black, 0, 1, 1, 1, 1, 1),
               image.data());
-    unsigned char* copy = processImageBufferAndMakePOT(buffer, TIMC_R8G8B8A8, PIBO_NEW_BUFFER, PIO_NONE,
-                                                       PIA_STRAIGHT, 0, Color::Black, 0, 1, 1, 1, 1, 1);
+    unsigned char* copy = processImageBufferAndMakePOT(buffer, TIMC_R8G8B8A8, PIBO_NEW_BUFFER, PIO_NONE, PIA_STRAIGHT,
+                                                       0, Color::Black, 0, 1, 1, 1, 1, 1);
     EXPECT_NE(copy, image.data());
     EXPECT_EQ(copy[0], 7);
     delete[] copy;
 }
 
-TEST(TextureFormats, PixelOptions) {
-    struct Case {
+TEST(TextureFormats, PixelOptions)
+{
+    struct Case
+    {
         const char* what;
         Px in;
         ProcessImageOptions image;
@@ -150,7 +166,8 @@ TEST(TextureFormats, PixelOptions) {
         {"tolerance 0.5 gives 0", {1, 0, 0, 100}, PIO_NONE, PIA_PREMULTIPLY, 0.5f, 0.5f, 1, 1, {0, 0, 0, 100}},
         {"tolerance 0.5 exact key", {0, 0, 0, 100}, PIO_NONE, PIA_PREMULTIPLY, 0.5f, 0.5f, 1, 1, {0, 0, 0, 0}},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         const auto out = convertOne(c.in, c.image, c.alpha, c.alphaClip, c.tolerance, c.intensity, c.tint);
         EXPECT_EQ((std::vector<int>{out[0], out[1], out[2], out[3]}),
                   (std::vector<int>{c.expected.r, c.expected.g, c.expected.b, c.expected.a}))
@@ -158,7 +175,8 @@ TEST(TextureFormats, PixelOptions) {
     }
 }
 
-TEST(TextureFormats, SixteenBitPacking) {
+TEST(TextureFormats, SixteenBitPacking)
+{
     EXPECT_EQ(packOne(TIMC_R5G6B5, {255, 255, 255, 255}), 0xFFFF);
     EXPECT_EQ(packOne(TIMC_R5G6B5, {255, 0, 0, 255}), 0xF800);
     EXPECT_EQ(packOne(TIMC_R5G6B5, {0, 255, 0, 255}), 0x07E0);
@@ -168,7 +186,8 @@ TEST(TextureFormats, SixteenBitPacking) {
     EXPECT_EQ(packOne(TIMC_R4G4B4A4, {0x12, 0x34, 0x56, 0x78}), 0x1357);
 }
 
-TEST(TextureFormats, OrvtHeader) {
+TEST(TextureFormats, OrvtHeader)
+{
     uint32_t w = 0, h = 0;
     TextureInMemoryColorspace cs = TIMC_R8G8B8A8;
     auto good = orvtFile(1, 1, 3, 2, 4 * 2 * 2);
@@ -186,10 +205,12 @@ TEST(TextureFormats, OrvtHeader) {
         orvtFile(1, 0, 60000, 60000, 16),          // lying size
         std::vector<unsigned char>{'O', 'R', 'V'}, // shorter than the header
     };
-    for (const auto& file : rejected) EXPECT_EQ(loadORVT(file.data(), file.size(), w, h, cs), nullptr);
+    for (const auto& file : rejected)
+        EXPECT_EQ(loadORVT(file.data(), file.size(), w, h, cs), nullptr);
 }
 
-TEST(TextureFormats, PvrHeader) {
+TEST(TextureFormats, PvrHeader)
+{
     uint32_t w = 0, h = 0, format = 0, size = 0;
     auto twoBpp = pvrFile(32, 8, 0x18, 0, 1, 64);
     EXPECT_EQ(loadPVR(twoBpp.data(), twoBpp.size(), w, h, format, size), twoBpp.data() + 52);
@@ -219,13 +240,15 @@ TEST(TextureFormats, PvrHeader) {
     EXPECT_EQ(loadPVR(twoBpp.data(), 51, w, h, format, size), nullptr);
 }
 
-TEST(TextureFormats, PvrTopLevelSize) {
+TEST(TextureFormats, PvrTopLevelSize)
+{
     EXPECT_EQ(pvrTopLevelSize(32, 8, true), 64u);
     EXPECT_EQ(pvrTopLevelSize(4, 4, false), 32u); // at least 2 x 2 blocks
     EXPECT_EQ(pvrTopLevelSize(64, 64, false), 16u * 16u * 8u);
 }
 
-TEST(TextureFormats, GlFormatOfEachColorspace) {
+TEST(TextureFormats, GlFormatOfEachColorspace)
+{
     uint32_t format = 0, type = 0;
     glFormatForColorspace(TIMC_R5G6B5, format, type);
     EXPECT_EQ(format, uint32_t(GL_RGB));

@@ -8,18 +8,22 @@ using namespace Orvel;
 using namespace GraphicsTest;
 using Rgba = Dadez::Rgba8;
 
-namespace {
+namespace
+{
 
-struct Calls {
+struct Calls
+{
     std::vector<int> results;
     std::vector<std::string> names;
     std::vector<Texture*> textures;
-    void onTexture(void* p) {
+    void onTexture(void* p)
+    {
         auto* params = static_cast<TextureCallbackParameters*>(p);
         results.push_back(params->result);
         names.push_back(params->path);
     }
-    void onAtlas(void* p) {
+    void onAtlas(void* p)
+    {
         auto* params = static_cast<TextureAtlasCallbackParameters*>(p);
         results.push_back(params->result);
         names.push_back(params->atlasName);
@@ -27,16 +31,27 @@ struct Calls {
     }
 };
 
-TextureManager* manager() { return TextureManager::getManager(); }
+TextureManager* manager()
+{
+    return TextureManager::getManager();
+}
 
-SharedPtr<Callback> textureCallback(Calls& calls) { return CreateMemberCallbackPtr(calls, &Calls::onTexture); }
-SharedPtr<Callback> atlasCallback(Calls& calls) { return CreateMemberCallbackPtr(calls, &Calls::onAtlas); }
+SharedPtr<Callback> textureCallback(Calls& calls)
+{
+    return CreateMemberCallbackPtr(calls, &Calls::onTexture);
+}
+SharedPtr<Callback> atlasCallback(Calls& calls)
+{
+    return CreateMemberCallbackPtr(calls, &Calls::onAtlas);
+}
 
 // A 64 x 64 page: left half red, right half green.
-void writeTwoColourPage(const std::string& path) {
+void writeTwoColourPage(const std::string& path)
+{
     std::vector<Rgba> pixels(64 * 64);
     for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x) pixels[size_t(y * 64 + x)] = x < 32 ? Rgba{255, 0, 0, 255} : Rgba{0, 255, 0, 255};
+        for (int x = 0; x < 64; ++x)
+            pixels[size_t(y * 64 + x)] = x < 32 ? Rgba{255, 0, 0, 255} : Rgba{0, 255, 0, 255};
     writeContentPng(path, 64, 64, pixels);
 }
 
@@ -44,12 +59,14 @@ void writeTwoColourPage(const std::string& path) {
 
 using TextureManagerTest = GLFixture;
 
-TEST_F(TextureManagerTest, UncompressedExtensionRule) {
+TEST_F(TextureManagerTest, UncompressedExtensionRule)
+{
     TextureSettings settings;
     settings.uncompressedExt = "png";
     manager()->setTextureSettings("/GfxTest/tm/a.orvtex", settings);
     writeSolidPng("/GfxTest/tm/a.png", 4, 4, Rgba{9, 9, 9, 255});
-    SharedPtr<Texture> texture = manager()->getTexture("/GfxTest/tm/a.orvtex", nullptr, PP_TRY_PLATFORM_VARIANTS, false);
+    SharedPtr<Texture> texture
+        = manager()->getTexture("/GfxTest/tm/a.orvtex", nullptr, PP_TRY_PLATFORM_VARIANTS, false);
     EXPECT_EQ(texture->getFileName(), "/GfxTest/tm/a.png");
     EXPECT_EQ(manager()->mTextures.count("/GfxTest/tm/a.png"), 1u);
     EXPECT_EQ(manager()->mTextures.count("/GfxTest/tm/a.orvtex"), 0u);
@@ -58,15 +75,16 @@ TEST_F(TextureManagerTest, UncompressedExtensionRule) {
               texture.get());
 }
 
-TEST_F(TextureManagerTest, DeferredRegistrationLoadsOnTheNextRequest) {
+TEST_F(TextureManagerTest, DeferredRegistrationLoadsOnTheNextRequest)
+{
     writeSolidPng("/GfxTest/tm/deferred.png", 4, 4, Rgba{9, 9, 9, 255});
     Calls calls;
-    SharedPtr<Texture> texture =
-        manager()->getTexture("/GfxTest/tm/deferred.png", textureCallback(calls), PP_TRY_PLATFORM_VARIANTS, true);
+    SharedPtr<Texture> texture
+        = manager()->getTexture("/GfxTest/tm/deferred.png", textureCallback(calls), PP_TRY_PLATFORM_VARIANTS, true);
     EXPECT_EQ(texture->name_, NO_TEXTURE);
     EXPECT_EQ(calls.results, std::vector<int>{1});
-    SharedPtr<Texture> again =
-        manager()->getTexture("/GfxTest/tm/deferred.png", textureCallback(calls), PP_TRY_PLATFORM_VARIANTS, false);
+    SharedPtr<Texture> again
+        = manager()->getTexture("/GfxTest/tm/deferred.png", textureCallback(calls), PP_TRY_PLATFORM_VARIANTS, false);
     EXPECT_EQ(again.get(), texture.get());
     EXPECT_NE(texture->name_, NO_TEXTURE);
     EXPECT_EQ(calls.results, (std::vector<int>{1, 1}));
@@ -75,7 +93,8 @@ TEST_F(TextureManagerTest, DeferredRegistrationLoadsOnTheNextRequest) {
     EXPECT_EQ(calls.results.size(), 3u);
 }
 
-TEST_F(TextureManagerTest, AtlasImagesBecomeSubtexturesOfTheirPage) {
+TEST_F(TextureManagerTest, AtlasImagesBecomeSubtexturesOfTheirPage)
+{
     writeTwoColourPage("/GfxTest/atlas/page.png");
     writeContentText("/GfxTest/atlas/one.xml",
                      "<ImageList imgSize=\"64 64\" file=\"/GfxTest/atlas/page.png\" textureBasePath=\"/GfxTest/img/\">"
@@ -96,8 +115,8 @@ TEST_F(TextureManagerTest, AtlasImagesBecomeSubtexturesOfTheirPage) {
     EXPECT_EQ(green->textureType_, TT_SUBTEXTURE);
     EXPECT_EQ(green->name_, NO_TEXTURE);
     Calls request;
-    SharedPtr<Texture> got =
-        manager()->getTexture("/GfxTest/img/green.png", textureCallback(request), PP_TRY_PLATFORM_VARIANTS, false);
+    SharedPtr<Texture> got
+        = manager()->getTexture("/GfxTest/img/green.png", textureCallback(request), PP_TRY_PLATFORM_VARIANTS, false);
     EXPECT_EQ(got.get(), green.get());
     EXPECT_NE(green->name_, NO_TEXTURE);
     EXPECT_EQ(green->name_, manager()->mTextures["/GfxTest/img/red.png"]->name_); // siblings relinked
@@ -116,7 +135,8 @@ TEST_F(TextureManagerTest, AtlasImagesBecomeSubtexturesOfTheirPage) {
     EXPECT_EQ(shot.pixel(48, 32), (Rgba{255, 0, 0, 255}));
 }
 
-TEST_F(TextureManagerTest, ImageRectScaledByDrawScale) {
+TEST_F(TextureManagerTest, ImageRectScaledByDrawScale)
+{
     writeContentText("/GfxTest/atlas/scaled.xml",
                      "<ImageList imgSize=\"128 64\" file=\"/GfxTest/atlas/scaledpage.png\" textureBasePath=\"/S/\" "
                      "drawScale=\"2\"><Image name=\"i\" rect=\"10 20 30 40\"/></ImageList>");
@@ -132,7 +152,8 @@ TEST_F(TextureManagerTest, ImageRectScaledByDrawScale) {
     EXPECT_FLOAT_EQ(image->maxUV_.y, 0.9375f);
 }
 
-TEST_F(TextureManagerTest, TwoPageAtlasAnswersOnceAndUnloadsOnlyItsLastPage) {
+TEST_F(TextureManagerTest, TwoPageAtlasAnswersOnceAndUnloadsOnlyItsLastPage)
+{
     writeTwoColourPage("/GfxTest/atlas/p1.png");
     writeTwoColourPage("/GfxTest/atlas/p2.png");
     writeContentText("/GfxTest/atlas/two.xml",
@@ -154,7 +175,8 @@ TEST_F(TextureManagerTest, TwoPageAtlasAnswersOnceAndUnloadsOnlyItsLastPage) {
     EXPECT_FALSE(manager()->unloadTextureAtlas("/GfxTest/atlas/two.xml"));
 }
 
-TEST_F(TextureManagerTest, AtlasFailures) {
+TEST_F(TextureManagerTest, AtlasFailures)
+{
     writeContentText("/GfxTest/atlas/wrongroot.xml", "<Other/>");
     Calls calls;
     manager()->loadTextureAtlas("/GfxTest/atlas/missing.xml", atlasCallback(calls));
@@ -163,8 +185,10 @@ TEST_F(TextureManagerTest, AtlasFailures) {
     EXPECT_EQ(calls.textures, (std::vector<Texture*>{nullptr, nullptr}));
 }
 
-TEST_F(TextureManagerTest, MemoryWarningDropsOnlyUnheldTextures) {
-    for (const char* name : {"keep", "drop", "held"}) {
+TEST_F(TextureManagerTest, MemoryWarningDropsOnlyUnheldTextures)
+{
+    for (const char* name : {"keep", "drop", "held"})
+    {
         writeSolidPng(std::string("/GfxTest/mem/") + name + ".png", 2, 2, Rgba{1, 1, 1, 255});
     }
     TextureSettings always;
@@ -187,7 +211,8 @@ TEST_F(TextureManagerTest, MemoryWarningDropsOnlyUnheldTextures) {
     EXPECT_EQ(manager()->mTextures.count("/GfxTest/mem/held.png"), 1u);
 }
 
-TEST_F(TextureManagerTest, SettingsFileReappliesAndReloads) {
+TEST_F(TextureManagerTest, SettingsFileReappliesAndReloads)
+{
     writeSolidPng("/GfxTest/set/t.png", 2, 2, Rgba{200, 100, 50, 128});
     SharedPtr<Texture> texture = manager()->getTexture("/GfxTest/set/t.png", nullptr, PP_TRY_PLATFORM_VARIANTS, false);
     writeContentText("/GfxTest/set/settings.xml",
@@ -219,7 +244,8 @@ TEST_F(TextureManagerTest, SettingsFileReappliesAndReloads) {
     EXPECT_FALSE(entry->second.needsReload); // not cached: nothing to act on
 }
 
-TEST_F(TextureManagerTest, ErrorTextureCheckerboard) {
+TEST_F(TextureManagerTest, ErrorTextureCheckerboard)
+{
     const SharedPtr<PixelBuffer>& pixels = manager()->mErrorTexture->imageBuffer_;
     ASSERT_TRUE(pixels);
     auto at = [&](int r, int c) { return (*pixels)[size_t(r * 8 + c)]; };
@@ -230,7 +256,8 @@ TEST_F(TextureManagerTest, ErrorTextureCheckerboard) {
     EXPECT_EQ(at(2, 2), Color(255, 26, 85, 255));
 }
 
-TEST_F(TextureManagerTest, ReloadFromDiskReplacesTheCachedObject) {
+TEST_F(TextureManagerTest, ReloadFromDiskReplacesTheCachedObject)
+{
     writeSolidPng("/GfxTest/tm/re.png", 2, 2, Rgba{1, 1, 1, 255});
     SharedPtr<Texture> old = manager()->getTexture("/GfxTest/tm/re.png", nullptr, PP_TRY_PLATFORM_VARIANTS, false);
     Calls calls;
@@ -243,7 +270,8 @@ TEST_F(TextureManagerTest, ReloadFromDiskReplacesTheCachedObject) {
     EXPECT_EQ(manager()->mTextures.count("/GfxTest/tm/re.png"), 0u);
 }
 
-TEST_F(TextureManagerTest, PurgedAtlasImagesRelinkOnTheirNextRequest) {
+TEST_F(TextureManagerTest, PurgedAtlasImagesRelinkOnTheirNextRequest)
+{
     writeTwoColourPage("/GfxTest/atlas/purge.png");
     writeContentText("/GfxTest/atlas/purge.xml",
                      "<ImageList imgSize=\"64 64\" file=\"/GfxTest/atlas/purge.png\" textureBasePath=\"/P/\">"

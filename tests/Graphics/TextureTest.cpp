@@ -14,13 +14,16 @@ using namespace Orvel;
 using namespace GraphicsTest;
 using Rgba = Dadez::Rgba8;
 
-namespace {
+namespace
+{
 
-struct LoadRecord {
+struct LoadRecord
+{
     int calls = 0;
     std::string path;
     int result = 0;
-    void onLoad(void* p) {
+    void onLoad(void* p)
+    {
         auto* params = static_cast<TextureCallbackParameters*>(p);
         ++calls;
         path = params->path;
@@ -28,26 +31,31 @@ struct LoadRecord {
     }
 };
 
-struct DataRecord {
+struct DataRecord
+{
     int calls = 0;
     SharedPtr<PixelBuffer> data;
-    void onData(void* p) {
+    void onData(void* p)
+    {
         ++calls;
         data = static_cast<TextureDataCallbackParameters*>(p)->data;
     }
 };
 
 SharedPtr<Texture> load(const std::string& path, LoadRecord& record,
-                        const TextureSettings& settings = TextureSettings()) {
+                        const TextureSettings& settings = TextureSettings())
+{
     SharedPtr<Texture> texture = createTexture2D(path, settings);
     static_cast<Texture2D*>(texture.get())
         ->loadFromFile(CreateMemberCallbackPtr(record, &LoadRecord::onLoad), PP_TRY_PLATFORM_VARIANTS);
     return texture;
 }
 
-void writeWebp(const std::string& contentPath, int width, int height, Rgba colour) {
+void writeWebp(const std::string& contentPath, int width, int height, Rgba colour)
+{
     std::vector<uint8_t> rgba(size_t(width * height * 4));
-    for (size_t i = 0; i < rgba.size(); i += 4) {
+    for (size_t i = 0; i < rgba.size(); i += 4)
+    {
         rgba[i] = colour.r;
         rgba[i + 1] = colour.g;
         rgba[i + 2] = colour.b;
@@ -61,7 +69,8 @@ void writeWebp(const std::string& contentPath, int width, int height, Rgba colou
 }
 
 // Draws the texture over the whole 64 x 64 frame.
-void drawFullFrame(const SharedPtr<Texture>& texture) {
+void drawFullFrame(const SharedPtr<Texture>& texture)
+{
     SpriteBatch batch;
     batch.start(SpriteBatch::BM_OPTIMAL);
     batch.drawQuad(texture, Vector2(32, 32), 0, Vector2(64, 64), Color::White);
@@ -72,7 +81,8 @@ void drawFullFrame(const SharedPtr<Texture>& texture) {
 
 using TextureTest = GLFixture;
 
-TEST_F(TextureTest, PngLoadsPaddedToPowersOfTwo) {
+TEST_F(TextureTest, PngLoadsPaddedToPowersOfTwo)
+{
     writeSolidPng("/GfxTest/tex/a.png", 100, 60, Rgba{10, 200, 30, 255});
     LoadRecord record;
     SharedPtr<Texture> texture = load("/GfxTest/tex/a.png", record);
@@ -92,14 +102,16 @@ TEST_F(TextureTest, PngLoadsPaddedToPowersOfTwo) {
     EXPECT_TRUE(TestSupport::FrameCapture::read(2, 2, 60, 60).isUniform(Rgba{10, 200, 30, 255}, 1));
 }
 
-TEST_F(TextureTest, MissingAndUndecodableFilesShowTheErrorTexture) {
+TEST_F(TextureTest, MissingAndUndecodableFilesShowTheErrorTexture)
+{
     writeContentText("/GfxTest/tex/broken.png", "this is not an image");
     writeContentText("/GfxTest/tex/broken.orvtex", "ORVT\x01");
     writeContentText("/GfxTest/tex/broken.webp", "RIFF....WEBPVP8 ");
     const char* paths[] = {"/GfxTest/tex/missing.png", "/GfxTest/tex/broken.png", "/GfxTest/tex/broken.orvtex",
                            "/GfxTest/tex/broken.webp"};
     const int32_t errorName = TextureManager::getManager()->mErrorTexture->name_;
-    for (const char* path : paths) {
+    for (const char* path : paths)
+    {
         LoadRecord record;
         SharedPtr<Texture> texture = load(path, record);
         EXPECT_EQ(record.calls, 1) << path;
@@ -121,7 +133,8 @@ TEST_F(TextureTest, MissingAndUndecodableFilesShowTheErrorTexture) {
     EXPECT_EQ(frame().pixel(4, 4), (Rgba{255, 26, 85, 255}));
 }
 
-TEST_F(TextureTest, HalfScaleFallbackOnSmallPhones) {
+TEST_F(TextureTest, HalfScaleFallbackOnSmallPhones)
+{
     usePhone2048();
     writeWebp("/GfxTest/tex/x-HD.webp", 512, 256, Rgba{0, 0, 255, 255});
     LoadRecord record;
@@ -141,7 +154,8 @@ TEST_F(TextureTest, HalfScaleFallbackOnSmallPhones) {
     EXPECT_TRUE(frame().isUniform(Rgba{255, 255, 0, 255}));
 }
 
-TEST_F(TextureTest, OrvtColourSpaceReplacesTheConfiguredOne) {
+TEST_F(TextureTest, OrvtColourSpaceReplacesTheConfiguredOne)
+{
     // A 2 x 2 RGB 5-6-5 image (padded size equals content size): pure red.
     std::vector<unsigned char> file(16 + 2 * 2 * 2, 0);
     std::memcpy(file.data(), "ORVT", 4);
@@ -149,7 +163,8 @@ TEST_F(TextureTest, OrvtColourSpaceReplacesTheConfiguredOne) {
     file[5] = 1;
     file[6] = 2;
     file[8] = 2;
-    for (size_t i = 16; i < file.size(); i += 2) {
+    for (size_t i = 16; i < file.size(); i += 2)
+    {
         file[i] = 0x00;
         file[i + 1] = 0xF8;
     }
@@ -163,11 +178,14 @@ TEST_F(TextureTest, OrvtColourSpaceReplacesTheConfiguredOne) {
     EXPECT_TRUE(frame().isUniform(Rgba{255, 0, 0, 255}));
 }
 
-TEST_F(TextureTest, PvrIsDecodedInSoftwareWithoutTheExtension) {
+TEST_F(TextureTest, PvrIsDecodedInSoftwareWithoutTheExtension)
+{
     // 8 x 8, 4 bpp, opaque: colour A black, colour B green, every pixel fully B.
     std::vector<unsigned char> file(52 + 32, 0);
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) file[at + size_t(i)] = uint8_t(v >> (8 * i));
+    auto put32 = [&](size_t at, uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            file[at + size_t(i)] = uint8_t(v >> (8 * i));
     };
     put32(0, 52);
     put32(4, 8);
@@ -175,7 +193,8 @@ TEST_F(TextureTest, PvrIsDecodedInSoftwareWithoutTheExtension) {
     put32(16, 0x19);
     put32(20, 32);
     put32(44, 0x21525650u);
-    for (size_t block = 0; block < 4; ++block) {
+    for (size_t block = 0; block < 4; ++block)
+    {
         put32(52 + block * 8, 0xFFFFFFFFu);
         put32(52 + block * 8 + 4, 0x8000u | ((0x8000u | (31u << 5)) << 16));
     }
@@ -193,7 +212,8 @@ TEST_F(TextureTest, PvrIsDecodedInSoftwareWithoutTheExtension) {
     EXPECT_EQ(data.calls, 0);
 }
 
-TEST_F(TextureTest, DataRequestsReadOnceThenAnswerFromTheKeptBuffer) {
+TEST_F(TextureTest, DataRequestsReadOnceThenAnswerFromTheKeptBuffer)
+{
     writeSolidPng("/GfxTest/tex/d.png", 3, 3, Rgba{1, 2, 3, 255});
     LoadRecord record;
     SharedPtr<Texture> texture = load("/GfxTest/tex/d.png", record);
@@ -204,14 +224,15 @@ TEST_F(TextureTest, DataRequestsReadOnceThenAnswerFromTheKeptBuffer) {
     EXPECT_EQ(first.data->size(), 16u);
     EXPECT_EQ((*first.data)[0], Color(1, 2, 3, 255));
     EXPECT_EQ((*first.data)[3], Color(0, 0, 0, 0)); // padding column
-    EXPECT_EQ(record.calls, 1);                      // the reread uploads nothing
+    EXPECT_EQ(record.calls, 1);                     // the reread uploads nothing
     DataRecord second;
     texture->getData(CreateMemberCallbackPtr(second, &DataRecord::onData));
     EXPECT_EQ(second.calls, 1);
     EXPECT_EQ(second.data.get(), first.data.get());
 }
 
-TEST_F(TextureTest, RegionUpdatesCheckEveryBound) {
+TEST_F(TextureTest, RegionUpdatesCheckEveryBound)
+{
     writeSolidPng("/GfxTest/tex/r.png", 4, 4, Rgba{0, 0, 0, 255});
     LoadRecord record;
     SharedPtr<Texture> texture = load("/GfxTest/tex/r.png", record);
@@ -219,7 +240,8 @@ TEST_F(TextureTest, RegionUpdatesCheckEveryBound) {
     texture->getData(CreateMemberCallbackPtr(data, &DataRecord::onData));
     SharedPtr<PixelBuffer> source(new PixelBuffer(4, Color(255, 255, 255, 255)));
 
-    struct Case {
+    struct Case
+    {
         uint32_t srcX, srcY, dstX, dstY, width, height, stride;
         bool applied;
     };
@@ -231,11 +253,13 @@ TEST_F(TextureTest, RegionUpdatesCheckEveryBound) {
         {0, 1, 0, 0, 2, 2, 2, false}, // source rows past its end
         {0, 0, 0, 0, 2, 2, 0, false}, // zero stride
     };
-    for (const Case& c : cases) {
-        for (Color& pixel : *texture->imageBuffer_) pixel = Color(0, 0, 0, 255);
+    for (const Case& c : cases)
+    {
+        for (Color& pixel : *texture->imageBuffer_)
+            pixel = Color(0, 0, 0, 255);
         texture->setData(source, c.srcX, c.srcY, c.dstX, c.dstY, c.width, c.height, c.stride);
-        const bool changed = (*texture->imageBuffer_)[c.dstY * 4 + c.dstX < 16 ? c.dstY * 4 + c.dstX : 0] ==
-                             Color(255, 255, 255, 255);
+        const bool changed
+            = (*texture->imageBuffer_)[c.dstY * 4 + c.dstX < 16 ? c.dstY * 4 + c.dstX : 0] == Color(255, 255, 255, 255);
         EXPECT_EQ(changed, c.applied) << c.dstX << "," << c.dstY << " stride " << c.stride;
     }
     texture->setData(source, 0, 0, 2, 2, 2, 2, 2);
@@ -245,7 +269,8 @@ TEST_F(TextureTest, RegionUpdatesCheckEveryBound) {
     EXPECT_EQ(shot.pixel(8, 8), (Rgba{0, 0, 0, 255}));
 }
 
-TEST_F(TextureTest, RenderTextureSizesAndDrawing) {
+TEST_F(TextureTest, RenderTextureSizesAndDrawing)
+{
     SharedPtr<Texture> target = createRenderTexture2D(300, 200, TIMC_R8G8B8A8);
     auto* render = static_cast<RenderTexture2D*>(target.get());
     EXPECT_EQ(target->width_, 512u);
@@ -275,9 +300,10 @@ TEST_F(TextureTest, RenderTextureSizesAndDrawing) {
     EXPECT_TRUE(frame().isUniform(Rgba{0, 128, 255, 255}, 1));
 }
 
-TEST_F(TextureTest, ProgrammaticTextures) {
-    SharedPtr<Texture> texture =
-        createProgrammaticSolidColorTexture2D("swatch", 8, 8, Color(40, 80, 120, 255), TIMC_R8G8B8A8);
+TEST_F(TextureTest, ProgrammaticTextures)
+{
+    SharedPtr<Texture> texture
+        = createProgrammaticSolidColorTexture2D("swatch", 8, 8, Color(40, 80, 120, 255), TIMC_R8G8B8A8);
     EXPECT_EQ(texture->width_, 8u);
     EXPECT_EQ(texture->size_, Vector2(0, 0));
     EXPECT_EQ(texture->maxUV_, Vector2(1, 1));

@@ -37,8 +37,7 @@ TEST(BasicBinaryReader, ReadsLittleEndianNumbersAndReachesTheEnd)
 TEST(BasicBinaryReader, StringFields)
 {
     // L = 1 with a zero byte, then "hi" (L = 3), then a field whose first byte is zero.
-    const std::vector<uint8_t> data =
-        bytes({1, 0, 0, 0, 0, 3, 0, 0, 0, 'h', 'i', 0, 4, 0, 0, 0, 0, 'x', 'y', 0});
+    const std::vector<uint8_t> data = bytes({1, 0, 0, 0, 0, 3, 0, 0, 0, 'h', 'i', 0, 4, 0, 0, 0, 0, 'x', 'y', 0});
     BasicBinaryReader reader(data.data(), data.size());
 
     std::string empty;
@@ -113,10 +112,8 @@ TEST(BasicBinaryReader, SeekBounds)
     EXPECT_FALSE(reader.failed());
 
     const std::pair<int64_t, BasicBinaryReader::SeekOrigin> bad[] = {
-        {8, BasicBinaryReader::SEEK_ORIGIN_BEGIN},
-        {-1, BasicBinaryReader::SEEK_ORIGIN_BEGIN},
-        {9, BasicBinaryReader::SEEK_ORIGIN_CURRENT},
-        {-1, BasicBinaryReader::SEEK_ORIGIN_CURRENT},
+        {8, BasicBinaryReader::SEEK_ORIGIN_BEGIN},           {-1, BasicBinaryReader::SEEK_ORIGIN_BEGIN},
+        {9, BasicBinaryReader::SEEK_ORIGIN_CURRENT},         {-1, BasicBinaryReader::SEEK_ORIGIN_CURRENT},
         {INT64_MIN, BasicBinaryReader::SEEK_ORIGIN_CURRENT},
     };
     for (const auto& [offset, origin] : bad)

@@ -50,11 +50,12 @@ protected:
         return rows.next() ? rows.getIntAtIndex(0) : -100;
     }
 
-    FilesTest::ScratchDatabase mDatabase{kKey, "CREATE TABLE Levels (Name TEXT, Score INTEGER, Ratio REAL, Tint TEXT);"
-                                               "INSERT INTO Levels VALUES ('a', 9999, 0.5, '10 20 30');"
-                                               "INSERT INTO Levels VALUES ('b', -1, NULL, NULL);"
-                                               "INSERT INTO Levels VALUES ('c', 5, 1.5, '');"
-                                               "CREATE TABLE Empty (x INTEGER);"};
+    FilesTest::ScratchDatabase mDatabase{kKey,
+                                         "CREATE TABLE Levels (Name TEXT, Score INTEGER, Ratio REAL, Tint TEXT);"
+                                         "INSERT INTO Levels VALUES ('a', 9999, 0.5, '10 20 30');"
+                                         "INSERT INTO Levels VALUES ('b', -1, NULL, NULL);"
+                                         "INSERT INTO Levels VALUES ('c', 5, 1.5, '');"
+                                         "CREATE TABLE Empty (x INTEGER);"};
 };
 
 TEST_F(DatabaseManagerTest, OpeningAndKeys)
@@ -174,10 +175,7 @@ struct ScriptLog
     bool continueAfterError = false;
     bool ignoreError = false;
 
-    void _onCompleted(void* parameters)
-    {
-        completed.push_back(*static_cast<ScriptCompletedParameters*>(parameters));
-    }
+    void _onCompleted(void* parameters) { completed.push_back(*static_cast<ScriptCompletedParameters*>(parameters)); }
     void _onError(void* parameters)
     {
         auto* error = static_cast<ScriptErrorParameters*>(parameters);
@@ -216,8 +214,8 @@ protected:
 
 TEST_F(DatabaseScriptTest, FirstFailureStopsTheScriptUnlessACallbackContinues)
 {
-    const std::string path =
-        script("update.sql", "INSERT INTO Nowhere VALUES (1);\nINSERT INTO Levels (Name) VALUES ('second');\n");
+    const std::string path
+        = script("update.sql", "INSERT INTO Nowhere VALUES (1);\nINSERT INTO Levels (Name) VALUES ('second');\n");
     run(path, kKey, false);
     ASSERT_EQ(mLog.completed.size(), 1u);
     EXPECT_EQ(mLog.completed[0].errorCount, 1);
@@ -266,9 +264,9 @@ TEST_F(DatabaseScriptTest, StatementsSplitWhereSqliteSaysTheyEnd)
 
 TEST_F(DatabaseScriptTest, AFailedStatementIsSkippedAsAWhole)
 {
-    const std::string path =
-        script("bad.sql", "INSERT INTO Levels (Name) VALUES ('one');\nINSERT INTO Levels VALUS ('a;b');\n"
-                          "INSERT INTO Levels (Name) VALUES ('two');");
+    const std::string path = script("bad.sql",
+                                    "INSERT INTO Levels (Name) VALUES ('one');\nINSERT INTO Levels VALUS ('a;b');\n"
+                                    "INSERT INTO Levels (Name) VALUES ('two');");
     mLog.continueAfterError = true;
     run(path);
     ASSERT_EQ(mLog.errors.size(), 1u);

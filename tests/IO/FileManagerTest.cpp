@@ -27,8 +27,7 @@ public:
             mOrder->push_back(mLabel);
         FileManager::getInstancePtr()->_readFail(name, this, callback, userData);
     }
-    void fileExists(const std::string& name, const SharedPtr<Callback>& callback,
-                    const PropertyList* userData) override
+    void fileExists(const std::string& name, const SharedPtr<Callback>& callback, const PropertyList* userData) override
     {
         mAsked.push_back(name);
         FileManager::getInstancePtr()->_existFail(name, this, callback, userData);
@@ -164,8 +163,9 @@ TEST_F(FileManagerTest, WavIsPlainInTheFirstHandlerOnly)
     add(20, &second);
     read("/Dadez/Audio/a.wav");
     EXPECT_EQ(first.mAsked, Names{"/Dadez/Audio/a.wav"});
-    EXPECT_EQ(second.mAsked, (Names{"/Dadez/Audio/a-TabHD.wav", "/Dadez/Audio/a-Tab.wav", "/Dadez/Audio/a-HD.wav",
-                                    "/Dadez/Audio/a.wav"}));
+    EXPECT_EQ(
+        second.mAsked,
+        (Names{"/Dadez/Audio/a-TabHD.wav", "/Dadez/Audio/a-Tab.wav", "/Dadez/Audio/a-HD.wav", "/Dadez/Audio/a.wav"}));
 }
 
 TEST_F(FileManagerTest, PolicyAndDeviceDecideTheNamesTried)
@@ -291,8 +291,8 @@ TEST_F(FileManagerTest, PathsLeavingTheMountedRootsAreNotFound)
     RecordingHandler first;
     add(10, &first);
 
-    const std::string escapes[] = {"/Data/../../secret.txt", "../secret.txt", mTree / "Data/../Data/a.xml", "..",
-                                   "/Data/.."};
+    const std::string escapes[]
+        = {"/Data/../../secret.txt", "../secret.txt", mTree / "Data/../Data/a.xml", "..", "/Data/.."};
     for (const std::string& path : escapes)
     {
         const ReadResult result = read(path);

@@ -61,9 +61,9 @@ TEST(XMLReader, ExternalEntitiesAreNotLoaded)
 
 TEST(XMLReader, AttributeParsers)
 {
-    const std::string text =
-        "<r><e t1='true' t2='True' t3='TRUE' t4='yes' t5='Yes' t6='YES' f1='1' f2='on' f3='yes ' f4='tRue' "
-        "a1='4:3' a2='1.5' a3=':' a4='16:0' a5='abc' a6='x:2'/></r>";
+    const std::string text
+        = "<r><e t1='true' t2='True' t3='TRUE' t4='yes' t5='Yes' t6='YES' f1='1' f2='on' f3='yes ' f4='tRue' "
+          "a1='4:3' a2='1.5' a3=':' a4='16:0' a5='abc' a6='x:2'/></r>";
     xmlDocPtr document = nullptr;
     xmlNodePtr root = load(text, "r", document);
     ASSERT_NE(root, nullptr);

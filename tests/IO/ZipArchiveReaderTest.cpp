@@ -129,8 +129,8 @@ TEST_F(ZipArchiveReaderTest, CorruptEntriesAreRefused)
     struct Case
     {
         const char* what;
-        int entry;       // index in archive order
-        size_t field;    // offset inside the central record
+        int entry;    // index in archive order
+        size_t field; // offset inside the central record
         uint32_t value;
         bool localToo = false; // the local header agrees, so only the data can tell
     };

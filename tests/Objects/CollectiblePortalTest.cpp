@@ -11,7 +11,8 @@
 
 using Orvel::Vector2;
 
-namespace {
+namespace
+{
 
 struct Collected
 {
@@ -73,9 +74,10 @@ TEST(PortalObject, DoorsAndCompletion)
     };
     for (const Case& c : {Case{"0", 1}, Case{"2", 2}})
     {
-        files.addFile("/Test/Objects/portal.hs", std::string(R"(<InteractiveObject><Shapes><Shape><Point pos="-1 -1"/><Point pos="1 -1"/>
-            <Point pos="1 1"/></Shape></Shapes><DefaultProperties><Property name="NumberDoors" value=")") + c.doors +
-                                                     R"("/></DefaultProperties></InteractiveObject>)");
+        files.addFile("/Test/Objects/portal.hs",
+                      std::string(R"(<InteractiveObject><Shapes><Shape><Point pos="-1 -1"/><Point pos="1 -1"/>
+            <Point pos="1 1"/></Shape></Shapes><DefaultProperties><Property name="NumberDoors" value=")")
+                          + c.doors + R"("/></DefaultProperties></InteractiveObject>)");
         Dadez::Portal portal(Vector2(5, 5), 0.0f, Vector2::One);
         portal.init("/Test/Objects/portal.hs", Orvel::PropertyList(), Orvel::SharedPtr<Orvel::Callback>());
         auto doors = portal.takeNewDoors();

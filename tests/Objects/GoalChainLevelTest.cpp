@@ -21,7 +21,8 @@
 
 using Orvel::Vector2;
 
-namespace {
+namespace
+{
 
 const std::string kContent = std::string(DADEZ_BUILD_DIR) + "/Content";
 
@@ -35,7 +36,7 @@ std::string readText(const std::string& path)
 
 const char* typeNameOfKind(int kind)
 {
-    static const std::map<int, const char*> names = {{0, "object"}, {1, "collectible"}, {2, "door"}, {3, "generator"},
+    static const std::map<int, const char*> names = {{0, "object"}, {1, "collectible"}, {2, "door"},  {3, "generator"},
                                                      {4, "portal"}, {5, "spout"},       {7, "switch"}};
     auto it = names.find(kind);
     return it == names.end() ? nullptr : it->second;
@@ -59,11 +60,13 @@ TEST(GoalChainLevel, ThePouredWaterFillsThePortal)
         ASSERT_NE(type, nullptr) << record.name;
         files.addFile(record.definitionPath, readText(kContent + record.definitionPath));
         // One world unit a cell, rows counted downward from the top.
-        const Vector2 position(static_cast<float>(record.cell.column) + 0.5f, -(static_cast<float>(record.cell.row) + 0.5f));
+        const Vector2 position(static_cast<float>(record.cell.column) + 0.5f,
+                               -(static_cast<float>(record.cell.row) + 0.5f));
         auto object = Dadez::createInteractiveObject(type, position, record.angleRadians, Vector2::One);
         object->setWorld(&world);
         ObjectTest::LoadLog log;
-        object->init(record.definitionPath, record.properties, Orvel::CreateMemberCallbackPtr(log, &ObjectTest::LoadLog::loaded));
+        object->init(record.definitionPath, record.properties,
+                     Orvel::CreateMemberCallbackPtr(log, &ObjectTest::LoadLog::loaded));
         ASSERT_EQ(log.results, std::vector<int>{Dadez::OLR_Loaded}) << record.name;
         objects[record.name] = std::move(object);
     }
@@ -81,7 +84,8 @@ TEST(GoalChainLevel, ThePouredWaterFillsThePortal)
             dynamic_cast<Dadez::Spout&>(*objects.at(link.from))
                 .addGenerator(&dynamic_cast<Dadez::Generator&>(*objects.at(link.to)), true);
         for (const Dadez::LevelLink& link : record.doorLinks)
-            dynamic_cast<Dadez::Door&>(*objects.at(link.to)).addGenerator(&dynamic_cast<Dadez::Generator&>(*objects.at(link.from)));
+            dynamic_cast<Dadez::Door&>(*objects.at(link.to))
+                .addGenerator(&dynamic_cast<Dadez::Generator&>(*objects.at(link.from)));
     }
 
     Dadez::InteractiveObject& drain = *objects.at("drain");
@@ -93,7 +97,8 @@ TEST(GoalChainLevel, ThePouredWaterFillsThePortal)
         // The poured drops fall (a plain Verlet step with gravity) and meet the drain.
         for (ObjectTest::TestParticle& drop : world.fluids.particles)
         {
-            const Vector2 next = drop.position * 2.0f - drop.previous + Vector2(0, -10) * (ObjectTest::kStep * ObjectTest::kStep);
+            const Vector2 next
+                = drop.position * 2.0f - drop.previous + Vector2(0, -10) * (ObjectTest::kStep * ObjectTest::kStep);
             drop.previous = drop.position;
             drop.position = next;
         }

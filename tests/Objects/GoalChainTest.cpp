@@ -15,7 +15,8 @@
 
 using Orvel::Vector2;
 
-namespace {
+namespace
+{
 
 using ObjectTest::list;
 
@@ -123,8 +124,11 @@ TEST(ConverterObject, EmitsQueuedParticlesAtItsRate)
     ObjectTest::TestWorld world;
     Dadez::Generator converter(Vector2(5, 5), 0.0f, Vector2::One);
     converter.setWorld(&world);
-    converter.setProperties(list({{"AllowedFluids", "water"}, {"SpawnOffset", Vector2(1, 0)}, {"ParticlesPerSecond", 30.0f},
-                                  {"SpawnDirection", Vector2(0, -1)}, {"ParticleSpeed", 6.0f}}));
+    converter.setProperties(list({{"AllowedFluids", "water"},
+                                  {"SpawnOffset", Vector2(1, 0)},
+                                  {"ParticlesPerSecond", 30.0f},
+                                  {"SpawnDirection", Vector2(0, -1)},
+                                  {"ParticleSpeed", 6.0f}}));
     converter.addParticles(Dadez::OFT_Water, 10, 0.0f);
     // The first whole particle of the accumulator only finds the fluids.
     ObjectTest::step(converter, 2);
@@ -174,8 +178,12 @@ TEST(SpoutObject, EmissionRateAndSprinklerPositions)
         ObjectTest::TestWorld world;
         world.fluids.radiusSquared = 0.0f;
         // Pointing up the y axis: the sideways offsets run along x (negated).
-        auto sprinkler = spout(world, list({{"FluidType", "water"}, {"ParticlesPerSecond", 60}, {"SprinklerWidth", 4.0f},
-                                            {"SprinklerSteps", c.steps}, {"LegacySprinkler", c.legacy ? 1 : 0}}));
+        auto sprinkler = spout(world,
+                               list({{"FluidType", "water"},
+                                     {"ParticlesPerSecond", 60},
+                                     {"SprinklerWidth", 4.0f},
+                                     {"SprinklerSteps", c.steps},
+                                     {"LegacySprinkler", c.legacy ? 1 : 0}}));
         ObjectTest::step(*sprinkler, static_cast<int>(c.offsets.size()));
         ASSERT_EQ(world.fluids.particles.size(), c.offsets.size());
         for (size_t i = 0; i < c.offsets.size(); ++i)
@@ -189,8 +197,12 @@ TEST(SpoutObject, EmissionRateAndSprinklerPositions)
 TEST(SpoutObject, FiniteQueueAndBlockedMouth)
 {
     ObjectTest::TestWorld world;
-    auto finite = spout(world, list({{"FluidType", "water"}, {"NumberParticles", 3}, {"ParticlesPerSecond", 60},
-                                     {"OffsetToMouth", Vector2(2, 0)}, {"ParticleSpeed", 3.0f}}));
+    auto finite = spout(world,
+                        list({{"FluidType", "water"},
+                              {"NumberParticles", 3},
+                              {"ParticlesPerSecond", 60},
+                              {"OffsetToMouth", Vector2(2, 0)},
+                              {"ParticleSpeed", 3.0f}}));
     EXPECT_EQ(finite->mParticlesLeft, 3);
     ObjectTest::step(*finite, 10);
     EXPECT_EQ(world.fluids.particles.size(), 3u);
@@ -198,7 +210,8 @@ TEST(SpoutObject, FiniteQueueAndBlockedMouth)
     EXPECT_EQ(finite->getQueueLength(), 0u);
     // Freshly emitted particles are pushed apart; the newest leaves the mouth at its speed.
     EXPECT_NEAR(world.fluids.particles.back().position.x, 2.0f, 1e-5f);
-    EXPECT_NEAR(world.fluids.particles.back().position.x - world.fluids.particles.back().previous.x, 3.0f * kStep, 1e-5f);
+    EXPECT_NEAR(world.fluids.particles.back().position.x - world.fluids.particles.back().previous.x, 3.0f * kStep,
+                1e-5f);
     EXPECT_GT((world.fluids.particles.front().position - Vector2(2, 0)).length(), 0.0f);
 
     ObjectTest::TestWorld dirty;
@@ -237,7 +250,8 @@ TEST(SpoutObject, ConnectedRangesAndTouchSpout)
 TEST(GoalChain, ASpoutFillsThePortalThroughDrainAndConverter)
 {
     TestSupport::MemoryFileHandler files;
-    files.addFile("/Test/Objects/portal.hs", R"(<InteractiveObject><Shapes><Shape><Point pos="-2 -2"/><Point pos="2 -2"/>
+    files.addFile("/Test/Objects/portal.hs",
+                  R"(<InteractiveObject><Shapes><Shape><Point pos="-2 -2"/><Point pos="2 -2"/>
         <Point pos="2 2"/><Point pos="-2 2"/></Shape></Shapes><DefaultProperties><Property name="NumberDoors" value="1"/>
         </DefaultProperties></InteractiveObject>)");
     ObjectTest::TestWorld world;
@@ -250,8 +264,9 @@ TEST(GoalChain, ASpoutFillsThePortalThroughDrainAndConverter)
 
     Dadez::Generator converter(Vector2(20, 0), 0.0f, Vector2::One);
     converter.setWorld(&world);
-    auto pourer = spout(world, list({{"FluidType", "water"}, {"ParticlesPerSecond", 30}, {"OffsetToMouth", Vector2(1, 0)}}),
-                        Vector2(0, 10), -1.5707963f);
+    auto pourer
+        = spout(world, list({{"FluidType", "water"}, {"ParticlesPerSecond", 30}, {"OffsetToMouth", Vector2(1, 0)}}),
+                Vector2(0, 10), -1.5707963f);
     // A connected drain right under the mouth, linked to the converter (the drain's fluids pass on).
     auto drain = spout(world, list({{"SpoutType", "connecteddrain"}, {"AllowedFluids", "water"}}), Vector2(0, 7));
     drain->addShape({Vector2(-3, -3), Vector2(3, -3), Vector2(3, 3), Vector2(-3, 3)});
@@ -284,7 +299,8 @@ TEST(GoalChain, AcidBreaksTheConverterAndTheDoorStaysEmpty)
     converter.setWorld(&world);
     Dadez::Door door(Vector2::Zero, 0.0f, Vector2::One);
     door.setWorld(&world);
-    auto pourer = spout(world, list({{"FluidType", "acidwater"}, {"ParticlesPerSecond", 30}}), Vector2(0, 10), -1.5707963f);
+    auto pourer
+        = spout(world, list({{"FluidType", "acidwater"}, {"ParticlesPerSecond", 30}}), Vector2(0, 10), -1.5707963f);
     auto drain = spout(world, list({{"SpoutType", "connecteddrain"}, {"AllowedFluids", "water"}}), Vector2(0, 10));
     drain->addShape({Vector2(-3, -3), Vector2(3, -3), Vector2(3, 3), Vector2(-3, 3)});
     drain->addGenerator(&converter, true);

@@ -18,7 +18,8 @@
 #include "ObjectTestWorld.h"
 #include "Objects/ObjectRegistry.h"
 
-namespace {
+namespace
+{
 
 const std::string kContent = std::string(DADEZ_BUILD_DIR) + "/Content";
 
@@ -52,11 +53,16 @@ void collect(xmlNode* node, const char* name, std::vector<xmlNode*>& out)
 }
 
 // The kind each definition file is made for.
-const std::map<std::string, std::string> kKinds = {
-    {"spout.hs", "spout"},   {"drain.hs", "spout"},       {"connected_drain.hs", "spout"},
-    {"converter.hs", "generator"}, {"door.hs", "door"},   {"portal.hs", "portal"},
-    {"switch.hs", "switch"}, {"switch_momentary.hs", "switch"}, {"collectible.hs", "collectible"},
-    {"gate.hs", "object"}};
+const std::map<std::string, std::string> kKinds = {{"spout.hs", "spout"},
+                                                   {"drain.hs", "spout"},
+                                                   {"connected_drain.hs", "spout"},
+                                                   {"converter.hs", "generator"},
+                                                   {"door.hs", "door"},
+                                                   {"portal.hs", "portal"},
+                                                   {"switch.hs", "switch"},
+                                                   {"switch_momentary.hs", "switch"},
+                                                   {"collectible.hs", "collectible"},
+                                                   {"gate.hs", "object"}};
 
 } // namespace
 
@@ -79,10 +85,12 @@ TEST(ObjectContent, EveryDefinitionLoadsAsItsKind)
 
         ObjectTest::TestWorld world;
         ObjectTest::LoadLog log;
-        auto object = Dadez::createInteractiveObject(kKinds.at(name), Orvel::Vector2(20, 20), 0.0f, Orvel::Vector2::One);
+        auto object
+            = Dadez::createInteractiveObject(kKinds.at(name), Orvel::Vector2(20, 20), 0.0f, Orvel::Vector2::One);
         ASSERT_NE(object, nullptr) << name;
         object->setWorld(&world);
-        object->init(contentPath, Orvel::PropertyList(), Orvel::CreateMemberCallbackPtr(log, &ObjectTest::LoadLog::loaded));
+        object->init(contentPath, Orvel::PropertyList(),
+                     Orvel::CreateMemberCallbackPtr(log, &ObjectTest::LoadLog::loaded));
         ASSERT_EQ(log.results, std::vector<int>{Dadez::OLR_Loaded}) << name;
         EXPECT_FALSE(object->getShapes().empty()) << name;
         EXPECT_GT(object->getForegroundSpriteCount() + object->getBackgroundSpriteCount(), 0u) << name;
@@ -90,13 +98,15 @@ TEST(ObjectContent, EveryDefinitionLoadsAsItsKind)
         EXPECT_TRUE(object->shapeContains(Orvel::Vector2(20, 20), 0)) << name;
 
         // Every sprite file exists and its frames are images of the objects atlas.
-        std::unique_ptr<xmlDoc, void (*)(xmlDoc*)> doc(xmlReadFile(entry.path().c_str(), nullptr, XML_PARSE_NONET), xmlFreeDoc);
+        std::unique_ptr<xmlDoc, void (*)(xmlDoc*)> doc(xmlReadFile(entry.path().c_str(), nullptr, XML_PARSE_NONET),
+                                                       xmlFreeDoc);
         std::vector<xmlNode*> sprites;
         collect(xmlDocGetRootElement(doc.get()), "Sprite", sprites);
         for (xmlNode* sprite : sprites)
         {
             const std::string file = kContent + attribute(sprite, "filename");
-            std::unique_ptr<xmlDoc, void (*)(xmlDoc*)> spriteDoc(xmlReadFile(file.c_str(), nullptr, XML_PARSE_NONET), xmlFreeDoc);
+            std::unique_ptr<xmlDoc, void (*)(xmlDoc*)> spriteDoc(xmlReadFile(file.c_str(), nullptr, XML_PARSE_NONET),
+                                                                 xmlFreeDoc);
             ASSERT_TRUE(spriteDoc) << name << " names " << file;
             std::vector<xmlNode*> frames;
             collect(xmlDocGetRootElement(spriteDoc.get()), "Frame", frames);
@@ -113,8 +123,9 @@ TEST(ObjectContent, GoalChainLevelPlacesItsChain)
 {
     const std::string level = readText(kContent + "/Dadez/Levels/goal_chain.xml");
     ASSERT_FALSE(level.empty());
-    std::unique_ptr<xmlDoc, void (*)(xmlDoc*)> doc(xmlReadMemory(level.data(), static_cast<int>(level.size()), "goal_chain.xml", nullptr, XML_PARSE_NONET),
-                                                  xmlFreeDoc);
+    std::unique_ptr<xmlDoc, void (*)(xmlDoc*)> doc(
+        xmlReadMemory(level.data(), static_cast<int>(level.size()), "goal_chain.xml", nullptr, XML_PARSE_NONET),
+        xmlFreeDoc);
     ASSERT_TRUE(doc);
     std::vector<xmlNode*> objects;
     collect(xmlDocGetRootElement(doc.get()), "Object", objects);
@@ -129,8 +140,8 @@ TEST(ObjectContent, GoalChainLevelPlacesItsChain)
                 definitions.insert(attribute(property, "value"));
         }
     }
-    for (const char* needed : {"/Dadez/Objects/spout.hs", "/Dadez/Objects/connected_drain.hs", "/Dadez/Objects/converter.hs",
-                               "/Dadez/Objects/portal.hs"})
+    for (const char* needed : {"/Dadez/Objects/spout.hs", "/Dadez/Objects/connected_drain.hs",
+                               "/Dadez/Objects/converter.hs", "/Dadez/Objects/portal.hs"})
     {
         EXPECT_TRUE(definitions.count(needed)) << needed;
         EXPECT_TRUE(std::filesystem::exists(kContent + needed)) << needed;

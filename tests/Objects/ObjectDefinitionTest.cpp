@@ -17,11 +17,16 @@
 using Dadez::InteractiveObject;
 using Orvel::Vector2;
 
-namespace {
+namespace
+{
 
-const std::string kSquare = R"(<Shapes><Shape><Point pos="-1 -1"/><Point pos="1 -1"/><Point pos="1 1"/><Point pos="-1 1"/></Shape></Shapes>)";
+const std::string kSquare
+    = R"(<Shapes><Shape><Point pos="-1 -1"/><Point pos="1 -1"/><Point pos="1 1"/><Point pos="-1 1"/></Shape></Shapes>)";
 
-std::string definition(const std::string& body) { return "<InteractiveObject>" + body + "</InteractiveObject>"; }
+std::string definition(const std::string& body)
+{
+    return "<InteractiveObject>" + body + "</InteractiveObject>";
+}
 
 std::string sprite(const std::string& attributes)
 {
@@ -33,8 +38,9 @@ class ObjectDefinition : public ::testing::Test
 protected:
     void SetUp() override
     {
-        files.addFile("/Test/Sprites/blank.xml",
-                      R"(<Sprite><Animation name="IDLE" playbackMode="loop" fps="10" textureBasePath=""><Frame/></Animation></Sprite>)");
+        files.addFile(
+            "/Test/Sprites/blank.xml",
+            R"(<Sprite><Animation name="IDLE" playbackMode="loop" fps="10" textureBasePath=""><Frame/></Animation></Sprite>)");
     }
 
     // Loads a plain object from a definition text with the given level properties.
@@ -68,12 +74,21 @@ TEST_F(ObjectDefinition, ResultsOfMissingWrongAndIncompleteFiles)
         {"missing file", "", Dadez::OLR_NotFound},
         {"wrong root", "<Thing>" + kSquare + "</Thing>", Dadez::OLR_BadFile},
         {"not XML", "<InteractiveObject><Shapes>", Dadez::OLR_BadFile},
-        {"sprite without file", definition(kSquare + "<Sprites>" + sprite(R"(pos="0 0" angle="0" gridSize="1 1")") + "</Sprites>"), Dadez::OLR_BadFile},
-        {"sprite without size", definition("<Sprites>" + sprite(R"(filename="/Test/Sprites/blank.xml" pos="0 0" angle="0")") + "</Sprites>"), Dadez::OLR_BadFile},
-        {"sprite without angle", definition("<Sprites>" + sprite(R"(filename="/Test/Sprites/blank.xml" pos="0 0" gridSize="1 1")") + "</Sprites>"), Dadez::OLR_BadFile},
+        {"sprite without file",
+         definition(kSquare + "<Sprites>" + sprite(R"(pos="0 0" angle="0" gridSize="1 1")") + "</Sprites>"),
+         Dadez::OLR_BadFile},
+        {"sprite without size",
+         definition("<Sprites>" + sprite(R"(filename="/Test/Sprites/blank.xml" pos="0 0" angle="0")") + "</Sprites>"),
+         Dadez::OLR_BadFile},
+        {"sprite without angle",
+         definition("<Sprites>" + sprite(R"(filename="/Test/Sprites/blank.xml" pos="0 0" gridSize="1 1")")
+                    + "</Sprites>"),
+         Dadez::OLR_BadFile},
         {"shape without points", definition("<Shapes><Shape/></Shapes>"), Dadez::OLR_BadFile},
         {"point without position", definition(R"(<Shapes><Shape><Point/></Shape></Shapes>)"), Dadez::OLR_BadFile},
-        {"no sprites", definition(kSquare + R"(<DefaultProperties><Property name="GravityScale" value="1"/></DefaultProperties>)"), Dadez::OLR_Loaded},
+        {"no sprites",
+         definition(kSquare + R"(<DefaultProperties><Property name="GravityScale" value="1"/></DefaultProperties>)"),
+         Dadez::OLR_Loaded},
     };
     for (const Case& c : cases)
     {
@@ -103,12 +118,13 @@ TEST_F(ObjectDefinition, ResultsOfMissingWrongAndIncompleteFiles)
 
 TEST_F(ObjectDefinition, CompletesOnceAfterTheLastSprite)
 {
-    const std::string sprites = "<Sprites>" +
-                                sprite(R"(filename="/Test/Sprites/blank.xml" pos="0 0" angle="0" gridSize="2 2")") +
-                                sprite(R"(filename="/Test/Sprites/missing.xml" pos="1 0" angle="90" gridSize="1 1" isBackground="yes")") +
-                                sprite(R"(filename="/Test/Sprites/blank.xml" pos="0 1" angle="0" gridSize="1 1")") + "</Sprites>";
-    auto object = load(definition(kSquare + sprites + "<Sprites>" +
-                                  sprite(R"(filename="/Test/Sprites/blank.xml" pos="0 0" angle="0" gridSize="1 1")") + "</Sprites>"));
+    const std::string sprites = "<Sprites>"
+        + sprite(R"(filename="/Test/Sprites/blank.xml" pos="0 0" angle="0" gridSize="2 2")")
+        + sprite(R"(filename="/Test/Sprites/missing.xml" pos="1 0" angle="90" gridSize="1 1" isBackground="yes")")
+        + sprite(R"(filename="/Test/Sprites/blank.xml" pos="0 1" angle="0" gridSize="1 1")") + "</Sprites>";
+    auto object = load(definition(kSquare + sprites + "<Sprites>"
+                                  + sprite(R"(filename="/Test/Sprites/blank.xml" pos="0 0" angle="0" gridSize="1 1")")
+                                  + "</Sprites>"));
     ASSERT_EQ(log.results.size(), 1u);
     EXPECT_EQ(log.results[0], Dadez::OLR_Loaded);
     EXPECT_TRUE(log.spritesLoadedAtCompletion);
@@ -121,11 +137,12 @@ TEST_F(ObjectDefinition, CompletesOnceAfterTheLastSprite)
 
 TEST_F(ObjectDefinition, DrawLayersFromTheSpriteAttribute)
 {
-    const std::string sprites = "<Sprites>" +
-                                sprite(R"(filename="/Test/Sprites/blank.xml" pos="0 0" angle="0" gridSize="1 1" drawLayer="FrOnT")") +
-                                sprite(R"(filename="/Test/Sprites/blank.xml" pos="0 0" angle="0" gridSize="1 1" drawLayer="mid")") +
-                                sprite(R"(filename="/Test/Sprites/blank.xml" pos="0 0" angle="0" gridSize="1 1" drawLayer="top")") +
-                                sprite(R"(filename="/Test/Sprites/blank.xml" pos="0 0" angle="0" gridSize="1 1" visible="no")") + "</Sprites>";
+    const std::string sprites = "<Sprites>"
+        + sprite(R"(filename="/Test/Sprites/blank.xml" pos="0 0" angle="0" gridSize="1 1" drawLayer="FrOnT")")
+        + sprite(R"(filename="/Test/Sprites/blank.xml" pos="0 0" angle="0" gridSize="1 1" drawLayer="mid")")
+        + sprite(R"(filename="/Test/Sprites/blank.xml" pos="0 0" angle="0" gridSize="1 1" drawLayer="top")")
+        + sprite(R"(filename="/Test/Sprites/blank.xml" pos="0 0" angle="0" gridSize="1 1" visible="no")")
+        + "</Sprites>";
     auto object = load(definition(sprites));
     const auto& list = object->getForegroundSprites();
     ASSERT_EQ(list.size(), 4u);
@@ -186,7 +203,8 @@ TEST_F(ObjectDefinition, VacuumPolygonFollowsTheArcAlgorithm)
         ASSERT_EQ(object->getShapes().size(), c.shapes) << c.properties;
         EXPECT_EQ(object->getShapes().back().size(), c.vertices) << c.properties;
     }
-    auto object = load(definition(kSquare + R"(<DefaultProperties><Property name="VacuumOn" value="1"/></DefaultProperties>)"));
+    auto object
+        = load(definition(kSquare + R"(<DefaultProperties><Property name="VacuumOn" value="1"/></DefaultProperties>)"));
     // A sector of radius 8 around the origin: the arc point at +45 degrees lies 8 units away.
     const auto& vacuum = object->getGlobalShapes().back();
     EXPECT_NEAR((vacuum[1] - Vector2(10, 20)).length(), 8.0f, 1e-4f);

@@ -13,7 +13,8 @@
 using Dadez::InteractiveObject;
 using Orvel::Vector2;
 
-namespace {
+namespace
+{
 
 using ObjectTest::list;
 
@@ -61,8 +62,8 @@ TEST(ObjectMotor, RotatingMotorAndSwitchBehaviours)
 TEST(ObjectMotor, GravitySwingStopsAtItsLimits)
 {
     ObjectTest::TestWorld world;
-    auto object = motorObject(list({{"DegreesPerSecond", 90.0f}, {"SwitchBehavior", "Gravity"}, {"MaxRelativeAngle", 30.0f}}),
-                              world);
+    auto object = motorObject(
+        list({{"DegreesPerSecond", 90.0f}, {"SwitchBehavior", "Gravity"}, {"MaxRelativeAngle", 30.0f}}), world);
     object->setMotorOn(true);
     ObjectTest::step(*object, 60);
     EXPECT_NEAR(object->getLocalAngleZ(), 30.0f * Dadez::ObjectTuning::kDegreesToRadians, 1e-4f);
@@ -76,8 +77,8 @@ TEST(ObjectMotor, OpenPathArrival)
     for (bool breakable : {false, true})
     {
         ObjectTest::TestWorld world;
-        Orvel::PropertyList properties =
-            list({{"PathPos0", Vector2(0, 0)}, {"PathPos1", Vector2(4, 0)}, {"MotorMoveSpeed", 2.0f}, {"MotorOn", 1}});
+        Orvel::PropertyList properties = list(
+            {{"PathPos0", Vector2(0, 0)}, {"PathPos1", Vector2(4, 0)}, {"MotorMoveSpeed", 2.0f}, {"MotorOn", 1}});
         properties.setValueForKey("MotorBreakable", breakable ? 1 : 0);
         auto object = motorObject(properties, world);
         ObjectTest::step(*object, 60);
@@ -94,8 +95,13 @@ TEST(ObjectMotor, OpenPathArrival)
 TEST(ObjectMotor, ClosedPathLoopsAndPingPongReturns)
 {
     ObjectTest::TestWorld world;
-    auto loop = motorObject(list({{"PathPos0", Vector2(0, 0)}, {"PathPos1", Vector2(2, 0)}, {"PathPos2", Vector2(2, 2)},
-                                  {"PathIsClosed", 1}, {"MotorMoveSpeed", 4.0f}, {"MotorBreakable", 0}, {"MotorOn", 1}}),
+    auto loop = motorObject(list({{"PathPos0", Vector2(0, 0)},
+                                  {"PathPos1", Vector2(2, 0)},
+                                  {"PathPos2", Vector2(2, 2)},
+                                  {"PathIsClosed", 1},
+                                  {"MotorMoveSpeed", 4.0f},
+                                  {"MotorBreakable", 0},
+                                  {"MotorOn", 1}}),
                             world);
     // The loop is 2 + 2 + 2.83 units long: at 4 units/s it is round in about 1.7 s, and keeps going.
     float largestY = 0.0f;
@@ -107,8 +113,11 @@ TEST(ObjectMotor, ClosedPathLoopsAndPingPongReturns)
     EXPECT_TRUE(loop->isMotorOn());
     EXPECT_NEAR(largestY, 2.0f, 0.1f);
 
-    auto pingPong = motorObject(list({{"PathPos0", Vector2(0, 0)}, {"PathPos1", Vector2(3, 0)}, {"MotorMoveSpeed", 3.0f},
-                                      {"MotorPingPong", 1}, {"MotorOn", 1}}),
+    auto pingPong = motorObject(list({{"PathPos0", Vector2(0, 0)},
+                                      {"PathPos1", Vector2(3, 0)},
+                                      {"MotorMoveSpeed", 3.0f},
+                                      {"MotorPingPong", 1},
+                                      {"MotorOn", 1}}),
                                 world);
     ObjectTest::step(*pingPong, 62);
     EXPECT_NEAR(pingPong->getWorldPosition2D().x, 3.0f, 0.15f);
@@ -122,11 +131,18 @@ TEST(ObjectMotor, ZeroSpeedsAndTimesStayFinite)
 {
     ObjectTest::TestWorld world;
     // A move speed of 0 holds the motor; a path of one repeated point ends its move at once.
-    auto held = motorObject(list({{"PathPos0", Vector2(0, 0)}, {"PathPos1", Vector2(4, 0)}, {"MotorMoveSpeed", 0.0f},
-                                  {"MotorTurnSpeed", 45.0f}, {"MotorOn", 1}}),
+    auto held = motorObject(list({{"PathPos0", Vector2(0, 0)},
+                                  {"PathPos1", Vector2(4, 0)},
+                                  {"MotorMoveSpeed", 0.0f},
+                                  {"MotorTurnSpeed", 45.0f},
+                                  {"MotorOn", 1}}),
                             world);
-    auto point = motorObject(list({{"PathPos0", Vector2(1, 1)}, {"PathPos1", Vector2(1, 1)}, {"MotorMoveSpeed", 0.0f},
-                                   {"MotorWaitTime1", 0.0f}, {"MotorBreakable", 0}, {"MotorOn", 1}}),
+    auto point = motorObject(list({{"PathPos0", Vector2(1, 1)},
+                                   {"PathPos1", Vector2(1, 1)},
+                                   {"MotorMoveSpeed", 0.0f},
+                                   {"MotorWaitTime1", 0.0f},
+                                   {"MotorBreakable", 0},
+                                   {"MotorOn", 1}}),
                              world);
     ObjectTest::step(*held, 120);
     ObjectTest::step(*point, 120);

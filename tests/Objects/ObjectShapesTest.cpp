@@ -8,7 +8,8 @@
 using Dadez::InteractiveObject;
 using Orvel::Vector2;
 
-namespace {
+namespace
+{
 
 // A counter-clockwise square of half-size 1 around the object's origin: its edge perpendiculars
 // point inward.
@@ -61,7 +62,8 @@ TEST(ObjectShapes, ParticleResponseAgainstAnEdge)
     };
     const Case cases[] = {
         // Against the perpendicular: the tangential part stays, 5 % of the speed across bounces back.
-        {"against the edge", Vector2(0, -0.9f), Vector2(0.3f, -0.2f), Vector2(0, -1), Vector2(0, -1) - Vector2(0.3f, 0.01f)},
+        {"against the edge", Vector2(0, -0.9f), Vector2(0.3f, -0.2f), Vector2(0, -1),
+         Vector2(0, -1) - Vector2(0.3f, 0.01f)},
         // Along the edge: placed on it, its previous position untouched.
         {"along the edge", Vector2(0, -0.9f), Vector2(0.3f, 0), Vector2(0, -1), Vector2(-0.3f, -0.9f)},
     };

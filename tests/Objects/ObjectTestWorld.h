@@ -15,7 +15,8 @@
 #include "Objects/InteractiveObject.h"
 #include "Objects/ObjectWorld.h"
 
-namespace ObjectTest {
+namespace ObjectTest
+{
 
 struct TestParticle
 {
@@ -39,7 +40,10 @@ public:
     }
     float interactionRadiusSquared(int /*fluidType*/) const override { return radiusSquared; }
     bool touchingCloudHasWater() override { return cloudWater > 0; }
-    void magnetTouchingCloudWater(const Orvel::Vector2& point, float /*radius*/) override { magnetPoints.push_back(point); }
+    void magnetTouchingCloudWater(const Orvel::Vector2& point, float /*radius*/) override
+    {
+        magnetPoints.push_back(point);
+    }
     bool consumeTouchingCloudLowestWater() override
     {
         if (cloudWater <= 0)
@@ -95,7 +99,8 @@ public:
     void fillCellAt(const Orvel::Vector2& position, int material)
     {
         solidCells[{static_cast<int>(std::floor(position.x / cellSize.x)),
-                    static_cast<int>(std::floor(position.y / cellSize.y))}] = material;
+                    static_cast<int>(std::floor(position.y / cellSize.y))}]
+            = material;
     }
 
     int soundCount(int group) const
@@ -137,7 +142,8 @@ struct LoadLog
         if (parameters->object)
         {
             spritesLoadedAtCompletion = true;
-            for (const auto* list : {&parameters->object->getForegroundSprites(), &parameters->object->getBackgroundSprites()})
+            for (const auto* list :
+                 {&parameters->object->getForegroundSprites(), &parameters->object->getBackgroundSprites()})
                 for (const auto& info : *list)
                     spritesLoadedAtCompletion = spritesLoadedAtCompletion && info.loaded;
         }

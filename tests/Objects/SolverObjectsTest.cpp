@@ -14,7 +14,8 @@
 
 using Orvel::Vector2;
 
-namespace {
+namespace
+{
 
 using ObjectTest::list;
 
@@ -42,8 +43,11 @@ TEST(SolverObjects, SpoutPoursIntoTheSolverAndADrainTakesItOut)
 
     Dadez::Spout pourer(Vector2(50, 60), -1.5707963f, Vector2::One);
     pourer.setWorld(&world);
-    pourer.setProperties(list({{"FluidType", "water"}, {"NumberParticles", 30}, {"ParticlesPerSecond", 5},
-                               {"OffsetToMouth", Vector2(3, 0)}, {"ParticleSpeed", 15.0f}}));
+    pourer.setProperties(list({{"FluidType", "water"},
+                               {"NumberParticles", 30},
+                               {"ParticlesPerSecond", 5},
+                               {"OffsetToMouth", Vector2(3, 0)},
+                               {"ParticleSpeed", 15.0f}}));
     Dadez::Spout drain(Vector2(50, 20), 0.0f, Vector2::One);
     drain.setWorld(&world);
     drain.setProperties(list({{"SpoutType", "drain"}}));

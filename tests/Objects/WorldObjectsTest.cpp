@@ -13,15 +13,8 @@ using Orvel::Vector2;
 TEST(WorldObjects, SpoutPoursOnceTheDirtAtItsMouthIsCut)
 {
     TestSupport::WorldHarness h;
-    h.map({"rrrrrrrrrrrr",
-           "r..........r",
-           "r..........r",
-           "r...ddd....r",
-           "r...ddd....r",
-           "r...ddd....r",
-           "r..........r",
-           "r..........r",
-           "rrrrrrrrrrrr"});
+    h.map({"rrrrrrrrrrrr", "r..........r", "r..........r", "r...ddd....r", "r...ddd....r", "r...ddd....r",
+           "r..........r", "r..........r", "rrrrrrrrrrrr"});
     ASSERT_TRUE(h.load());
     ObjectTest::TestFluids fluids;
     Dadez::LevelObjectWorld world(h.world(), &fluids);

@@ -21,7 +21,8 @@ TEST(FrameClock, DtIsTheTimeBetweenTicksAndIsSmoothed)
 TEST(FrameClock, MonotonicSecondsNeverGoBack)
 {
     double previous = Dadez::FrameClock::monotonicSeconds();
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < 1000; ++i)
+    {
         const double now = Dadez::FrameClock::monotonicSeconds();
         ASSERT_GE(now, previous);
         previous = now;

@@ -13,7 +13,8 @@ using Dadez::Rgba8;
 using TestSupport::FrameCapture;
 using TestSupport::GLTestContext;
 
-namespace {
+namespace
+{
 
 void clearTo(Rgba8 colour)
 {
@@ -90,19 +91,21 @@ TEST(GLTestContext, TextureMadeOnSharedContextInAnotherThreadIsVisible)
 
     GLuint texture = 0;
     bool madeCurrent = false;
-    std::thread loader([&] {
-        madeCurrent = loading->makeCurrent();
-        if (!madeCurrent)
-            return;
-        const GLubyte green[4 * 4] = {0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255};
-        glGenTextures(1, &texture);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, green);
-        glFinish();
-        loading->releaseCurrent();
-    });
+    std::thread loader(
+        [&]
+        {
+            madeCurrent = loading->makeCurrent();
+            if (!madeCurrent)
+                return;
+            const GLubyte green[4 * 4] = {0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255};
+            glGenTextures(1, &texture);
+            glBindTexture(GL_TEXTURE_2D, texture);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, green);
+            glFinish();
+            loading->releaseCurrent();
+        });
     loader.join();
     ASSERT_TRUE(madeCurrent);
     ASSERT_NE(texture, 0u);

@@ -9,7 +9,8 @@
 using Dadez::HostOptions;
 using Dadez::parseHostOptions;
 
-namespace {
+namespace
+{
 
 // The options expected from defaults changed by the given edit.
 template <typename Edit>
@@ -41,28 +42,40 @@ TEST(HostOptions, ParsesEveryForm)
         {{"--frames", "1000000000"}, expect([](HostOptions& o) { o.frames = 1000000000; })},
         {{"--screenshot", "out.png"}, expect([](HostOptions& o) { o.screenshotPath = "out.png"; })},
         {{"--screenshot=/tmp/a b.png"}, expect([](HostOptions& o) { o.screenshotPath = "/tmp/a b.png"; })},
-        {{"--headless", "--frames", "3", "--screenshot", "s.png"}, expect([](HostOptions& o) {
-             o.headless = true;
-             o.frames = 3;
-             o.screenshotPath = "s.png";
-         })},
-        {{"--size", "640x960"}, expect([](HostOptions& o) {
-             o.viewWidth = 640;
-             o.viewHeight = 960;
-         })},
-        {{"--size=768x1024", "--scale", "2"}, expect([](HostOptions& o) {
-             o.viewWidth = 768;
-             o.viewHeight = 1024;
-             o.scale = 2;
-         })},
+        {{"--headless", "--frames", "3", "--screenshot", "s.png"},
+         expect(
+             [](HostOptions& o)
+             {
+                 o.headless = true;
+                 o.frames = 3;
+                 o.screenshotPath = "s.png";
+             })},
+        {{"--size", "640x960"},
+         expect(
+             [](HostOptions& o)
+             {
+                 o.viewWidth = 640;
+                 o.viewHeight = 960;
+             })},
+        {{"--size=768x1024", "--scale", "2"},
+         expect(
+             [](HostOptions& o)
+             {
+                 o.viewWidth = 768;
+                 o.viewHeight = 1024;
+                 o.scale = 2;
+             })},
         {{"--scale=4"}, expect([](HostOptions& o) { o.scale = 4; })},
         {{"--help"}, expect([](HostOptions& o) { o.showHelp = true; })},
         {{"-h"}, expect([](HostOptions& o) { o.showHelp = true; })},
         {{"--verbose"}, expect([](HostOptions& o) { o.verbose = true; })},
-        {{"--headless", "--pace"}, expect([](HostOptions& o) {
-             o.headless = true;
-             o.pace = true;
-         })},
+        {{"--headless", "--pace"},
+         expect(
+             [](HostOptions& o)
+             {
+                 o.headless = true;
+                 o.pace = true;
+             })},
         {{"--pace=60"}, kRejected},
         {{"--frames"}, kRejected},
         {{"--frames", "0"}, kRejected},
@@ -85,14 +98,16 @@ TEST(HostOptions, ParsesEveryForm)
         {{"--fullscreen"}, kRejected},
         {{"frames"}, kRejected},
     };
-    for (const OptionsCase& c : cases) {
+    for (const OptionsCase& c : cases)
+    {
         std::string shown;
         for (const std::string& a : c.arguments)
             shown += "[" + a + "] ";
         SCOPED_TRACE(shown);
         const Dadez::HostOptionsParse parse = parseHostOptions(c.arguments);
         ASSERT_EQ(parse.ok(), c.expected.has_value()) << parse.error;
-        if (!c.expected) {
+        if (!c.expected)
+        {
             EXPECT_FALSE(parse.error.empty());
             continue;
         }

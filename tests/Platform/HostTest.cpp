@@ -19,7 +19,8 @@ using Dadez::Host;
 using Dadez::HostOptions;
 using Dadez::Rgba8;
 
-namespace {
+namespace
+{
 
 HostOptions headlessOptions(int frames)
 {
@@ -89,7 +90,7 @@ long residentBytes()
 class MemoryWatchingApp : public Dadez::HostApp
 {
 public:
-    void start(const Dadez::HostEnvironment&) override {}
+    void start(const Dadez::HostEnvironment&) override { }
     void update(float) override
     {
         ++frames;
@@ -105,14 +106,15 @@ public:
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glEnableClientState(GL_VERTEX_ARRAY);
         glVertexPointer(2, GL_FLOAT, 0, quad);
-        for (int i = 0; i < 8; ++i) {
+        for (int i = 0; i < 8; ++i)
+        {
             glColor4f(0.1f * static_cast<float>(i), 0.5f, 0.2f, 0.5f);
             glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
         }
         glDisableClientState(GL_VERTEX_ARRAY);
         glDisable(GL_BLEND);
     }
-    void stop() override {}
+    void stop() override { }
 
     int frames = 0;
     int firstMark = 0;

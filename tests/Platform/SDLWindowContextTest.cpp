@@ -23,17 +23,19 @@ TEST(SDLWindowContext, DrawsAndSharesTexturesWithTheLoadingContext)
     ASSERT_NE(loading, nullptr);
     GLuint texture = 0;
     bool madeCurrent = false;
-    std::thread loader([&] {
-        madeCurrent = loading->makeCurrent();
-        if (!madeCurrent)
-            return;
-        glGenTextures(1, &texture);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        const GLubyte white[4] = {255, 255, 255, 255};
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
-        glFinish();
-        loading->releaseCurrent();
-    });
+    std::thread loader(
+        [&]
+        {
+            madeCurrent = loading->makeCurrent();
+            if (!madeCurrent)
+                return;
+            glGenTextures(1, &texture);
+            glBindTexture(GL_TEXTURE_2D, texture);
+            const GLubyte white[4] = {255, 255, 255, 255};
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+            glFinish();
+            loading->releaseCurrent();
+        });
     loader.join();
     ASSERT_TRUE(madeCurrent);
     EXPECT_TRUE(glIsTexture(texture)) << "the main context sees the loading thread's texture";
@@ -50,8 +52,10 @@ TEST(SDLWindowContext, DrawsAndSharesTexturesWithTheLoadingContext)
 // refused as a window so that the host runs headless and reports that.
 TEST(SDLWindowContext, DisplayWithoutAServerIsNoWindow)
 {
-    struct SavedVariable {
-        explicit SavedVariable(const char* variableName) : name(variableName)
+    struct SavedVariable
+    {
+        explicit SavedVariable(const char* variableName)
+            : name(variableName)
         {
             const char* value = std::getenv(name);
             had = value != nullptr;

@@ -18,7 +18,8 @@
 using namespace Orvel;
 using Dadez::StandInAudioSystem;
 
-namespace {
+namespace
+{
 
 constexpr int kRate = 8000;
 
@@ -87,7 +88,7 @@ TEST_F(AudioKitTest, SoundEndsAndItsHandleGoesStaleWhileALoopGoesOn)
 
     mixed = mSystem->advanceSeconds(0.1);
     EXPECT_NEAR(ToneWav::peak(mixed, 0, 2 * 400), 0.25f, 0.01f); // the last 50 ms of it
-    EXPECT_EQ(ToneWav::peak(mixed, 2 * 401), 0.0f);               // then silence
+    EXPECT_EQ(ToneWav::peak(mixed, 2 * 401), 0.0f);              // then silence
     EXPECT_FALSE(playing(first));
     float volume = 0;
     EXPECT_EQ(first.getVolume(&volume), AUDIO_ERR_INVALID_HANDLE);
@@ -159,10 +160,12 @@ TEST_F(AudioKitTest, ChannelCallsDuringAMixDoNotWaitForIt)
     std::promise<void> inMix;
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
-    mSystem->setMidMixHookForTests([&inMix, released] {
-        inMix.set_value();
-        released.wait();
-    });
+    mSystem->setMidMixHookForTests(
+        [&inMix, released]
+        {
+            inMix.set_value();
+            released.wait();
+        });
     std::thread mixer([this] { mSystem->advance(400); });
     inMix.get_future().wait();
 
@@ -263,8 +266,9 @@ TEST_F(AudioKitTest, StreamReadsItsFileInBlocksAndLoops)
     for (std::size_t i = 0; i < ramp.size(); ++i)
         ramp[i] = static_cast<float>(static_cast<int>(i % 2000) - 1000) / 2000.0f;
     // Named for this process: test programs of other builds may run the same test at the same time.
-    const std::string path =
-        (std::filesystem::temp_directory_path() / ("dadez_stream_test_" + std::to_string(getpid()) + ".wav")).string();
+    const std::string path
+        = (std::filesystem::temp_directory_path() / ("dadez_stream_test_" + std::to_string(getpid()) + ".wav"))
+              .string();
     ToneWav::writeFile(path, ToneWav::wav(ramp, 1, kRate));
 
     AudioSound* stream = nullptr;
@@ -378,7 +382,7 @@ TEST(WavReaderTest, HeadersAreCheckedAgainstTheBytesPresent)
     struct Case
     {
         const char* what;
-        std::size_t keep;            // bytes of the file kept
+        std::size_t keep; // bytes of the file kept
         std::function<void(std::vector<std::uint8_t>&)> edit;
         AudioResult result;
         std::size_t frames;

@@ -46,7 +46,8 @@ TEST(TouchMapper, WindowPixelsBecomeViewFractions)
         // A view of no size (minimised) does not divide by zero.
         {0, 0, 5, 5, 1.0f, 1.0f},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         TouchMapper mapper;
         mapper.setViewSize(c.viewWidth, c.viewHeight);
         const auto down = mapper.mouseDown(c.px, c.py);
@@ -92,13 +93,14 @@ TEST(TouchMapper, FingersEndedOrCancelledGoUp)
         {TouchPhase::Moved, 7, 0.1f, 0.1f, false, TouchAction::Moved}, // never went down here
         {TouchPhase::Began, 7, 0.2f, 0.3f, true, TouchAction::Down},
         {TouchPhase::Began, 8, 0.9f, 0.9f, true, TouchAction::Down},
-        {TouchPhase::Began, 7, 0.2f, 0.3f, false, TouchAction::Down}, // already down
+        {TouchPhase::Began, 7, 0.2f, 0.3f, false, TouchAction::Down},  // already down
         {TouchPhase::Moved, 7, 1.5f, -0.5f, true, TouchAction::Moved}, // clamped
         {TouchPhase::Ended, 7, 0.4f, 0.4f, true, TouchAction::Up},
         {TouchPhase::Cancelled, 8, 0.8f, 0.8f, true, TouchAction::Up},
         {TouchPhase::Ended, 8, 0.8f, 0.8f, false, TouchAction::Up}, // already up
     };
-    for (const auto& s : steps) {
+    for (const auto& s : steps)
+    {
         const auto event = mapper.finger(s.phase, s.id, s.x, s.y);
         ASSERT_EQ(event.has_value(), s.delivered) << "finger " << s.id << " phase " << static_cast<int>(s.phase);
         if (!event)
@@ -122,12 +124,16 @@ TEST(TouchMapper, LosingFocusLiftsEveryTouchWhereItWas)
 
     const std::vector<TouchEvent> lifted = mapper.cancelAll();
     ASSERT_EQ(lifted.size(), 2u);
-    for (const TouchEvent& e : lifted) {
+    for (const TouchEvent& e : lifted)
+    {
         EXPECT_EQ(e.action, TouchAction::Up);
-        if (e.id == kTouchIdMouse) {
+        if (e.id == kTouchIdMouse)
+        {
             EXPECT_FLOAT_EQ(e.x, 0.25f);
             EXPECT_FLOAT_EQ(e.y, 0.5f);
-        } else {
+        }
+        else
+        {
             EXPECT_EQ(e.id, 3);
             EXPECT_FLOAT_EQ(e.x, 0.6f);
             EXPECT_FLOAT_EQ(e.y, 0.7f);

@@ -8,13 +8,14 @@
 using Dadez::TouchAction;
 using Dadez::TouchEvent;
 
-namespace {
+namespace
+{
 
 class InputRecorder : public Dadez::HostApp
 {
 public:
-    void update(float) override {}
-    void draw() override {}
+    void update(float) override { }
+    void draw() override { }
     void touch(const TouchEvent& event) override { touches.push_back(event); }
     void backKey() override { ++backKeys; }
 
@@ -80,15 +81,15 @@ TEST(WindowEvents, MouseAndFingersBecomeTouchesInViewFractions)
     mapper.setViewSize(320, 480);
     InputRecorder app;
     const SDL_Event events[] = {
-        mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 10, 10),              // not the touch button
-        mouseMotion(5, 5),                                                       // hovering
-        mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 160, 120),             // down
-        mouseMotion(80, 480),                                                    // moved
-        mouseMotion(1, 1, SDL_TOUCH_MOUSEID),                                    // made up from a finger
-        mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 320, 0),                 // up
-        finger(SDL_FINGERDOWN, 4, 0.25f, 0.5f),                                  // down
-        finger(SDL_FINGERMOTION, 4, 0.3f, 0.6f),                                 // moved
-        finger(SDL_FINGERUP, 4, 0.35f, 0.65f),                                   // up
+        mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 10, 10),  // not the touch button
+        mouseMotion(5, 5),                                           // hovering
+        mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 160, 120), // down
+        mouseMotion(80, 480),                                        // moved
+        mouseMotion(1, 1, SDL_TOUCH_MOUSEID),                        // made up from a finger
+        mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 320, 0),     // up
+        finger(SDL_FINGERDOWN, 4, 0.25f, 0.5f),                      // down
+        finger(SDL_FINGERMOTION, 4, 0.3f, 0.6f),                     // moved
+        finger(SDL_FINGERUP, 4, 0.35f, 0.65f),                       // up
     };
     for (const SDL_Event& event : events)
         EXPECT_TRUE(Dadez::deliverWindowEvent(event, mapper, app));
@@ -107,7 +108,8 @@ TEST(WindowEvents, MouseAndFingersBecomeTouchesInViewFractions)
         {TouchAction::Up, 4, 0.35f, 0.65f},
     };
     ASSERT_EQ(app.touches.size(), std::size(expected));
-    for (std::size_t i = 0; i < std::size(expected); ++i) {
+    for (std::size_t i = 0; i < std::size(expected); ++i)
+    {
         SCOPED_TRACE(i);
         EXPECT_EQ(app.touches[i].action, expected[i].action);
         EXPECT_EQ(app.touches[i].id, expected[i].id);

@@ -305,8 +305,8 @@ TEST(PCSNode, RemovingChildrenKeepsTheRestInOrder)
         const char* removed;
         const char* left;
     };
-    const Case cases[] = {{"e", "dcba"}, {"a", "edcb"}, {"c", "edba"}, {"ea", "dcb"}, {"bd", "eca"},
-                          {"abcde", ""}, {"edcba", ""}, {"cc", "edba"}};
+    const Case cases[] = {{"e", "dcba"}, {"a", "edcb"}, {"c", "edba"}, {"ea", "dcb"},
+                          {"bd", "eca"}, {"abcde", ""}, {"edcba", ""}, {"cc", "edba"}};
     for (const Case& c : cases)
     {
         Node parent("parent", 0);

@@ -10,10 +10,12 @@
 
 using namespace Orvel;
 
-namespace {
+namespace
+{
 
 // A strip that records the sound groups it plays instead of playing them.
-class RecordingStrip : public ComicStrip {
+class RecordingStrip : public ComicStrip
+{
 public:
     std::vector<int> played;
 
@@ -21,7 +23,8 @@ protected:
     void _playSound(int group) override { played.push_back(group); }
 };
 
-class ComicStripTest : public ::testing::Test {
+class ComicStripTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -71,8 +74,9 @@ TEST_F(ComicStripTest, SingleDefaultPanelShowsTheWholePictureAndEndsAfterItsMove
 TEST_F(ComicStripTest, PanelsPlayInOrderWithPausesAndEndFraming)
 {
     RecordingStrip strip;
-    strip.addPanel(SharedPtr<Texture>(), panel({{"Duration", 1.0f}, {"PrePause", 0.5f}, {"PostPause", 0.5f},
-                                                {"EndRect", Rect(0, 0, 100, 400)}}));
+    strip.addPanel(
+        SharedPtr<Texture>(),
+        panel({{"Duration", 1.0f}, {"PrePause", 0.5f}, {"PostPause", 0.5f}, {"EndRect", Rect(0, 0, 100, 400)}}));
     strip.addPanel(SharedPtr<Texture>(), panel({{"Duration", 1.0f}, {"StartRect", Rect(10, -20, 160, 240)}}));
     ASSERT_TRUE(strip.handleTouch());
     int frame = 0;
@@ -148,13 +152,14 @@ TEST_F(ComicStripTest, TapsSkipAheadDirectlyOrThroughTheTransition)
 TEST_F(ComicStripTest, SoundsPlayOnePerFrameFromTheFlatLists)
 {
     RecordingStrip strip;
-    strip.addPanel(SharedPtr<Texture>(), panel({{"Duration", 3.0f},
-                                                {"SoundIndex0", 7},
-                                                {"SoundDelay0", 1.0f},
-                                                {"SoundIndex1", 9},
-                                                {"SoundDelay1", 1.0f}}));
-    strip.addPanel(SharedPtr<Texture>(), panel({{"SoundIndex0", 3}, {"SoundDelay0", 0.0f}, {"SoundIndex2", 4},
-                                                {"SoundDelay2", 0.0f}}));
+    strip.addPanel(SharedPtr<Texture>(),
+                   panel({{"Duration", 3.0f},
+                          {"SoundIndex0", 7},
+                          {"SoundDelay0", 1.0f},
+                          {"SoundIndex1", 9},
+                          {"SoundDelay1", 1.0f}}));
+    strip.addPanel(SharedPtr<Texture>(),
+                   panel({{"SoundIndex0", 3}, {"SoundDelay0", 0.0f}, {"SoundIndex2", 4}, {"SoundDelay2", 0.0f}}));
     strip.addPanel(SharedPtr<Texture>(), panel({{"SoundIndex0", 5}, {"SoundDelay0", 0.25f}}));
     EXPECT_EQ(strip.mSoundCounts, (std::vector<int>{2, 1, 1})) << "number 2 without number 1 is not read";
     strip.handleTouch();
@@ -192,10 +197,11 @@ TEST_F(ComicStripTest, ShakeIsHandledOnceAtItsMomentAndUnknownValuesAreCleared)
 TEST_F(ComicStripTest, DegenerateFramingsAndTimesStayFinite)
 {
     RecordingStrip strip;
-    strip.addPanel(SharedPtr<Texture>(), panel({{"StartRect", Rect(0, 0, 0, 0)},
-                                                {"EndRect", Rect(0, 0, 0, 100)},
-                                                {"Duration", 0.0f},
-                                                {"Transition", 42}}));
+    strip.addPanel(SharedPtr<Texture>(),
+                   panel({{"StartRect", Rect(0, 0, 0, 0)},
+                          {"EndRect", Rect(0, 0, 0, 100)},
+                          {"Duration", 0.0f},
+                          {"Transition", 42}}));
     strip.addPanel(SharedPtr<Texture>(), panel({{"Duration", 0.0f}}));
     EXPECT_FALSE(strip.update(0.1f)) << "before the first panel nothing happens";
     strip.handleTouch();
@@ -204,8 +210,8 @@ TEST_F(ComicStripTest, DegenerateFramingsAndTimesStayFinite)
         strip.update(frame % 2 ? 0.0f : 0.1f);
         const Vector2 position = strip.getCamera()->getPosition();
         const Vector2 size = strip.getCamera()->getSize();
-        ASSERT_TRUE(std::isfinite(position.x) && std::isfinite(position.y) && std::isfinite(size.x) &&
-                    std::isfinite(size.y));
+        ASSERT_TRUE(std::isfinite(position.x) && std::isfinite(position.y) && std::isfinite(size.x)
+                    && std::isfinite(size.y));
         ASSERT_GT(size.x, 0.0f);
     }
     EXPECT_EQ(strip.getPanelOnShow(), 1) << "an unknown transition id cuts directly";

@@ -13,7 +13,8 @@
 #include "ScreenManagement/ScreenManager.h"
 #include "ScreenManagement/TransitionLoader.h"
 
-namespace Dadez {
+namespace Dadez
+{
 
 using Orvel::Color;
 using Orvel::GameScreen;
@@ -21,7 +22,8 @@ using Orvel::ScreenCoord;
 using Orvel::ScreenManager;
 using Orvel::Vector2;
 
-namespace {
+namespace
+{
 
 constexpr float kChangeLength = 0.5f;
 
@@ -45,10 +47,13 @@ Vector2 screenCentre()
 class HomeScreen : public GameScreen
 {
 public:
-    HomeScreen() : GameScreen(EmptyGame::SCREEN_HOME) {}
+    HomeScreen()
+        : GameScreen(EmptyGame::SCREEN_HOME)
+    {
+    }
 
     void enter() override { mMarker = screenCentre(); }
-    void exit() override {}
+    void exit() override { }
     void update(float dt, bool) override { mPulse = std::fmod(mPulse + dt, 1.0f); }
     void draw(int layer) override
     {
@@ -85,7 +90,11 @@ private:
 class PictureScreen : public GameScreen
 {
 public:
-    explicit PictureScreen(EmptyGame& game) : GameScreen(EmptyGame::SCREEN_PICTURE), mGame(game) {}
+    explicit PictureScreen(EmptyGame& game)
+        : GameScreen(EmptyGame::SCREEN_PICTURE)
+        , mGame(game)
+    {
+    }
     ~PictureScreen() override
     {
         if (mTexture != 0)
@@ -123,8 +132,8 @@ public:
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kSize, kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     }
-    void exit() override {}
-    void update(float, bool) override {}
+    void exit() override { }
+    void update(float, bool) override { }
     void draw(int layer) override
     {
         if (layer != 0 || mTexture == 0)
@@ -155,9 +164,12 @@ private:
 class LoadingOverlay : public GameScreen
 {
 public:
-    LoadingOverlay() : GameScreen(EmptyGame::SCREEN_LOADING_OVERLAY) {}
-    void enter() override {}
-    void exit() override {}
+    LoadingOverlay()
+        : GameScreen(EmptyGame::SCREEN_LOADING_OVERLAY)
+    {
+    }
+    void enter() override { }
+    void exit() override { }
     void update(float dt, bool) override { mAngle += dt * 360.0f; }
     void draw(int layer) override
     {

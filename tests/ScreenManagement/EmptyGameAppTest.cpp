@@ -19,7 +19,8 @@
 using Dadez::Rgba8;
 using Orvel::ScreenManager;
 
-namespace {
+namespace
+{
 
 constexpr int kWidth = 32;
 constexpr int kHeight = 48;
@@ -76,9 +77,10 @@ protected:
         // takes as long as the machine needs: under the sanitizers on a busy machine, seconds), but
         // a load that never ends still stops the loop.
         int transitionFrames = 0;
-        for (int waits = 0; transitionFrames < 2000 && waits < 1'000'000 &&
-                            (ScreenManager::isTransitioning() || Orvel::OrvelGame::isLoadingThreadBusy() ||
-                             ScreenManager::mLoadingOverlay != nullptr);) {
+        for (int waits = 0; transitionFrames < 2000 && waits < 1'000'000
+             && (ScreenManager::isTransitioning() || Orvel::OrvelGame::isLoadingThreadBusy()
+                 || ScreenManager::mLoadingOverlay != nullptr);)
+        {
             last = frame();
             if (mApp.lastFrameWasLoadingOnly())
                 ++waits;

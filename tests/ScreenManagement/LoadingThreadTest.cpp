@@ -18,13 +18,14 @@
 #include "support/GLTestContext.h"
 
 using Orvel::OrvelGame;
-using Orvel::PropertyList;
 using Orvel::Property;
+using Orvel::PropertyList;
 using Orvel::ScreenManager;
 using ScreenTests::Journal;
 using ScreenTests::JournalScreen;
 
-namespace {
+namespace
+{
 
 constexpr unsigned int kOverlayId = 508;
 // Only a guard against a load that never ends: a load under the sanitizers on a busy machine may take
@@ -50,7 +51,8 @@ class AsyncScreen : public JournalScreen
 {
 public:
     AsyncScreen(unsigned int id, ScreenTests::Journal& journal, OrvelGame& game)
-        : JournalScreen(id, journal), mGame(game)
+        : JournalScreen(id, journal)
+        , mGame(game)
     {
     }
 
@@ -105,8 +107,7 @@ public:
         Orvel::glExt().genFramebuffers(1, &mFramebuffer);
         Orvel::glExt().bindFramebuffer(GL_FRAMEBUFFER_OES, mFramebuffer);
         Orvel::glExt().framebufferTexture2D(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_TEXTURE_2D, mTexture, 0);
-        mFramebufferComplete =
-            Orvel::glExt().checkFramebufferStatus(GL_FRAMEBUFFER_OES) == GL_FRAMEBUFFER_COMPLETE_OES;
+        mFramebufferComplete = Orvel::glExt().checkFramebufferStatus(GL_FRAMEBUFFER_OES) == GL_FRAMEBUFFER_COMPLETE_OES;
         Orvel::glExt().bindFramebuffer(GL_FRAMEBUFFER_OES, 0);
     }
 
@@ -193,7 +194,8 @@ TEST_F(LoadingThreadTest, SecondQueuedScreenWaitsForTheFirstLoadAndTheOverlaySta
     ScreenManager::update(0.0f);
 
     mGate = false;
-    mGame.mBeforeLoad = [this] {
+    mGame.mBeforeLoad = [this]
+    {
         while (!mGate.load())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     };
@@ -210,7 +212,7 @@ TEST_F(LoadingThreadTest, SecondQueuedScreenWaitsForTheFirstLoadAndTheOverlaySta
     EXPECT_EQ(ScreenManager::mLoadingOverlayCount, 1);
     ASSERT_NE(ScreenManager::mLoadingOverlay, nullptr);
     ASSERT_EQ(ScreenManager::mScreenStack.size(), 2u); // stacked at once, entered on the thread
-    EXPECT_EQ(ScreenManager::mPrepList.size(), 1u);   // the second push waits
+    EXPECT_EQ(ScreenManager::mPrepList.size(), 1u);    // the second push waits
     EXPECT_EQ(take(), (Journal{"10:beginAsyncEnter", "508:enter", "1:beingStacked"}));
 
     // While the thread works the shell runs only the overlay; the screen manager touches nothing,
@@ -276,14 +278,16 @@ TEST_F(LoadingThreadTest, ScreenLoadsOnASharedSecondContextAndRebuildsItsFramebu
     ASSERT_NE(mLoading, nullptr);
     const EGLContext mainContext = eglGetCurrentContext();
 
-    mGame.mBeforeLoad = [this] {
+    mGame.mBeforeLoad = [this]
+    {
         mLoading->makeCurrent();
         // Let the main thread run a few overlay frames before the load goes on.
         while (mOverlayFrames.load() < 3 && !mGate.load())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         mOverlayFramesSeenByLoad = mOverlayFrames.load();
     };
-    mGame.mAfterLoad = [this] {
+    mGame.mAfterLoad = [this]
+    {
         glFinish();
         mLoading->releaseCurrent();
     };

@@ -11,7 +11,8 @@
 using Orvel::ManagerThread;
 using Orvel::OrvelGame;
 
-namespace {
+namespace
+{
 
 struct ThreadAnswers
 {
@@ -20,15 +21,19 @@ struct ThreadAnswers
     bool screenManager = true;
 };
 
-template <typename Before> ThreadAnswers askOnAnotherThread(Before before)
+template <typename Before>
+ThreadAnswers askOnAnotherThread(Before before)
 {
     ThreadAnswers answers;
-    std::thread([&] {
-        before();
-        answers.main = ManagerThread::isMainThread();
-        answers.loadingManagers = ManagerThread::mayUseLoadingManagers();
-        answers.screenManager = ManagerThread::mayUseScreenManager();
-    }).join();
+    std::thread(
+        [&]
+        {
+            before();
+            answers.main = ManagerThread::isMainThread();
+            answers.loadingManagers = ManagerThread::mayUseLoadingManagers();
+            answers.screenManager = ManagerThread::mayUseScreenManager();
+        })
+        .join();
     return answers;
 }
 
@@ -68,10 +73,13 @@ TEST(ManagerThread, ReleaseBuildRefusesScreenChangesFromAnotherThread)
 {
     Orvel::ScreenManager::reset();
     bool checked = true;
-    std::thread([&] {
-        checked = ManagerThread::checkLoadingManager("TextureManager");
-        Orvel::ScreenManager::popScreen(true);
-    }).join();
+    std::thread(
+        [&]
+        {
+            checked = ManagerThread::checkLoadingManager("TextureManager");
+            Orvel::ScreenManager::popScreen(true);
+        })
+        .join();
     EXPECT_FALSE(checked);
     EXPECT_TRUE(Orvel::ScreenManager::mPrepList.empty());
     EXPECT_TRUE(ManagerThread::checkLoadingManager("TextureManager"));

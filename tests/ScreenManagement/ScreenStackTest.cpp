@@ -9,7 +9,8 @@ using Orvel::ScreenManager;
 using ScreenTests::Journal;
 using ScreenTests::JournalScreen;
 
-namespace {
+namespace
+{
 
 class ScreenStackTest : public ::testing::Test, public ScreenTests::ScreenManagerFixture
 {
@@ -61,8 +62,9 @@ TEST_F(ScreenStackTest, PushesAreEnteredInOrderBeforeTheFramesUpdates)
     ScreenManager::commitScreenChanges();
     ScreenManager::update(0.016f);
 
-    EXPECT_EQ(take(), (Journal{"1:loadPropertyList", "1:enter", "2:loadPropertyList", "2:enter", "1:beingStacked",
-                               "2:update(top)", "1:update"}));
+    EXPECT_EQ(take(),
+              (Journal{"1:loadPropertyList", "1:enter", "2:loadPropertyList", "2:enter", "1:beingStacked",
+                       "2:update(top)", "1:update"}));
     EXPECT_EQ(stackIds(), (std::vector<unsigned int>{1, 2}));
     EXPECT_EQ(screenAt(1)->mParameters["level"].asInt(), 3);
     EXPECT_TRUE(ScreenManager::mPrepList.empty());
@@ -223,7 +225,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, TouchRoutingTest,
     ::testing::Values(TouchCase{"TopConsumes", {true, true, true}, {"3:touchDown"}},
                       TouchCase{"MiddleConsumes", {true, true, false}, {"3:touchDown", "2:touchDown"}},
-                      TouchCase{"NobodyConsumes", {false, false, false}, {"3:touchDown", "2:touchDown", "1:touchDown"}}),
+                      TouchCase{
+                          "NobodyConsumes", {false, false, false}, {"3:touchDown", "2:touchDown", "1:touchDown"}}),
     [](const ::testing::TestParamInfo<TouchCase>& info) { return std::string(info.param.name); });
 
 struct FirstResponder
@@ -277,7 +280,11 @@ TEST_F(ScreenStackTest, AccelerometerStopsAtTheFirstConsumingScreen)
 class StepsAction : public Orvel::IAction
 {
 public:
-    StepsAction(int steps, int& ran) : mStepsLeft(steps), mRan(ran) {}
+    StepsAction(int steps, int& ran)
+        : mStepsLeft(steps)
+        , mRan(ran)
+    {
+    }
     bool execute(float) override
     {
         ++mRan;
@@ -340,8 +347,9 @@ TEST_F(ScreenStackTest, FrameCallbacksAndDebugOverlayRunAroundTheScreens)
 
     ScreenManager::update(0.5f);
     ScreenManager::draw(ScreenManager::DM_ALL);
-    EXPECT_EQ(take(), (Journal{"preUpdate 0.500000", "507:update(top)", "1:update(top)", "postUpdate", "preDraw",
-                               "1:draw0", "507:draw0", "postDraw"}));
+    EXPECT_EQ(take(),
+              (Journal{"preUpdate 0.500000", "507:update(top)", "1:update(top)", "postUpdate", "preDraw", "1:draw0",
+                       "507:draw0", "postDraw"}));
     ScreenManager::draw(ScreenManager::DM_SCREENS);
     EXPECT_EQ(take(), (Journal{"1:draw0", "507:draw0"}));
 

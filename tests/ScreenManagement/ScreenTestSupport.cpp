@@ -6,15 +6,18 @@
 #include "Containers/SharedPtr.h"
 #include "Utilities/Callback.h"
 
-namespace ScreenTests {
+namespace ScreenTests
+{
 
-namespace {
+namespace
+{
 // The factory callback: builds a JournalScreen when the id is one of the fixture's.
 class JournalScreenFactory
 {
 public:
     JournalScreenFactory(ScreenManagerFixture& fixture, std::vector<unsigned int> ids)
-        : mFixture(fixture), mIds(std::move(ids))
+        : mFixture(fixture)
+        , mIds(std::move(ids))
     {
     }
 

@@ -10,7 +10,8 @@
 #include "ScreenManagement/GameScreen.h"
 #include "ScreenManagement/ScreenManager.h"
 
-namespace ScreenTests {
+namespace ScreenTests
+{
 
 using Journal = std::vector<std::string>;
 
@@ -18,7 +19,11 @@ using Journal = std::vector<std::string>;
 class JournalScreen : public Orvel::GameScreen
 {
 public:
-    JournalScreen(unsigned int id, Journal& journal) : GameScreen(id), mJournal(journal) {}
+    JournalScreen(unsigned int id, Journal& journal)
+        : GameScreen(id)
+        , mJournal(journal)
+    {
+    }
     ~JournalScreen() override { note("deleted"); }
 
     void enter() override { note("enter"); }
@@ -86,31 +91,31 @@ public:
 class TestGame : public Orvel::OrvelGame
 {
 public:
-    void initialize() override {}
+    void initialize() override { }
     void update(float dt) override { Orvel::ScreenManager::update(dt); }
     void draw() override { Orvel::ScreenManager::draw(Orvel::ScreenManager::DM_ALL); }
-    void onRelaunch() override {}
-    void onActivated() override {}
+    void onRelaunch() override { }
+    void onActivated() override { }
     void loadingThreadFunction(Orvel::GameScreen* screen, Orvel::PropertyList& properties) override;
-    void sendAnalyticsEvent(const char*, Orvel::PropertyList) override {}
-    void launchReferralStore() override {}
-    void authenticatePlayerWithPlatform() override {}
-    void showPlatformAchievementsView() override {}
+    void sendAnalyticsEvent(const char*, Orvel::PropertyList) override { }
+    void launchReferralStore() override { }
+    void authenticatePlayerWithPlatform() override { }
+    void showPlatformAchievementsView() override { }
     void sendAchievementToServer(const Orvel::PropertyList& properties) override
     {
         mAchievements.push_back(properties);
     }
     int getDatabaseVersion(int, const std::string&) const override { return -1; }
-    void onDatabaseUpdatingComplete() override {}
-    void revertDatabaseVersion(int, int) override {}
-    void showAds(int) override {}
-    void hideAds(int) override {}
-    void hideAds() override {}
+    void onDatabaseUpdatingComplete() override { }
+    void revertDatabaseVersion(int, int) override { }
+    void showAds(int) override { }
+    void hideAds(int) override { }
+    void hideAds() override { }
     std::uint32_t getFreeMemory() override { return 0; }
     std::uint32_t getMemoryUsedByGame() override { return 0; }
     std::uint32_t getFPS() override { return 60; }
-    void cloudSync() override {}
-    void openURL(const std::string&, bool) override {}
+    void cloudSync() override { }
+    void openURL(const std::string&, bool) override { }
 
     // Run on the loading thread around the screen's load: make the loading context current and release it.
     std::function<void()> mBeforeLoad;

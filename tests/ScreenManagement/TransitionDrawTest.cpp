@@ -27,7 +27,8 @@ using Orvel::ScreenManager;
 using Orvel::Transition;
 using Orvel::Vector2;
 
-namespace {
+namespace
+{
 
 constexpr int kWidth = 32;
 constexpr int kHeight = 48;
@@ -38,15 +39,19 @@ const Rgba8 kBlack{0, 0, 0, 255};
 class ColourScreen : public Orvel::GameScreen
 {
 public:
-    ColourScreen(unsigned int id, Color colour) : GameScreen(id), mColour(colour) {}
-    void enter() override {}
-    void exit() override {}
-    void update(float, bool) override {}
+    ColourScreen(unsigned int id, Color colour)
+        : GameScreen(id)
+        , mColour(colour)
+    {
+    }
+    void enter() override { }
+    void exit() override { }
+    void update(float, bool) override { }
     void draw(int) override
     {
         Orvel::SpriteBatch::setDefaultProjectionMatrix();
-        Orvel::QuadHelper::drawQuadColored(Vector2(kWidth * 0.5f, kHeight * 0.5f), 0.0f,
-                                           Vector2(kWidth, kHeight), mColour);
+        Orvel::QuadHelper::drawQuadColored(Vector2(kWidth * 0.5f, kHeight * 0.5f), 0.0f, Vector2(kWidth, kHeight),
+                                           mColour);
     }
 
     Color mColour;

@@ -14,15 +14,16 @@
 #include "ScreenManagement/Transition_Iris.h"
 #include "ScreenManagement/Transition_Wipe.h"
 
-using Orvel::PropertyList;
 using Orvel::Property;
+using Orvel::PropertyList;
 using Orvel::ScreenManager;
 using Orvel::Transition;
 using Orvel::TransitionLoader;
 using Orvel::Vector2;
 using ScreenTests::Journal;
 
-namespace {
+namespace
+{
 
 // Steps that are exact in binary, so the phase boundaries fall on known frames.
 constexpr float kStep = 0.0625f;
@@ -177,10 +178,11 @@ TEST_P(WipeTest, DirectionKeysSetTheEnds)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WipeTest,
-    ::testing::Values(WipeCase{"NoKey", {}, {0.5f, 1.5f}, {0.5f, -1.5f}},
-                      WipeCase{"FromBelow", {{"wipeDirection", 2}}, {0.5f, 1.5f}, {0.5f, -0.5f}},
-                      WipeCase{"RightThenBottom", {{"wipeDirection", 0}, {"wipeDirectionOut", 3}}, {1.5f, 0.5f}, {0.5f, 1.5f}},
-                      WipeCase{"OutOfRangeChangesNothing", {{"wipeDirection", 7}}, {0.5f, 1.5f}, {0.5f, -1.5f}}),
+    ::testing::Values(
+        WipeCase{"NoKey", {}, {0.5f, 1.5f}, {0.5f, -1.5f}},
+        WipeCase{"FromBelow", {{"wipeDirection", 2}}, {0.5f, 1.5f}, {0.5f, -0.5f}},
+        WipeCase{"RightThenBottom", {{"wipeDirection", 0}, {"wipeDirectionOut", 3}}, {1.5f, 0.5f}, {0.5f, 1.5f}},
+        WipeCase{"OutOfRangeChangesNothing", {{"wipeDirection", 7}}, {0.5f, 1.5f}, {0.5f, -1.5f}}),
     [](const ::testing::TestParamInfo<WipeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TransitionTest, BlockGridSetsEveryBlockAtTheMiddleAndClearsThemAfter)
@@ -296,9 +298,9 @@ TEST_F(CommitWithTransitionTest, FadeWithPauseAppliesTheQueueAfterPhaseTwo)
     }
     const std::map<int, Journal> expected = {
         {1, {"1:phase1"}},
-        {5, {"1:phase2"}},                       // the frame after the middle
+        {5, {"1:phase2"}},                        // the frame after the middle
         {6, {"2:enter", "2:phase3", "1:phase3"}}, // the queue is applied at the start of the next frame
-        {10, {"2:phase4", "1:phase4"}},          // L + P = 0.625 s
+        {10, {"2:phase4", "1:phase4"}},           // L + P = 0.625 s
     };
     EXPECT_EQ(heard, expected);
     EXPECT_FALSE(ScreenManager::isTransitioning());
@@ -345,7 +347,8 @@ TEST_F(CommitWithTransitionTest, AHoldingTopScreenStopsTheTransitionUntilReady)
 
 } // namespace
 
-namespace {
+namespace
+{
 
 TEST_F(TransitionTest, TextOverlayDefaultsWithFontNameAndTextOnly)
 {
@@ -395,7 +398,8 @@ TEST_F(TransitionTest, TextOverlayKeys)
 
 } // namespace
 
-namespace {
+namespace
+{
 
 TEST_F(TransitionTest, BlocksSurviveTimeRunningBackwardsOverTheMiddle)
 {
@@ -404,7 +408,7 @@ TEST_F(TransitionTest, BlocksSurviveTimeRunningBackwardsOverTheMiddle)
     Orvel::Transition_Block block;
     block.setup(1.0f, properties);
     block.update(0.5f);
-    block.update(0.0f); // phase 2: the second half starts with every block set
+    block.update(0.0f);                  // phase 2: the second half starts with every block set
     EXPECT_EQ(block.update(-0.25f), 1u); // back in the first half: nothing left to set
     EXPECT_EQ(std::count(block.mBlocks.begin(), block.mBlocks.end(), true), 8);
 }

@@ -23,7 +23,8 @@ using Orvel::Vector2;
 using Orvel::Widget;
 using Orvel::WidgetManager;
 
-namespace {
+namespace
+{
 
 // A frame length that is exact in binary: 16 frames make a quarter of a 1 s transition.
 constexpr float kStep = 1.0f / 64.0f;

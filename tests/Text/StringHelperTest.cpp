@@ -17,13 +17,8 @@ TEST(StringHelper, Split)
         const char* text;
         std::vector<std::string> pieces;
     } cases[] = {
-        {"a,b", {"a", "b"}},
-        {"a,,b", {"a", "", "b"}},
-        {",a", {"", "a"}},
-        {"a,b,", {"a", "b"}},
-        {"", {}},
-        {",", {""}},
-        {",,", {"", ""}},
+        {"a,b", {"a", "b"}}, {"a,,b", {"a", "", "b"}}, {",a", {"", "a"}}, {"a,b,", {"a", "b"}}, {"", {}},
+        {",", {""}},         {",,", {"", ""}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(StringHelper::split(c.text, ','), c.pieces) << '"' << c.text << '"';

@@ -70,13 +70,13 @@ protected:
 
     static std::string schema()
     {
-        return std::string(AchievementManager::kTableSchema) +
-               ";INSERT INTO Achievements (ID, Hidden, PreEarnedDescription, EarnedDescription, FacebookDescription, "
-               "Image, Points, PercentComplete, SortingGroup) VALUES "
-               "('ACH_DONE', 0, 'pre', 'earned', 'social', 'ach_02.png', 20, 100, 2),"
-               "('ACH_DIG', 1, 'Dig', 'Dug', 'Dug it', 'ach_01.png', 10, 0, 1),"
-               "('ACH_O''QUOTE', 0, '', '', '', '', 5, 0, 2),"
-               "('ACH_FIRST', 0, '', '', '', '', 5, 0, 0)";
+        return std::string(AchievementManager::kTableSchema)
+            + ";INSERT INTO Achievements (ID, Hidden, PreEarnedDescription, EarnedDescription, FacebookDescription, "
+              "Image, Points, PercentComplete, SortingGroup) VALUES "
+              "('ACH_DONE', 0, 'pre', 'earned', 'social', 'ach_02.png', 20, 100, 2),"
+              "('ACH_DIG', 1, 'Dig', 'Dug', 'Dug it', 'ach_01.png', 10, 0, 1),"
+              "('ACH_O''QUOTE', 0, '', '', '', '', 5, 0, 2),"
+              "('ACH_FIRST', 0, '', '', '', '', 5, 0, 0)";
     }
 
     FilesTest::ScratchDatabase mDatabase{kKey, schema()};
@@ -153,8 +153,8 @@ TEST_F(AchievementManagerTest, PlatformCatchUpAndReset)
     mManager->reportAchievement("ACH_DIG", -1, 40.0f, false);
     mListener.mReceived.clear();
     mManager->sendAchievementsToPlatform();
-    EXPECT_EQ(mListener.mReceived, (std::vector<std::pair<std::string, float>>{{"ACH_DIG", 40.0f},
-                                                                                {"ACH_DONE", 100.0f}}));
+    EXPECT_EQ(mListener.mReceived,
+              (std::vector<std::pair<std::string, float>>{{"ACH_DIG", 40.0f}, {"ACH_DONE", 100.0f}}));
     mListener.mReceived.clear();
     mManager->resetAchievementProgress();
     EXPECT_TRUE(mListener.mReceived.empty());

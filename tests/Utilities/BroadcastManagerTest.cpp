@@ -127,7 +127,8 @@ TEST_F(BroadcastManagerTest, ReceiverRegisteredDuringDeliveryGetsTheSameMessage)
     std::unique_ptr<JournalReceiver> late;
     JournalReceiver first(16, "first", mJournal);
     JournalReceiver second(16, "second", mJournal);
-    first.mOnMessage = [&](const Message&) {
+    first.mOnMessage = [&](const Message&)
+    {
         if (!late)
             late = std::make_unique<JournalReceiver>(16, "late", mJournal);
     };
@@ -155,7 +156,8 @@ TEST_F(BroadcastManagerTest, NestedSendFromInsideAReceiver)
     JournalReceiver outer(16, "outer", mJournal);
     JournalReceiver inner(16 | 1, "inner", mJournal);
     bool nested = false;
-    outer.mOnMessage = [&](const Message&) {
+    outer.mOnMessage = [&](const Message&)
+    {
         if (nested)
             return;
         nested = true;

@@ -59,8 +59,9 @@ TEST_F(LoggerTest, TextWithoutLineEndIsContinuedByTheNextPrefix)
     const std::string output = testing::internal::GetCapturedStderr();
     char pointerText[32];
     std::snprintf(pointerText, sizeof pointerText, "%p", nullptr);
-    EXPECT_EQ(output, std::string("[Orvel] VERBOSE:BroadcastManager::_removeReceiver( ") + pointerText +
-                          " )...[Orvel IO] VERBOSE:found.  new count 3\n[KQJ] INFO:" + longText + "\n");
+    EXPECT_EQ(output,
+              std::string("[Orvel] VERBOSE:BroadcastManager::_removeReceiver( ") + pointerText
+                  + " )...[Orvel IO] VERBOSE:found.  new count 3\n[KQJ] INFO:" + longText + "\n");
 }
 
 #ifndef NDEBUG

@@ -20,8 +20,7 @@ protected:
     {
         mPlatform->mMaxTextureSize = textureSize;
         mPlatform->mDeviceType = deviceType;
-        mPlatform->mPlatformFlags =
-            textureSize | deviceType | mPlatform->mPerformanceLevel | mPlatform->mMemoryClass;
+        mPlatform->mPlatformFlags = textureSize | deviceType | mPlatform->mPerformanceLevel | mPlatform->mMemoryClass;
     }
 
     PlatformManager* mPlatform = PlatformManager::getInstancePtr();

@@ -107,7 +107,7 @@ TEST_F(PushCommandTest, MatchingIgnoresCaseAndEmptyPartsMatchAnything)
     EXPECT_TRUE(seven.calls.empty());
     EXPECT_TRUE(mDispatcher->Parse("x://CMD:7#intro"));
     EXPECT_EQ(seven.calls.size(), 1u);
-    EXPECT_EQ(fragment.calls.size(), 1u); // every matching handler is called
+    EXPECT_EQ(fragment.calls.size(), 1u);           // every matching handler is called
     EXPECT_TRUE(mDispatcher->Parse("x://Unknown")); // parsed, dropped silently
 
     EXPECT_FALSE(mDispatcher->Parse("TimedPromotion"));

@@ -19,7 +19,8 @@
 using namespace Orvel;
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 constexpr int kRate = 16000;
 constexpr float kTol = 0.01f;
@@ -34,12 +35,12 @@ struct Tone
 // Every file the test sound list names, but "later.wav" (arrives with downloaded content) and
 // "bonus7.wav" (a track that arrives later).
 const Tone kTones[] = {
-    {"Dadez/Audio/SFX/beep_a.wav", 0.1f, 0.05},  {"Dadez/Audio/SFX/beep_b.wav", 0.2f, 0.05},
-    {"Dadez/Audio/SFX/beep_c.wav", 0.3f, 0.05},  {"Dadez/Audio/SFX/hum.wav", 0.8f, 0.1},
-    {"Dadez/Audio/SFX/click.wav", 0.25f, 0.1},   {"Dadez/Audio/VO/hello_line.wav", 0.2f, 0.25},
+    {"Dadez/Audio/SFX/beep_a.wav", 0.1f, 0.05},       {"Dadez/Audio/SFX/beep_b.wav", 0.2f, 0.05},
+    {"Dadez/Audio/SFX/beep_c.wav", 0.3f, 0.05},       {"Dadez/Audio/SFX/hum.wav", 0.8f, 0.1},
+    {"Dadez/Audio/SFX/click.wav", 0.25f, 0.1},        {"Dadez/Audio/VO/hello_line.wav", 0.2f, 0.25},
     {"Dadez/Audio/VO/fr/hello_line.wav", 0.4f, 0.25}, {"Dadez/Audio/VO/bye_line.wav", 0.15f, 0.1},
-    {"Dadez/Audio/Music/theme0.wav", 0.1f, 0.5}, {"Dadez/Audio/Music/theme1.wav", 0.2f, 0.5},
-    {"Dadez/Audio/Music/theme7.wav", 0.3f, 0.5}, {"Dadez/Audio/Music/track_a.wav", 0.35f, 0.5},
+    {"Dadez/Audio/Music/theme0.wav", 0.1f, 0.5},      {"Dadez/Audio/Music/theme1.wav", 0.2f, 0.5},
+    {"Dadez/Audio/Music/theme7.wav", 0.3f, 0.5},      {"Dadez/Audio/Music/track_a.wav", 0.35f, 0.5},
     {"Dadez/Audio/Music/track_b.wav", 0.45f, 0.5},
 };
 
@@ -90,8 +91,8 @@ protected:
     void SetUp() override
     {
         static std::atomic<int> counter{0};
-        mRoot = fs::temp_directory_path() /
-                ("dadez_sound_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
+        mRoot
+            = fs::temp_directory_path() / ("dadez_sound_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
         for (const Tone& tone : kTones)
             writeTone(tone.mPath, tone.mAmplitude, tone.mSeconds);
         fs::create_directories(mRoot / "Dadez/Audio/SFX");
@@ -132,7 +133,8 @@ protected:
     void writeTone(const std::string& path, float amplitude, double seconds)
     {
         fs::create_directories((mRoot / path).parent_path());
-        ToneWav::writeFile((mRoot / path).string(), ToneWav::wav(ToneWav::square(400, seconds, kRate, amplitude), 1, kRate));
+        ToneWav::writeFile((mRoot / path).string(),
+                           ToneWav::wav(ToneWav::square(400, seconds, kRate, amplitude), 1, kRate));
     }
 
     // The loudest sample of the next stretch of output.
@@ -219,7 +221,7 @@ TEST_F(SoundManagerTest, PlaySoundFromGroupPicksAFoundSoundAndPlaysItOnce)
         EXPECT_EQ(level(0.02), 0.0f); // it played once and ended
     }
     EXPECT_EQ(picked.size(), 3u);
-    EXPECT_EQ(mSound->playSoundFromGroup(6, 1.0f, 1.0f), -1); // no sound found
+    EXPECT_EQ(mSound->playSoundFromGroup(6, 1.0f, 1.0f), -1);  // no sound found
     EXPECT_EQ(mSound->playSoundFromGroup(99, 1.0f, 1.0f), -1); // unknown
 
     // Volume and pitch of a one-shot: half as loud, twice as fast.
@@ -478,7 +480,7 @@ TEST_F(SoundManagerTest, GroupsMuteAndPauseAroundInterruptionsAndOtherAudio)
 {
     mSound->playSoundFromGroup(2, 1.0f, 1.0f); // stops at once: looping one-shot
     SharedPtr<SoundEffectInstance> hum = instanceOf(2, 0);
-    hum->play(1.0f);                       // SFX at 0.4
+    hum->play(1.0f);                                   // SFX at 0.4
     ASSERT_TRUE(mSound->playMusicFromGroup(0, false)); // MUSIC at 0.1
     EXPECT_NEAR(level(0.05), 0.5f, kTol);
 

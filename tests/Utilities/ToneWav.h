@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-namespace ToneWav {
+namespace ToneWav
+{
 
 inline std::vector<float> sine(double frequency, double seconds, int rate, float amplitude = 0.5f)
 {
@@ -34,17 +35,20 @@ inline std::vector<float> square(double frequency, double seconds, int rate, flo
 inline std::vector<std::uint8_t> wav(const std::vector<float>& samples, int channels, int rate, int bits = 16)
 {
     std::vector<std::uint8_t> out;
-    auto u32 = [&out](std::uint32_t v) {
+    auto u32 = [&out](std::uint32_t v)
+    {
         for (int i = 0; i < 4; ++i)
             out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
     };
-    auto u16 = [&out](std::uint16_t v) {
+    auto u16 = [&out](std::uint16_t v)
+    {
         out.push_back(static_cast<std::uint8_t>(v));
         out.push_back(static_cast<std::uint8_t>(v >> 8));
     };
     const std::uint32_t bytesPerSample = static_cast<std::uint32_t>(bits / 8);
     const std::uint32_t dataBytes = static_cast<std::uint32_t>(samples.size()) * bytesPerSample;
-    auto tag = [&out](const char* text) {
+    auto tag = [&out](const char* text)
+    {
         for (int i = 0; i < 4; ++i)
             out.push_back(static_cast<std::uint8_t>(text[i]));
     };

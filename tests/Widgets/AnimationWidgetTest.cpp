@@ -11,15 +11,16 @@
 
 using namespace Orvel;
 
-namespace {
+namespace
+{
 
 // Each animation is one second long: its sprite track's only event lies at 1.0.
 std::string animation(const char* name)
 {
-    return std::string("<Animation name=\"") + name +
-           "\" fps=\"30\" forceFPS=\"0\"><SpriteAnimationTrack sprite=\"shoe\">"
-           "<SpriteAnimationEvent time=\"1.0\" animationName=\"none\" loops=\"0\" singleFrame=\"0\"/>"
-           "</SpriteAnimationTrack></Animation>";
+    return std::string("<Animation name=\"") + name
+        + "\" fps=\"30\" forceFPS=\"0\"><SpriteAnimationTrack sprite=\"shoe\">"
+          "<SpriteAnimationEvent time=\"1.0\" animationName=\"none\" loops=\"0\" singleFrame=\"0\"/>"
+          "</SpriteAnimationTrack></Animation>";
 }
 
 const char* const kList = R"(<AnimationList aniFiles="/AnimWidget/hero.ani">
@@ -32,7 +33,8 @@ const char* const kList = R"(<AnimationList aniFiles="/AnimWidget/hero.ani">
   </Animations>
 </AnimationList>)";
 
-class AnimationWidgetTest : public ::testing::Test {
+class AnimationWidgetTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -40,7 +42,8 @@ protected:
                        std::string(R"(<Skeleton name="hero"><Bone name="hip"><Sprite name="shoe" )"
                                    R"(relativePath="/None/s.sprite"/></Bone></Skeleton>)"));
         mFiles.addFile("/AnimWidget/hero.ani",
-                       "<Animations>" + animation("idle_a") + animation("tap_a") + animation("cheer") + "</Animations>");
+                       "<Animations>" + animation("idle_a") + animation("tap_a") + animation("cheer")
+                           + "</Animations>");
         mFiles.addFile("/AnimWidget/hero.xml", std::string(kList));
         heard.clear();
     }

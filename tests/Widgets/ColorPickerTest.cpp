@@ -9,13 +9,15 @@
 
 using namespace Orvel;
 
-namespace {
+namespace
+{
 
 constexpr float kFrame = 1.0f / 60.0f;
 
 // A 200 x 120 picker at (160, 240), edge padding 10: five 36-wide columns and three rows of 33.3
 // starting at local (-90, -50).
-class ColorPickerTest : public ::testing::Test {
+class ColorPickerTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {

@@ -13,11 +13,13 @@ using namespace Orvel;
 using WidgetTest::EventRecord;
 using WidgetTest::FocusRecord;
 
-namespace {
+namespace
+{
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-class FingerProtocol : public ::testing::Test {
+class FingerProtocol : public ::testing::Test
+{
 protected:
     Widget_PushButton* addButton(int id, Vector2 pos, Vector2 size, int priority, bool reactOnDown = false)
     {
@@ -117,8 +119,7 @@ TEST_F(FingerProtocol, TakeOverNeedsAStrictlyLowerPriorityNumber)
     manager.touchMoved(0, Vector2(130, 100), Vector2(80, 100));
     manager.update(kFrame);
     EXPECT_EQ(manager.getFinger(0)->widget, low);
-    EXPECT_EQ(screen.focus,
-              (std::vector<FocusRecord>{{5, FE_ACCEPT_DOWN}, {5, FE_LOST}, {2, FE_ACCEPT_ENTERED}}));
+    EXPECT_EQ(screen.focus, (std::vector<FocusRecord>{{5, FE_ACCEPT_DOWN}, {5, FE_LOST}, {2, FE_ACCEPT_ENTERED}}));
     EXPECT_FALSE(high->mHighlighted);
     EXPECT_TRUE(low->mHighlighted);
     manager.touchMoved(0, Vector2(120, 100), Vector2(130, 100));
@@ -139,7 +140,8 @@ TEST_F(FingerProtocol, EqualPriorityDoesNotTakeOverAHeldFinger)
     manager.touchDown(0, Vector2(80, 100));
     manager.update(kFrame);
     ASSERT_EQ(manager.getFinger(0)->widget, first);
-    for (float x : {120.0f, 130.0f, 140.0f}) {
+    for (float x : {120.0f, 130.0f, 140.0f})
+    {
         manager.touchMoved(0, Vector2(x, 100), Vector2(x - 10, 100));
         manager.update(kFrame);
         EXPECT_EQ(manager.getFinger(0)->widget, first) << "taken over at x " << x;
@@ -320,9 +322,11 @@ TEST_F(FingerProtocol, GetWidgetFindsAddedWidgetsOnly)
 
 // ---- drawing selection ----
 
-namespace {
+namespace
+{
 
-class CountingWidget : public Widget {
+class CountingWidget : public Widget
+{
 public:
     CountingWidget(int id, Vector2 pos, int layer, int& draws)
         : Widget(id, WT_CANVAS, pos, Vector2(20, 20), WO_PORTRAIT_UP, layer)
@@ -348,7 +352,8 @@ TEST_F(FingerProtocol, DrawingSelectsByLayerAndArea)
     manager.addWidget(new CountingWidget(3, Vector2(-50, 10), 2, draws), 0);
     manager.addWidget(new CountingWidget(4, Vector2(330, 490), 2, draws), 0); // touches the area's corner
     SpriteBatch batch;
-    const auto drawn = [&](auto&& call) {
+    const auto drawn = [&](auto&& call)
+    {
         draws = 0;
         call();
         return draws;

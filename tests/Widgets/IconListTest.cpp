@@ -10,13 +10,15 @@
 
 using namespace Orvel;
 
-namespace {
+namespace
+{
 
 constexpr float kFrame = 1.0f / 60.0f;
 
 // Ten 50 x 50 icons, four per row, edge padding 10 and icon padding 10, in a list 140 high (120
 // visible) centred at (160, 240): 250 wide, three rows, lowest scroll -60. Icon i has id 100 + i.
-class IconListTest : public ::testing::Test {
+class IconListTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -106,17 +108,17 @@ TEST_F(IconListTest, CoastingStopsAtTheLowestScroll)
 
 TEST_F(IconListTest, GridLookupIncludingTheRightMargin)
 {
-    struct Case {
+    struct Case
+    {
         Vector2 point;
         int icon;
     };
     // Columns start every 60 units from x -115, rows every 60 from y -60.
     const Case cases[] = {
-        {Vector2(-110, -55), 0},
-        {Vector2(-30, 25), 5},
-        {Vector2(130, -40), 4},   // right of the last column: the first icon of the next row
-        {Vector2(-120, -40), 0},  // less than a column left of the grid still counts as column 0
-        {Vector2(10, 100), -1},   // row 2 holds only icons 8 and 9
+        {Vector2(-110, -55), 0},   {Vector2(-30, 25), 5},
+        {Vector2(130, -40), 4},    // right of the last column: the first icon of the next row
+        {Vector2(-120, -40), 0},   // less than a column left of the grid still counts as column 0
+        {Vector2(10, 100), -1},    // row 2 holds only icons 8 and 9
         {Vector2(-110, -130), -1}, // above the grid
     };
     for (const Case& c : cases)

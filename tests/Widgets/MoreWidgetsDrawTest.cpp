@@ -18,7 +18,8 @@
 using namespace Orvel;
 using Rgba = Dadez::Rgba8;
 
-namespace {
+namespace
+{
 
 constexpr Rgba kWhite{255, 255, 255, 255};
 constexpr Rgba kRed{255, 0, 0, 255};
@@ -32,8 +33,8 @@ constexpr Rgba kBlack{0, 0, 0, 255};
 {
     if (actual.r == expected.r && actual.g == expected.g && actual.b == expected.b)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "rgb(" << int(actual.r) << ", " << int(actual.g) << ", "
-                                         << int(actual.b) << ")";
+    return ::testing::AssertionFailure() << "rgb(" << int(actual.r) << ", " << int(actual.g) << ", " << int(actual.b)
+                                         << ")";
 }
 
 const char* const kLayout = R"(<?xml version="1.0"?>
@@ -48,7 +49,8 @@ const char* const kLayout = R"(<?xml version="1.0"?>
 </Widgets>
 )";
 
-class DrawScreen : public WidgetTest::DrawingScreen {
+class DrawScreen : public WidgetTest::DrawingScreen
+{
 public:
     TestSupport::FrameCapture draw()
     {
@@ -64,7 +66,8 @@ public:
     }
 };
 
-class MoreWidgetsDrawTest : public WidgetTest::DrawFixture {
+class MoreWidgetsDrawTest : public WidgetTest::DrawFixture
+{
 protected:
     void SetUp() override
     {
@@ -108,9 +111,8 @@ TEST_F(MoreWidgetsDrawTest, SliderDrawsTrackHandleTicksAndLine)
     ticked->setLayer(2);
     screen.widgets.addWidget(ticked, 0);
     Widget_ScrollableSet set(5, Vector2(160, 300), Vector2(200, 100));
-    Widget_Group pages[3] = {{10, Vector2(0, 0), Vector2(1, 1)},
-                             {11, Vector2(0, 0), Vector2(1, 1)},
-                             {12, Vector2(0, 0), Vector2(1, 1)}};
+    Widget_Group pages[3]
+        = {{10, Vector2(0, 0), Vector2(1, 1)}, {11, Vector2(0, 0), Vector2(1, 1)}, {12, Vector2(0, 0), Vector2(1, 1)}};
     for (Widget_Group& page : pages)
         set.addGroup(&page);
     set.linkSlider(ticked);
@@ -227,9 +229,8 @@ TEST_F(MoreWidgetsDrawTest, ScrolledPagesGroupsAndDotsLandOnScreen)
     auto* pager = new Widget_ScrollableCamera(9, Vector2(160, 240), Vector2(320, 480));
     screen.widgets.addWidget(pager, 0);
     pager->setPaginationTextures(texture("white.png"), texture("grey.png"));
-    Widget_Group cameraPages[3] = {{20, Vector2(0, 0), Vector2(1, 1)},
-                                   {21, Vector2(320, 0), Vector2(1, 1)},
-                                   {22, Vector2(640, 0), Vector2(1, 1)}};
+    Widget_Group cameraPages[3] = {
+        {20, Vector2(0, 0), Vector2(1, 1)}, {21, Vector2(320, 0), Vector2(1, 1)}, {22, Vector2(640, 0), Vector2(1, 1)}};
     for (Widget_Group& page : cameraPages)
         pager->addGroup(&page, true);
     pager->offsetSlider(Vector2(100, 0));

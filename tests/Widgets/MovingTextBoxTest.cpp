@@ -9,10 +9,12 @@
 
 using namespace Orvel;
 
-namespace {
+namespace
+{
 
 // A 200 x 40 box at (100, 50) measuring with 10-unit characters, moving left at 100 units per second.
-struct Ticker {
+struct Ticker
+{
     Ticker()
     {
         WidgetTest::measuringFont();
@@ -28,13 +30,17 @@ struct Ticker {
 
 TEST(MovingTextBox, StartOffsetsFollowTheDirection)
 {
-    struct Case {
+    struct Case
+    {
         const char* word;
         Vector2 offset;
     };
     // A 50 x 10 line in a 200 x 40 box.
-    const Case cases[] = {{"left", Vector2(125, -5)}, {"RIGHT", Vector2(-125, -5)}, {"Up", Vector2(-25, 25)},
-                          {"down", Vector2(-25, -25)}, {"sideways", Vector2(125, -5)}};
+    const Case cases[] = {{"left", Vector2(125, -5)},
+                          {"RIGHT", Vector2(-125, -5)},
+                          {"Up", Vector2(-25, 25)},
+                          {"down", Vector2(-25, -25)},
+                          {"sideways", Vector2(125, -5)}};
     for (const Case& c : cases)
     {
         Ticker t;

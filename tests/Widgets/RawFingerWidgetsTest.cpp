@@ -9,9 +9,11 @@
 
 using namespace Orvel;
 
-namespace {
+namespace
+{
 
-struct CanvasEvent {
+struct CanvasEvent
+{
     int code;
     float a;
     float b;
@@ -20,8 +22,11 @@ struct CanvasEvent {
 };
 
 // A full-screen widget of one kind in a manager, with the events it raised.
-template <class Kind> struct Surface : WidgetTest::RecordingScreen {
-    Surface() : manager(this, Vector2(320, 480))
+template <class Kind>
+struct Surface : WidgetTest::RecordingScreen
+{
+    Surface()
+        : manager(this, Vector2(320, 480))
     {
         widget = new Kind(3, Vector2(160, 240), Vector2(320, 480));
         manager.addWidget(widget, 0);
@@ -41,7 +46,8 @@ template <class Kind> struct Surface : WidgetTest::RecordingScreen {
 
 TEST(CanvasWidget, ShortTouchIsATapAndLongerMovementARelease)
 {
-    struct Case {
+    struct Case
+    {
         float distance;
         int endCode;
     };
@@ -137,7 +143,8 @@ TEST(FingerCatcherWidget, HeldFingerCountsItsPassesAndEnteredFingersFollowTheSet
 
 TEST(ClassicControlsWidget, SideOfTheFirstFingerPerOrientation)
 {
-    struct Case {
+    struct Case
+    {
         WidgetOrientation orientation;
         Vector2 finger;
         int side;

@@ -16,13 +16,15 @@
 
 using namespace Orvel;
 
-namespace {
+namespace
+{
 
 constexpr float kFrame = 1.0f / 60.0f;
 using State = Widget_ScrollableCamera;
 
 // Four pages a screen width (320) apart, each with a dot; half a screen width is 160.
-class ScrollableCameraTest : public ::testing::Test {
+class ScrollableCameraTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {

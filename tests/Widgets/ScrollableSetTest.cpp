@@ -16,7 +16,8 @@
 
 using namespace Orvel;
 
-namespace {
+namespace
+{
 
 constexpr float kFrame = 1.0f / 60.0f;
 
@@ -35,7 +36,8 @@ void moveFinger(FingerInfo& info, Vector2 to)
 }
 
 // A 200-wide set (page spacing 140) with `pages` page groups, each owned by the fixture.
-class ScrollableSetTest : public ::testing::Test {
+class ScrollableSetTest : public ::testing::Test
+{
 protected:
     void makePages(int pages)
     {
@@ -241,7 +243,8 @@ TEST_F(ScrollableSetTest, DegenerateSetsStayFinite)
 
 TEST(ScrollableGroupMath, ApproximateSquareRootHalvesTheExponent)
 {
-    struct Case {
+    struct Case
+    {
         float input, expected;
     };
     const Case cases[] = {{16.0f, 4.0f}, {2.0f, 1.5f}, {0.25f, 0.5f}, {100.0f, 10.25f}, {1.0f, 1.0f}};
@@ -249,10 +252,12 @@ TEST(ScrollableGroupMath, ApproximateSquareRootHalvesTheExponent)
         EXPECT_EQ(Widget_ScrollableGroup::approximateSquareRoot(c.input), c.expected) << c.input;
 }
 
-namespace {
+namespace
+{
 
 // A 200 x 400 window at (160, 240) over a 200 x 1000 list that scrolls vertically only.
-class ScrollableGroupTest : public ::testing::Test {
+class ScrollableGroupTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {

@@ -8,7 +8,8 @@
 
 using namespace Orvel;
 
-namespace {
+namespace
+{
 
 void moveFinger(FingerInfo& finger, Vector2 to)
 {
@@ -92,18 +93,19 @@ TEST(SpinnerWidget, TakesOnlyFingersInsideItsCircle)
 
 TEST(SpinnerWidget, DragStepsTurnWithSignAndAtMostAQuarterTurn)
 {
-    struct Case {
+    struct Case
+    {
         Vector2 from;
         Vector2 to;
         float degrees;
     };
     // Centre (100, 100). Screen y grows downwards.
     const Case cases[] = {
-        {Vector2(130, 100), Vector2(100, 130), 90.0f},   // positive cross product: positive angle
+        {Vector2(130, 100), Vector2(100, 130), 90.0f}, // positive cross product: positive angle
         {Vector2(100, 130), Vector2(130, 100), -90.0f},
-        {Vector2(130, 100), Vector2(70, 101), 90.0f},    // nearly half a turn adds only 90
+        {Vector2(130, 100), Vector2(70, 101), 90.0f}, // nearly half a turn adds only 90
         {Vector2(130, 100), Vector2(130, 100), 0.0f},
-        {Vector2(100, 100), Vector2(100, 100), 0.0f},    // on the centre: no direction, no turn
+        {Vector2(100, 100), Vector2(100, 100), 0.0f}, // on the centre: no direction, no turn
     };
     for (const Case& c : cases)
     {

@@ -10,13 +10,15 @@
 
 using namespace Orvel;
 
-namespace {
+namespace
+{
 
 constexpr float kFrame = 1.0f / 60.0f;
 
 // A 200 x 20 track centred at (160, 100) with a 20 x 20 handle: the handle centre travels 180 units,
 // from x 70 to x 250. Values run 0 .. 10 in steps of 0.5.
-class SliderTest : public ::testing::Test {
+class SliderTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -132,7 +134,8 @@ TEST_F(SliderTest, SetValueQuantisesWithoutReporting)
 
 TEST_F(SliderTest, DegenerateRangesAndTracksStayFinite)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         float minValue, maxValue, resolution;
         Vector2 widgetSize, handleSize;

@@ -16,7 +16,8 @@
 using namespace Orvel;
 using Rgba = Dadez::Rgba8;
 
-namespace {
+namespace
+{
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 480;
@@ -41,7 +42,8 @@ const char* const kLayout = R"(<?xml version="1.0"?>
 </Widgets>
 )";
 
-class TickerWheelDrawTest : public ::testing::Test {
+class TickerWheelDrawTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {

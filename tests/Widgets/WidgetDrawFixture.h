@@ -13,15 +13,20 @@
 #include "Graphics/GraphicsTestSupport.h"
 #include "WidgetTestSupport.h"
 
-namespace WidgetTest {
+namespace WidgetTest
+{
 
 inline constexpr int kDrawWidth = 320;
 inline constexpr int kDrawHeight = 480;
 
 // What a game screen does with its widgets: loads them, forwards touches, updates and draws them.
-class DrawingScreen : public RecordingScreen {
+class DrawingScreen : public RecordingScreen
+{
 public:
-    DrawingScreen() : widgets(this, Orvel::Vector2(kDrawWidth, kDrawHeight)) {}
+    DrawingScreen()
+        : widgets(this, Orvel::Vector2(kDrawWidth, kDrawHeight))
+    {
+    }
 
     int load(const std::string& path)
     {
@@ -47,7 +52,8 @@ private:
     int mStatus = 0;
 };
 
-class DrawFixture : public ::testing::Test {
+class DrawFixture : public ::testing::Test
+{
 protected:
     // Derived fixtures call this first and stop when it failed (HasFatalFailure).
     void SetUp() override

@@ -13,7 +13,8 @@
 using namespace Orvel;
 using Rgba = Dadez::Rgba8;
 
-namespace {
+namespace
+{
 
 constexpr Rgba kWhite{255, 255, 255, 255};
 constexpr Rgba kRed{255, 0, 0, 255};
@@ -37,7 +38,8 @@ const char* const kLayout = R"(<?xml version="1.0"?>
 </Widgets>
 )";
 
-class TestScreen : public WidgetTest::DrawingScreen {
+class TestScreen : public WidgetTest::DrawingScreen
+{
 public:
     void tap(Vector2 position)
     {
@@ -49,7 +51,8 @@ public:
     void draw() { drawWidgets(); }
 };
 
-class WidgetDrawTest : public WidgetTest::DrawFixture {
+class WidgetDrawTest : public WidgetTest::DrawFixture
+{
 protected:
     void SetUp() override
     {

@@ -16,8 +16,8 @@ using namespace Orvel;
 TEST(LabelWidget, WideTextShrinksToTheBoxBetweenItsPaddings)
 {
     WidgetTest::measuringFont();
-    Widget_Label label(1, Vector2(200, 100), Vector2(100, 20), SharedPtr<Texture>(), "", "measure10", 0.1f, 0.1f,
-                       0.0f, 0.0f, Widget_Label::VA_CENTER, Widget_Label::HA_LEFT);
+    Widget_Label label(1, Vector2(200, 100), Vector2(100, 20), SharedPtr<Texture>(), "", "measure10", 0.1f, 0.1f, 0.0f,
+                       0.0f, Widget_Label::VA_CENTER, Widget_Label::HA_LEFT);
     label.setText("ABCDEFGHIJ");
     EXPECT_EQ(label.mTextSize, Vector2(100, 10));
     EXPECT_FLOAT_EQ(label.mFittedTextScale, 0.8f);
@@ -80,8 +80,8 @@ TEST(LabelWidget, TileAnimationScrollsPerUpdate)
 TEST(PushButtonWidget, TextOnlyEverShrinksToFit)
 {
     WidgetTest::measuringFont();
-    Widget_PushButton button(1, Vector2(0, 0), Vector2(120, 40), SharedPtr<Texture>(), false,
-                             "ABCDEFGHIJKLMNOPQRST", "measure10");
+    Widget_PushButton button(1, Vector2(0, 0), Vector2(120, 40), SharedPtr<Texture>(), false, "ABCDEFGHIJKLMNOPQRST",
+                             "measure10");
     EXPECT_FLOAT_EQ(button.mTextScale, 0.5f);
     button.setText("AB");
     EXPECT_FLOAT_EQ(button.mTextScale, 1.0f);

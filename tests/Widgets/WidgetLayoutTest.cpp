@@ -18,14 +18,16 @@
 
 using namespace Orvel;
 
-namespace {
+namespace
+{
 
 std::string layout(const std::string& widgets, const std::string& rootAttributes = "")
 {
     return "<?xml version=\"1.0\"?>\n<Widgets " + rootAttributes + ">\n" + widgets + "\n</Widgets>\n";
 }
 
-class WidgetLayout : public ::testing::Test {
+class WidgetLayout : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -77,7 +79,8 @@ protected:
 
 TEST_F(WidgetLayout, SizesAndPositionsOnTheDesignScreen)
 {
-    struct Case {
+    struct Case
+    {
         const char* attributes;
         Vector2 position;
         Vector2 size;
@@ -99,8 +102,8 @@ TEST_F(WidgetLayout, SizesAndPositionsOnTheDesignScreen)
     int id = 100;
     for (const Case& c : cases)
     {
-        const std::string element =
-            "<Widget type=\"WT_LABEL\" id=\"" + std::to_string(id) + "\" " + c.attributes + "/>";
+        const std::string element
+            = "<Widget type=\"WT_LABEL\" id=\"" + std::to_string(id) + "\" " + c.attributes + "/>";
         ASSERT_EQ(load(layout(element)), 1) << c.attributes;
         EXPECT_EQ(positionOf(id), c.position) << c.attributes;
         EXPECT_EQ(sizeOf(id), c.size) << c.attributes;
@@ -119,7 +122,8 @@ TEST_F(WidgetLayout, PositionsRelativeToTheParent)
         <Widget type="WT_LABEL" id="6" parent="1" size="0 0 20 10" parentLineUpX="yes" pos="0 0 1 0"/>
         <Widget type="WT_LABEL" id="7" parent="1" size="0 0 20 10" justifyWidget="0 0"/>
         <Widget type="WT_LABEL" id="8" parent="99" pos="0 0 5 5"/>
-    )")), 1);
+    )")),
+              1);
     EXPECT_EQ(positionOf(2), Vector2(160, 280));
     EXPECT_EQ(positionOf(3), Vector2(250, 325));
     EXPECT_EQ(positionOf(4), Vector2(240, 300));
@@ -149,7 +153,8 @@ TEST_F(WidgetLayout, RepeatedRequestFromTheCompletionIsAnsweredWithTheSameStatus
 {
     files.addFile("/WidgetTest/SN_Again.xml", layout("<Widget type=\"WT_LABEL\" id=\"1\"/>"));
     std::vector<int> statuses;
-    struct Again {
+    struct Again
+    {
         WidgetManager* manager;
         std::vector<int>* statuses;
         bool requested = false;
@@ -160,7 +165,8 @@ TEST_F(WidgetLayout, RepeatedRequestFromTheCompletionIsAnsweredWithTheSameStatus
             if (requested)
                 return;
             requested = true;
-            WidgetHelper::loadWidgetsXML("/WidgetTest/SN_Again.xml", manager, CreateMemberCallbackPtr(this, &Again::inner));
+            WidgetHelper::loadWidgetsXML("/WidgetTest/SN_Again.xml", manager,
+                                         CreateMemberCallbackPtr(this, &Again::inner));
         }
     } again{&manager, &statuses};
     WidgetHelper::loadWidgetsXML("/WidgetTest/SN_Again.xml", &manager, CreateMemberCallbackPtr(&again, &Again::outer));
@@ -213,7 +219,8 @@ TEST_F(WidgetLayout, PrototypesAreCopiedWhereverTheyAreDeclared)
         <Widget type="WT_PUSH_BUTTON" id="4" prototype="NONE" pos="0 0 1 1"/>
         <WidgetPrototype type="WT_PUSH_BUTTON" name="Red" pos="0 0 100 120" size="0 0 30 20"
                          hilightColorRGB="255 0 0" reactOnDown="yes" layer="3"/>
-    )")), 1);
+    )")),
+              1);
     auto* first = dynamic_cast<Widget_PushButton*>(manager.getWidget(1));
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->getLocalPosition2D(), Vector2(100, 120));
@@ -225,7 +232,8 @@ TEST_F(WidgetLayout, PrototypesAreCopiedWhereverTheyAreDeclared)
     EXPECT_EQ(manager.getLayerCount(), 4);
     EXPECT_EQ(positionOf(2), Vector2(5, 6));
     EXPECT_EQ(sizeOf(2), Vector2(7, 8));
-    EXPECT_EQ(manager.getWidget(3)->getLocalPosition2D(), Vector2(0, 0)) << "a prototype of another kind copies nothing";
+    EXPECT_EQ(manager.getWidget(3)->getLocalPosition2D(), Vector2(0, 0))
+        << "a prototype of another kind copies nothing";
     EXPECT_FALSE(dynamic_cast<Widget_PushButton*>(manager.getWidget(4))->mReactOnDown);
     EXPECT_TRUE(WidgetHelper::mPrototypes.empty());
 }
@@ -240,7 +248,8 @@ TEST_F(WidgetLayout, KindsWithoutClassesAndUnknownNamesBuildNothing)
         <Widget type="WT_LABEL" id="5" priority="-4"/>
         <Widget type="WT_LABEL" id="6" priority="7"/>
         <Widget type="WT_LABEL" id="7" layer="-2" enabled="no" orientation="LANDSCAPE_UP"/>
-    )")), 1);
+    )")),
+              1);
     for (int id : {1, 2, 3, 4})
         EXPECT_EQ(manager.getWidget(id), nullptr) << id;
     EXPECT_EQ(manager.getWidget(5)->getID(), 0);
@@ -267,7 +276,8 @@ TEST_F(WidgetLayout, KindAttributes)
                 edgePadding="10" textOffsetRelative="0.5 0.25"/>
         <Widget type="WT_LABEL" id="8" size="0 0 100 20" font="measure10" textNT="ABCDEFGHIJ" paddingH="0.1"
                 halign="LEFT" valign="top" bgBlendColorRGBA="1 2 3 4"/>
-    )")), 1);
+    )")),
+              1);
     auto* toggle = dynamic_cast<Widget_Toggle*>(manager.getWidget(1));
     ASSERT_NE(toggle, nullptr);
     EXPECT_EQ(toggle->mAlign, 0);

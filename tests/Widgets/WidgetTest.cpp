@@ -9,7 +9,8 @@
 
 using namespace Orvel;
 
-namespace {
+namespace
+{
 
 Widget* plainWidget(int id, Vector2 pos, Vector2 size, WidgetOrientation orientation = WO_PORTRAIT_UP)
 {
@@ -48,16 +49,15 @@ TEST(WidgetBase, TextureSlotsGrowOnDemand)
 
 TEST(WidgetBase, TouchBoxFollowsOrientationAndInteractionRectangle)
 {
-    struct Case {
+    struct Case
+    {
         WidgetOrientation orientation;
         bool interaction;
         Vector2 min, max;
     };
     const Case cases[] = {
-        {WO_LANDSCAPE_UP, false, {180, 250}, {220, 350}},
-        {WO_LANDSCAPE_DOWN, false, {180, 250}, {220, 350}},
-        {WO_PORTRAIT_UP, false, {150, 280}, {250, 320}},
-        {WO_PORTRAIT_DOWN, false, {150, 280}, {250, 320}},
+        {WO_LANDSCAPE_UP, false, {180, 250}, {220, 350}}, {WO_LANDSCAPE_DOWN, false, {180, 250}, {220, 350}},
+        {WO_PORTRAIT_UP, false, {150, 280}, {250, 320}},  {WO_PORTRAIT_DOWN, false, {150, 280}, {250, 320}},
         {WO_PORTRAIT_UP, true, {150, 280}, {200, 320}},
     };
     for (const Case& c : cases)
@@ -131,7 +131,7 @@ TEST(WidgetBase, OrientationWords)
 TEST(WidgetBase, KindsFromTheirNames)
 {
     const std::pair<const char*, WidgetType> known[] = {
-        {"WT_CLASSIC_CONTROLS", 0}, {"WT_PUSH_BUTTON", 1}, {"WT_TIMED_BUTTON", 2}, {"WT_MANIPULATOR", 7},
+        {"WT_CLASSIC_CONTROLS", 0}, {"WT_PUSH_BUTTON", 1}, {"WT_TIMED_BUTTON", 2},  {"WT_MANIPULATOR", 7},
         {"WT_TOGGLE", 8},           {"WT_LABEL", 10},      {"WT_PROGRESS_BAR", 11}, {"WT_GROUP", 16},
         {"WT_SCORE_COUNTER", 18},   {"WT_ANIMATION", 20},
     };

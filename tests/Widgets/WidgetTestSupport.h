@@ -11,9 +11,11 @@
 #include "Widgets/Widget.h"
 #include "Widgets/WidgetManager.h"
 
-namespace WidgetTest {
+namespace WidgetTest
+{
 
-struct EventRecord {
+struct EventRecord
+{
     int id;
     bool valBool;
     float valFloat1;
@@ -22,13 +24,15 @@ struct EventRecord {
     bool operator==(const EventRecord&) const = default;
 };
 
-struct FocusRecord {
+struct FocusRecord
+{
     int id;
     Orvel::FocusEvent event;
     bool operator==(const FocusRecord&) const = default;
 };
 
-class RecordingScreen : public Orvel::WidgetManagerEventHandler {
+class RecordingScreen : public Orvel::WidgetManagerEventHandler
+{
 public:
     void handleEvent(int widgetId, const Orvel::Widget::WidgetActionRet& ret, Orvel::Widget* widget) override
     {

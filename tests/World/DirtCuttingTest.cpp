@@ -9,7 +9,8 @@
 using namespace Dadez;
 using TestSupport::WorldHarness;
 
-namespace {
+namespace
+{
 
 std::vector<std::string> filled(char material, int size = 30)
 {
@@ -97,7 +98,8 @@ TEST(DirtCutting, FingerNeverCutsRockOrIceAndTouchesAreDroppedWhileBlocked)
 {
     WorldHarness h;
     std::vector<std::string> rows = filled('r', 20);
-    for (int r = 0; r < 10; ++r) rows[size_t(r)] = std::string(20, 'i');
+    for (int r = 0; r < 10; ++r)
+        rows[size_t(r)] = std::string(20, 'i');
     h.map(rows);
     ASSERT_TRUE(h.load());
     h.tap({10, 5});

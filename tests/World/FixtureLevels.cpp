@@ -1,10 +1,14 @@
 #include "World/FixtureLevels.h"
 
-namespace TestSupport {
+namespace TestSupport
+{
 
-namespace {
+namespace
+{
 
-void noObjects(WorldHarness&) {}
+void noObjects(WorldHarness&)
+{
+}
 
 void pocketObjects(WorldHarness& h)
 {
@@ -14,7 +18,10 @@ void pocketObjects(WorldHarness& h)
         .property("LevelTag", "pocket");
 }
 
-void bonusObjects(WorldHarness& h) { h.property("BonusLevel", "1"); }
+void bonusObjects(WorldHarness& h)
+{
+    h.property("BonusLevel", "1");
+}
 
 } // namespace
 
@@ -23,26 +30,13 @@ const std::vector<FixtureLevel>& fixtureLevels()
     static const std::vector<FixtureLevel> levels = {
         {"pocket",
          {
-             "rrrrrrrrrrrrrrrrrrrrrrrrrrrrrr",
-             "r............................r",
-             "r..wwwwww....................r",
-             "r..wwwwww..........kkkkK.....r",
-             "r..wwwwww....................r",
-             "rddddddddddddddd.............r",
-             "rddddddddddddddddd...........r",
-             "rdddddddaaadddddddd..........r",
-             "rddddddddddddddddddd.........r",
-             "rddddiiiiddddddddddddd.......r",
-             "rdddddddddddddccdddddddd.....r",
-             "rddddddddddddddddddddddddd...r",
-             "rrrrddddddddddddddddddddddd..r",
-             "r...rrddddddddddddddddddddd..r",
-             "r.....rrrrrdddddddddddddddd..r",
-             "r..........rrrrrrrddddddddd..r",
-             "r.......................ddd..r",
-             "r..xxx.......................r",
-             "r............oooo............r",
-             "rrrrrrrrrrrrrrrrrrrrrrrrrrrrrr",
+             "rrrrrrrrrrrrrrrrrrrrrrrrrrrrrr", "r............................r", "r..wwwwww....................r",
+             "r..wwwwww..........kkkkK.....r", "r..wwwwww....................r", "rddddddddddddddd.............r",
+             "rddddddddddddddddd...........r", "rdddddddaaadddddddd..........r", "rddddddddddddddddddd.........r",
+             "rddddiiiiddddddddddddd.......r", "rdddddddddddddccdddddddd.....r", "rddddddddddddddddddddddddd...r",
+             "rrrrddddddddddddddddddddddd..r", "r...rrddddddddddddddddddddd..r", "r.....rrrrrdddddddddddddddd..r",
+             "r..........rrrrrrrddddddddd..r", "r.......................ddd..r", "r..xxx.......................r",
+             "r............oooo............r", "rrrrrrrrrrrrrrrrrrrrrrrrrrrrrr",
          },
          pocketObjects},
         {"open_drop",

@@ -6,7 +6,8 @@
 
 #include "World/WorldHarness.h"
 
-namespace TestSupport {
+namespace TestSupport
+{
 
 struct FixtureLevel
 {

@@ -10,7 +10,8 @@
 using namespace Dadez;
 using TestSupport::WorldHarness;
 
-namespace {
+namespace
+{
 
 TEST(FixtureLevels, LoadAndRunAThousandStepsInsideTheGameBounds)
 {
@@ -25,7 +26,8 @@ TEST(FixtureLevels, LoadAndRunAThousandStepsInsideTheGameBounds)
         const int columns = h.world().mGrid->mColumns;
         for (int frame = 0; frame < 1000; ++frame)
         {
-            if (frame % 250 == 100) h.drag({1, frame % 7 + 4}, {columns - 2, frame % 5 + 6});
+            if (frame % 250 == 100)
+                h.drag({1, frame % 7 + 4}, {columns - 2, frame % 5 + 6});
             h.step(1);
             for (FluidParticle* p : h.particles())
             {
@@ -40,7 +42,8 @@ TEST(FixtureLevels, LoadAndRunAThousandStepsInsideTheGameBounds)
 TEST(FixtureLevels, ContentTestLevelLoadsFromTheBuiltTree)
 {
     const std::string content = std::string(DADEZ_BUILD_DIR) + "/Content";
-    if (!std::filesystem::exists(content + "/Dadez/Levels/test.png")) GTEST_SKIP() << "no content tree";
+    if (!std::filesystem::exists(content + "/Dadez/Levels/test.png"))
+        GTEST_SKIP() << "no content tree";
     Orvel::FileManager* files = Orvel::FileManager::getInstancePtr();
     files->mDefaultHandler->addBasePath(content, 60);
     files->mFileMapper.discoverFilesOnDisk(content);
@@ -66,14 +69,16 @@ TEST(FixtureLevels, ContentTestLevelLoadsFromTheBuiltTree)
 TEST(FixtureLevels, ContentLevelsRunAThousandStepsInsideTheGameBounds)
 {
     const std::string content = std::string(DADEZ_BUILD_DIR) + "/Content";
-    if (!std::filesystem::exists(content + "/Dadez/Levels")) GTEST_SKIP() << "no content tree";
+    if (!std::filesystem::exists(content + "/Dadez/Levels"))
+        GTEST_SKIP() << "no content tree";
     Orvel::FileManager* files = Orvel::FileManager::getInstancePtr();
     files->mDefaultHandler->addBasePath(content, 60);
     files->mFileMapper.discoverFilesOnDisk(content);
     int levels = 0;
     for (const auto& entry : std::filesystem::directory_iterator(content + "/Dadez/Levels"))
     {
-        if (entry.path().extension() != ".png") continue;
+        if (entry.path().extension() != ".png")
+            continue;
         ++levels;
         const std::string path = "/Dadez/Levels/" + entry.path().filename().string();
         World world(WorldHarness::CELL_SIZE, 90);
@@ -89,7 +94,8 @@ TEST(FixtureLevels, ContentLevelsRunAThousandStepsInsideTheGameBounds)
         {
             for (const FluidParticle& p : world.mFluidSimulation->getParticlesForFluid(fluid).mParticles)
             {
-                EXPECT_TRUE(!p.mAlive || world.mGameBounds.contains(p.mPos)) << path << " fluid " << fluid << " at " << p.mPos.x << "," << p.mPos.y;
+                EXPECT_TRUE(!p.mAlive || world.mGameBounds.contains(p.mPos))
+                    << path << " fluid " << fluid << " at " << p.mPos.x << "," << p.mPos.y;
             }
         }
     }

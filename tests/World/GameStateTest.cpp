@@ -9,7 +9,8 @@
 using namespace Dadez;
 using TestSupport::WorldHarness;
 
-namespace {
+namespace
+{
 
 const char* const kPortal = "/Dadez/Objects/portal.hs";
 const char* const kStar = "/Dadez/Objects/star.hs";
@@ -19,7 +20,8 @@ void buildGoalLevel(WorldHarness& h, bool withWater = true)
 {
     std::vector<std::string> rows(12, "r" + std::string(18, '.') + "r");
     rows.front() = rows.back() = std::string(20, 'r');
-    if (withWater) rows[9].replace(3, 6, "wwwwww");
+    if (withWater)
+        rows[9].replace(3, 6, "wwwwww");
     h.map(rows)
         .object("portal", {15, 9}, {{"Type", "portal"}, {"Filename", kPortal}})
         .object("s1", {5, 3}, {{"Type", "star"}, {"Filename", kStar}})
@@ -36,7 +38,8 @@ TEST(GameStateRules, BonusStarsFromTime)
                           {60, 30, 1}, {61, 30, 0}, {15, 10, 2}, {16, 10, 1}, {21, 10, 0}};
     for (const Case& c : cases)
     {
-        EXPECT_EQ(World::getBonusNumStarSuccesses(c.seconds, c.requirement), c.stars) << c.seconds << "/" << c.requirement;
+        EXPECT_EQ(World::getBonusNumStarSuccesses(c.seconds, c.requirement), c.stars)
+            << c.seconds << "/" << c.requirement;
     }
 }
 
@@ -83,11 +86,13 @@ TEST(GameStateRules, BrokenGeneratorLosesWithTheCharactersCode)
         const char* preset;
         int reason;
     };
-    for (const Case& c : {Case{"Dadez", GameState::LR_GeneratorBrokenMain}, Case{"Wompel", GameState::LR_GeneratorBrokenSecond}})
+    for (const Case& c :
+         {Case{"Dadez", GameState::LR_GeneratorBrokenMain}, Case{"Wompel", GameState::LR_GeneratorBrokenSecond}})
     {
         WorldHarness h;
         buildGoalLevel(h);
-        h.object("goal", {2, 2}, {{"Type", "spout"}, {"Filename", "/Dadez/Objects/spout.hs"}, {"Goal", "1"}, {"GoalPreset", c.preset}});
+        h.object("goal", {2, 2},
+                 {{"Type", "spout"}, {"Filename", "/Dadez/Objects/spout.hs"}, {"Goal", "1"}, {"GoalPreset", c.preset}});
         h.object("gen", {12, 2}, {{"Type", "generator"}, {"Filename", "/Dadez/Objects/generator.hs"}});
         ASSERT_TRUE(h.load());
         h.step(1);
@@ -113,7 +118,8 @@ TEST(GameStateRules, RequirementWordsOnATable)
         {"waitforwin:0 losefluid:acidwater", [](WorldHarness&) {}, true, false},
         // Three hatched where two are required fails at once.
         {"seeds:2",
-         [](WorldHarness& h) {
+         [](WorldHarness& h)
+         {
              for (const char* name : {"s1", "s2", "s1"})
              {
                  GameState::StarChange c{h.findObject(name), 1, 0};
@@ -122,13 +128,15 @@ TEST(GameStateRules, RequirementWordsOnATable)
          },
          false, true},
         // A switch listed in noswitch that changed fails, even when switched back.
-        {"noswitch:sw1,sw2",
-         [](WorldHarness& h) {
-             h.state()._switchChangeCallback("sw2");
+        {"noswitch:sw1,sw2", [](WorldHarness& h) { h.state()._switchChangeCallback("sw2"); }, false, true},
+        // Touches over the limit fail; at the limit they pass.
+        {"touches:1",
+         [](WorldHarness& h)
+         {
+             h.state()._notifyTouch();
+             h.state()._notifyTouch();
          },
          false, true},
-        // Touches over the limit fail; at the limit they pass.
-        {"touches:1", [](WorldHarness& h) { h.state()._notifyTouch(); h.state()._notifyTouch(); }, false, true},
         {"waitforwin:0 touches:1", [](WorldHarness& h) { h.state()._notifyTouch(); }, true, false},
         {"nomakeice", [](WorldHarness& h) { h.state()._notifyMadeIce(); }, false, true},
         {"nopop ignorebombs", [](WorldHarness&) {}, false, false}, // accepted without effect
@@ -170,7 +178,8 @@ TEST(GameStateRules, LevelWithoutPortalsPlaysTheBonusRules)
 {
     WorldHarness h;
     h.map(std::vector<std::string>(8, std::string(8, '.')));
-    h.object("goal", {2, 2}, {{"Type", "spout"}, {"Filename", "/Dadez/Objects/spout.hs"}, {"Goal", "1"}, {"GoalPreset", "Wompel"}});
+    h.object("goal", {2, 2},
+             {{"Type", "spout"}, {"Filename", "/Dadez/Objects/spout.hs"}, {"Goal", "1"}, {"GoalPreset", "Wompel"}});
     ASSERT_TRUE(h.load());
     EXPECT_EQ(h.world().mGoalPreset, "Wompel");
     EXPECT_EQ(h.state().mPreset, GameState::SP_Bonus);

@@ -8,10 +8,14 @@
 using Dadez::Grid;
 using Dadez::GridCell;
 
-namespace {
+namespace
+{
 
 // 10 x 5 cells of 1 unit, origin at the top-left (0, 5), rows running downwards.
-Grid makeGrid() { return Grid(Orvel::Vector2(0.0f, 5.0f), 10.0f, -5.0f, 10, 5); }
+Grid makeGrid()
+{
+    return Grid(Orvel::Vector2(0.0f, 5.0f), 10.0f, -5.0f, 10, 5);
+}
 
 struct CellCase
 {
@@ -23,13 +27,13 @@ TEST(WorldGrid, CellForPositionClampsIntoTheGrid)
 {
     const Grid grid = makeGrid();
     const CellCase cases[] = {
-        {0.0f, 5.0f, 0, 0},     // the origin
-        {-50.0f, 2.5f, 0, 2},   // far left
-        {3.5f, 500.0f, 3, 0},   // far above
-        {500.0f, 2.5f, 9, 2},   // far right
-        {3.5f, -500.0f, 3, 4},  // far below
-        {-0.5f, 5.5f, 0, 0},    // less than a cell outside truncates to the first cell
-        {9.99f, 0.01f, 9, 4},   // last cell
+        {0.0f, 5.0f, 0, 0},    // the origin
+        {-50.0f, 2.5f, 0, 2},  // far left
+        {3.5f, 500.0f, 3, 0},  // far above
+        {500.0f, 2.5f, 9, 2},  // far right
+        {3.5f, -500.0f, 3, 4}, // far below
+        {-0.5f, 5.5f, 0, 0},   // less than a cell outside truncates to the first cell
+        {9.99f, 0.01f, 9, 4},  // last cell
         {4.5f, 2.5f, 4, 2},
     };
     for (const CellCase& c : cases)
@@ -81,9 +85,10 @@ TEST(WorldGrid, GridWidthFromTheScreen)
         int columns;
     };
     // Width in 120ths of the height, rounded, kept within 80..90.
-    const Case cases[] = {{320, 480, 80}, {480, 640, 90}, {1024, 1536, 80}, {640, 900, 85},
+    const Case cases[] = {{320, 480, 80}, {480, 640, 90},   {1024, 1536, 80}, {640, 900, 85},
                           {643, 900, 86}, {1920, 1080, 90}, {0, 480, 80}};
-    for (const Case& c : cases) EXPECT_EQ(Dadez::World::maxGridWidthForScreen(c.width, c.height), c.columns) << c.width;
+    for (const Case& c : cases)
+        EXPECT_EQ(Dadez::World::maxGridWidthForScreen(c.width, c.height), c.columns) << c.width;
 }
 
 TEST(WorldGrid, CellsOrderByRowThenColumn)
@@ -107,7 +112,8 @@ TEST(WorldGrid, NewMaterialIndexGridHoldsZeroRecordsUntilFilled)
     rock.material = Dadez::WorldDefs::MT_Rock;
     rock.collisionStatus = Dadez::CS_Solid;
     grid.setValueForEntireGrid(rock);
-    for (int i = 0; i < grid.mCount; ++i) EXPECT_EQ(grid.mData[i].material, Dadez::WorldDefs::MT_Rock);
+    for (int i = 0; i < grid.mCount; ++i)
+        EXPECT_EQ(grid.mData[i].material, Dadez::WorldDefs::MT_Rock);
     EXPECT_EQ(&grid.at(2, 1), &grid.mData[5]);
 }
 

@@ -10,9 +10,13 @@
 using namespace Dadez;
 using TestSupport::WorldHarness;
 
-namespace {
+namespace
+{
 
-LevelFileContents parseText(const std::string& text) { return LevelFile::parse(text.data(), text.size()); }
+LevelFileContents parseText(const std::string& text)
+{
+    return LevelFile::parse(text.data(), text.size());
+}
 
 TEST(LevelFile, ObjectKindLocationNameAndLinks)
 {
@@ -20,17 +24,21 @@ TEST(LevelFile, ObjectKindLocationNameAndLinks)
     const LevelFileContents contents = parseText(
         "<Objects>"
         "<Object name=\"a\"><AbsoluteLocation value=\"1.5 -2\"/><GridLocation value=\"3,4\"/>"
-        "<Properties><Property name=\"Type\" value=\"SPOUT\"/><Property name=\"Filename\" value=\"/Dadez/Objects/spout.hs\"/>"
+        "<Properties><Property name=\"Type\" value=\"SPOUT\"/><Property name=\"Filename\" "
+        "value=\"/Dadez/Objects/spout.hs\"/>"
         "<Property name=\"Angle\" value=\"90\"/>"
         "<Property name=\"ConnectedSpout0\" value=\"b\"/><Property name=\"ConnectedSpoutProbability0\" value=\"0.25\"/>"
         "<Property name=\"ConnectedSpout2\" value=\"c\"/></Properties></Object>"
         "<Object><GridLocation value=\"1,1\"/><AbsoluteLocation value=\"4 5\"/></Object>"
-        "<Object name=\"" + longName + "\"><Properties><Property name=\"Type\" value=\"windgenerator\"/>"
-        "<Property name=\"ConnectedFan\" value=\"a\"/></Properties></Object>"
-        "<Unknown/>"
-        "<Region tlCell=\"1,2\" brCell=\"3,4\"><Properties><Property name=\"FluidType\" value=\"steam\"/></Properties></Region>"
-        "<Properties><Property name=\"RandomSeed\" value=\"5\"/></Properties>"
-        "</Objects>");
+        "<Object name=\""
+        + longName
+        + "\"><Properties><Property name=\"Type\" value=\"windgenerator\"/>"
+          "<Property name=\"ConnectedFan\" value=\"a\"/></Properties></Object>"
+          "<Unknown/>"
+          "<Region tlCell=\"1,2\" brCell=\"3,4\"><Properties><Property name=\"FluidType\" "
+          "value=\"steam\"/></Properties></Region>"
+          "<Properties><Property name=\"RandomSeed\" value=\"5\"/></Properties>"
+          "</Objects>");
     ASSERT_TRUE(contents.valid);
     ASSERT_EQ(contents.objects.size(), 3u);
     const LevelObjectRecord& a = contents.objects[0];
@@ -70,17 +78,23 @@ TEST(LevelFile, DefinitionPathsStayInsideTheContentTree)
         bool accepted;
     };
     const Case cases[] = {
-        {"/Dadez/Objects/spout.hs", true},    {"/Dadez/Objects/../../etc/passwd", false},
-        {"/etc/passwd", false},               {"Objects/spout.hs", false},
-        {"/Dadez/..", false},                 {"/Dadez/Objects\\spout.hs", false},
-        {"", false},                          {"/Dadez/", false},
+        {"/Dadez/Objects/spout.hs", true},
+        {"/Dadez/Objects/../../etc/passwd", false},
+        {"/etc/passwd", false},
+        {"Objects/spout.hs", false},
+        {"/Dadez/..", false},
+        {"/Dadez/Objects\\spout.hs", false},
+        {"", false},
+        {"/Dadez/", false},
         {"/Dadez/Objects/a..b.hs", true},
     };
-    for (const Case& c : cases) EXPECT_EQ(ContentPath::isInsideContentTree(c.path), c.accepted) << c.path;
+    for (const Case& c : cases)
+        EXPECT_EQ(ContentPath::isInsideContentTree(c.path), c.accepted) << c.path;
 
     const LevelFileContents contents = parseText(
         "<Objects><Object name=\"evil\"><Properties><Property name=\"Filename\" value=\"/Dadez/../secret.hs\"/>"
-        "</Properties></Object><Object name=\"good\"><Properties><Property name=\"Filename\" value=\"/Dadez/Objects/ok.hs\"/>"
+        "</Properties></Object><Object name=\"good\"><Properties><Property name=\"Filename\" "
+        "value=\"/Dadez/Objects/ok.hs\"/>"
         "</Properties></Object></Objects>");
     ASSERT_EQ(contents.objects.size(), 1u);
     EXPECT_EQ(contents.objects[0].name, "good");

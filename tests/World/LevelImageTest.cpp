@@ -10,7 +10,8 @@
 using namespace Dadez;
 using TestSupport::WorldHarness;
 
-namespace {
+namespace
+{
 
 // A PNG signature and IHDR announcing the given size, followed by nothing decodable.
 std::vector<uint8_t> pngHeader(uint32_t width, uint32_t height)
@@ -18,7 +19,8 @@ std::vector<uint8_t> pngHeader(uint32_t width, uint32_t height)
     std::vector<uint8_t> bytes = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
     for (uint32_t v : {width, height})
     {
-        for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(uint8_t(v >> shift));
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes.push_back(uint8_t(v >> shift));
     }
     bytes.insert(bytes.end(), {8, 6, 0, 0, 0, 0, 0, 0, 0});
     return bytes;
@@ -31,14 +33,15 @@ TEST(LevelImage, HeaderRefusesSizesOutsideTheGridRules)
         uint32_t width, height;
         bool accepted;
     };
-    const Case cases[] = {{90, 120, true}, {1, 1, true},      {720, 480, true}, {0, 120, false},
+    const Case cases[] = {{90, 120, true}, {1, 1, true},        {720, 480, true}, {0, 120, false},
                           {90, 0, false},  {90, 100000, false}, {721, 40, false}, {0xFFFFFFFFu, 3, false}};
     for (const Case& c : cases)
     {
         const std::vector<uint8_t> bytes = pngHeader(c.width, c.height);
         int w = 0, h = 0;
         std::string error;
-        EXPECT_EQ(LevelImage::readHeader(bytes.data(), bytes.size(), w, h, error), c.accepted) << c.width << "x" << c.height;
+        EXPECT_EQ(LevelImage::readHeader(bytes.data(), bytes.size(), w, h, error), c.accepted)
+            << c.width << "x" << c.height;
         if (!c.accepted)
         {
             EXPECT_FALSE(error.empty());
@@ -85,8 +88,11 @@ TEST(LevelImage, WideImagesAreCroppedEvenly)
         int columns;
         int firstImageColumn;
     };
-    const Case cases[] = {{100, 90, false, 90, 5}, {91, 90, false, 90, 0}, {60, 90, false, 60, 0},
-                          {171, 85, true, 170, 0}, {170, 85, true, 170, 0}};
+    const Case cases[] = {{100, 90, false, 90, 5},
+                          {91, 90, false, 90, 0},
+                          {60, 90, false, 60, 0},
+                          {171, 85, true, 170, 0},
+                          {170, 85, true, 170, 0}};
     for (const Case& c : cases)
     {
         // Column i of the image holds rock when i is the first used column, dirt elsewhere on row 1.
@@ -123,7 +129,8 @@ TEST(LevelImage, PaletteCellsBecomeMaterialsAndSpawnOnThirdCells)
     EXPECT_EQ(h.liveParticles(WorldDefs::FT_Cloud), 3 + 3);
     EXPECT_EQ(h.liveParticles(WorldDefs::FT_CloudWater), 3);
     std::vector<Orvel::Vector2> water;
-    for (FluidParticle* p : h.particles(WorldDefs::FT_Water)) water.push_back(p->mPos);
+    for (FluidParticle* p : h.particles(WorldDefs::FT_Water))
+        water.push_back(p->mPos);
     EXPECT_EQ(water, (std::vector<Orvel::Vector2>{h.centreOf({1, 1}), h.centreOf({2, 2}), h.centreOf({3, 3})}));
     // Fresh clouds and their water hold still for 30 steps.
     const auto& damping = h.world().mFluidSimulation->mDampingList;

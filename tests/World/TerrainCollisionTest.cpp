@@ -9,7 +9,8 @@
 using namespace Dadez;
 using TestSupport::WorldHarness;
 
-namespace {
+namespace
+{
 
 // A closed rock box: one-cell walls at the level border (never thinned), empty inside.
 std::vector<std::string> rockBox(int width, int height)
@@ -33,7 +34,8 @@ TEST(TerrainCollision, ParticleJustAboveAFloorIsPushedOutAndBouncesAFifth)
     ASSERT_NE(p, nullptr);
     p->mPos = {w.mGrid->getCellPos({10, 11}).x, floorY + 0.05f};
     p->mOldPos = p->mPos + Orvel::Vector2(-0.02f, 0.3f); // moving down and right
-    for (Orvel::Vector2& t : p->mTrail) t = p->mPos;
+    for (Orvel::Vector2& t : p->mTrail)
+        t = p->mPos;
     // The floor cell's segment alone (the particle's own cell above it is empty).
     w._applySegmentForTest(*p, floor);
     EXPECT_NEAR(p->mPos.y, floorY + 0.1f, 1e-5f);
@@ -53,7 +55,8 @@ TEST(TerrainCollision, WaterRestsOnTheFloorInsideTheLevel)
 {
     WorldHarness h;
     std::vector<std::string> rows = rockBox(24, 16);
-    for (int r = 2; r <= 5; ++r) rows[size_t(r)].replace(3, 9, "wwwwwwwww");
+    for (int r = 2; r <= 5; ++r)
+        rows[size_t(r)].replace(3, 9, "wwwwwwwww");
     h.map(rows);
     ASSERT_TRUE(h.load());
     const int count = h.liveParticles(WorldDefs::FT_Water);
@@ -81,7 +84,8 @@ TEST(TerrainCollision, WaterSlidesDownASlope)
     for (int r = 6; r < 19; ++r)
     {
         const int end = std::min(28, 1 + (r - 6) * 2);
-        for (int c = 1; c <= end && c < 29; ++c) rows[size_t(r)][size_t(c)] = 'r';
+        for (int c = 1; c <= end && c < 29; ++c)
+            rows[size_t(r)][size_t(c)] = 'r';
     }
     rows[3].replace(2, 3, "www");
     rows[4].replace(2, 3, "www");
@@ -106,7 +110,7 @@ TEST(TerrainCollision, NoTunnellingThroughWallsAtTheHighestSpeed)
     struct Case
     {
         const char* what;
-        int wallColumn;   // first column of the wall
+        int wallColumn; // first column of the wall
         int wallWidth;
     };
     // The level's one-cell border wall, and the thinnest free-standing rock wall the terrain pass
@@ -117,7 +121,8 @@ TEST(TerrainCollision, NoTunnellingThroughWallsAtTheHighestSpeed)
         std::vector<std::string> rows = rockBox(30, 14);
         for (int r = 1; r < 13; ++r)
         {
-            for (int k = 0; k < c.wallWidth && c.wallColumn + k < 30; ++k) rows[size_t(r)][size_t(c.wallColumn + k)] = 'r';
+            for (int k = 0; k < c.wallWidth && c.wallColumn + k < 30; ++k)
+                rows[size_t(r)][size_t(c.wallColumn + k)] = 'r';
         }
         WorldHarness h;
         h.map(rows);
@@ -133,7 +138,8 @@ TEST(TerrainCollision, NoTunnellingThroughWallsAtTheHighestSpeed)
                 const Orvel::Vector2 p0(wallLeft - 3.0f + offset, w.mGrid->getCellPos({5, r}).y + offset);
                 // Far faster than the world lets a particle move in one step: its motion limit applies.
                 const Orvel::Vector2 prev = p0 - Orvel::Vector2(5.0f, 0.0f);
-                if (w.mFluidSimulation->addParticle(WorldDefs::FT_Water, 1.0f, p0, prev, 0.0f) != nullptr) ++launched;
+                if (w.mFluidSimulation->addParticle(WorldDefs::FT_Water, 1.0f, p0, prev, 0.0f) != nullptr)
+                    ++launched;
             }
         }
         for (int i = 0; i < 60; ++i)
@@ -166,7 +172,8 @@ TEST(TerrainCollision, ParticleInsideSolidReturnsToItsLastEmptyTrailPosition)
 {
     WorldHarness h;
     std::vector<std::string> rows = rockBox(20, 20);
-    for (int r = 15; r < 20; ++r) rows[size_t(r)] = std::string(20, 'r');
+    for (int r = 15; r < 20; ++r)
+        rows[size_t(r)] = std::string(20, 'r');
     h.map(rows);
     ASSERT_TRUE(h.load());
     World& w = h.world();
@@ -176,7 +183,8 @@ TEST(TerrainCollision, ParticleInsideSolidReturnsToItsLastEmptyTrailPosition)
     const Orvel::Vector2 free = w.mGrid->getCellPos({5, 10});
     p->mPos = inside;
     p->mOldPos = inside;
-    for (Orvel::Vector2& t : p->mTrail) t = free;
+    for (Orvel::Vector2& t : p->mTrail)
+        t = free;
     p->mTrail[0] = inside;
     w._collideWithTerrain(*p, w.mMaterialGrid.get(), *w.mGrid);
     EXPECT_EQ(p->mPos, free);

@@ -7,7 +7,8 @@
 using namespace Dadez;
 using TestSupport::WorldHarness;
 
-namespace {
+namespace
+{
 
 // A 12 x 12 empty level with `shape` drawn from cell (3, 3).
 std::vector<std::string> withShape(const std::vector<std::string>& shape, int size = 14)
@@ -15,7 +16,8 @@ std::vector<std::string> withShape(const std::vector<std::string>& shape, int si
     std::vector<std::string> rows(size_t(size), std::string(size_t(size), '.'));
     for (size_t r = 0; r < shape.size(); ++r)
     {
-        for (size_t c = 0; c < shape[r].size(); ++c) rows[3 + r][3 + c] = shape[r][c];
+        for (size_t c = 0; c < shape[r].size(); ++c)
+            rows[3 + r][3 + c] = shape[r][c];
     }
     return rows;
 }
@@ -42,8 +44,12 @@ TEST(TerrainPass, RemovesShapesTooThinOrSharpForTheFluid)
         {"two-cell dirt bar", {"dddddd", "dddddd"}, {"......", "......"}},
         {"lone 2 x 2 dirt", {"dd", "dd"}, {"..", ".."}},
         {"lone 2 x 2 rock", {"rr", "rr"}, {"..", ".."}},
-        {"6 x 4 dirt loses its corners", {"dddddd", "dddddd", "dddddd", "dddddd"}, {".dddd.", "dddddd", "dddddd", ".dddd."}},
-        {"6 x 4 rock loses its corners", {"rrrrrr", "rrrrrr", "rrrrrr", "rrrrrr"}, {".rrrr.", "rrrrrr", "rrrrrr", ".rrrr."}},
+        {"6 x 4 dirt loses its corners",
+         {"dddddd", "dddddd", "dddddd", "dddddd"},
+         {".dddd.", "dddddd", "dddddd", ".dddd."}},
+        {"6 x 4 rock loses its corners",
+         {"rrrrrr", "rrrrrr", "rrrrrr", "rrrrrr"},
+         {".rrrr.", "rrrrrr", "rrrrrr", ".rrrr."}},
         {"lone coal", {"c"}, {"."}},
         {"coal pair", {"cc"}, {"cc"}},
         {"lone algae", {"a"}, {"."}},
@@ -60,7 +66,8 @@ TEST(TerrainPass, EnclosedHoleOpensToThreeByThree)
     std::vector<std::string> rows(15, std::string(15, 'd'));
     rows[7][7] = '.';
     std::vector<std::string> expected = rows;
-    for (int r = 6; r <= 8; ++r) expected[size_t(r)].replace(6, 3, "...");
+    for (int r = 6; r <= 8; ++r)
+        expected[size_t(r)].replace(6, 3, "...");
     EXPECT_EQ(loadedMaterials(rows), expected);
 }
 
@@ -68,8 +75,10 @@ TEST(TerrainPass, OneCellShaftIsWidenedOnTheWalkersLeft)
 {
     // A shaft one cell wide in dirt, closed at its top and open to the cave below.
     std::vector<std::string> rows(16, std::string(16, 'd'));
-    for (int r = 10; r < 16; ++r) rows[size_t(r)] = std::string(16, '.');
-    for (int r = 4; r <= 9; ++r) rows[size_t(r)][7] = '.';
+    for (int r = 10; r < 16; ++r)
+        rows[size_t(r)] = std::string(16, '.');
+    for (int r = 4; r <= 9; ++r)
+        rows[size_t(r)][7] = '.';
     const std::vector<std::string> kept = loadedMaterials(rows);
     for (int r = 4; r <= 8; ++r)
     {
@@ -130,12 +139,17 @@ TEST(TerrainPass, LoneRectangleWalksAsOneClosedStripOfSixPoints)
     {
         for (int c = 0; c < 14; ++c)
         {
-            if (grid.at(c, r).material == WorldDefs::MT_Empty) continue;
+            if (grid.at(c, r).material == WorldDefs::MT_Empty)
+                continue;
             uint8_t mask = 0;
-            if (grid.at(c, r - 1).material == 0) mask |= DIR_Up;
-            if (grid.at(c + 1, r).material == 0) mask |= DIR_Right;
-            if (grid.at(c, r + 1).material == 0) mask |= DIR_Down;
-            if (grid.at(c - 1, r).material == 0) mask |= DIR_Left;
+            if (grid.at(c, r - 1).material == 0)
+                mask |= DIR_Up;
+            if (grid.at(c + 1, r).material == 0)
+                mask |= DIR_Right;
+            if (grid.at(c, r + 1).material == 0)
+                mask |= DIR_Down;
+            if (grid.at(c - 1, r).material == 0)
+                mask |= DIR_Left;
             grid.at(c, r).collisionEdges = mask;
         }
     }
@@ -143,12 +157,14 @@ TEST(TerrainPass, LoneRectangleWalksAsOneClosedStripOfSixPoints)
     const int smoothing[7] = {0, 5, 5, 1, 1, 1, 2};
     int segments = 0;
     strips.walkCollisionStrips(grid, geometry, visited, {0, 0}, {13, 13}, WorldDefs::MT_Dirt, smoothing,
-                               [&](const GridCell&, const Orvel::Vector2&, const Orvel::Vector2&, uint8_t) { ++segments; });
+                               [&](const GridCell&, const Orvel::Vector2&, const Orvel::Vector2&, uint8_t)
+                               { ++segments; });
     EXPECT_TRUE(strips.mClosed);
     EXPECT_EQ(strips.mCount, 16);
     ASSERT_EQ(strips.mPointCount, 6);
     const Orvel::Vector2 expected[6] = {{3, 11}, {9, 11}, {9, 7}, {3, 7}, {3, 11}, {8, 11}};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(strips.mPoints[i], expected[i]) << i;
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(strips.mPoints[i], expected[i]) << i;
     EXPECT_GT(segments, 0);
     EXPECT_EQ(strips.mOverflows, 0);
 }
@@ -195,7 +211,8 @@ TEST(TerrainPass, RingSearchOrderAndRadiusOne)
 
 } // namespace
 
-namespace {
+namespace
+{
 
 TEST(TerrainPass, StripLongerThanTheRingIsCutShortNotWrittenPastIt)
 {
@@ -210,15 +227,16 @@ TEST(TerrainPass, StripLongerThanTheRingIsCutShortNotWrittenPastIt)
         {
             MaterialInfo& info = grid.at(c, r);
             info.material = WorldDefs::MT_Rock;
-            info.collisionEdges = uint8_t((r == 10 ? DIR_Up : 0) | (c == 289 ? DIR_Right : 0) |
-                                          (r == 289 ? DIR_Down : 0) | (c == 10 ? DIR_Left : 0));
+            info.collisionEdges = uint8_t((r == 10 ? DIR_Up : 0) | (c == 289 ? DIR_Right : 0)
+                                          | (r == 289 ? DIR_Down : 0) | (c == 10 ? DIR_Left : 0));
         }
     }
     static EdgeStrips strips;
     const int smoothing[7] = {0, 5, 5, 1, 1, 1, 2};
     int segments = 0;
     strips.walkCollisionStrips(grid, geometry, visited, {0, 0}, {size - 1, size - 1}, WorldDefs::MT_Rock, smoothing,
-                               [&](const GridCell& cell, const Orvel::Vector2&, const Orvel::Vector2&, uint8_t) {
+                               [&](const GridCell& cell, const Orvel::Vector2&, const Orvel::Vector2&, uint8_t)
+                               {
                                    EXPECT_TRUE(grid.contains(cell.column, cell.row));
                                    ++segments;
                                });

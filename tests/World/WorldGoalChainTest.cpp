@@ -13,7 +13,8 @@
 using namespace Dadez;
 using TestSupport::WorldHarness;
 
-namespace {
+namespace
+{
 
 const std::string kContent = std::string(DADEZ_BUILD_DIR) + "/Content";
 
@@ -28,7 +29,8 @@ std::string readText(const std::filesystem::path& path)
 TEST(WorldGoalChain, ThePouredWaterFillsThePortal)
 {
     const std::string image = readText(kContent + "/Dadez/Levels/goal_chain.png");
-    if (image.empty()) GTEST_SKIP() << "build the dadez_content target first";
+    if (image.empty())
+        GTEST_SKIP() << "build the dadez_content target first";
     WorldHarness h;
     h.rawImage(std::vector<uint8_t>(image.begin(), image.end()))
         .rawLevelFile(readText(kContent + "/Dadez/Levels/goal_chain.xml"));
@@ -46,9 +48,11 @@ TEST(WorldGoalChain, ThePouredWaterFillsThePortal)
     // The dirt under the spout holds the water back until the player cuts it.
     h.step(60);
     EXPECT_FALSE(portal->mComplete);
-    for (int row = 6; row <= 7; ++row) h.drag({3, row}, {8, row});
+    for (int row = 6; row <= 7; ++row)
+        h.drag({3, row}, {8, row});
     int frames = 0;
-    for (; frames < 3600 && !portal->mComplete; ++frames) h.step(1);
+    for (; frames < 3600 && !portal->mComplete; ++frames)
+        h.step(1);
     EXPECT_TRUE(portal->mComplete) << "after " << frames << " frames";
     EXPECT_FALSE(dynamic_cast<Generator&>(*h.findObject("converter")->mObject).isBroken());
     EXPECT_TRUE(h.state().isGameWon());

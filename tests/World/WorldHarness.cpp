@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-namespace TestSupport {
+namespace TestSupport
+{
 
 using namespace Dadez;
 
@@ -20,7 +21,8 @@ WorldHarness& WorldHarness::object(const std::string& name, GridCell cell, Level
 {
     for (const auto& [key, value] : properties)
     {
-        if (key == "Filename" && definitionExists) mFiles.addFile(value, std::string(kDefinition));
+        if (key == "Filename" && definitionExists)
+            mFiles.addFile(value, std::string(kDefinition));
     }
     mObjects.push_back({name, cell, false, {}, std::move(properties)});
     return *this;
@@ -60,7 +62,8 @@ WorldHarness& WorldHarness::rawLevelFile(const std::string& text)
 void WorldHarness::onLoaded(void* data)
 {
     ++mLoadedCalls;
-    if (data != nullptr) ++mFailures;
+    if (data != nullptr)
+        ++mFailures;
 }
 
 bool WorldHarness::load(int maxGridWidth, bool tablet)
@@ -75,10 +78,11 @@ bool WorldHarness::load(int maxGridWidth, bool tablet)
     static int sLevelNumber = 0;
     const std::string base = "/Dadez/Levels/harness" + std::to_string(++sLevelNumber);
     mFiles.addFile(base + ".png", png);
-    mFiles.addFile(base + ".xml", mHasRawLevelFile ? mRawLevelFile
-                                                                 : LevelWriter::writeLevelFile(mObjects, mRegions, mProperties));
+    mFiles.addFile(base + ".xml",
+                   mHasRawLevelFile ? mRawLevelFile : LevelWriter::writeLevelFile(mObjects, mRegions, mProperties));
     mWorld = std::make_unique<World>(CELL_SIZE, maxGridWidth, tablet);
-    if (!mRequirements.empty()) mWorld->setLevelRequirements(mRequirements);
+    if (!mRequirements.empty())
+        mWorld->setLevelRequirements(mRequirements);
     mWorld->loadLevel(base + ".png", Orvel::CreateMemberCallbackPtr(this, &WorldHarness::onLoaded));
     return mWorld->getLoadState() == World::LS_Loaded;
 }
@@ -130,10 +134,12 @@ std::vector<FluidParticle*> WorldHarness::particles(int fluid) const
     std::vector<FluidParticle*> out;
     for (int f = 0; f < WorldDefs::FT_Count; ++f)
     {
-        if (fluid != -1 && f != fluid) continue;
+        if (fluid != -1 && f != fluid)
+            continue;
         for (FluidParticle& p : mWorld->mFluidSimulation->getParticlesForFluid(f).mParticles)
         {
-            if (p.mAlive) out.push_back(&p);
+            if (p.mAlive)
+                out.push_back(&p);
         }
     }
     return out;
@@ -143,7 +149,8 @@ WorldObject* WorldHarness::findObject(const std::string& name) const
 {
     for (const auto& object : mWorld->mObjects)
     {
-        if (object->mName == name) return object.get();
+        if (object->mName == name)
+            return object.get();
     }
     return nullptr;
 }

@@ -17,7 +17,8 @@
 #include "World/LevelWriter.h"
 #include "World/World.h"
 
-namespace TestSupport {
+namespace TestSupport
+{
 
 class WorldHarness
 {
@@ -25,9 +26,9 @@ public:
     static constexpr float CELL_SIZE = 0.8f;
     static constexpr float STEP = 1.0f / 60.0f;
     // The definition served for every object: one square of a cell either side of its centre.
-    static constexpr const char* kDefinition =
-        "<InteractiveObject><Shapes><Shape><Point pos=\"-0.8 -0.8\"/><Point pos=\"0.8 -0.8\"/>"
-        "<Point pos=\"0.8 0.8\"/><Point pos=\"-0.8 0.8\"/></Shape></Shapes></InteractiveObject>";
+    static constexpr const char* kDefinition
+        = "<InteractiveObject><Shapes><Shape><Point pos=\"-0.8 -0.8\"/><Point pos=\"0.8 -0.8\"/>"
+          "<Point pos=\"0.8 0.8\"/><Point pos=\"-0.8 0.8\"/></Shape></Shapes></InteractiveObject>";
 
     WorldHarness();
     ~WorldHarness();
@@ -36,7 +37,8 @@ public:
     // An object at a cell; its "Filename" definition is served unless `definitionExists` is false.
     WorldHarness& object(const std::string& name, Dadez::GridCell cell, Dadez::LevelWriter::Properties properties,
                          bool definitionExists = true);
-    WorldHarness& region(Dadez::GridCell topLeft, Dadez::GridCell bottomRight, Dadez::LevelWriter::Properties properties);
+    WorldHarness& region(Dadez::GridCell topLeft, Dadez::GridCell bottomRight,
+                         Dadez::LevelWriter::Properties properties);
     WorldHarness& property(const std::string& key, const std::string& value);
     WorldHarness& requirements(const std::string& text);
     // Serves raw bytes as the level image instead of the map's image.

@@ -10,113 +10,158 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 const std::string kTools = std::string(DADEZ_BUILD_DIR) + "/tools/";
 
-class ContentTools : public ::testing::Test {
+class ContentTools : public ::testing::Test
+{
 protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/dadez_tools_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    mDir = pattern;
-  }
-  void TearDown() override { std::system(("rm -rf '" + mDir + "'").c_str()); }
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/dadez_tools_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        mDir = pattern;
+    }
+    void TearDown() override { std::system(("rm -rf '" + mDir + "'").c_str()); }
 
-  std::string write(const std::string& name, const std::string& text) const {
-    const std::string path = mDir + "/" + name;
-    std::system(("mkdir -p \"$(dirname '" + path + "')\"").c_str());
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
-  }
-  std::string read(const std::string& name) const {
-    std::ifstream in(mDir + "/" + name, std::ios::binary);
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-  }
-  // Runs a tool with its arguments (all paths below the temporary folder); its exit code.
-  int run(const std::string& tool, const std::string& arguments) const {
-    const std::string command = kTools + tool + " --root '" + mDir + "/out' --list '" + mDir + "/out.list' " + arguments + " >'" + mDir + "/log' 2>&1";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  std::string log() const { return read("log"); }
+    std::string write(const std::string& name, const std::string& text) const
+    {
+        const std::string path = mDir + "/" + name;
+        std::system(("mkdir -p \"$(dirname '" + path + "')\"").c_str());
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    std::string read(const std::string& name) const
+    {
+        std::ifstream in(mDir + "/" + name, std::ios::binary);
+        std::ostringstream buffer;
+        buffer << in.rdbuf();
+        return buffer.str();
+    }
+    // Runs a tool with its arguments (all paths below the temporary folder); its exit code.
+    int run(const std::string& tool, const std::string& arguments) const
+    {
+        const std::string command = kTools + tool + " --root '" + mDir + "/out' --list '" + mDir + "/out.list' "
+            + arguments + " >'" + mDir + "/log' 2>&1";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string log() const { return read("log"); }
 
-  std::string mDir;
+    std::string mDir;
 };
 
-TEST_F(ContentTools, SeedDatabaseRefusesABrokenUpdateChain) {
-  const std::string schema = write("schema.sql", "CREATE TABLE Settings (Name TEXT, Value);\nINSERT INTO Settings VALUES ('DatabaseVersion', 1);\n");
-  struct Case {
-    const char* script;
-    const char* name;
-    const char* text;
-    bool builds;
-  };
-  const Case cases[] = {
-      {"update_db_1_2.sql", "sets the version", "UPDATE Settings SET Value = 2 WHERE Name = 'DatabaseVersion';\n", true},
-      {"update_db_1_2.sql", "forgets the version", "INSERT INTO Settings VALUES ('AudioOn', 1);\n", false},
-      {"update_db_1_2.sql", "a comment after the last statement", "UPDATE Settings SET Value = 2 WHERE Name = 'DatabaseVersion';\n-- done here\n", false},
-      {"update_db_1_2.sql", "a semicolon inside a value", "INSERT INTO Settings VALUES ('Motto', 'dig; flow');\nUPDATE Settings SET Value = 2 WHERE Name = 'DatabaseVersion';\n", false},
-      {"update_db_2_3.sql", "does not start at the seed's version", "UPDATE Settings SET Value = 3 WHERE Name = 'DatabaseVersion';\n", false},
-      {"update_db_1_3.sql", "skips a version", "UPDATE Settings SET Value = 3 WHERE Name = 'DatabaseVersion';\n", false},
-      {"update_db_1_2.sql", "an ALTER the game forgives", "ALTER TABLE Settings ADD COLUMN Name TEXT;\nUPDATE Settings SET Value = 2 WHERE Name = 'DatabaseVersion';\n", true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::system(("rm -rf '" + mDir + "/scripts' '" + mDir + "/out'").c_str());
-    write(std::string("scripts/") + c.script, c.text);
-    const int code = run("dadez_seeddb", "--out Dadez/Data/danto.db --scripts '" + mDir + "/scripts' '" + schema + "'");
-    EXPECT_EQ(code == 0, c.builds) << log();
-    EXPECT_EQ(access((mDir + "/out/Dadez/Data/danto.db").c_str(), F_OK) == 0, c.builds) << "a refused database must not be left in place";
-  }
+TEST_F(ContentTools, SeedDatabaseRefusesABrokenUpdateChain)
+{
+    const std::string schema
+        = write("schema.sql",
+                "CREATE TABLE Settings (Name TEXT, Value);\nINSERT INTO Settings VALUES ('DatabaseVersion', 1);\n");
+    struct Case
+    {
+        const char* script;
+        const char* name;
+        const char* text;
+        bool builds;
+    };
+    const Case cases[] = {
+        {"update_db_1_2.sql", "sets the version", "UPDATE Settings SET Value = 2 WHERE Name = 'DatabaseVersion';\n",
+         true},
+        {"update_db_1_2.sql", "forgets the version", "INSERT INTO Settings VALUES ('AudioOn', 1);\n", false},
+        {"update_db_1_2.sql", "a comment after the last statement",
+         "UPDATE Settings SET Value = 2 WHERE Name = 'DatabaseVersion';\n-- done here\n", false},
+        {"update_db_1_2.sql", "a semicolon inside a value",
+         "INSERT INTO Settings VALUES ('Motto', 'dig; flow');\nUPDATE Settings SET Value = 2 WHERE Name = "
+         "'DatabaseVersion';\n",
+         false},
+        {"update_db_2_3.sql", "does not start at the seed's version",
+         "UPDATE Settings SET Value = 3 WHERE Name = 'DatabaseVersion';\n", false},
+        {"update_db_1_3.sql", "skips a version", "UPDATE Settings SET Value = 3 WHERE Name = 'DatabaseVersion';\n",
+         false},
+        {"update_db_1_2.sql", "an ALTER the game forgives",
+         "ALTER TABLE Settings ADD COLUMN Name TEXT;\nUPDATE Settings SET Value = 2 WHERE Name = 'DatabaseVersion';\n",
+         true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::system(("rm -rf '" + mDir + "/scripts' '" + mDir + "/out'").c_str());
+        write(std::string("scripts/") + c.script, c.text);
+        const int code
+            = run("dadez_seeddb", "--out Dadez/Data/danto.db --scripts '" + mDir + "/scripts' '" + schema + "'");
+        EXPECT_EQ(code == 0, c.builds) << log();
+        EXPECT_EQ(access((mDir + "/out/Dadez/Data/danto.db").c_str(), F_OK) == 0, c.builds)
+            << "a refused database must not be left in place";
+    }
 }
 
-TEST_F(ContentTools, TextTablesFallBackToTheReferenceLanguageAndRefuseUnreadableCells) {
-  const std::string voice = write("voice.txt", "languages: en fr\ncharacter A voice=+m1\nline vo_a A\n  en: Hi\n");
-  write("strings.txt", "languages: en fr\nPLAY\n  en: Play\n  fr: Jouer\nQUIT\n  en: Quit\n");
-  ASSERT_EQ(run("dadez_texttable", "--strings '" + mDir + "/strings.txt' --voice '" + voice + "' --voice-lines '" + mDir + "/lines.tsv'"), 0) << log();
-  EXPECT_EQ(read("out/Dadez/Script/Qelm.txt"), "TEXT_ID\tENGLISH_NTSC\tFRENCH_NTSC\nPLAY\tPlay\tJouer\t\nQUIT\tQuit\tQuit\t\n");
-  EXPECT_NE(log().find("QUIT has no fr text"), std::string::npos) << log();
-  EXPECT_EQ(read("out/Dadez/Script/VO.txt"), "SOUND_FILE_REFERENCE\tcharacter_name\tENGLISH_NTSC\tFRENCH_NTSC\nvo_a\tA\tHi\tHi\t\n");
-  EXPECT_EQ(read("lines.tsv"), "vo_a\ten\ten+m1\t50\t160\tHi\nvo_a\tfr\tfr+m1\t50\t160\tHi\n");
+TEST_F(ContentTools, TextTablesFallBackToTheReferenceLanguageAndRefuseUnreadableCells)
+{
+    const std::string voice = write("voice.txt", "languages: en fr\ncharacter A voice=+m1\nline vo_a A\n  en: Hi\n");
+    write("strings.txt", "languages: en fr\nPLAY\n  en: Play\n  fr: Jouer\nQUIT\n  en: Quit\n");
+    ASSERT_EQ(
+        run("dadez_texttable",
+            "--strings '" + mDir + "/strings.txt' --voice '" + voice + "' --voice-lines '" + mDir + "/lines.tsv'"),
+        0)
+        << log();
+    EXPECT_EQ(read("out/Dadez/Script/Qelm.txt"),
+              "TEXT_ID\tENGLISH_NTSC\tFRENCH_NTSC\nPLAY\tPlay\tJouer\t\nQUIT\tQuit\tQuit\t\n");
+    EXPECT_NE(log().find("QUIT has no fr text"), std::string::npos) << log();
+    EXPECT_EQ(read("out/Dadez/Script/VO.txt"),
+              "SOUND_FILE_REFERENCE\tcharacter_name\tENGLISH_NTSC\tFRENCH_NTSC\nvo_a\tA\tHi\tHi\t\n");
+    EXPECT_EQ(read("lines.tsv"), "vo_a\ten\ten+m1\t50\t160\tHi\nvo_a\tfr\tfr+m1\t50\t160\tHi\n");
 
-  for (const char* bad : {"languages: en\nX\n  en: \\nstarts with a line break\n", "languages: en\nX\n  en: a\ttab\n",
-                          "languages: en\nX\n  de: Hallo\n", "languages: en\nX\n  en: a\nX\n  en: b\n"}) {
-    write("strings.txt", bad);
-    EXPECT_EQ(run("dadez_texttable", "--strings '" + mDir + "/strings.txt' --voice '" + voice + "' --voice-lines '" + mDir + "/lines.tsv'"), 1) << bad;
-  }
+    for (const char* bad : {"languages: en\nX\n  en: \\nstarts with a line break\n", "languages: en\nX\n  en: a\ttab\n",
+                            "languages: en\nX\n  de: Hallo\n", "languages: en\nX\n  en: a\nX\n  en: b\n"})
+    {
+        write("strings.txt", bad);
+        EXPECT_EQ(
+            run("dadez_texttable",
+                "--strings '" + mDir + "/strings.txt' --voice '" + voice + "' --voice-lines '" + mDir + "/lines.tsv'"),
+            1)
+            << bad;
+    }
 }
 
-TEST_F(ContentTools, LevelSourcesMustBeRectangularPaletteMaps) {
-  const std::string good = "name l\nmap\nrrr\nrwr\nrrr\nend\nobject o cell=1,1 Type=spout\n";
-  ASSERT_EQ(run("dadez_levelimage", "--folder Dadez/Levels '" + write("l.level", good) + "'"), 0) << log();
-  EXPECT_NE(read("out/Dadez/Levels/l.xml").find("<GridLocation value=\"1,1\"/>"), std::string::npos);
-  for (const char* bad : {"name l\nmap\nrrr\nrr\nend\n", "name l\nmap\nrqr\nend\n", "name l\nmap\nrrr\n",
-                          "name l\nmap\nrrr\nend\nobject o cell=3,0 Type=spout\n", "name l\nmap\nrrr\nend\nregion 2,0 0,0\n"}) {
-    EXPECT_EQ(run("dadez_levelimage", "--folder Dadez/Levels '" + write("l.level", bad) + "'"), 1) << bad;
-  }
+TEST_F(ContentTools, LevelSourcesMustBeRectangularPaletteMaps)
+{
+    const std::string good = "name l\nmap\nrrr\nrwr\nrrr\nend\nobject o cell=1,1 Type=spout\n";
+    ASSERT_EQ(run("dadez_levelimage", "--folder Dadez/Levels '" + write("l.level", good) + "'"), 0) << log();
+    EXPECT_NE(read("out/Dadez/Levels/l.xml").find("<GridLocation value=\"1,1\"/>"), std::string::npos);
+    for (const char* bad :
+         {"name l\nmap\nrrr\nrr\nend\n", "name l\nmap\nrqr\nend\n", "name l\nmap\nrrr\n",
+          "name l\nmap\nrrr\nend\nobject o cell=3,0 Type=spout\n", "name l\nmap\nrrr\nend\nregion 2,0 0,0\n"})
+    {
+        EXPECT_EQ(run("dadez_levelimage", "--folder Dadez/Levels '" + write("l.level", bad) + "'"), 1) << bad;
+    }
 }
 
-TEST_F(ContentTools, AtlasSpillsOntoFurtherPagesAsPageChildren) {
-  // Five 100 x 100 images on pages of at most 256: four fit a page (with padding), so two pages.
-  const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\"><rect width=\"100\" height=\"100\" fill=\"#2ec4b6\"/></svg>";
-  std::string images;
-  for (int i = 0; i < 5; ++i) {
-    const std::string name = "img" + std::to_string(i);
-    write(name + ".svg", svg);
-    ASSERT_EQ(std::system(("rsvg-convert '" + mDir + "/" + name + ".svg' -o '" + mDir + "/" + name + ".png'").c_str()), 0);
-    images += " '" + mDir + "/" + name + ".png'";
-  }
-  ASSERT_EQ(run("dadez_atlas", "--atlas Dadez/Textures/big --base /Dadez/Textures/ --max-size 256" + images), 0) << log();
-  const std::string list = read("out/Dadez/Textures/big.imagelist");
-  EXPECT_EQ(list.find("<ImageList imgSize"), std::string::npos) << "several pages are Page children";
-  size_t pages = 0;
-  for (size_t at = list.find("<Page "); at != std::string::npos; at = list.find("<Page ", at + 1)) ++pages;
-  EXPECT_EQ(pages, 2u) << list;
-  EXPECT_NE(list.find("file=\"/Dadez/Textures/big_1.png\""), std::string::npos) << list;
-  EXPECT_EQ(read("out.list"), "Dadez/Textures/big_0.png\nDadez/Textures/big_1.png\nDadez/Textures/big.imagelist\n");
+TEST_F(ContentTools, AtlasSpillsOntoFurtherPagesAsPageChildren)
+{
+    // Five 100 x 100 images on pages of at most 256: four fit a page (with padding), so two pages.
+    const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\"><rect "
+                            "width=\"100\" height=\"100\" fill=\"#2ec4b6\"/></svg>";
+    std::string images;
+    for (int i = 0; i < 5; ++i)
+    {
+        const std::string name = "img" + std::to_string(i);
+        write(name + ".svg", svg);
+        ASSERT_EQ(
+            std::system(("rsvg-convert '" + mDir + "/" + name + ".svg' -o '" + mDir + "/" + name + ".png'").c_str()),
+            0);
+        images += " '" + mDir + "/" + name + ".png'";
+    }
+    ASSERT_EQ(run("dadez_atlas", "--atlas Dadez/Textures/big --base /Dadez/Textures/ --max-size 256" + images), 0)
+        << log();
+    const std::string list = read("out/Dadez/Textures/big.imagelist");
+    EXPECT_EQ(list.find("<ImageList imgSize"), std::string::npos) << "several pages are Page children";
+    size_t pages = 0;
+    for (size_t at = list.find("<Page "); at != std::string::npos; at = list.find("<Page ", at + 1))
+        ++pages;
+    EXPECT_EQ(pages, 2u) << list;
+    EXPECT_NE(list.find("file=\"/Dadez/Textures/big_1.png\""), std::string::npos) << list;
+    EXPECT_EQ(read("out.list"), "Dadez/Textures/big_0.png\nDadez/Textures/big_1.png\nDadez/Textures/big.imagelist\n");
 }
 
-}  // namespace
+} // namespace

@@ -7,17 +7,19 @@
 #include <filesystem>
 #include <ostream>
 
-namespace Dadez {
+namespace Dadez
+{
 void PrintTo(const Rgba8& colour, std::ostream* out)
 {
-    *out << "rgba(" << int(colour.r) << ", " << int(colour.g) << ", " << int(colour.b) << ", " << int(colour.a)
-         << ")";
+    *out << "rgba(" << int(colour.r) << ", " << int(colour.g) << ", " << int(colour.b) << ", " << int(colour.a) << ")";
 }
 } // namespace Dadez
 
-namespace TestSupport {
+namespace TestSupport
+{
 
-namespace {
+namespace
+{
 
 bool _currentSurfaceSize(int* width, int* height)
 {
@@ -38,7 +40,7 @@ bool _currentSurfaceSize(int* width, int* height)
 bool colourNear(Dadez::Rgba8 a, Dadez::Rgba8 b, int tolerance)
 {
     return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance
-           && std::abs(a.a - b.a) <= tolerance;
+        && std::abs(a.a - b.a) <= tolerance;
 }
 
 FrameCapture FrameCapture::read()

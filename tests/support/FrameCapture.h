@@ -11,12 +11,14 @@
 #include <utility>
 #include <string>
 
-namespace Dadez {
+namespace Dadez
+{
 // Lets gtest print colours in failure messages.
 void PrintTo(const Rgba8& colour, std::ostream* out);
 } // namespace Dadez
 
-namespace TestSupport {
+namespace TestSupport
+{
 
 class FrameCapture
 {
@@ -43,7 +45,10 @@ public:
     std::string saveForInspection(const std::string& name) const;
 
 private:
-    explicit FrameCapture(Dadez::FrameImage image) : mImage(std::move(image)) {}
+    explicit FrameCapture(Dadez::FrameImage image)
+        : mImage(std::move(image))
+    {
+    }
 
     Dadez::FrameImage mImage;
 };

@@ -2,12 +2,14 @@
 
 #include "EGLHeadlessContext.h"
 
-namespace TestSupport {
+namespace TestSupport
+{
 
 GLTestContext::GLTestContext(int width, int height)
 {
     mContext = Dadez::EGLHeadlessContext::create(width, height, &mError);
-    if (mContext && !mContext->makeCurrent()) {
+    if (mContext && !mContext->makeCurrent())
+    {
         mError = "the test context cannot be made current";
         mContext.reset();
     }

@@ -17,7 +17,8 @@
 #include <memory>
 #include <string>
 
-namespace TestSupport {
+namespace TestSupport
+{
 
 class GLTestContext
 {

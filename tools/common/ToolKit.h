@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-namespace DadezTools {
+namespace DadezTools
+{
 
 // Prints "<tool>: error: <message>" to the standard error stream and ends the program with 1.
 [[noreturn]] void fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -23,12 +24,13 @@ void writeFile(const std::string& path, const std::string& bytes);
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 void makeParentFolders(const std::string& path);
 
-struct Image {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> rgba;  // rows top first, 4 bytes a pixel
-  uint8_t* pixel(int x, int y) { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
-  const uint8_t* pixel(int x, int y) const { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
+struct Image
+{
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba; // rows top first, 4 bytes a pixel
+    uint8_t* pixel(int x, int y) { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
+    const uint8_t* pixel(int x, int y) const { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
 };
 bool loadImage(const std::string& path, Image& out);
 void writePng(const std::string& path, const Image& image);
@@ -39,7 +41,7 @@ std::vector<std::string> splitWhitespace(const std::string& text);
 std::vector<std::string> splitLines(const std::string& text);
 bool startsWith(const std::string& text, const std::string& prefix);
 std::string baseName(const std::string& path);       // "a/b/c.png" -> "c.png"
-std::string stripExtension(const std::string& name);  // "c.png" -> "c"
+std::string stripExtension(const std::string& name); // "c.png" -> "c"
 std::string joinPath(const std::string& a, const std::string& b);
 
 // The text-table column name of a two-letter language code ("en" -> "ENGLISH_NTSC"); empty when
@@ -51,29 +53,31 @@ bool splitKeyValue(const std::string& word, std::string& key, std::string& value
 
 // The files a tool wrote, relative to the content root, recorded in a list file that the
 // manifest step reads. Paths are recorded in the order written.
-class OutputList {
+class OutputList
+{
 public:
-  OutputList(std::string contentRoot, std::string listPath);
-  std::string absolute(const std::string& relative) const;
-  void add(const std::string& relative);
-  void writeText(const std::string& relative, const std::string& text);
-  void writePng(const std::string& relative, const Image& image);
-  void save() const;
+    OutputList(std::string contentRoot, std::string listPath);
+    std::string absolute(const std::string& relative) const;
+    void add(const std::string& relative);
+    void writeText(const std::string& relative, const std::string& text);
+    void writePng(const std::string& relative, const Image& image);
+    void save() const;
 
 private:
-  std::string mRoot;
-  std::string mListPath;
-  std::vector<std::string> mFiles;
+    std::string mRoot;
+    std::string mListPath;
+    std::vector<std::string> mFiles;
 };
 
 // Parses "--name value" pairs; the remaining words are positional.
-struct Arguments {
-  Arguments(int argc, char** argv);
-  std::string get(const std::string& name, const std::string& fallback = "") const;
-  std::string require(const std::string& name) const;
-  bool has(const std::string& name) const;
-  std::vector<std::pair<std::string, std::string>> named;
-  std::vector<std::string> positional;
+struct Arguments
+{
+    Arguments(int argc, char** argv);
+    std::string get(const std::string& name, const std::string& fallback = "") const;
+    std::string require(const std::string& name) const;
+    bool has(const std::string& name) const;
+    std::vector<std::pair<std::string, std::string>> named;
+    std::vector<std::string> positional;
 };
 
-}  // namespace DadezTools
+} // namespace DadezTools

@@ -11,7 +11,8 @@
 #include "Containers/SharedPtr.h"
 #include "Utilities/Callback.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
 class AnimationManager;
 class SkeletonActorCueAnimationTrack;
@@ -124,12 +125,10 @@ public:
     virtual void addNumericTrackToAnimation(const std::string& name, NumericAnimationTrack* track);
     virtual void addNodeTrackToAnimation(const std::string& name, NodeAnimationTrack* track);
     virtual void playAnimation(const std::string& name, AnimationPlaybackMode mode, int loops);
-    virtual void playAnimation(const std::string& name, float startTime,
-                               AnimationPlaybackMode mode, int loops);
-    virtual void crossFade(const std::string& name, float duration, AnimationPlaybackMode mode,
+    virtual void playAnimation(const std::string& name, float startTime, AnimationPlaybackMode mode, int loops);
+    virtual void crossFade(const std::string& name, float duration, AnimationPlaybackMode mode, int loops);
+    virtual void crossFade(const std::string& name, float startTime, float duration, AnimationPlaybackMode mode,
                            int loops);
-    virtual void crossFade(const std::string& name, float startTime, float duration,
-                           AnimationPlaybackMode mode, int loops);
     virtual void playCurrentAnimation();
     virtual void stopCurrentAnimation();
     virtual void pauseCurrentAnimation();

@@ -8,7 +8,8 @@
 #include "Animation/Curve.h"
 #include "Containers/SharedPtr.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
 class Animation;
 class Node;
@@ -33,8 +34,7 @@ public:
     void setCurve(const SharedPtr<Curve>& curve) { mCurve = curve; }
     const SharedPtr<Curve>& getCurve() const { return mCurve; }
     float getTrackLength() const;
-    void apply(AnimationBlendMode blendMode, float time, float weight, float scale,
-               bool screenSpace);
+    void apply(AnimationBlendMode blendMode, float time, float weight, float scale, bool screenSpace);
 
     // Set directly by the creator.
     int32_t mTargetKind = TK_FLOAT;
@@ -61,11 +61,19 @@ public:
     };
     enum CurveIndex
     {
-        CI_POSITION_X, CI_POSITION_Y, CI_POSITION_Z,
-        CI_SCALE_X, CI_SCALE_Y, CI_SCALE_Z,
-        CI_ANGLE_X, CI_ANGLE_Y, CI_ANGLE_Z,
+        CI_POSITION_X,
+        CI_POSITION_Y,
+        CI_POSITION_Z,
+        CI_SCALE_X,
+        CI_SCALE_Y,
+        CI_SCALE_Z,
+        CI_ANGLE_X,
+        CI_ANGLE_Y,
+        CI_ANGLE_Z,
         CI_SKEW,
-        CI_PIVOT_X, CI_PIVOT_Y, CI_PIVOT_Z,
+        CI_PIVOT_X,
+        CI_PIVOT_Y,
+        CI_PIVOT_Z,
         CI_COUNT
     };
 
@@ -79,14 +87,12 @@ public:
     void loadCurvesAngle(const std::string& x, const std::string& y, const std::string& z);
     void loadCurveSkewGradient(const std::string& path);
     void loadCurvesPivot(const std::string& x, const std::string& y, const std::string& z);
-    void setCurvePosition(const SharedPtr<Curve>& x, const SharedPtr<Curve>& y,
-                          const SharedPtr<Curve>& z);
+    void setCurvePosition(const SharedPtr<Curve>& x, const SharedPtr<Curve>& y, const SharedPtr<Curve>& z);
 
     float getTrackLength() const { return mLength; }
     uint32_t getChannelFlags() const { return mChannelFlags; }
     Node* getNode() const { return mNode; }
-    void apply(AnimationBlendMode blendMode, float time, float weight, float scale,
-               bool screenSpace);
+    void apply(AnimationBlendMode blendMode, float time, float weight, float scale, bool screenSpace);
 
     // An angle brought into (-pi, pi].
     static float wrapAngle(float angle);
@@ -122,8 +128,8 @@ public:
     SpriteAnimationTrack& operator=(const SpriteAnimationTrack&) = delete;
 
     void setAnimation(Animation* animation) { mAnimation = animation; }
-    void addSpriteAnimationEvent(float time, const std::string& animationName, bool loops,
-                                 float playOffset, bool singleFrame);
+    void addSpriteAnimationEvent(float time, const std::string& animationName, bool loops, float playOffset,
+                                 bool singleFrame);
     void apply(float time);
     void rewind() { mLastFired = -1; }
     // The time of the last event; 0 without events.

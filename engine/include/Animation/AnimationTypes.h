@@ -2,7 +2,8 @@
 
 #include <cstdint>
 
-namespace Orvel {
+namespace Orvel
+{
 
 enum AnimationPlaybackMode : int32_t
 {

@@ -10,7 +10,8 @@
 
 struct _xmlNode;
 
-namespace Orvel {
+namespace Orvel
+{
 
 class BasicBinaryReader;
 
@@ -77,33 +78,40 @@ struct CurveKey
         };
     };
 
-    CurveKey() : tangentIn(0.0f), tangentOut(0.0f), continuity(0), reserved(0) {}
-    CurveKey(float position_, float value, float tanIn = 0.0f, float tanOut = 0.0f,
-             int32_t continuity_ = CC_SMOOTH)
-        : position(position_), internalValue(value), tangentIn(tanIn), tangentOut(tanOut),
-          continuity(continuity_), reserved(0)
+    CurveKey()
+        : tangentIn(0.0f)
+        , tangentOut(0.0f)
+        , continuity(0)
+        , reserved(0)
     {
     }
-    static CurveKey bezier(float position, float value, float leftPosition, float leftValue,
-                           float rightPosition, float rightValue);
+    CurveKey(float position_, float value, float tanIn = 0.0f, float tanOut = 0.0f, int32_t continuity_ = CC_SMOOTH)
+        : position(position_)
+        , internalValue(value)
+        , tangentIn(tanIn)
+        , tangentOut(tanOut)
+        , continuity(continuity_)
+        , reserved(0)
+    {
+    }
+    static CurveKey bezier(float position, float value, float leftPosition, float leftValue, float rightPosition,
+                           float rightValue);
 
     static CurveContinuity curveContinuityFromString(const std::string& text);
 
     // Decoders of compressed keys; each reads one key and reports false when the record ends early.
-    bool fillStandardOneByteCompression(float positionStep, float positionMin, float valueStep,
-                                        float valueMin, BasicBinaryReader& reader);
-    bool fillStandardTwoByteCompression(float positionStep, float positionMin, float valueStep,
-                                        float valueMin, BasicBinaryReader& reader);
-    bool fillPositionValueOneByteCompression(float positionStep, float positionMin,
-                                             float valueStep, float valueMin,
+    bool fillStandardOneByteCompression(float positionStep, float positionMin, float valueStep, float valueMin,
+                                        BasicBinaryReader& reader);
+    bool fillStandardTwoByteCompression(float positionStep, float positionMin, float valueStep, float valueMin,
+                                        BasicBinaryReader& reader);
+    bool fillPositionValueOneByteCompression(float positionStep, float positionMin, float valueStep, float valueMin,
                                              BasicBinaryReader& reader);
-    bool fillPositionValueTwoByteCompression(float positionStep, float positionMin,
-                                             float valueStep, float valueMin,
+    bool fillPositionValueTwoByteCompression(float positionStep, float positionMin, float valueStep, float valueMin,
                                              BasicBinaryReader& reader);
-    bool fillBezierOneByteCompression(float positionStep, float positionMin, float valueStep,
-                                      float valueMin, BasicBinaryReader& reader);
-    bool fillBezierTwoByteCompression(float positionStep, float positionMin, float valueStep,
-                                      float valueMin, BasicBinaryReader& reader);
+    bool fillBezierOneByteCompression(float positionStep, float positionMin, float valueStep, float valueMin,
+                                      BasicBinaryReader& reader);
+    bool fillBezierTwoByteCompression(float positionStep, float positionMin, float valueStep, float valueMin,
+                                      BasicBinaryReader& reader);
 
     void printStandard(int severity) const;
     void printBezier(int severity) const;
@@ -135,9 +143,8 @@ public:
     // Appends a key after the last one; a key not after the last is logged and refused.
     bool addCurveKey(const CurveKey& key);
     // The loaders' step that may hold back a key closer than threshold to the last value.
-    bool addCurveKeyOptional(const CurveKey& key, float threshold, CurveKey& heldKey,
-                             float& lastValue, bool& held, std::vector<uint32_t>& skipped,
-                             uint32_t index);
+    bool addCurveKeyOptional(const CurveKey& key, float threshold, CurveKey& heldKey, float& lastValue, bool& held,
+                             std::vector<uint32_t>& skipped, uint32_t index);
 
     float getLastTime() const;
     uint32_t getKeyCount() const { return mKeys.size(); }
@@ -162,27 +169,23 @@ public:
     virtual MinMax getMinMaxKeyValue() const;
     virtual MinMax getMinMaxKeyPosition() const;
     virtual uint32_t writeToBuffer(uint8_t* buffer) const;
-    virtual uint32_t writeToBuffer(uint8_t* buffer, uint32_t flags,
-                                   const CompressionRecord& positionRecord,
+    virtual uint32_t writeToBuffer(uint8_t* buffer, uint32_t flags, const CompressionRecord& positionRecord,
                                    const CompressionRecord& valueRecord) const;
-    virtual void computeTangents() {}
+    virtual void computeTangents() { }
     virtual void print(int severity) const;
 
     // Binary record readers; false when the record is malformed or runs past the buffer.
     virtual bool readUncompressed(BasicBinaryReader& reader);
-    virtual bool readCompressed(BasicBinaryReader& reader, uint32_t flags,
-                                const CompressionRecord& positionRecord,
+    virtual bool readCompressed(BasicBinaryReader& reader, uint32_t flags, const CompressionRecord& positionRecord,
                                 const CompressionRecord& valueRecord, float threshold);
 
 protected:
     virtual float _evaluateCurve(float position, float offset) const = 0;
-    virtual bool _loadCompressedKeys(BasicBinaryReader& reader, uint32_t flags,
-                                     const CompressionRecord& positionRecord,
+    virtual bool _loadCompressedKeys(BasicBinaryReader& reader, uint32_t flags, const CompressionRecord& positionRecord,
                                      const CompressionRecord& valueRecord, float threshold,
                                      std::vector<uint32_t>& skipped);
     bool _readKeysAndLoops(BasicBinaryReader& reader);
-    uint32_t _writeCompressedStandardKeys(uint8_t* buffer, uint32_t flags,
-                                          const CompressionRecord& positionRecord,
+    uint32_t _writeCompressedStandardKeys(uint8_t* buffer, uint32_t flags, const CompressionRecord& positionRecord,
                                           const CompressionRecord& valueRecord) const;
     void _updateTimeRange();
 
@@ -235,8 +238,7 @@ public:
     uint32_t writeToBuffer(uint8_t* buffer, uint32_t flags, const CompressionRecord& positionRecord,
                            const CompressionRecord& valueRecord) const override;
     bool readUncompressed(BasicBinaryReader& reader) override;
-    bool readCompressed(BasicBinaryReader& reader, uint32_t flags,
-                        const CompressionRecord& positionRecord,
+    bool readCompressed(BasicBinaryReader& reader, uint32_t flags, const CompressionRecord& positionRecord,
                         const CompressionRecord& valueRecord, float threshold) override;
 
     // Appends a key with the easing function that shapes the segment after it.
@@ -266,8 +268,7 @@ public:
 
 protected:
     float _evaluateCurve(float position, float offset) const override;
-    bool _loadCompressedKeys(BasicBinaryReader& reader, uint32_t flags,
-                             const CompressionRecord& positionRecord,
+    bool _loadCompressedKeys(BasicBinaryReader& reader, uint32_t flags, const CompressionRecord& positionRecord,
                              const CompressionRecord& valueRecord, float threshold,
                              std::vector<uint32_t>& skipped) override;
 };
@@ -276,7 +277,7 @@ protected:
 // record; null for an unknown kind or a malformed record (the reader then stands anywhere).
 Curve* createCurveForTypeFromBuffer(uint32_t type, BasicBinaryReader& reader);
 Curve* createCurveForTypeFromBuffer(uint32_t type, uint32_t flags, BasicBinaryReader& reader,
-                                    const CompressionRecord& positionRecord,
-                                    const CompressionRecord& valueRecord, float threshold);
+                                    const CompressionRecord& positionRecord, const CompressionRecord& valueRecord,
+                                    float threshold);
 
 } // namespace Orvel

@@ -11,7 +11,8 @@
 #include "Containers/SharedPtr.h"
 #include "Utilities/Callback.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
 class FileManager;
 class BasicBinaryReader;
@@ -58,8 +59,7 @@ public:
     static CurveManager* getManager();
 
     // Fills curveOut and calls callback (may be empty) with a CurveLoadedParameters.
-    void getCurve(SharedPtr<Curve>& curveOut, const std::string& path,
-                  const SharedPtr<Callback>& callback);
+    void getCurve(SharedPtr<Curve>& curveOut, const std::string& path, const SharedPtr<Callback>& callback);
     // Reads a collection, keeping only curves whose folder name is in names (empty keeps all).
     void loadCurveCollection(const std::string& path, const SharedPtr<Callback>& callback,
                              const std::set<std::string>& names);
@@ -68,8 +68,8 @@ public:
 
     // Parses a collection's bytes as if they had been read from path; false (nothing entered,
     // an error logged) for a file that is not a valid collection.
-    bool loadCurveCollectionFromMemory(const std::string& path, const uint8_t* data,
-                                       uint64_t size, const std::set<std::string>& names);
+    bool loadCurveCollectionFromMemory(const std::string& path, const uint8_t* data, uint64_t size,
+                                       const std::set<std::string>& names);
 
     bool hasCurve(const std::string& key) const { return mCurves.count(key) != 0; }
     // The cached curve of a key, or an empty pointer; never reads a file.
@@ -99,8 +99,7 @@ private:
     };
     bool _readCollection(BasicBinaryReader& reader, std::vector<ParsedCurve>& parsed);
     bool _readVersion1(BasicBinaryReader& reader, std::vector<ParsedCurve>& parsed);
-    bool _readVersion2Or3(BasicBinaryReader& reader, uint32_t version,
-                          std::vector<ParsedCurve>& parsed);
+    bool _readVersion2Or3(BasicBinaryReader& reader, uint32_t version, std::vector<ParsedCurve>& parsed);
     uint32_t _nextID();
 
     std::map<std::string, CurveMapEntry> mCurves;

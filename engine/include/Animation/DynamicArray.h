@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <utility>
 
-namespace Orvel {
+namespace Orvel
+{
 
 // A small growable array: the capacity doubles when an append finds it full.
 template <typename T>
@@ -15,7 +16,9 @@ public:
     explicit DynamicArray(uint32_t capacity) { reserve(capacity); }
     DynamicArray(const DynamicArray& other) { _copyFrom(other); }
     DynamicArray(DynamicArray&& other) noexcept
-        : mSize(other.mSize), mCapacity(other.mCapacity), mData(other.mData)
+        : mSize(other.mSize)
+        , mCapacity(other.mCapacity)
+        , mData(other.mData)
     {
         other.mSize = other.mCapacity = 0;
         other.mData = nullptr;

@@ -13,7 +13,8 @@
 #include "Math/Vector2.h"
 #include "Utilities/Callback.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
 class Skeleton;
 class SpriteBatch;

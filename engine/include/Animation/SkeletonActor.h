@@ -12,7 +12,8 @@
 #include "Math/Vector2.h"
 #include "Utilities/Callback.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
 class Animation;
 class DrawableNode;
@@ -75,7 +76,10 @@ public:
 
     struct EventActionData
     {
-        explicit EventActionData(int16_t type) : mActionType(type) {}
+        explicit EventActionData(int16_t type)
+            : mActionType(type)
+        {
+        }
         virtual ~EventActionData() = default;
         int16_t mMarkerId = -1;
         int16_t mActionType;
@@ -83,7 +87,10 @@ public:
 
     struct SoundActionData : EventActionData
     {
-        SoundActionData() : EventActionData(AT_SOUND) {}
+        SoundActionData()
+            : EventActionData(AT_SOUND)
+        {
+        }
         int mSoundGroup = -1;
         int mSpecificSound = -1;
         std::string mSoundFile;
@@ -93,9 +100,22 @@ public:
 
     struct PropActionData : EventActionData
     {
-        enum GivenFlags { GIVEN_VISIBLE = 2, GIVEN_ANIMATION = 4, GIVEN_LAYER = 16 };
-        enum SceneChange { SCENE_NONE = 0, SCENE_SHOW = 1, SCENE_HIDE = 2 };
-        PropActionData() : EventActionData(AT_PROP) {}
+        enum GivenFlags
+        {
+            GIVEN_VISIBLE = 2,
+            GIVEN_ANIMATION = 4,
+            GIVEN_LAYER = 16
+        };
+        enum SceneChange
+        {
+            SCENE_NONE = 0,
+            SCENE_SHOW = 1,
+            SCENE_HIDE = 2
+        };
+        PropActionData()
+            : EventActionData(AT_PROP)
+        {
+        }
         int mPlaybackMode = 0;
         int mGiven = 0;
         float mPlayOffset = 0.0f;
@@ -109,7 +129,10 @@ public:
 
     struct AnimationActionData : EventActionData
     {
-        AnimationActionData() : EventActionData(AT_ANIMATION) {}
+        AnimationActionData()
+            : EventActionData(AT_ANIMATION)
+        {
+        }
         std::string mAnimation;
         float mPlayOffset = 0.0f;
         int mLoops = 0;
@@ -119,7 +142,10 @@ public:
 
     struct EmitterActionData : EventActionData
     {
-        EmitterActionData() : EventActionData(AT_EMITTER) {}
+        EmitterActionData()
+            : EventActionData(AT_EMITTER)
+        {
+        }
         int mEmitterIndex = -1;
         int mParticleCount = -2; // -2 leaves the emitter's count
         bool mActive = false;
@@ -185,8 +211,8 @@ public:
                                 AnimationPlaybackMode mode, int loops, bool crossFade);
     void _playAnimation(int index, AnimationSoundState soundState, float playOffset, AnimationPlaybackMode mode,
                         int loops, bool crossFade);
-    void _playAnimationFromGroup(int identifier, AnimationSoundState soundState, AnimationPlaybackMode mode,
-                                 int loops, bool crossFade);
+    void _playAnimationFromGroup(int identifier, AnimationSoundState soundState, AnimationPlaybackMode mode, int loops,
+                                 bool crossFade);
     std::string playNextAnimation(bool forward, AnimationPlaybackMode mode, bool crossFade);
     bool isCurrentAnimationMemberOfGroup(const std::string& groupName) const;
 

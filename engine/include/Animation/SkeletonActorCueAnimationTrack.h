@@ -6,7 +6,8 @@
 #include "Animation/AnimationTypes.h"
 #include "Animation/SkeletonActor.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
 // Starts or pauses animations of a skeleton actor at given times of a keyframe animation. The
 // owning animation applies it with its applied time after every update; the track fires at most one

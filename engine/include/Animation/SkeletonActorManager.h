@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-namespace Orvel {
+namespace Orvel
+{
 
 class SkeletonActor;
 
@@ -33,8 +34,7 @@ public:
     static SkeletonActorManager* getInstancePtr();
 
     SkeletonActor* getSkeletonActorWithID(const std::string& channel, const std::string& id,
-                                          CreationCollisionBehavior collisionBehavior,
-                                          ChannelBehavior channelBehavior);
+                                          CreationCollisionBehavior collisionBehavior, ChannelBehavior channelBehavior);
     bool clearChannel(const std::string& channel);
     size_t getActorCount(const std::string& channel) const;
 

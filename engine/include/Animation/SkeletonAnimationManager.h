@@ -6,7 +6,8 @@
 
 #include "Animation/Animation.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
 class BasicBinaryReader;
 class Skeleton;

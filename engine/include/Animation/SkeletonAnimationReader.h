@@ -6,7 +6,8 @@
 
 #include <libxml/tree.h>
 
-namespace Orvel {
+namespace Orvel
+{
 
 class Animation;
 class AnimationManager;
@@ -49,18 +50,16 @@ public:
 
     // A new animation from an "Animation" element; a node the skeleton lacks is logged (FATAL) and
     // its track left out, a sprite it lacks skips that sprite track.
-    static Animation* createAnimationFromXmlNode(xmlNodePtr element, Skeleton* skeleton,
-                                                 AnimationManager* manager);
+    static Animation* createAnimationFromXmlNode(xmlNodePtr element, Skeleton* skeleton, AnimationManager* manager);
     // Reads the rest of a record whose name and size were read; null when the record does not fit
     // the buffer or names a node or sprite the skeleton lacks (logged).
-    static Animation* createAnimationFromBinary(BasicBinaryReader& reader, const std::string& name,
-                                                Skeleton* skeleton, AnimationManager* manager);
+    static Animation* createAnimationFromBinary(BasicBinaryReader& reader, const std::string& name, Skeleton* skeleton,
+                                                AnimationManager* manager);
 
     // Reads the fields after the record size; false when the bytes run out.
     static bool readRecordBody(BasicBinaryReader& reader, AnimationRecord& record);
     // Builds an animation from a parsed record; null (logged) when a node or sprite is missing.
-    static Animation* buildAnimation(const AnimationRecord& record, Skeleton* skeleton,
-                                     AnimationManager* manager);
+    static Animation* buildAnimation(const AnimationRecord& record, Skeleton* skeleton, AnimationManager* manager);
 };
 
 } // namespace Orvel

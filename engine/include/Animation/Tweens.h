@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <string>
 
-namespace Orvel {
+namespace Orvel
+{
 
 // The engine's easing functions: f(t, b, c, d) shapes a change c from the start value b over the
 // duration d; t is the time elapsed. Each returns b at t = 0 and b + c at t = d.

@@ -36,12 +36,12 @@ public:
     Property(const char* value) { setValue(value); }
     Property(bool value) { setValue(value); }
     template <std::integral I>
-        requires(!std::same_as<I, bool>)
-    Property(I value)
+    requires(!std::same_as<I, bool>) Property(I value) { setValue(value); }
+    template <std::floating_point F>
+    Property(F value)
     {
         setValue(value);
     }
-    template <std::floating_point F> Property(F value) { setValue(value); }
     Property(const Vector2& value) { setValue(value); }
     Property(const Rect& value) { setValue(value); }
     Property(const Color& value) { setValue(value); }
@@ -54,8 +54,7 @@ public:
     void setValue(bool value);
     // Decimal, with a minus sign when negative.
     template <std::integral I>
-        requires(!std::same_as<I, bool>)
-    void setValue(I value)
+    requires(!std::same_as<I, bool>) void setValue(I value)
     {
         mType = PT_INT;
         mText = std::to_string(value);

@@ -54,17 +54,19 @@ struct SharedPtrCounts
     bool releaseWeak() { return mWeakReferences.fetch_sub(1, std::memory_order_acq_rel) == 1; }
 };
 
-template <class T> class WeakPtr;
+template <class T>
+class WeakPtr;
 
 // A reference-counted pointer. The last strong release deletes the object (through its virtual
 // destructor where it has one); the count record goes when no shared or weak pointer is left.
-template <class T> class SharedPtr
+template <class T>
+class SharedPtr
 {
 public:
     using element_type = T;
 
     SharedPtr() = default;
-    SharedPtr(std::nullptr_t) {}
+    SharedPtr(std::nullptr_t) { }
 
     // Adopts the object; a null pointer gives an empty shared pointer without a count record.
     template <class Y, class = std::enable_if_t<std::is_convertible_v<Y*, T*>>>
@@ -156,10 +158,14 @@ public:
     bool hasCountRecord() const { return mCounts != nullptr; }
 
 private:
-    template <class Y> friend class SharedPtr;
-    template <class Y> friend class WeakPtr;
-    template <class To, class From> friend SharedPtr<To> static_pointer_cast(const SharedPtr<From>& from);
-    template <class To, class From> friend SharedPtr<To> dynamic_pointer_cast(const SharedPtr<From>& from);
+    template <class Y>
+    friend class SharedPtr;
+    template <class Y>
+    friend class WeakPtr;
+    template <class To, class From>
+    friend SharedPtr<To> static_pointer_cast(const SharedPtr<From>& from);
+    template <class To, class From>
+    friend SharedPtr<To> dynamic_pointer_cast(const SharedPtr<From>& from);
 
     // Takes one strong reference that the caller already added.
     SharedPtr(T* resource, SharedPtrCounts* counts)
@@ -186,19 +192,26 @@ private:
     SharedPtrCounts* mCounts = nullptr;
 };
 
-template <class T, class U> bool operator==(const SharedPtr<T>& a, const SharedPtr<U>& b)
+template <class T, class U>
+bool operator==(const SharedPtr<T>& a, const SharedPtr<U>& b)
 {
     return a.get() == b.get();
 }
-template <class T> bool operator==(const SharedPtr<T>& a, std::nullptr_t) { return a.get() == nullptr; }
+template <class T>
+bool operator==(const SharedPtr<T>& a, std::nullptr_t)
+{
+    return a.get() == nullptr;
+}
 // Orders by address, so shared pointers can key ordered containers.
-template <class T, class U> bool operator<(const SharedPtr<T>& a, const SharedPtr<U>& b)
+template <class T, class U>
+bool operator<(const SharedPtr<T>& a, const SharedPtr<U>& b)
 {
     return std::less<const void*>()(a.get(), b.get());
 }
 
 // The same object seen as another type (a static conversion), sharing the count record.
-template <class To, class From> SharedPtr<To> static_pointer_cast(const SharedPtr<From>& from)
+template <class To, class From>
+SharedPtr<To> static_pointer_cast(const SharedPtr<From>& from)
 {
     if (!from.mResource)
         return SharedPtr<To>();
@@ -207,7 +220,8 @@ template <class To, class From> SharedPtr<To> static_pointer_cast(const SharedPt
 }
 
 // The same object seen as another type when it is one (a dynamic conversion); empty otherwise.
-template <class To, class From> SharedPtr<To> dynamic_pointer_cast(const SharedPtr<From>& from)
+template <class To, class From>
+SharedPtr<To> dynamic_pointer_cast(const SharedPtr<From>& from)
 {
     To* converted = dynamic_cast<To*>(from.mResource);
     if (!converted)
@@ -217,7 +231,8 @@ template <class To, class From> SharedPtr<To> dynamic_pointer_cast(const SharedP
 }
 
 // A pointer that watches an object held by shared pointers without keeping it alive.
-template <class T> class WeakPtr
+template <class T>
+class WeakPtr
 {
 public:
     WeakPtr() = default;

@@ -14,20 +14,24 @@
 #include "Math/Vector2.h"
 #include "Utilities/Callback.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
 class Texture;
 class BitmapFont;
 
 // Record of the load callback: result 1 loaded, 3 the file was not found.
-struct BitmapFontLoadParameters {
+struct BitmapFontLoadParameters
+{
     int32_t result = 0;
     BitmapFont* font = nullptr;
 };
 
-class BitmapFont {
+class BitmapFont
+{
 public:
-    struct GlyphInfo {
+    struct GlyphInfo
+    {
         uint32_t code = 0;
         Rect uv;
         Vector2 size;
@@ -39,11 +43,19 @@ public:
     // A number unique over the process for each state of a font that measuring depends on: a new
     // one is taken when the font loads, gains a glyph or a kerning, and by every copy, so that a
     // measure cached under one number is never used for different glyphs.
-    class MeasureStamp {
+    class MeasureStamp
+    {
     public:
-        MeasureStamp() : mValue(_next()) {}
-        MeasureStamp(const MeasureStamp&) : mValue(_next()) {}
-        MeasureStamp& operator=(const MeasureStamp&) {
+        MeasureStamp()
+            : mValue(_next())
+        {
+        }
+        MeasureStamp(const MeasureStamp&)
+            : mValue(_next())
+        {
+        }
+        MeasureStamp& operator=(const MeasureStamp&)
+        {
             mValue = _next();
             return *this;
         }

@@ -6,11 +6,14 @@
 
 #include "Math/Vector2.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
-class Camera {
+class Camera
+{
 public:
-    enum CameraMovement {
+    enum CameraMovement
+    {
         CM_DOLLY = 0,
         CM_LINEAR_DOLLY = 1,
         CM_ZOOM = 2,
@@ -68,7 +71,8 @@ private:
 };
 
 // Plays a queue of scripted camera movements, each with a delay before and a hold after it.
-class CameraController {
+class CameraController
+{
 public:
     CameraController() = default;
 

@@ -6,9 +6,11 @@
 #include "Math/Color.h"
 #include "Math/Vector2.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
-class CircleHelper {
+class CircleHelper
+{
 public:
     // Draws a sector of `sweep` degrees (clamped to 0..360) starting straight up and turning towards
     // negative x, rotated by `angle` and scaled by `radius`; mirrored vertically unless upright.

@@ -5,7 +5,8 @@
 
 #include "SceneGraph/Node.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
 class SpriteBatch;
 

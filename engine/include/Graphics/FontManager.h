@@ -7,9 +7,11 @@
 
 #include "Graphics/BitmapFont.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
-class FontManager {
+class FontManager
+{
 public:
     static FontManager* getInstancePtr();
 

@@ -5,9 +5,11 @@
 #include <GLES/gl.h>
 #include <GLES/glext.h>
 
-namespace Orvel {
+namespace Orvel
+{
 
-struct GLExtensionFunctions {
+struct GLExtensionFunctions
+{
     PFNGLGENFRAMEBUFFERSOESPROC genFramebuffers = nullptr;
     PFNGLDELETEFRAMEBUFFERSOESPROC deleteFramebuffers = nullptr;
     PFNGLBINDFRAMEBUFFEROESPROC bindFramebuffer = nullptr;
@@ -17,9 +19,10 @@ struct GLExtensionFunctions {
     PFNGLBINDVERTEXARRAYOESPROC bindVertexArray = nullptr;
     PFNGLDELETEVERTEXARRAYSOESPROC deleteVertexArrays = nullptr;
 
-    bool hasFramebuffers() const {
-        return genFramebuffers && deleteFramebuffers && bindFramebuffer && framebufferTexture2D &&
-               checkFramebufferStatus;
+    bool hasFramebuffers() const
+    {
+        return genFramebuffers && deleteFramebuffers && bindFramebuffer && framebufferTexture2D
+            && checkFramebufferStatus;
     }
     bool hasVertexArrays() const { return genVertexArrays && bindVertexArray && deleteVertexArrays; }
 };

@@ -12,18 +12,23 @@
 #include <cstdint>
 #include <optional>
 
-namespace Orvel {
+namespace Orvel
+{
 
 // How a run of vertices combines its vertex colour with the texture.
-enum VertexColorBlendMode : int32_t {
+enum VertexColorBlendMode : int32_t
+{
     VCBM_MODULATE = 0, // texture times vertex colour
     VCBM_ADDITIVE = 1, // texture plus vertex colour, alpha multiplied
 };
 
-class GraphicsGL {
+class GraphicsGL
+{
 public:
-    struct State {
-        struct Texture {
+    struct State
+    {
+        struct Texture
+        {
             bool textureEnabled = false;
             bool textureClientStateEnabled = false;
             uint32_t boundTexture = 0;
@@ -47,7 +52,8 @@ public:
 
     // The cache of one context. Its state is filled (and GL reset to the start-up values) the first
     // time the cache is used while its context is current.
-    class ContextCache {
+    class ContextCache
+    {
     public:
         ContextCache() = default;
         ContextCache(const ContextCache&) = delete;
@@ -60,7 +66,8 @@ public:
         uint64_t mTextureNamesSeen = 0; // generation of texture names this cache's bindings know
     };
 
-    struct Extensions {
+    struct Extensions
+    {
         bool mappedBuffers = false;
         bool renderToTexture = false;
     };

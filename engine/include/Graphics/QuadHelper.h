@@ -8,9 +8,11 @@
 #include "Math/Rect.h"
 #include "Math/Vector2.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
-class QuadHelper {
+class QuadHelper
+{
 public:
     // Draws one textured quad centred on the position; the UV rectangle's far v edge maps onto the
     // quad's lower edge. The wrap values and the flag are accepted for callers and have no effect.

@@ -18,22 +18,26 @@
 #include "Math/Vector2.h"
 #include "Math/Vector3.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
 class Texture;
 class BitmapFont;
 
 // One vertex as sent to GL: 24 bytes.
-struct PositionTextureColorVert {
+struct PositionTextureColorVert
+{
     float x, y, z;
     float u, v;
     uint8_t r, g, b, a;
 };
 static_assert(sizeof(PositionTextureColorVert) == 24, "vertex layout is sent to GL as is");
 
-class SpriteBatch {
+class SpriteBatch
+{
 public:
-    enum BatchMode : int32_t {
+    enum BatchMode : int32_t
+    {
         BM_CLOSED = 0,
         BM_IMMEDIATE = 1,
         BM_IMMEDIATE_LAYERED = 2,
@@ -42,23 +46,27 @@ public:
         BM_DEPTH = 5,
     };
 
-    enum DrawMode : int32_t {
+    enum DrawMode : int32_t
+    {
         DM_TRIANGLE_STRIP = 1,
         DM_TRIANGLE_FAN = 2,
     };
 
-    enum Justification : int32_t {
+    enum Justification : int32_t
+    {
         JUSTIFICATION_CENTER = 0,
         JUSTIFICATION_RIGHT = 1,
         JUSTIFICATION_LEFT = 2,
     };
 
-    struct BlendSection {
+    struct BlendSection
+    {
         VertexColorBlendMode mode;
         int count;
     };
 
-    struct DrawAction {
+    struct DrawAction
+    {
         uint32_t texture = 0;
         int layer = 0;
         float depth = 0.0f;
@@ -115,8 +123,7 @@ public:
     void drawString(int layer, BitmapFont* font, const std::string& text, const Vector2& position, float angle,
                     float scale, const Color& color, Justification justification);
     void drawStringClipped(int layer, BitmapFont* font, const std::string& text, const Vector2& position,
-                           const Rect& clip, float angle, float scale, const Color& color,
-                           Justification justification);
+                           const Rect& clip, float angle, float scale, const Color& color, Justification justification);
 
     // Read access for diagnostics and tests.
     int getCurrentLayer() const { return mCurrentLayer; }
@@ -133,7 +140,11 @@ public:
     const TextMeasureCache& getTextMeasures() const { return mTextMeasures; }
 
 private:
-    enum Routing { ROUTE_QUAD, ROUTE_OTHER };
+    enum Routing
+    {
+        ROUTE_QUAD,
+        ROUTE_OTHER
+    };
 
     bool _reject();
     void _openNextLayer();
@@ -170,12 +181,12 @@ private:
     // Text helpers.
     void _drawStringDispatch(BitmapFont* font, const std::string& text, const Vector2& position, float angle,
                              float scale, const Color& color, Justification justification);
-    void _drawStringLeft(BitmapFont* font, const std::string& text, const Vector2& position, float angle,
-                         float scale, const Color& color);
-    void _drawStringCenter(BitmapFont* font, const std::string& text, const Vector2& position, float angle,
-                           float scale, const Color& color);
-    void _drawStringRight(BitmapFont* font, const std::string& text, const Vector2& position, float angle,
-                          float scale, const Color& color);
+    void _drawStringLeft(BitmapFont* font, const std::string& text, const Vector2& position, float angle, float scale,
+                         const Color& color);
+    void _drawStringCenter(BitmapFont* font, const std::string& text, const Vector2& position, float angle, float scale,
+                           const Color& color);
+    void _drawStringRight(BitmapFont* font, const std::string& text, const Vector2& position, float angle, float scale,
+                          const Color& color);
     void _drawStringLeftClip(BitmapFont* font, const std::string& text, const Vector2& position, const Rect& clip,
                              float angle, float scale, const Color& color);
     void _drawStringCenterClip(BitmapFont* font, const std::string& text, const Vector2& position, const Rect& clip,
@@ -192,7 +203,8 @@ private:
     int mNextLayer = 0;
     int mCurrentLayer = 0;
 
-    struct LookupCache {
+    struct LookupCache
+    {
         int layer = -1;
         uint32_t texture = 0xFFFFFFFFu;
         DrawMode drawMode = DM_TRIANGLE_STRIP;

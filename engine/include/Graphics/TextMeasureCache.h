@@ -11,20 +11,24 @@
 
 #include "Math/Vector2.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
 class BitmapFont;
 
-class TextMeasureCache {
+class TextMeasureCache
+{
 public:
-    struct Line {
+    struct Line
+    {
         std::string text;
         Vector2 size; // at scale 1
     };
-    struct Entry {
+    struct Entry
+    {
         uint64_t fontStamp = 0;
-        Vector2 size;               // the whole text at scale 1
-        std::vector<Line> lines;    // the text cut at each newline, each measured at scale 1
+        Vector2 size;            // the whole text at scale 1
+        std::vector<Line> lines; // the text cut at each newline, each measured at scale 1
     };
 
     // The measure of the text in the font; valid until the next call.

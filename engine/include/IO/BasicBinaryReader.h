@@ -27,7 +27,8 @@ public:
     BasicBinaryReader(const void* buffer, uint64_t size);
 
     // Copies sizeof(T) bytes (a plain value, little-endian on disk as in memory) and advances.
-    template <class T> bool read(T& value)
+    template <class T>
+    bool read(T& value)
     {
         static_assert(std::is_trivially_copyable_v<T>, "read() copies plain values only");
         if (!_canRead(sizeof(T)))

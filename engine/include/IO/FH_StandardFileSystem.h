@@ -22,8 +22,7 @@ public:
 
     void fileExists(const std::string& name, const SharedPtr<Callback>& callback,
                     const PropertyList* userData) override;
-    void readFile(const std::string& name, const SharedPtr<Callback>& callback,
-                  const PropertyList* userData) override;
+    void readFile(const std::string& name, const SharedPtr<Callback>& callback, const PropertyList* userData) override;
     const char* getName() const override { return "FILE_SYSTEM"; }
 
     void addBasePath(const std::string& directory, uint32_t priority);

@@ -19,8 +19,7 @@ public:
 
     void fileExists(const std::string& name, const SharedPtr<Callback>& callback,
                     const PropertyList* userData) override;
-    void readFile(const std::string& name, const SharedPtr<Callback>& callback,
-                  const PropertyList* userData) override;
+    void readFile(const std::string& name, const SharedPtr<Callback>& callback, const PropertyList* userData) override;
     const char* getName() const override { return "ZIP"; }
 
     const std::vector<std::string>& getEntryNames() const { return mEntryNames; }

@@ -20,10 +20,10 @@ class FileHandler
 public:
     virtual ~FileHandler() = default;
 
-    virtual void fileExists(const std::string& name, const SharedPtr<Callback>& callback,
-                            const PropertyList* userData) = 0;
-    virtual void readFile(const std::string& name, const SharedPtr<Callback>& callback,
-                          const PropertyList* userData) = 0;
+    virtual void fileExists(const std::string& name, const SharedPtr<Callback>& callback, const PropertyList* userData)
+        = 0;
+    virtual void readFile(const std::string& name, const SharedPtr<Callback>& callback, const PropertyList* userData)
+        = 0;
     virtual const char* getName() const = 0;
 
 protected:

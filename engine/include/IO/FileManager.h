@@ -34,11 +34,11 @@ enum FileResultCode : int32_t
 struct ReadFileCallbackParameters
 {
     int32_t result = ResultCode_ErrorFileNotFound;
-    std::string path;           // the name found (device tag included), or the requested path
+    std::string path; // the name found (device tag included), or the requested path
     unsigned char* buffer = nullptr;
     uint32_t length = 0;
-    std::string fullPath;       // file-system path or archive entry the bytes came from
-    std::string handlerName;    // "FILE_SYSTEM", "ZIP" or "NOT_FOUND"
+    std::string fullPath;                   // file-system path or archive entry the bytes came from
+    std::string handlerName;                // "FILE_SYSTEM", "ZIP" or "NOT_FOUND"
     const PropertyList* userData = nullptr; // the caller's list, never null
 };
 
@@ -55,10 +55,10 @@ struct FileExistsCallbackParameters
 // One request in flight, stored under the name being tried.
 struct FileRecord
 {
-    std::string path;           // as the caller requested it
-    int32_t tagIndex = 0;       // the tag tried last
+    std::string path;     // as the caller requested it
+    int32_t tagIndex = 0; // the tag tried last
     PlatformPolicy policy = PP_TRY_PLATFORM_VARIANTS;
-    size_t handlerIndex = 0;    // position of the handler being asked in the handler table
+    size_t handlerIndex = 0; // position of the handler being asked in the handler table
 };
 
 // The one way engine and game read content. A caller names a file by its content path
@@ -84,12 +84,10 @@ public:
     // The callback receives a ReadFileCallbackParameters* before this returns (unless no handler is
     // registered at all). userData rides along unchanged.
     void readFile(const std::string& path, const SharedPtr<Callback>& callback,
-                  const PropertyList& userData = PropertyList(),
-                  PlatformPolicy policy = PP_TRY_PLATFORM_VARIANTS);
+                  const PropertyList& userData = PropertyList(), PlatformPolicy policy = PP_TRY_PLATFORM_VARIANTS);
     // The same search without reading; the callback receives a FileExistsCallbackParameters*.
     void fileExists(const std::string& path, const SharedPtr<Callback>& callback,
-                    const PropertyList& userData = PropertyList(),
-                    PlatformPolicy policy = PP_TRY_PLATFORM_VARIANTS);
+                    const PropertyList& userData = PropertyList(), PlatformPolicy policy = PP_TRY_PLATFORM_VARIANTS);
 
     // The caller keeps ownership of the handler.
     void addFileHandler(int32_t priority, FileHandler* handler);

@@ -54,7 +54,8 @@ inline bool isElement(xmlNodePtr node, const char* name)
 }
 
 // Calls `apply` for every direct child element of `element` named `name`, in document order.
-template <class Apply> void forEachChildNamed(xmlNodePtr element, const char* name, Apply apply)
+template <class Apply>
+void forEachChildNamed(xmlNodePtr element, const char* name, Apply apply)
 {
     for (xmlNodePtr child = element ? element->children : nullptr; child; child = child->next)
         if (isElement(child, name))

@@ -43,8 +43,7 @@ struct Color
     {
     }
     constexpr Color(double red, double green, double blue, double alpha = 1.0)
-        : Color(static_cast<float>(red), static_cast<float>(green), static_cast<float>(blue),
-                static_cast<float>(alpha))
+        : Color(static_cast<float>(red), static_cast<float>(green), static_cast<float>(blue), static_cast<float>(alpha))
     {
     }
 

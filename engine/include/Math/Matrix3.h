@@ -24,10 +24,7 @@ struct Matrix3
     // Element in row `row` of column `column`.
     float at(int row, int column) const;
 
-    Vector3 operator*(const Vector3& v) const
-    {
-        return mColumn[0] * v.x + mColumn[1] * v.y + mColumn[2] * v.z;
-    }
+    Vector3 operator*(const Vector3& v) const { return mColumn[0] * v.x + mColumn[1] * v.y + mColumn[2] * v.z; }
     // (A * B) * v = A * (B * v).
     Matrix3 operator*(const Matrix3& o) const
     {

@@ -3,10 +3,12 @@
 
 #include "Math/Vector2.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
 // A position or size given as a fraction of the screen plus an offset in screen units.
-class ScreenCoord {
+class ScreenCoord
+{
 public:
     // Width and height of the game view in points; set once by the app shell when it initialises the
     // game and read-only afterwards. Starts at the 320 x 480 design size.
@@ -21,7 +23,11 @@ public:
     static Vector2 sRealScreenConvert;
 
     ScreenCoord() = default;
-    ScreenCoord(const Vector2& relativePart, const Vector2& offsetPart) : relative(relativePart), offset(offsetPart) {}
+    ScreenCoord(const Vector2& relativePart, const Vector2& offsetPart)
+        : relative(relativePart)
+        , offset(offsetPart)
+    {
+    }
 
     // relative x sScreenSize + offset, per axis.
     Vector2 toScreen() const { return toScreen(*this); }

@@ -34,12 +34,42 @@ struct Vector2
     constexpr Vector2 operator*(float s) const { return {x * s, y * s}; }
     constexpr Vector2 operator/(float s) const { return {x / s, y / s}; }
     constexpr Vector2 operator-() const { return {-x, -y}; }
-    Vector2& operator+=(const Vector2& o) { x += o.x; y += o.y; return *this; }
-    Vector2& operator-=(const Vector2& o) { x -= o.x; y -= o.y; return *this; }
-    Vector2& operator*=(const Vector2& o) { x *= o.x; y *= o.y; return *this; }
-    Vector2& operator/=(const Vector2& o) { x /= o.x; y /= o.y; return *this; }
-    Vector2& operator*=(float s) { x *= s; y *= s; return *this; }
-    Vector2& operator/=(float s) { x /= s; y /= s; return *this; }
+    Vector2& operator+=(const Vector2& o)
+    {
+        x += o.x;
+        y += o.y;
+        return *this;
+    }
+    Vector2& operator-=(const Vector2& o)
+    {
+        x -= o.x;
+        y -= o.y;
+        return *this;
+    }
+    Vector2& operator*=(const Vector2& o)
+    {
+        x *= o.x;
+        y *= o.y;
+        return *this;
+    }
+    Vector2& operator/=(const Vector2& o)
+    {
+        x /= o.x;
+        y /= o.y;
+        return *this;
+    }
+    Vector2& operator*=(float s)
+    {
+        x *= s;
+        y *= s;
+        return *this;
+    }
+    Vector2& operator/=(float s)
+    {
+        x /= s;
+        y /= s;
+        return *this;
+    }
     constexpr bool operator==(const Vector2& o) const { return x == o.x && y == o.y; }
     constexpr bool operator!=(const Vector2& o) const { return !(*this == o); }
 
@@ -65,9 +95,18 @@ struct Vector2
     static constexpr Vector2 lerp(const Vector2& a, const Vector2& b, float t) { return a + (b - a) * t; }
 };
 
-inline constexpr Vector2 operator*(float s, const Vector2& v) { return v * s; }
-inline constexpr float dot(const Vector2& a, const Vector2& b) { return a.dot(b); }
-inline float distance(const Vector2& a, const Vector2& b) { return a.distance(b); }
+inline constexpr Vector2 operator*(float s, const Vector2& v)
+{
+    return v * s;
+}
+inline constexpr float dot(const Vector2& a, const Vector2& b)
+{
+    return a.dot(b);
+}
+inline float distance(const Vector2& a, const Vector2& b)
+{
+    return a.distance(b);
+}
 
 inline const Vector2 Vector2::Zero(0.0f, 0.0f);
 inline const Vector2 Vector2::One(1.0f, 1.0f);

@@ -32,12 +32,48 @@ struct Vector3
     constexpr Vector3 operator*(float s) const { return {x * s, y * s, z * s}; }
     constexpr Vector3 operator/(float s) const { return {x / s, y / s, z / s}; }
     constexpr Vector3 operator-() const { return {-x, -y, -z}; }
-    Vector3& operator+=(const Vector3& o) { x += o.x; y += o.y; z += o.z; return *this; }
-    Vector3& operator-=(const Vector3& o) { x -= o.x; y -= o.y; z -= o.z; return *this; }
-    Vector3& operator*=(const Vector3& o) { x *= o.x; y *= o.y; z *= o.z; return *this; }
-    Vector3& operator/=(const Vector3& o) { x /= o.x; y /= o.y; z /= o.z; return *this; }
-    Vector3& operator*=(float s) { x *= s; y *= s; z *= s; return *this; }
-    Vector3& operator/=(float s) { x /= s; y /= s; z /= s; return *this; }
+    Vector3& operator+=(const Vector3& o)
+    {
+        x += o.x;
+        y += o.y;
+        z += o.z;
+        return *this;
+    }
+    Vector3& operator-=(const Vector3& o)
+    {
+        x -= o.x;
+        y -= o.y;
+        z -= o.z;
+        return *this;
+    }
+    Vector3& operator*=(const Vector3& o)
+    {
+        x *= o.x;
+        y *= o.y;
+        z *= o.z;
+        return *this;
+    }
+    Vector3& operator/=(const Vector3& o)
+    {
+        x /= o.x;
+        y /= o.y;
+        z /= o.z;
+        return *this;
+    }
+    Vector3& operator*=(float s)
+    {
+        x *= s;
+        y *= s;
+        z *= s;
+        return *this;
+    }
+    Vector3& operator/=(float s)
+    {
+        x /= s;
+        y /= s;
+        z /= s;
+        return *this;
+    }
     constexpr bool operator==(const Vector3& o) const { return x == o.x && y == o.y && z == o.z; }
     constexpr bool operator!=(const Vector3& o) const { return !(*this == o); }
 
@@ -68,9 +104,18 @@ struct Vector3
     static constexpr Vector3 lerp(const Vector3& a, const Vector3& b, float t) { return a + (b - a) * t; }
 };
 
-inline constexpr Vector3 operator*(float s, const Vector3& v) { return v * s; }
-inline constexpr float dot(const Vector3& a, const Vector3& b) { return a.dot(b); }
-inline float distance(const Vector3& a, const Vector3& b) { return a.distance(b); }
+inline constexpr Vector3 operator*(float s, const Vector3& v)
+{
+    return v * s;
+}
+inline constexpr float dot(const Vector3& a, const Vector3& b)
+{
+    return a.dot(b);
+}
+inline float distance(const Vector3& a, const Vector3& b)
+{
+    return a.distance(b);
+}
 
 inline const Vector3 Vector3::One(1.0f, 1.0f, 1.0f);
 inline const Vector3 Vector3::UnitX(1.0f, 0.0f, 0.0f);

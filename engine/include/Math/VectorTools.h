@@ -16,8 +16,7 @@ public:
     // The damped spring force acting on point 1: it pulls point 1 toward point 2 when the spring is
     // longer than its rest length and pushes it away when shorter. (0, 0) for coincident points.
     static Vector2 calculateSpringForce(const Vector2& point1, const Vector2& velocity1, const Vector2& point2,
-                                        const Vector2& velocity2, float restLength, float stiffness,
-                                        float damping);
+                                        const Vector2& velocity2, float restLength, float stiffness, float damping);
 };
 
 } // namespace Orvel

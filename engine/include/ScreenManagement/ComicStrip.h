@@ -18,12 +18,14 @@
 #include "Math/Rect.h"
 #include "Math/Vector2.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
 class SpriteBatch;
 class Transition;
 
-class ComicStrip {
+class ComicStrip
+{
 public:
     ComicStrip();
     virtual ~ComicStrip();

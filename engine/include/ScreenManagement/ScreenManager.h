@@ -156,6 +156,7 @@ private:
     static void _deleteTransitions();
     static void _announcePhase(unsigned int phase);
     static bool _offerToFirstResponder(TouchCallbackParameters& touch);
-    template <typename Deliver> static void _walkInput(Deliver deliver);
+    template <typename Deliver>
+    static void _walkInput(Deliver deliver);
 };
 } // namespace Orvel

@@ -16,7 +16,7 @@ class Transition_Iris : public Transition
 public:
     struct BladeInfo
     {
-        Vector2 anchor; // screen units
+        Vector2 anchor;     // screen units
         float angle = 0.0f; // radians
     };
 

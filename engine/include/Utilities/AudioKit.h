@@ -10,7 +10,8 @@
 #include <cstdint>
 #include <string>
 
-namespace Orvel {
+namespace Orvel
+{
 
 // Result codes of every kit call.
 enum AudioResult : int
@@ -145,7 +146,11 @@ class AudioChannel
 {
 public:
     AudioChannel() = default;
-    AudioChannel(AudioSystem* system, std::uint32_t handle) : mSystem(system), mHandle(handle) {}
+    AudioChannel(AudioSystem* system, std::uint32_t handle)
+        : mSystem(system)
+        , mHandle(handle)
+    {
+    }
 
     explicit operator bool() const { return mSystem != nullptr && mHandle != 0; }
     bool operator==(const AudioChannel& other) const = default;
@@ -189,7 +194,8 @@ public:
     virtual AudioResult createChannelGroup(const char* name, AudioChannelGroup** group) = 0;
     // Decodes a sound from bytes in memory (mode must hold AUDIO_MODE_OPEN_MEMORY, info the length).
     virtual AudioResult createSound(const void* data, AudioMode mode, const AudioCreateSoundInfo* info,
-                                    AudioSound** sound) = 0;
+                                    AudioSound** sound)
+        = 0;
     // Opens a file path as a stream, decoded while it plays.
     virtual AudioResult createStream(const char* path, AudioMode mode, AudioSound** sound) = 0;
     // Plays a sound or stream on a free channel.

@@ -32,7 +32,8 @@ protected:
 };
 
 // Names the type of a member function that receives callbacks: one `void*`, nothing returned.
-template <class T> class MemberCallbackPtr
+template <class T>
+class MemberCallbackPtr
 {
 public:
     typedef void (T::*MemberCallbackFunctionPtr)(void*);
@@ -40,7 +41,8 @@ public:
 
 // An object together with one of its member functions. The object is borrowed: the callback keeps no
 // count on it, so whoever hands the callback out releases it before the object goes.
-template <class T> class MemberCallback : public Callback
+template <class T>
+class MemberCallback : public Callback
 {
 public:
     typedef typename MemberCallbackPtr<T>::MemberCallbackFunctionPtr MemberCallbackFunctionPtr;
@@ -67,11 +69,13 @@ private:
 
 // The member-function type of class T; no type for anything else, so the pointer and reference
 // forms of CreateMemberCallbackPtr below never compete.
-template <class T, bool = std::is_class_v<T>> struct MemberCallbackFunctionOf
+template <class T, bool = std::is_class_v<T>>
+struct MemberCallbackFunctionOf
 {
     typedef typename MemberCallbackPtr<T>::MemberCallbackFunctionPtr type;
 };
-template <class T> struct MemberCallbackFunctionOf<T, false>
+template <class T>
+struct MemberCallbackFunctionOf<T, false>
 {
 };
 
@@ -84,8 +88,7 @@ inline SharedPtr<Callback> CreateCallbackPtr(Callback::CallbackFunctionPtr funct
 // A shared callback around an object's member function (which may be declared in a base of T).
 template <class T>
 SharedPtr<Callback>
-CreateMemberCallbackPtr(T& object,
-                        typename MemberCallbackFunctionOf<std::type_identity_t<T>>::type memberFunction)
+CreateMemberCallbackPtr(T& object, typename MemberCallbackFunctionOf<std::type_identity_t<T>>::type memberFunction)
 {
     SharedPtr<MemberCallback<T>> callback(new MemberCallback<T>(&object, memberFunction));
     return static_pointer_cast<Callback>(callback);
@@ -94,8 +97,7 @@ CreateMemberCallbackPtr(T& object,
 // The same, from a pointer to the object; a null object gives a callback that does nothing.
 template <class T>
 SharedPtr<Callback>
-CreateMemberCallbackPtr(T* object,
-                        typename MemberCallbackFunctionOf<std::type_identity_t<T>>::type memberFunction)
+CreateMemberCallbackPtr(T* object, typename MemberCallbackFunctionOf<std::type_identity_t<T>>::type memberFunction)
 {
     SharedPtr<MemberCallback<T>> callback(new MemberCallback<T>(object, memberFunction));
     return static_pointer_cast<Callback>(callback);
@@ -104,7 +106,8 @@ CreateMemberCallbackPtr(T* object,
 class IAction;
 
 // Adopts a newly created timed action and hands it out as a shared IAction.
-template <class ActionT> SharedPtr<IAction> CreateActionPtr(ActionT* action)
+template <class ActionT>
+SharedPtr<IAction> CreateActionPtr(ActionT* action)
 {
     SharedPtr<ActionT> typed(action);
     return static_pointer_cast<IAction>(typed);

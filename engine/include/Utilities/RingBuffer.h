@@ -9,7 +9,8 @@ namespace Orvel
 
 // A fixed-capacity ring of the most recent values. Readers read `mItems` directly: the most recent
 // value is at `mPosition`, the one before at `mPosition - 1` (wrapping), and `mCount` slots are filled.
-template <class T> class RingBuffer
+template <class T>
+class RingBuffer
 {
 public:
     // Allocates `capacity` slots and starts empty (position 0, count 0).

@@ -7,7 +7,8 @@
 #include "Containers/SharedPtr.h"
 #include "Utilities/AudioKit.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
 // Tells the objects that outlive the sound manager whether the kit's system they were made on is
 // still alive: the manager clears mSystem before it releases the system, so sounds and channels of

@@ -19,7 +19,8 @@
 #include "Utilities/SoundEffectInstance.h"
 #include "Text/TextManager.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
 struct ReadFileCallbackParameters;
 

@@ -3,7 +3,8 @@
 
 #include "Widgets/Widget.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
 // How much two fingers spread apart since the last pass: their present distance minus their
 // distance at their previous positions (negative when they close in).

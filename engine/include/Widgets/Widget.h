@@ -17,7 +17,8 @@
 #include "Math/Color.h"
 #include "Math/Vector2.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
 class BitmapFont;
 class SpriteBatch;
@@ -26,7 +27,8 @@ class WidgetManager;
 
 // Widget kinds; the numbers are part of the layout files and the events.
 using WidgetType = unsigned int;
-enum WidgetTypes : unsigned int {
+enum WidgetTypes : unsigned int
+{
     WT_CLASSIC_CONTROLS = 0,
     WT_PUSH_BUTTON = 1,
     WT_TIMED_BUTTON = 2,
@@ -50,7 +52,8 @@ enum WidgetTypes : unsigned int {
     WT_ANIMATION = 20,
 };
 
-enum WidgetOrientation : int32_t {
+enum WidgetOrientation : int32_t
+{
     WO_PORTRAIT_DOWN = 0,  // drawn upside down
     WO_PORTRAIT_UP = 1,    // the normal orientation
     WO_LANDSCAPE_DOWN = 2, // a quarter turn, touch box height by width
@@ -61,7 +64,8 @@ enum WidgetOrientation : int32_t {
 WidgetOrientation stringToWidgetOrientation(const std::string& text);
 
 // States of a tracked finger.
-enum FingerState : int32_t {
+enum FingerState : int32_t
+{
     FINGER_DOWN = 0,  // new, not yet offered by an update pass
     FINGER_MOVED = 1, // moved since the last pass
     FINGER_UP = 2,    // lifted, awaiting release
@@ -69,7 +73,8 @@ enum FingerState : int32_t {
 };
 
 // One finger tracked by a widget manager; widgets read it and never free it.
-struct FingerInfo {
+struct FingerInfo
+{
     int32_t state = FINGER_DOWN;
     Vector2 curPos;
     Vector2 lastPos;
@@ -77,7 +82,8 @@ struct FingerInfo {
 };
 
 // Notices sent to the screen whenever a finger changes hands.
-enum FocusEvent : int32_t {
+enum FocusEvent : int32_t
+{
     FE_ACCEPT_DOWN = 0,
     FE_ACCEPT_ENTERED = 1,
     FE_RELEASE_LEFT = 2,
@@ -87,10 +93,12 @@ enum FocusEvent : int32_t {
     FE_LOST = 6,
 };
 
-class Widget : public DrawableNode {
+class Widget : public DrawableNode
+{
 public:
     // The record a widget fills when it raises an event in update.
-    struct WidgetActionRet {
+    struct WidgetActionRet
+    {
         bool valBool = false;
         float valFloat1 = 0.0f;
         float valFloat2 = 0.0f;
@@ -188,7 +196,8 @@ protected:
 };
 
 // Receives a widget manager's traffic; screens implement it.
-class WidgetManagerEventHandler {
+class WidgetManagerEventHandler
+{
 public:
     virtual ~WidgetManagerEventHandler() = default;
     virtual void handleEvent(int widgetId, const Widget::WidgetActionRet& ret, Widget* widget)

@@ -16,21 +16,25 @@
 #include "Math/Vector2.h"
 #include "Utilities/Callback.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
 class WidgetManager;
 
-class WidgetHelper {
+class WidgetHelper
+{
 public:
     // Load statuses handed to the completion callback (as a pointer to an int32_t).
-    enum LoadStatus : int32_t {
+    enum LoadStatus : int32_t
+    {
         LOAD_APPLIED = 1,    // the requested file was applied
         LOAD_NOT_FOUND = 3,  // it could not be read
         LOAD_NOT_LAYOUT = 4, // it is not XML with the root "Widgets"
     };
 
     // One pending request.
-    struct LoadPassThroughParams {
+    struct LoadPassThroughParams
+    {
         WidgetManager* manager = nullptr;
         SharedPtr<Callback> callback;
         // 0 while the files are being applied, then the final status.
@@ -44,14 +48,14 @@ public:
     static void loadWidgetsXML(const std::string& path, WidgetManager* manager, SharedPtr<Callback> callback);
 
     // Attribute readers with the defaults of a missing attribute.
-    static int parseInt(xmlNodePtr element, const char* name);           // "%d"; missing -1
-    static float parseFloat(xmlNodePtr element, const char* name);       // "%f"; missing 0
+    static int parseInt(xmlNodePtr element, const char* name);             // "%d"; missing -1
+    static float parseFloat(xmlNodePtr element, const char* name);         // "%f"; missing 0
     static Vector2 parseScreenCoord(xmlNodePtr element, const char* name); // "%f %f %d %d" to screen units
     static Vector2 parseMillimetres(xmlNodePtr element, const char* name); // "%f %f" x units per mm
-    static Vector2 parsePair(xmlNodePtr element, const char* name);      // "%f %f"
-    static Color parseColor(xmlNodePtr element, const char* name);       // "%d %d %d"; missing grey
-    static Color parseColorRGBA(xmlNodePtr element, const char* name);   // "%d %d %d %d"
-    static float parseAspect(xmlNodePtr element, const char* name);      // "W:H" or a number
+    static Vector2 parsePair(xmlNodePtr element, const char* name);        // "%f %f"
+    static Color parseColor(xmlNodePtr element, const char* name);         // "%d %d %d"; missing grey
+    static Color parseColorRGBA(xmlNodePtr element, const char* name);     // "%d %d %d %d"
+    static float parseAspect(xmlNodePtr element, const char* name);        // "W:H" or a number
     // The texture of texturePath + the attribute's text; empty for an empty or missing name.
     static SharedPtr<Texture> parseTexture(xmlNodePtr element, const char* name);
 

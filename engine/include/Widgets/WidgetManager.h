@@ -11,12 +11,14 @@
 #include "Math/Vector2.h"
 #include "SceneGraph/SceneGraph.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
 class Camera;
 class SpriteBatch;
 
-class WidgetManager {
+class WidgetManager
+{
 public:
     // The handler may be null: events and focus notices are then dropped.
     WidgetManager(WidgetManagerEventHandler* handler, const Vector2& areaSize);

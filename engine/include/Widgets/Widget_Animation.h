@@ -12,14 +12,17 @@
 #include "Widgets/Widget.h"
 #include "Utilities/Callback.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
 class SkeletonActor;
 
-class Widget_Animation : public Widget {
+class Widget_Animation : public Widget
+{
 public:
     // One queued animation. The value is accepted for callers and has no effect.
-    struct QueuedAnimationInformation {
+    struct QueuedAnimationInformation
+    {
         std::string name;
         SharedPtr<Callback> callback;
         AnimationPlaybackMode mode = APM_ONCE;
@@ -33,8 +36,8 @@ public:
     Widget_Animation& operator=(const Widget_Animation& other);
     ~Widget_Animation() override;
 
-    void loadSkeletonActor(const std::string& skeletonFile, const std::string& animationFile,
-                           const std::string& scene, const std::string& scenesToLoad, const std::string& groupsToLoad);
+    void loadSkeletonActor(const std::string& skeletonFile, const std::string& animationFile, const std::string& scene,
+                           const std::string& scenesToLoad, const std::string& groupsToLoad);
     // The caller keeps ownership of the actor.
     void setSkeletonActor(SkeletonActor* actor);
     SkeletonActor* getSkeletonActor() const { return mActor; }
@@ -45,8 +48,7 @@ public:
     void setTappedAnimationOrGroup(const std::string& name) { mTappedAnimation = name; }
     void setSkeletonScale(Vector2 scale);
     bool playAnimation(const std::string& name, AnimationPlaybackMode mode, int value, SharedPtr<Callback> callback);
-    void enqueueAnimation(const std::string& name, AnimationPlaybackMode mode, int value,
-                          SharedPtr<Callback> callback);
+    void enqueueAnimation(const std::string& name, AnimationPlaybackMode mode, int value, SharedPtr<Callback> callback);
     void clearAnimationQueue() { mAnimationQueue.clear(); }
     size_t getQueueLength() const { return mAnimationQueue.size(); }
     void playTapAnimation();

@@ -4,11 +4,14 @@
 
 #include "Widgets/Widget.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
-class Widget_Canvas : public Widget {
+class Widget_Canvas : public Widget
+{
 public:
-    enum CanvasEvent : int {
+    enum CanvasEvent : int
+    {
         CE_NONE = 0,
         CE_DOWN = 1,
         CE_DRAG = 2,

@@ -4,9 +4,11 @@
 
 #include "Widgets/Widget.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
-class Widget_ClassicControls : public Widget {
+class Widget_ClassicControls : public Widget
+{
 public:
     Widget_ClassicControls(int id, const Vector2& pos, const Vector2& size);
     Widget_ClassicControls(const Widget_ClassicControls& other) = default;

@@ -8,9 +8,11 @@
 #include "Widgets/Widget.h"
 #include "Math/Color.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
-class Widget_ColorPicker : public Widget {
+class Widget_ColorPicker : public Widget
+{
 public:
     Widget_ColorPicker(int id, Vector2 pos, Vector2 size);
     ~Widget_ColorPicker() override;

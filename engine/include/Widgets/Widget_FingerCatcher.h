@@ -7,11 +7,14 @@
 
 #include "Widgets/Widget.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
-class Widget_FingerCatcher : public Widget {
+class Widget_FingerCatcher : public Widget
+{
 public:
-    struct HeldFinger {
+    struct HeldFinger
+    {
         int framesHeld = 0; // 0 on the pass the finger was taken, then the passes that kept it
         FingerInfo* finger = nullptr;
     };

@@ -7,9 +7,11 @@
 #include "Widgets/Widget.h"
 #include "Math/Color.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
-class Widget_Group : public Widget {
+class Widget_Group : public Widget
+{
 public:
     Widget_Group(int id, Vector2 pos, Vector2 size);
     ~Widget_Group() override;

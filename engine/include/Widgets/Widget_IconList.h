@@ -10,11 +10,14 @@
 #include "Widgets/Widget.h"
 #include "Math/Rect.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
-class Widget_IconList : public Widget {
+class Widget_IconList : public Widget
+{
 public:
-    struct Icon {
+    struct Icon
+    {
         SharedPtr<Texture> texture;
         std::string textureName;
         int id = 0;

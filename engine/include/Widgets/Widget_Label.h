@@ -9,12 +9,24 @@
 #include "Math/Color.h"
 #include "Math/Rect.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
-class Widget_Label : public Widget {
+class Widget_Label : public Widget
+{
 public:
-    enum VAlign : int32_t { VA_TOP = 0, VA_CENTER = 1, VA_BOTTOM = 2 };
-    enum HAlign : int32_t { HA_LEFT = 0, HA_CENTER = 1, HA_RIGHT = 2 };
+    enum VAlign : int32_t
+    {
+        VA_TOP = 0,
+        VA_CENTER = 1,
+        VA_BOTTOM = 2
+    };
+    enum HAlign : int32_t
+    {
+        HA_LEFT = 0,
+        HA_CENTER = 1,
+        HA_RIGHT = 2
+    };
 
     // "top" 0, "bottom" 2, anything else 1 (any case).
     static VAlign stringToVAlign(const std::string& text);

@@ -11,14 +11,23 @@
 #include "Math/Color.h"
 #include "Math/Rect.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
-class Widget_MovingTextBox : public Widget {
+class Widget_MovingTextBox : public Widget
+{
 public:
-    enum MovementDirection : int { MD_LEFT = 0, MD_RIGHT = 1, MD_UP = 2, MD_DOWN = 3 };
+    enum MovementDirection : int
+    {
+        MD_LEFT = 0,
+        MD_RIGHT = 1,
+        MD_UP = 2,
+        MD_DOWN = 3
+    };
 
     // One line of the ticker with its size as measured when it was added.
-    struct TextLineInfo {
+    struct TextLineInfo
+    {
         std::string text;
         float width = 0.0f;
         float height = 0.0f;

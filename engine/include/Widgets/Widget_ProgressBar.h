@@ -6,11 +6,14 @@
 #include "Widgets/Widget.h"
 #include "Math/Color.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
-class Widget_ProgressBar : public Widget {
+class Widget_ProgressBar : public Widget
+{
 public:
-    enum FillMode : int32_t {
+    enum FillMode : int32_t
+    {
         FM_STRETCH = 0, // the whole fill texture stretched over the fill quad
         FM_CLAMP = 1,   // the left part of the texture, in proportion to the value
         FM_REPEAT = 2,  // the texture repeats once per repeat step of value
@@ -20,8 +23,8 @@ public:
     static FillMode stringToFillMode(const std::string& text);
 
     Widget_ProgressBar(int id, Vector2 position, Vector2 size);
-    Widget_ProgressBar(int id, Vector2 position, Vector2 size, SharedPtr<Texture> background,
-                       SharedPtr<Texture> fill, float padding, FillMode mode);
+    Widget_ProgressBar(int id, Vector2 position, Vector2 size, SharedPtr<Texture> background, SharedPtr<Texture> fill,
+                       float padding, FillMode mode);
     Widget_ProgressBar(const Widget_ProgressBar& other) = default;
     Widget_ProgressBar& operator=(const Widget_ProgressBar& other) = default;
     ~Widget_ProgressBar() override = default;

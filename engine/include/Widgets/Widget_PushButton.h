@@ -10,17 +10,19 @@
 #include "Math/Color.h"
 #include "Math/Rect.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
 class Widget_Group;
 class Widget_Label;
 
-class Widget_PushButton : public Widget {
+class Widget_PushButton : public Widget
+{
 public:
     Widget_PushButton(int id, Vector2 pos, Vector2 size);
     Widget_PushButton(int id, Vector2 pos, Vector2 size, SharedPtr<Texture> texture, bool reactOnDown);
-    Widget_PushButton(int id, Vector2 pos, Vector2 size, SharedPtr<Texture> texture, bool reactOnDown,
-                      std::string text, const std::string& fontName);
+    Widget_PushButton(int id, Vector2 pos, Vector2 size, SharedPtr<Texture> texture, bool reactOnDown, std::string text,
+                      const std::string& fontName);
     // Copies every member except the attached labels and their group: those belong to the original.
     Widget_PushButton(const Widget_PushButton& other);
     Widget_PushButton& operator=(const Widget_PushButton& other);

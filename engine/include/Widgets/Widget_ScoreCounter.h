@@ -8,17 +8,25 @@
 #include "Widgets/Widget.h"
 #include "Math/Color.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
-class Widget_ScoreCounter : public Widget {
+class Widget_ScoreCounter : public Widget
+{
 public:
     // A digit's text with its measured size.
-    struct TextLineInfo {
+    struct TextLineInfo
+    {
         std::string text;
         Vector2 size;
     };
 
-    enum RollState : int32_t { RS_ROLLING = 0, RS_BRAKING = 1, RS_SETTLING = 2 };
+    enum RollState : int32_t
+    {
+        RS_ROLLING = 0,
+        RS_BRAKING = 1,
+        RS_SETTLING = 2
+    };
 
     Widget_ScoreCounter(int id, const Vector2& position, const Vector2& size);
     Widget_ScoreCounter(const Widget_ScoreCounter& other) = default;

@@ -8,15 +8,18 @@
 
 #include "Widgets/Widget.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
 class Camera;
 class Widget_Group;
 class Widget_Label;
 
-class Widget_ScrollableCamera : public Widget {
+class Widget_ScrollableCamera : public Widget
+{
 public:
-    enum ScrollCameraState : int {
+    enum ScrollCameraState : int
+    {
         SCS_IDLE = 0,
         SCS_DRAGGING = 1,
         SCS_SETTLING = 2,

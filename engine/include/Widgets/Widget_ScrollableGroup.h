@@ -8,11 +8,13 @@
 
 #include "Widgets/Widget.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
 class Widget_Group;
 
-class Widget_ScrollableGroup : public Widget {
+class Widget_ScrollableGroup : public Widget
+{
 public:
     Widget_ScrollableGroup(int id, Vector2 pos, Vector2 size);
     ~Widget_ScrollableGroup() override;

@@ -8,12 +8,14 @@
 
 #include "Widgets/Widget.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
 class Widget_Group;
 class Widget_Slider;
 
-class Widget_ScrollableSet : public Widget {
+class Widget_ScrollableSet : public Widget
+{
 public:
     Widget_ScrollableSet(int id, Vector2 pos, Vector2 size);
     ~Widget_ScrollableSet() override;

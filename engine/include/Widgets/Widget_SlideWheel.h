@@ -7,9 +7,11 @@
 #include "Widgets/Widget.h"
 #include "Graphics/Textures/Texture.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
-class Widget_SlideWheel : public Widget {
+class Widget_SlideWheel : public Widget
+{
 public:
     static constexpr int kWarpStrips = 16;
 

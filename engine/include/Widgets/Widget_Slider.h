@@ -7,11 +7,13 @@
 #include "Widgets/Widget.h"
 #include "Math/Vector2.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
 class Widget_ScrollableSet;
 
-class Widget_Slider : public Widget {
+class Widget_Slider : public Widget
+{
 public:
     Widget_Slider(int id, Vector2 pos, Vector2 size);
     ~Widget_Slider() override;

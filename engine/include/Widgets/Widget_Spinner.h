@@ -8,9 +8,11 @@
 #include "Math/Color.h"
 #include "Math/Rect.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
-class Widget_Spinner : public Widget {
+class Widget_Spinner : public Widget
+{
 public:
     Widget_Spinner(int id, const Vector2& pos, const Vector2& size);
     Widget_Spinner(const Widget_Spinner& other) = default;

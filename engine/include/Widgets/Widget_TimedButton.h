@@ -7,9 +7,11 @@
 #include "Math/Color.h"
 #include "Math/Rect.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
-class Widget_TimedButton : public Widget {
+class Widget_TimedButton : public Widget
+{
 public:
     Widget_TimedButton(int id, Vector2 pos, Vector2 size);
     Widget_TimedButton(const Widget_TimedButton& other) = default;

@@ -11,12 +11,18 @@
 #include "Math/Color.h"
 #include "Math/Rect.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
-class Widget_Toggle : public Widget {
+class Widget_Toggle : public Widget
+{
 public:
     // Text placement: both texts right of the picture, or on text right and off text left.
-    enum Align : int32_t { ALIGN_LEFT_RIGHT = 0, ALIGN_RIGHT = 1 };
+    enum Align : int32_t
+    {
+        ALIGN_LEFT_RIGHT = 0,
+        ALIGN_RIGHT = 1
+    };
 
     Widget_Toggle(int id, Vector2 pos, Vector2 size);
     // A copy gets a timeline of its own, so that a pending spring-back never reaches another toggle.

@@ -9,26 +9,39 @@
 #include "Graphics/Sprites/SpriteCore.h"
 #include "Utilities/Logger.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
-namespace {
+namespace
+{
 constexpr const char* kTag = "KQJ";
 constexpr const char* kAnimationTag = "KQJ_ANIMATION";
 } // namespace
 
 Animation::Animation(const std::string& name, AnimationManager* manager)
-    : mName(name), mManager(manager)
+    : mName(name)
+    , mManager(manager)
 {
 }
 
 Animation::Animation(const Animation& other)
-    : mName(other.mName), mMarkers(other.mMarkers), mManager(other.mManager),
-      mBlendMode(other.mBlendMode), mPlaybackMode(other.mPlaybackMode), mLength(other.mLength),
-      mRealTime(other.mRealTime), mAppliedTime(other.mAppliedTime), mSpeed(other.mSpeed),
-      mFramesPerSecond(other.mFramesPerSecond), mLoopsDone(0),
-      mLoopsRemaining(other.mLoopsRemaining), mLastHitIndex(other.mLastHitIndex),
-      mPlaying(other.mPlaying), mForward(other.mForward),
-      mSpriteTracksSuppressed(other.mSpriteTracksSuppressed), mForceFPS(other.mForceFPS)
+    : mName(other.mName)
+    , mMarkers(other.mMarkers)
+    , mManager(other.mManager)
+    , mBlendMode(other.mBlendMode)
+    , mPlaybackMode(other.mPlaybackMode)
+    , mLength(other.mLength)
+    , mRealTime(other.mRealTime)
+    , mAppliedTime(other.mAppliedTime)
+    , mSpeed(other.mSpeed)
+    , mFramesPerSecond(other.mFramesPerSecond)
+    , mLoopsDone(0)
+    , mLoopsRemaining(other.mLoopsRemaining)
+    , mLastHitIndex(other.mLastHitIndex)
+    , mPlaying(other.mPlaying)
+    , mForward(other.mForward)
+    , mSpriteTracksSuppressed(other.mSpriteTracksSuppressed)
+    , mForceFPS(other.mForceFPS)
 {
     for (const NumericAnimationTrack* track : other.mNumericTracks)
     {
@@ -64,7 +77,10 @@ Animation::~Animation()
         delete track;
 }
 
-void Animation::raiseLength(float length) { mLength = std::max(mLength, length); }
+void Animation::raiseLength(float length)
+{
+    mLength = std::max(mLength, length);
+}
 
 void Animation::addNumericTrack(NumericAnimationTrack* track)
 {
@@ -97,8 +113,7 @@ void Animation::addSkeletonActorCueTrack(SkeletonActorCueAnimationTrack* track)
 void Animation::addMarker(float time, int value)
 {
     mMarkers.push_back({time, value});
-    std::stable_sort(mMarkers.begin(), mMarkers.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(mMarkers.begin(), mMarkers.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
 void Animation::rewindSpriteTracks()
@@ -107,8 +122,7 @@ void Animation::rewindSpriteTracks()
         track->rewind();
 }
 
-void Animation::play(AnimationPlaybackMode mode, float startTime, int loops,
-                     AnimationBlendMode blendMode)
+void Animation::play(AnimationPlaybackMode mode, float startTime, int loops, AnimationBlendMode blendMode)
 {
     mRealTime = startTime;
     mPlaying = true;
@@ -159,8 +173,7 @@ int Animation::_checkForEventsAndHandleTime()
 {
     int events = 0;
     const int lastMarker = static_cast<int>(mMarkers.size()) - 1;
-    while (mLastHitIndex != lastMarker &&
-           mRealTime >= mMarkers[static_cast<size_t>(mLastHitIndex + 1)].first)
+    while (mLastHitIndex != lastMarker && mRealTime >= mMarkers[static_cast<size_t>(mLastHitIndex + 1)].first)
     {
         Logger::printf(kAnimationTag, Logger::LS_DEBUG,
                        "Event Loop: markerSize: %d   mLastHitIndex: %d   numMarkers: %d  "
@@ -271,7 +284,10 @@ void Animation::copyProperties(const Animation& other)
 
 // ---------------------------------------------------------------------------------------------
 
-AnimationManager::~AnimationManager() { clear(); }
+AnimationManager::~AnimationManager()
+{
+    clear();
+}
 
 void AnimationManager::clear()
 {
@@ -314,8 +330,7 @@ Animation* AnimationManager::_find(const std::string& name, const char* operatio
     auto it = mAnimations.find(name);
     if (it == mAnimations.end())
     {
-        Logger::printf(kTag, Logger::LS_FATAL, "Cannot %s. Animation [%s] does not exist!",
-                       operation, name.c_str());
+        Logger::printf(kTag, Logger::LS_FATAL, "Cannot %s. Animation [%s] does not exist!", operation, name.c_str());
         return nullptr;
     }
     return it->second;
@@ -326,8 +341,7 @@ Animation* AnimationManager::getAnimation(const std::string& name)
     return _find(name, "getAnimation");
 }
 
-void AnimationManager::addNumericTrackToAnimation(const std::string& name,
-                                                  NumericAnimationTrack* track)
+void AnimationManager::addNumericTrackToAnimation(const std::string& name, NumericAnimationTrack* track)
 {
     if (Animation* animation = _find(name, "addNumericTrackToAnimation"))
         animation->addNumericTrack(track);
@@ -343,14 +357,12 @@ void AnimationManager::addNodeTrackToAnimation(const std::string& name, NodeAnim
         delete track;
 }
 
-void AnimationManager::playAnimation(const std::string& name, AnimationPlaybackMode mode,
-                                     int loops)
+void AnimationManager::playAnimation(const std::string& name, AnimationPlaybackMode mode, int loops)
 {
     playAnimation(name, 0.0f, mode, loops);
 }
 
-void AnimationManager::playAnimation(const std::string& name, float startTime,
-                                     AnimationPlaybackMode mode, int loops)
+void AnimationManager::playAnimation(const std::string& name, float startTime, AnimationPlaybackMode mode, int loops)
 {
     Animation* animation = _find(name, "playAnimation");
     if (!animation)
@@ -370,14 +382,13 @@ void AnimationManager::playAnimation(const std::string& name, float startTime,
     _dispatch(events, markers);
 }
 
-void AnimationManager::crossFade(const std::string& name, float duration,
-                                 AnimationPlaybackMode mode, int loops)
+void AnimationManager::crossFade(const std::string& name, float duration, AnimationPlaybackMode mode, int loops)
 {
     crossFade(name, 0.0f, duration, mode, loops);
 }
 
-void AnimationManager::crossFade(const std::string& name, float startTime, float duration,
-                                 AnimationPlaybackMode mode, int loops)
+void AnimationManager::crossFade(const std::string& name, float startTime, float duration, AnimationPlaybackMode mode,
+                                 int loops)
 {
     if (!mCurrent)
     {
@@ -481,7 +492,10 @@ void AnimationManager::stopCurrentAnimation()
     _notify(AET_STOPPED, -1);
 }
 
-bool AnimationManager::isCurrentAnimationPlaying() const { return mCurrent && mCurrent->isPlaying(); }
+bool AnimationManager::isCurrentAnimationPlaying() const
+{
+    return mCurrent && mCurrent->isPlaying();
+}
 
 void AnimationManager::_notify(AnimationEventType type, int value)
 {

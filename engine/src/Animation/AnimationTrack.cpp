@@ -10,9 +10,11 @@
 #include "SceneGraph/Node.h"
 #include "Utilities/Logger.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
-namespace {
+namespace
+{
 
 constexpr float kPi = 3.1415927f;
 constexpr float kTwoPi = 2.0f * 3.1415927f;
@@ -46,9 +48,8 @@ NumericAnimationTrack::NumericAnimationTrack(const NumericAnimationTrack& other)
 
 void NumericAnimationTrack::loadCurve(const std::string& path)
 {
-    CurveManager::getManager()->getCurve(
-        mCurve, path,
-        CreateMemberCallbackPtr(*this, &NumericAnimationTrack::_curveFinishedLoading));
+    CurveManager::getManager()->getCurve(mCurve, path,
+                                         CreateMemberCallbackPtr(*this, &NumericAnimationTrack::_curveFinishedLoading));
 }
 
 void NumericAnimationTrack::_curveFinishedLoading(void* data)
@@ -58,10 +59,12 @@ void NumericAnimationTrack::_curveFinishedLoading(void* data)
         mAnimation->raiseLength(parameters->curve->getLastTime());
 }
 
-float NumericAnimationTrack::getTrackLength() const { return mCurve ? mCurve->getLastTime() : 0.0f; }
+float NumericAnimationTrack::getTrackLength() const
+{
+    return mCurve ? mCurve->getLastTime() : 0.0f;
+}
 
-void NumericAnimationTrack::apply(AnimationBlendMode blendMode, float time, float weight,
-                                  float scale, bool screenSpace)
+void NumericAnimationTrack::apply(AnimationBlendMode blendMode, float time, float weight, float scale, bool screenSpace)
 {
     // A curve that could not be loaded leaves the target alone.
     if (!mCurve || !mTarget)
@@ -86,7 +89,10 @@ void NumericAnimationTrack::apply(AnimationBlendMode blendMode, float time, floa
 // ---------------------------------------------------------------------------------------------
 // Node tracks
 
-NodeAnimationTrack::NodeAnimationTrack(Node* node) : mNode(node) {}
+NodeAnimationTrack::NodeAnimationTrack(Node* node)
+    : mNode(node)
+{
+}
 
 float NodeAnimationTrack::wrapAngle(float angle)
 {
@@ -111,13 +117,11 @@ void NodeAnimationTrack::_loadCurve(CurveIndex index, const std::string& path, b
         mCurves[index] = scaleChannel ? CurveManager::OneCurve : CurveManager::EmptyCurve;
         return;
     }
-    CurveManager::getManager()->getCurve(
-        mCurves[index], path,
-        CreateMemberCallbackPtr(*this, &NodeAnimationTrack::_curveFinishedLoading));
+    CurveManager::getManager()->getCurve(mCurves[index], path,
+                                         CreateMemberCallbackPtr(*this, &NodeAnimationTrack::_curveFinishedLoading));
 }
 
-void NodeAnimationTrack::loadCurvesPosition(const std::string& x, const std::string& y,
-                                            const std::string& z)
+void NodeAnimationTrack::loadCurvesPosition(const std::string& x, const std::string& y, const std::string& z)
 {
     mChannelFlags |= NC_POSITION;
     _loadCurve(CI_POSITION_X, x, false);
@@ -125,8 +129,7 @@ void NodeAnimationTrack::loadCurvesPosition(const std::string& x, const std::str
     _loadCurve(CI_POSITION_Z, z, false);
 }
 
-void NodeAnimationTrack::loadCurvesScale(const std::string& x, const std::string& y,
-                                         const std::string& z)
+void NodeAnimationTrack::loadCurvesScale(const std::string& x, const std::string& y, const std::string& z)
 {
     mChannelFlags |= NC_SCALE;
     _loadCurve(CI_SCALE_X, x, true);
@@ -134,8 +137,7 @@ void NodeAnimationTrack::loadCurvesScale(const std::string& x, const std::string
     _loadCurve(CI_SCALE_Z, z, true);
 }
 
-void NodeAnimationTrack::loadCurvesAngle(const std::string& x, const std::string& y,
-                                         const std::string& z)
+void NodeAnimationTrack::loadCurvesAngle(const std::string& x, const std::string& y, const std::string& z)
 {
     mChannelFlags |= NC_ANGLES;
     _loadCurve(CI_ANGLE_X, x, false);
@@ -149,8 +151,7 @@ void NodeAnimationTrack::loadCurveSkewGradient(const std::string& path)
     _loadCurve(CI_SKEW, path, false);
 }
 
-void NodeAnimationTrack::loadCurvesPivot(const std::string& x, const std::string& y,
-                                         const std::string& z)
+void NodeAnimationTrack::loadCurvesPivot(const std::string& x, const std::string& y, const std::string& z)
 {
     mChannelFlags |= NC_PIVOT;
     _loadCurve(CI_PIVOT_X, x, false);
@@ -211,8 +212,7 @@ void NodeAnimationTrack::apply(AnimationBlendMode blendMode, float time, float w
     const bool set = blendMode == ABM_SET;
     if (mChannelFlags & NC_POSITION)
     {
-        const Vector3 v(w * _evaluate(CI_POSITION_X, time, false),
-                        w * _evaluate(CI_POSITION_Y, time, false),
+        const Vector3 v(w * _evaluate(CI_POSITION_X, time, false), w * _evaluate(CI_POSITION_Y, time, false),
                         w * _evaluate(CI_POSITION_Z, time, false));
         set ? mNode->setLocalPosition(v) : mNode->applyPositionOffset(v);
     }
@@ -236,8 +236,7 @@ void NodeAnimationTrack::apply(AnimationBlendMode blendMode, float time, float w
     }
     if (mChannelFlags & NC_PIVOT)
     {
-        const Vector3 v(w * _evaluate(CI_PIVOT_X, time, false),
-                        w * _evaluate(CI_PIVOT_Y, time, false),
+        const Vector3 v(w * _evaluate(CI_PIVOT_X, time, false), w * _evaluate(CI_PIVOT_Y, time, false),
                         w * _evaluate(CI_PIVOT_Z, time, false));
         set ? mNode->setLocalPivot(v) : mNode->applyPivotOffset(v);
     }
@@ -251,8 +250,8 @@ SpriteAnimationTrack::SpriteAnimationTrack(const SharedPtr<SpriteInstance>& spri
 {
 }
 
-void SpriteAnimationTrack::addSpriteAnimationEvent(float time, const std::string& animationName,
-                                                   bool loops, float playOffset, bool singleFrame)
+void SpriteAnimationTrack::addSpriteAnimationEvent(float time, const std::string& animationName, bool loops,
+                                                   float playOffset, bool singleFrame)
 {
     mEvents.push_back(SpriteAnimationEvent{time, playOffset, animationName, loops, singleFrame});
     mEventCount = static_cast<int>(mEvents.size());
@@ -279,8 +278,7 @@ void SpriteAnimationTrack::apply(float time)
             ++mLastFired;
             continue;
         }
-        if (mLastFired >= 0 && mEvents[static_cast<size_t>(mLastFired)].loops &&
-            sprite->getCurrentSequence())
+        if (mLastFired >= 0 && mEvents[static_cast<size_t>(mLastFired)].loops && sprite->getCurrentSequence())
             sprite->getCurrentSequence()->setPlaybackMode(mSavedPlaybackMode);
         ++mLastFired;
         const SpriteAnimationEvent& e = mEvents[static_cast<size_t>(mLastFired)];
@@ -296,8 +294,7 @@ void SpriteAnimationTrack::apply(float time)
             sprite->pauseCurrentAnimation();
         else
             Logger::printf("Orvel", Logger::LS_WARN, "MISSING SYMBOL ANIMATION: %s in Sprite '%s' in Animation '%s'\n",
-                           e.animationName.c_str(), sprite->getName(),
-                           mAnimation ? mAnimation->getName().c_str() : "");
+                           e.animationName.c_str(), sprite->getName(), mAnimation ? mAnimation->getName().c_str() : "");
     }
 }
 

@@ -9,9 +9,11 @@
 #include "CurveBinary.h"
 #include "CurveLog.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
-namespace {
+namespace
+{
 
 constexpr float kOneByteStepFactor = 1.0f / 254.0f;
 constexpr float kTwoByteStepFactor = 1.0f / 65534.0f;
@@ -44,8 +46,8 @@ void writeRaw(uint8_t*& out, Code value)
 // threshold to the last kept value is held back until a later key is kept. With lastAlwaysAdded
 // the last key is added directly (a key held before it is dropped); otherwise a key still held at
 // the end is added at the end.
-std::vector<uint32_t> selectKeys(const std::vector<float>& values, float threshold,
-                                 bool lastAlwaysAdded, std::vector<uint32_t>& skipped)
+std::vector<uint32_t> selectKeys(const std::vector<float>& values, float threshold, bool lastAlwaysAdded,
+                                 std::vector<uint32_t>& skipped)
 {
     std::vector<uint32_t> kept;
     bool held = false;
@@ -95,7 +97,10 @@ float signedCubeRoot(float value)
     return value < 0.0f ? -root : root;
 }
 
-bool inUnitRange(float r) { return r >= 0.0f && r <= 1.0f; }
+bool inUnitRange(float r)
+{
+    return r >= 0.0f && r <= 1.0f;
+}
 
 // The smallest and largest of the values valuesOf(key, index) lists for every key, starting from
 // the first key's `start` field; {0, 0} for a curve without keys.
@@ -121,8 +126,8 @@ Curve::MinMax rangeOverKeys(const DynamicArray<CurveKey>& keys, float CurveKey::
 // ---------------------------------------------------------------------------------------------
 // Keys
 
-CurveKey CurveKey::bezier(float position, float value, float leftPosition, float leftValue,
-                          float rightPosition, float rightValue)
+CurveKey CurveKey::bezier(float position, float value, float leftPosition, float leftValue, float rightPosition,
+                          float rightValue)
 {
     CurveKey key(position, value);
     key.handleLeftPosition = leftPosition;
@@ -137,80 +142,72 @@ CurveContinuity CurveKey::curveContinuityFromString(const std::string& text)
     return text == "Step" ? CC_STEP : CC_SMOOTH;
 }
 
-bool CurveKey::fillStandardOneByteCompression(float positionStep, float positionMin,
-                                              float valueStep, float valueMin,
+bool CurveKey::fillStandardOneByteCompression(float positionStep, float positionMin, float valueStep, float valueMin,
                                               BasicBinaryReader& reader)
 {
     uint8_t continuityByte = 0;
     *this = CurveKey();
-    if (!readCoded<uint8_t>(reader, positionMin, positionStep, position) ||
-        !readCoded<uint8_t>(reader, valueMin, valueStep, internalValue) ||
-        !readCoded<uint8_t>(reader, valueMin, valueStep, tangentIn) ||
-        !readCoded<uint8_t>(reader, valueMin, valueStep, tangentOut) ||
-        !CurveBinary::read(reader, continuityByte))
+    if (!readCoded<uint8_t>(reader, positionMin, positionStep, position)
+        || !readCoded<uint8_t>(reader, valueMin, valueStep, internalValue)
+        || !readCoded<uint8_t>(reader, valueMin, valueStep, tangentIn)
+        || !readCoded<uint8_t>(reader, valueMin, valueStep, tangentOut) || !CurveBinary::read(reader, continuityByte))
         return false;
     continuity = continuityByte;
     return true;
 }
 
-bool CurveKey::fillStandardTwoByteCompression(float positionStep, float positionMin,
-                                              float valueStep, float valueMin,
+bool CurveKey::fillStandardTwoByteCompression(float positionStep, float positionMin, float valueStep, float valueMin,
                                               BasicBinaryReader& reader)
 {
     uint8_t continuityByte = 0;
     *this = CurveKey();
-    if (!readCoded<uint16_t>(reader, positionMin, positionStep, position) ||
-        !readCoded<uint16_t>(reader, valueMin, valueStep, internalValue) ||
-        !readCoded<uint16_t>(reader, valueMin, valueStep, tangentIn) ||
-        !readCoded<uint16_t>(reader, valueMin, valueStep, tangentOut) ||
-        !CurveBinary::read(reader, continuityByte))
+    if (!readCoded<uint16_t>(reader, positionMin, positionStep, position)
+        || !readCoded<uint16_t>(reader, valueMin, valueStep, internalValue)
+        || !readCoded<uint16_t>(reader, valueMin, valueStep, tangentIn)
+        || !readCoded<uint16_t>(reader, valueMin, valueStep, tangentOut) || !CurveBinary::read(reader, continuityByte))
         return false;
     continuity = continuityByte;
     return true;
 }
 
-bool CurveKey::fillPositionValueOneByteCompression(float positionStep, float positionMin,
-                                                   float valueStep, float valueMin,
-                                                   BasicBinaryReader& reader)
+bool CurveKey::fillPositionValueOneByteCompression(float positionStep, float positionMin, float valueStep,
+                                                   float valueMin, BasicBinaryReader& reader)
 {
     *this = CurveKey();
-    return readCoded<uint8_t>(reader, positionMin, positionStep, position) &&
-           readCoded<uint8_t>(reader, valueMin, valueStep, internalValue);
+    return readCoded<uint8_t>(reader, positionMin, positionStep, position)
+        && readCoded<uint8_t>(reader, valueMin, valueStep, internalValue);
 }
 
-bool CurveKey::fillPositionValueTwoByteCompression(float positionStep, float positionMin,
-                                                   float valueStep, float valueMin,
-                                                   BasicBinaryReader& reader)
+bool CurveKey::fillPositionValueTwoByteCompression(float positionStep, float positionMin, float valueStep,
+                                                   float valueMin, BasicBinaryReader& reader)
 {
     *this = CurveKey();
-    return readCoded<uint16_t>(reader, positionMin, positionStep, position) &&
-           readCoded<uint16_t>(reader, valueMin, valueStep, internalValue);
+    return readCoded<uint16_t>(reader, positionMin, positionStep, position)
+        && readCoded<uint16_t>(reader, valueMin, valueStep, internalValue);
 }
 
-bool CurveKey::fillBezierOneByteCompression(float positionStep, float positionMin,
-                                            float valueStep, float valueMin,
+bool CurveKey::fillBezierOneByteCompression(float positionStep, float positionMin, float valueStep, float valueMin,
                                             BasicBinaryReader& reader)
 {
     *this = CurveKey();
-    return readCoded<uint8_t>(reader, positionMin, positionStep, position) &&
-           readCoded<uint8_t>(reader, valueMin, valueStep, internalValue) &&
-           readCoded<uint8_t>(reader, valueMin, valueStep, handleLeftPosition) &&
-           readCoded<uint8_t>(reader, valueMin, valueStep, handleLeftValue) &&
-           readCoded<uint8_t>(reader, valueMin, valueStep, handleRightPosition) &&
-           readCoded<uint8_t>(reader, valueMin, valueStep, handleRightValue);
+    return readCoded<uint8_t>(reader, positionMin, positionStep, position)
+        && readCoded<uint8_t>(reader, valueMin, valueStep, internalValue)
+        && readCoded<uint8_t>(reader, valueMin, valueStep, handleLeftPosition)
+        && readCoded<uint8_t>(reader, valueMin, valueStep, handleLeftValue)
+        && readCoded<uint8_t>(reader, valueMin, valueStep, handleRightPosition)
+        && readCoded<uint8_t>(reader, valueMin, valueStep, handleRightValue);
 }
 
-bool CurveKey::fillBezierTwoByteCompression(float positionStep, float positionMin,
-                                            float valueStep, float valueMin,
+bool CurveKey::fillBezierTwoByteCompression(float positionStep, float positionMin, float valueStep, float valueMin,
                                             BasicBinaryReader& reader)
 {
     *this = CurveKey();
-    return readCoded<uint16_t>(reader, positionMin, positionStep, position) &&
-           readCoded<uint16_t>(reader, valueMin, valueStep, internalValue) &&
-           readCoded<uint16_t>(reader, valueMin, valueStep, handleLeftPosition) &&
-           readCoded<uint16_t>(reader, valueMin, valueStep, handleLeftValue) &&
-           readCoded<uint16_t>(reader, valueMin, valueStep, handleRightPosition) &&
-           readCoded<uint16_t>(reader, valueMin, valueStep, handleRightValue);
+    return readCoded<uint16_t>(reader, positionMin, positionStep, position)
+        && readCoded<uint16_t>(reader, valueMin, valueStep, internalValue)
+        && readCoded<uint16_t>(reader, valueMin, valueStep, handleLeftPosition)
+        && readCoded<uint16_t>(reader, valueMin, valueStep, handleLeftValue)
+        && readCoded<uint16_t>(reader, valueMin, valueStep, handleRightPosition)
+        && readCoded<uint16_t>(reader, valueMin, valueStep, handleRightValue);
 }
 
 void CurveKey::printStandard(int severity) const
@@ -294,8 +291,7 @@ float solveCubicZeroToOne(float a, float b, float c, float d)
     {
         const float theta = std::acos(r / std::sqrt(-(q * q * q)));
         const float m = 2.0f * std::sqrt(-q);
-        const float candidates[3] = {m * std::cos((theta + 12.566371f) / 3.0f) - e,
-                                     m * std::cos(theta / 3.0f) - e,
+        const float candidates[3] = {m * std::cos((theta + 12.566371f) / 3.0f) - e, m * std::cos(theta / 3.0f) - e,
                                      m * std::cos((theta + 6.2831855f) / 3.0f) - e};
         for (float candidate : candidates)
         {
@@ -359,8 +355,7 @@ float Curve::evaluate(float x) const
     case CLT_CYCLE:
         return _evaluateCurve(a + f, 0.0f);
     case CLT_CYCLE_OFFSET:
-        return _evaluateCurve(a + f,
-                              static_cast<float>(k) * (last.internalValue - first.internalValue));
+        return _evaluateCurve(a + f, static_cast<float>(k) * (last.internalValue - first.internalValue));
     default: // oscillate: odd repetitions run backwards
         if ((static_cast<uint32_t>(k) & 1u) != 0)
             return _evaluateCurve(c - f, 0.0f);
@@ -416,8 +411,8 @@ bool Curve::addCurveKey(const CurveKey& key)
     if (!mKeys.empty() && !(key.position > mKeys.back().position))
     {
         Logger::printf(CurveLog::kTag, Logger::LS_ERROR,
-                       "ERROR!  keys must be added in order! last is [%f] and new is [%f]\n",
-                       mKeys.back().position, key.position);
+                       "ERROR!  keys must be added in order! last is [%f] and new is [%f]\n", mKeys.back().position,
+                       key.position);
         return false;
     }
     mKeys.push_back(key);
@@ -425,9 +420,8 @@ bool Curve::addCurveKey(const CurveKey& key)
     return true;
 }
 
-bool Curve::addCurveKeyOptional(const CurveKey& key, float threshold, CurveKey& heldKey,
-                                float& lastValue, bool& held, std::vector<uint32_t>& skipped,
-                                uint32_t index)
+bool Curve::addCurveKeyOptional(const CurveKey& key, float threshold, CurveKey& heldKey, float& lastValue, bool& held,
+                                std::vector<uint32_t>& skipped, uint32_t index)
 {
     if (!mKeys.empty() && std::fabs(key.internalValue - lastValue) < threshold)
     {
@@ -453,7 +447,10 @@ bool Curve::addCurveKeyOptional(const CurveKey& key, float threshold, CurveKey& 
     return added;
 }
 
-float Curve::getLastTime() const { return mKeys.empty() ? 0.0f : mKeys.back().position; }
+float Curve::getLastTime() const
+{
+    return mKeys.empty() ? 0.0f : mKeys.back().position;
+}
 
 void Curve::_updateTimeRange()
 {
@@ -476,23 +473,22 @@ CurveLoopType Curve::curveLoopTypeFromString(const std::string& text)
 
 Curve::MinMax Curve::getMinMaxKeyValue() const
 {
-    return rangeOverKeys(mKeys, &CurveKey::internalValue, [](const CurveKey& key, uint32_t) {
-        return std::array<float, 1>{key.internalValue};
-    });
+    return rangeOverKeys(mKeys, &CurveKey::internalValue,
+                         [](const CurveKey& key, uint32_t) { return std::array<float, 1>{key.internalValue}; });
 }
 
 Curve::MinMax Curve::getMinMaxKeyPosition() const
 {
-    return rangeOverKeys(mKeys, &CurveKey::position, [](const CurveKey& key, uint32_t) {
-        return std::array<float, 1>{key.position};
-    });
+    return rangeOverKeys(mKeys, &CurveKey::position,
+                         [](const CurveKey& key, uint32_t) { return std::array<float, 1>{key.position}; });
 }
 
 Curve::MinMax Curve::getMinMaxNonTimeValue() const
 {
-    return rangeOverKeys(mKeys, &CurveKey::internalValue, [](const CurveKey& key, uint32_t) {
-        return std::array<float, 3>{key.internalValue, key.tangentIn, key.tangentOut};
-    });
+    return rangeOverKeys(mKeys, &CurveKey::internalValue,
+                         [](const CurveKey& key, uint32_t) {
+                             return std::array<float, 3>{key.internalValue, key.tangentIn, key.tangentOut};
+                         });
 }
 
 uint32_t Curve::getWriteSize(uint32_t flags) const
@@ -531,8 +527,7 @@ uint32_t Curve::writeToBuffer(uint8_t* buffer) const
     return static_cast<uint32_t>(out - buffer);
 }
 
-uint32_t Curve::writeToBuffer(uint8_t* buffer, uint32_t flags,
-                              const CompressionRecord& positionRecord,
+uint32_t Curve::writeToBuffer(uint8_t* buffer, uint32_t flags, const CompressionRecord& positionRecord,
                               const CompressionRecord& valueRecord) const
 {
     if (flags == 0)
@@ -540,8 +535,7 @@ uint32_t Curve::writeToBuffer(uint8_t* buffer, uint32_t flags,
     return _writeCompressedStandardKeys(buffer, flags, positionRecord, valueRecord);
 }
 
-uint32_t Curve::_writeCompressedStandardKeys(uint8_t* buffer, uint32_t flags,
-                                             const CompressionRecord& positionRecord,
+uint32_t Curve::_writeCompressedStandardKeys(uint8_t* buffer, uint32_t flags, const CompressionRecord& positionRecord,
                                              const CompressionRecord& valueRecord) const
 {
     const bool oneByte = (flags & CCF_1_Byte_Compression) != 0;
@@ -555,13 +549,15 @@ uint32_t Curve::_writeCompressedStandardKeys(uint8_t* buffer, uint32_t flags,
 
     uint8_t* out = buffer;
     writeRaw<uint32_t>(out, mKeys.size());
-    auto writePosition = [&](float v) {
+    auto writePosition = [&](float v)
+    {
         if (oneByte)
             writeRaw<uint8_t>(out, crunchFloat<uint8_t>(v, positionRecord.min, positionStep));
         else
             writeRaw<uint16_t>(out, crunchFloat<uint16_t>(v, positionRecord.min, positionStep));
     };
-    auto writeValue = [&](float v) {
+    auto writeValue = [&](float v)
+    {
         if (oneByte)
             writeRaw<uint8_t>(out, crunchFloat<uint8_t>(v, valueRecord.min, valueStep));
         else
@@ -620,28 +616,28 @@ bool Curve::_readKeysAndLoops(BasicBinaryReader& reader)
     }
     int32_t preLoop = 0;
     int32_t postLoop = 0;
-    if (!CurveBinary::read(reader, preLoop) || !CurveBinary::read(reader, postLoop) ||
-        !CurveBinary::read(reader, mTimeRange) || !CurveBinary::read(reader, mInvTimeRange))
+    if (!CurveBinary::read(reader, preLoop) || !CurveBinary::read(reader, postLoop)
+        || !CurveBinary::read(reader, mTimeRange) || !CurveBinary::read(reader, mInvTimeRange))
         return false;
     mPreLoop = static_cast<CurveLoopType>(preLoop);
     mPostLoop = static_cast<CurveLoopType>(postLoop);
     return true;
 }
 
-bool Curve::readUncompressed(BasicBinaryReader& reader) { return _readKeysAndLoops(reader); }
+bool Curve::readUncompressed(BasicBinaryReader& reader)
+{
+    return _readKeysAndLoops(reader);
+}
 
-bool Curve::readCompressed(BasicBinaryReader& reader, uint32_t flags,
-                           const CompressionRecord& positionRecord,
+bool Curve::readCompressed(BasicBinaryReader& reader, uint32_t flags, const CompressionRecord& positionRecord,
                            const CompressionRecord& valueRecord, float threshold)
 {
     std::vector<uint32_t> skipped;
     return _loadCompressedKeys(reader, flags, positionRecord, valueRecord, threshold, skipped);
 }
 
-bool Curve::_loadCompressedKeys(BasicBinaryReader& reader, uint32_t flags,
-                                const CompressionRecord& positionRecord,
-                                const CompressionRecord& valueRecord, float threshold,
-                                std::vector<uint32_t>& skipped)
+bool Curve::_loadCompressedKeys(BasicBinaryReader& reader, uint32_t flags, const CompressionRecord& positionRecord,
+                                const CompressionRecord& valueRecord, float threshold, std::vector<uint32_t>& skipped)
 {
     const bool oneByte = (flags & CCF_1_Byte_Compression) != 0;
     const bool twoByte = !oneByte && (flags & CCF_2_Byte_Compression) != 0;
@@ -668,21 +664,20 @@ bool Curve::_loadCompressedKeys(BasicBinaryReader& reader, uint32_t flags,
         if (positionValue)
         {
             if (oneByte)
-                ok = key.fillPositionValueOneByteCompression(positionStep, positionRecord.min,
-                                                             valueStep, valueRecord.min, reader);
+                ok = key.fillPositionValueOneByteCompression(positionStep, positionRecord.min, valueStep,
+                                                             valueRecord.min, reader);
             else if (twoByte)
-                ok = key.fillPositionValueTwoByteCompression(positionStep, positionRecord.min,
-                                                             valueStep, valueRecord.min, reader);
+                ok = key.fillPositionValueTwoByteCompression(positionStep, positionRecord.min, valueStep,
+                                                             valueRecord.min, reader);
             else
-                ok = CurveBinary::read(reader, key.position) &&
-                     CurveBinary::read(reader, key.internalValue);
+                ok = CurveBinary::read(reader, key.position) && CurveBinary::read(reader, key.internalValue);
         }
         else if (oneByte)
-            ok = key.fillStandardOneByteCompression(positionStep, positionRecord.min, valueStep,
-                                                    valueRecord.min, reader);
+            ok = key.fillStandardOneByteCompression(positionStep, positionRecord.min, valueStep, valueRecord.min,
+                                                    reader);
         else
-            ok = key.fillStandardTwoByteCompression(positionStep, positionRecord.min, valueStep,
-                                                    valueRecord.min, reader);
+            ok = key.fillStandardTwoByteCompression(positionStep, positionRecord.min, valueStep, valueRecord.min,
+                                                    reader);
         if (!ok)
             return false;
         values[i] = key.internalValue;
@@ -729,8 +724,8 @@ Curve* createCurveForTypeFromBuffer(uint32_t type, BasicBinaryReader& reader)
 }
 
 Curve* createCurveForTypeFromBuffer(uint32_t type, uint32_t flags, BasicBinaryReader& reader,
-                                    const CompressionRecord& positionRecord,
-                                    const CompressionRecord& valueRecord, float threshold)
+                                    const CompressionRecord& positionRecord, const CompressionRecord& valueRecord,
+                                    float threshold)
 {
     if (flags == 0)
         return createCurveForTypeFromBuffer(type, reader);
@@ -769,9 +764,8 @@ float HermiteCurve::Hermite(const CurveKey& key0, const CurveKey& key1, float s)
         return s < 1.0f ? key0.internalValue : key1.internalValue;
     const float s2 = s * s;
     const float s3 = s2 * s;
-    return key0.internalValue * (2.0f * s3 - 3.0f * s2 + 1.0f) +
-           key0.tangentOut * (s3 - 2.0f * s2 + s) + key1.internalValue * (3.0f * s2 - 2.0f * s3) +
-           key1.tangentIn * (s3 - s2);
+    return key0.internalValue * (2.0f * s3 - 3.0f * s2 + 1.0f) + key0.tangentOut * (s3 - 2.0f * s2 + s)
+        + key1.internalValue * (3.0f * s2 - 2.0f * s3) + key1.tangentIn * (s3 - s2);
 }
 
 float HermiteCurve::_evaluateCurve(float x, float offset) const
@@ -785,7 +779,10 @@ float HermiteCurve::_evaluateCurve(float x, float offset) const
 // ---------------------------------------------------------------------------------------------
 // Linear
 
-LinearCurve::LinearCurve(float value) { addCurveKey(CurveKey(0.0f, value)); }
+LinearCurve::LinearCurve(float value)
+{
+    addCurveKey(CurveKey(0.0f, value));
+}
 
 float LinearCurve::_evaluateCurve(float x, float offset) const
 {
@@ -804,8 +801,8 @@ void LinearCurve::computeTangents()
         return;
     for (uint32_t i = 1; i < count; ++i)
     {
-        const float slope = (mKeys[i].internalValue - mKeys[i - 1].internalValue) /
-                            (mKeys[i].position - mKeys[i - 1].position);
+        const float slope
+            = (mKeys[i].internalValue - mKeys[i - 1].internalValue) / (mKeys[i].position - mKeys[i - 1].position);
         mKeys[i - 1].tangentOut = slope;
         mKeys[i].tangentIn = -slope;
     }
@@ -813,7 +810,10 @@ void LinearCurve::computeTangents()
     mKeys[count - 1].tangentOut = -mKeys[count - 1].tangentIn;
 }
 
-Curve::MinMax LinearCurve::getMinMaxNonTimeValue() const { return getMinMaxKeyValue(); }
+Curve::MinMax LinearCurve::getMinMaxNonTimeValue() const
+{
+    return getMinMaxKeyValue();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Tweened linear
@@ -855,9 +855,8 @@ float TweenedLinearCurve::_evaluateCurve(float x, float offset) const
     if (i0 >= mDurations.size() || i0 >= mEasingFunctions.size())
         return mKeys[i0].internalValue + offset;
     const KeyToKeyDuration& span = mDurations[i0];
-    return mEasingFunctions[i0](x - mKeys[i0].position, mKeys[i0].internalValue, span.valueChange,
-                                span.duration) +
-           offset;
+    return mEasingFunctions[i0](x - mKeys[i0].position, mKeys[i0].internalValue, span.valueChange, span.duration)
+        + offset;
 }
 
 uint32_t TweenedLinearCurve::getWriteSize(uint32_t flags) const
@@ -879,28 +878,24 @@ uint32_t TweenedLinearCurve::writeToBuffer(uint8_t* buffer) const
     }
     for (uint32_t i = 0; i < mKeys.size(); ++i)
     {
-        const Tweens::EasingFunction f =
-            i < mEasingFunctions.size() ? mEasingFunctions[i] : &Tweens::linearTween;
+        const Tweens::EasingFunction f = i < mEasingFunctions.size() ? mEasingFunctions[i] : &Tweens::linearTween;
         writeRaw<uint8_t>(out, static_cast<uint8_t>(Tweens::getTweenTypeForEasingFunction(f)));
     }
     return static_cast<uint32_t>(out - buffer);
 }
 
-uint32_t TweenedLinearCurve::writeToBuffer(uint8_t* buffer, uint32_t flags,
-                                           const CompressionRecord& positionRecord,
+uint32_t TweenedLinearCurve::writeToBuffer(uint8_t* buffer, uint32_t flags, const CompressionRecord& positionRecord,
                                            const CompressionRecord& valueRecord) const
 {
     if (flags == 0)
         return writeToBuffer(buffer);
-    const uint32_t written =
-        _writeCompressedStandardKeys(buffer, flags, positionRecord, valueRecord);
+    const uint32_t written = _writeCompressedStandardKeys(buffer, flags, positionRecord, valueRecord);
     if (written == 0)
         return 0;
     uint8_t* out = buffer + written;
     for (uint32_t i = 0; i < mKeys.size(); ++i)
     {
-        const Tweens::EasingFunction f =
-            i < mEasingFunctions.size() ? mEasingFunctions[i] : &Tweens::linearTween;
+        const Tweens::EasingFunction f = i < mEasingFunctions.size() ? mEasingFunctions[i] : &Tweens::linearTween;
         writeRaw<uint8_t>(out, static_cast<uint8_t>(Tweens::getTweenTypeForEasingFunction(f)));
     }
     return static_cast<uint32_t>(out - buffer);
@@ -914,16 +909,14 @@ bool TweenedLinearCurve::readUncompressed(BasicBinaryReader& reader)
     if (!CurveBinary::read(reader, durationCount))
         return false;
     // One duration and one easing code per key; a record that says otherwise is broken.
-    if (durationCount != mKeys.size() ||
-        static_cast<uint64_t>(durationCount) * 9 > CurveBinary::remaining(reader))
+    if (durationCount != mKeys.size() || static_cast<uint64_t>(durationCount) * 9 > CurveBinary::remaining(reader))
         return false;
     mDurations.clear();
     mDurations.reserve(durationCount);
     for (uint32_t i = 0; i < durationCount; ++i)
     {
         KeyToKeyDuration span;
-        if (!CurveBinary::read(reader, span.valueChange) ||
-            !CurveBinary::read(reader, span.duration))
+        if (!CurveBinary::read(reader, span.valueChange) || !CurveBinary::read(reader, span.duration))
             return false;
         mDurations.push_back(span);
     }
@@ -940,8 +933,8 @@ bool TweenedLinearCurve::readUncompressed(BasicBinaryReader& reader)
 }
 
 bool TweenedLinearCurve::readCompressed(BasicBinaryReader& reader, uint32_t flags,
-                                        const CompressionRecord& positionRecord,
-                                        const CompressionRecord& valueRecord, float threshold)
+                                        const CompressionRecord& positionRecord, const CompressionRecord& valueRecord,
+                                        float threshold)
 {
     std::vector<uint32_t> skipped;
     if (!_loadCompressedKeys(reader, flags, positionRecord, valueRecord, threshold, skipped))
@@ -991,8 +984,8 @@ float BezierCurve::BezierInterpY(const CurveKey& key0, const CurveKey& key1, flo
     if (t == kNoCubicRoot)
         return key0.internalValue;
     const float u = 1.0f - t;
-    return key0.internalValue * u * u * u + key0.handleRightValue * 3.0f * t * u * u +
-           key1.handleLeftValue * 3.0f * t * t * u + key1.internalValue * t * t * t;
+    return key0.internalValue * u * u * u + key0.handleRightValue * 3.0f * t * u * u
+        + key1.handleLeftValue * 3.0f * t * t * u + key1.internalValue * t * t * t;
 }
 
 float BezierCurve::_evaluateCurve(float x, float offset) const
@@ -1024,17 +1017,18 @@ uint32_t BezierCurve::getWriteSize(uint32_t flags) const
 
 Curve::MinMax BezierCurve::getMinMaxNonTimeValue() const
 {
-    return rangeOverKeys(mKeys, &CurveKey::internalValue, [](const CurveKey& k, uint32_t i) {
-        Logger::printf(CurveLog::kTag, Logger::LS_DEBUG,
-                       "key: [%i] pos: [%f] val: [%f] tanIn: [%f] tanOut: [%f]\n",
-                       static_cast<int>(i), k.position, k.internalValue, k.tangentIn, k.tangentOut);
-        return std::array<float, 5>{k.internalValue, k.handleLeftPosition, k.handleLeftValue,
-                                    k.handleRightPosition, k.handleRightValue};
-    });
+    return rangeOverKeys(
+        mKeys, &CurveKey::internalValue,
+        [](const CurveKey& k, uint32_t i)
+        {
+            Logger::printf(CurveLog::kTag, Logger::LS_DEBUG, "key: [%i] pos: [%f] val: [%f] tanIn: [%f] tanOut: [%f]\n",
+                           static_cast<int>(i), k.position, k.internalValue, k.tangentIn, k.tangentOut);
+            return std::array<float, 5>{k.internalValue, k.handleLeftPosition, k.handleLeftValue, k.handleRightPosition,
+                                        k.handleRightValue};
+        });
 }
 
-uint32_t BezierCurve::writeToBuffer(uint8_t* buffer, uint32_t flags,
-                                    const CompressionRecord& positionRecord,
+uint32_t BezierCurve::writeToBuffer(uint8_t* buffer, uint32_t flags, const CompressionRecord& positionRecord,
                                     const CompressionRecord& valueRecord) const
 {
     if (flags == 0)
@@ -1050,8 +1044,8 @@ uint32_t BezierCurve::writeToBuffer(uint8_t* buffer, uint32_t flags,
     for (uint32_t i = 0; i < mKeys.size(); ++i)
     {
         const CurveKey& k = mKeys[i];
-        const float values[5] = {k.internalValue, k.handleLeftPosition, k.handleLeftValue,
-                                 k.handleRightPosition, k.handleRightValue};
+        const float values[5]
+            = {k.internalValue, k.handleLeftPosition, k.handleLeftValue, k.handleRightPosition, k.handleRightValue};
         if (oneByte)
         {
             writeRaw<uint8_t>(out, crunchFloat<uint8_t>(k.position, positionRecord.min, positionStep));
@@ -1060,8 +1054,7 @@ uint32_t BezierCurve::writeToBuffer(uint8_t* buffer, uint32_t flags,
         }
         else
         {
-            writeRaw<uint16_t>(out,
-                               crunchFloat<uint16_t>(k.position, positionRecord.min, positionStep));
+            writeRaw<uint16_t>(out, crunchFloat<uint16_t>(k.position, positionRecord.min, positionStep));
             for (float v : values)
                 writeRaw<uint16_t>(out, crunchFloat<uint16_t>(v, valueRecord.min, valueStep));
         }
@@ -1084,13 +1077,12 @@ void BezierCurve::print(int severity) const
 }
 
 bool BezierCurve::_loadCompressedKeys(BasicBinaryReader& reader, uint32_t flags,
-                                      const CompressionRecord& positionRecord,
-                                      const CompressionRecord& valueRecord, float threshold,
-                                      std::vector<uint32_t>& skipped)
+                                      const CompressionRecord& positionRecord, const CompressionRecord& valueRecord,
+                                      float threshold, std::vector<uint32_t>& skipped)
 {
     const bool oneByte = (flags & CCF_1_Byte_Compression) != 0;
-    const bool twoByte = !oneByte && (flags & CCF_2_Byte_Compression) != 0 &&
-                         (flags & CCF_Skeletal_Animation_Collection) == 0;
+    const bool twoByte
+        = !oneByte && (flags & CCF_2_Byte_Compression) != 0 && (flags & CCF_Skeletal_Animation_Collection) == 0;
     if (!oneByte && !twoByte)
         return false;
     const float factor = oneByte ? kOneByteStepFactor : kTwoByteStepFactor;
@@ -1105,11 +1097,10 @@ bool BezierCurve::_loadCompressedKeys(BasicBinaryReader& reader, uint32_t flags,
     std::vector<float> values(count);
     for (uint32_t i = 0; i < count; ++i)
     {
-        const bool ok =
-            oneByte ? keys[i].fillBezierOneByteCompression(positionStep, positionRecord.min,
-                                                           valueStep, valueRecord.min, reader)
-                    : keys[i].fillBezierTwoByteCompression(positionStep, positionRecord.min,
-                                                           valueStep, valueRecord.min, reader);
+        const bool ok = oneByte
+            ? keys[i].fillBezierOneByteCompression(positionStep, positionRecord.min, valueStep, valueRecord.min, reader)
+            : keys[i].fillBezierTwoByteCompression(positionStep, positionRecord.min, valueStep, valueRecord.min,
+                                                   reader);
         if (!ok)
             return false;
         values[i] = keys[i].internalValue;

@@ -7,7 +7,8 @@
 
 #include "IO/BasicBinaryReader.h"
 
-namespace Orvel::CurveBinary {
+namespace Orvel::CurveBinary
+{
 
 template <typename T>
 inline bool read(BasicBinaryReader& reader, T& value)
@@ -22,6 +23,9 @@ inline bool readName(BasicBinaryReader& reader, std::string& name)
     return reader.read(name);
 }
 
-inline uint64_t remaining(const BasicBinaryReader& reader) { return reader.getBytesLeft(); }
+inline uint64_t remaining(const BasicBinaryReader& reader)
+{
+    return reader.getBytesLeft();
+}
 
 } // namespace Orvel::CurveBinary

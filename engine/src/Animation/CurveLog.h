@@ -3,7 +3,8 @@
 // Logging helpers shared by the curve and animation sources.
 #include "Utilities/Logger.h"
 
-namespace Orvel::CurveLog {
+namespace Orvel::CurveLog
+{
 
 constexpr const char* kTag = "Orvel";
 

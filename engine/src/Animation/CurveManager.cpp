@@ -11,9 +11,11 @@
 #include "IO/BasicBinaryReader.h"
 #include "IO/FileManager.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
-namespace {
+namespace
+{
 
 constexpr uint32_t kMagicVersion1 = 0xC081EC54u;
 constexpr uint32_t kMagicVersion2And3 = 0xC081EC55u;
@@ -33,14 +35,12 @@ std::string folderNameOf(const std::string& name)
 
 bool passesFilter(const std::string& folder)
 {
-    return CurveManager::tempAnimationsToLoad.empty() ||
-           CurveManager::tempAnimationsToLoad.count(folder) != 0;
+    return CurveManager::tempAnimationsToLoad.empty() || CurveManager::tempAnimationsToLoad.count(folder) != 0;
 }
 
 void logCollectionError(const char* what)
 {
-    Logger::printf(CurveLog::kTag, Logger::LS_ERROR, "ERROR: curve collection rejected: %s\n",
-                   what);
+    Logger::printf(CurveLog::kTag, Logger::LS_ERROR, "ERROR: curve collection rejected: %s\n", what);
 }
 
 // The compression header of versions 2 and 3: either numbered records or one value and one
@@ -57,8 +57,7 @@ struct CompressionHeader
         if (flags & CCF_Skeletal_Animation_Collection)
         {
             uint32_t count = 0;
-            if (!CurveBinary::read(reader, count) ||
-                static_cast<uint64_t>(count) * 9 > CurveBinary::remaining(reader))
+            if (!CurveBinary::read(reader, count) || static_cast<uint64_t>(count) * 9 > CurveBinary::remaining(reader))
             {
                 logCollectionError("compression records run past the end");
                 return false;
@@ -67,14 +66,13 @@ struct CompressionHeader
             {
                 uint8_t id = 0;
                 CompressionRecord record;
-                if (!CurveBinary::read(reader, id) || !CurveBinary::read(reader, record.min) ||
-                    !CurveBinary::read(reader, record.max))
+                if (!CurveBinary::read(reader, id) || !CurveBinary::read(reader, record.min)
+                    || !CurveBinary::read(reader, record.max))
                     return false;
                 if (records.count(id) != 0)
                 {
                     Logger::printf(CurveLog::kTag, Logger::LS_ERROR,
-                                   "ERROR: Two compression records have the same id: [%d]\n",
-                                   static_cast<int>(id));
+                                   "ERROR: Two compression records have the same id: [%d]\n", static_cast<int>(id));
                     return false;
                 }
                 records[id] = record;
@@ -83,10 +81,8 @@ struct CompressionHeader
         }
         if (flags & (CCF_1_Byte_Compression | CCF_2_Byte_Compression))
         {
-            return CurveBinary::read(reader, valueRecord.min) &&
-                   CurveBinary::read(reader, valueRecord.max) &&
-                   CurveBinary::read(reader, positionRecord.min) &&
-                   CurveBinary::read(reader, positionRecord.max);
+            return CurveBinary::read(reader, valueRecord.min) && CurveBinary::read(reader, valueRecord.max)
+                && CurveBinary::read(reader, positionRecord.min) && CurveBinary::read(reader, positionRecord.max);
         }
         return true;
     }
@@ -99,13 +95,12 @@ struct CompressionHeader
 };
 
 // One curve entry of versions 2 and 3: name, kind, record choice, record.
-bool readVersion2Entry(BasicBinaryReader& reader, const CompressionHeader& header,
-                       std::string& name, SharedPtr<Curve>& curve)
+bool readVersion2Entry(BasicBinaryReader& reader, const CompressionHeader& header, std::string& name,
+                       SharedPtr<Curve>& curve)
 {
     uint8_t type = 0;
     uint8_t choice = 0;
-    if (!CurveBinary::readName(reader, name) || !CurveBinary::read(reader, type) ||
-        !CurveBinary::read(reader, choice))
+    if (!CurveBinary::readName(reader, name) || !CurveBinary::read(reader, type) || !CurveBinary::read(reader, choice))
     {
         logCollectionError("curve entry runs past the end");
         return false;
@@ -122,8 +117,7 @@ bool readVersion2Entry(BasicBinaryReader& reader, const CompressionHeader& heade
         valueRecord = header.recordWithID(static_cast<uint8_t>(choice - 1));
         positionRecord = header.recordWithID(kPositionRecordID);
     }
-    Curve* parsed = createCurveForTypeFromBuffer(type, header.flags, reader, positionRecord,
-                                                 valueRecord, 0.0f);
+    Curve* parsed = createCurveForTypeFromBuffer(type, header.flags, reader, positionRecord, valueRecord, 0.0f);
     if (!parsed)
     {
         logCollectionError("unknown curve kind or malformed curve record");
@@ -146,10 +140,12 @@ CurveManager* CurveManager::getManager()
     return instance;
 }
 
-CurveManager::CurveManager() : mFileManager(FileManager::getInstancePtr()) {}
+CurveManager::CurveManager()
+    : mFileManager(FileManager::getInstancePtr())
+{
+}
 
-void CurveManager::getCurve(SharedPtr<Curve>& curveOut, const std::string& path,
-                            const SharedPtr<Callback>& callback)
+void CurveManager::getCurve(SharedPtr<Curve>& curveOut, const std::string& path, const SharedPtr<Callback>& callback)
 {
     auto cached = mCurves.find(path);
     if (cached != mCurves.end())
@@ -166,8 +162,8 @@ void CurveManager::getCurve(SharedPtr<Curve>& curveOut, const std::string& path,
     mPendingCurves.insert({path, PtrCurvePtrCallback{&curveOut, callback}});
     curveOut = EmptyCurve;
     if (!alreadyPending)
-        mFileManager->readFile(path, CreateMemberCallbackPtr(*this, &CurveManager::_curveFileRead),
-                               PropertyList(), PP_PLAIN_NAME_ONLY);
+        mFileManager->readFile(path, CreateMemberCallbackPtr(*this, &CurveManager::_curveFileRead), PropertyList(),
+                               PP_PLAIN_NAME_ONLY);
 }
 
 void CurveManager::_curveFileRead(void* data)
@@ -183,9 +179,9 @@ void CurveManager::_curveFileRead(void* data)
             curve = cached->second.curve;
         else if (read->buffer && read->length > 0)
         {
-            xmlDocPtr doc = xmlReadMemory(reinterpret_cast<const char*>(read->buffer),
-                                          static_cast<int>(read->length), path.c_str(), nullptr,
-                                          XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
+            xmlDocPtr doc
+                = xmlReadMemory(reinterpret_cast<const char*>(read->buffer), static_cast<int>(read->length),
+                                path.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
             xmlNodePtr root = doc ? xmlDocGetRootElement(doc) : nullptr;
             if (root)
             {
@@ -221,8 +217,7 @@ void CurveManager::_curveFileRead(void* data)
     }
 }
 
-void CurveManager::loadCurveCollection(const std::string& path,
-                                       const SharedPtr<Callback>& callback,
+void CurveManager::loadCurveCollection(const std::string& path, const SharedPtr<Callback>& callback,
                                        const std::set<std::string>& names)
 {
     const bool alreadyPending = mPendingCollections.count(path) != 0;
@@ -230,13 +225,11 @@ void CurveManager::loadCurveCollection(const std::string& path,
     if (alreadyPending)
         return;
     tempAnimationsToLoad = names;
-    mFileManager->readFile(path,
-                           CreateMemberCallbackPtr(*this, &CurveManager::_collectionFileRead),
-                           PropertyList(), PP_PLAIN_NAME_ONLY);
+    mFileManager->readFile(path, CreateMemberCallbackPtr(*this, &CurveManager::_collectionFileRead), PropertyList(),
+                           PP_PLAIN_NAME_ONLY);
 }
 
-void CurveManager::loadCurveCollection(const std::string& path,
-                                       const SharedPtr<Callback>& callback)
+void CurveManager::loadCurveCollection(const std::string& path, const SharedPtr<Callback>& callback)
 {
     loadCurveCollection(path, callback, std::set<std::string>());
 }
@@ -247,11 +240,9 @@ void CurveManager::_collectionFileRead(void* data)
     const std::string path = read->path;
     bool loaded = false;
     if (read->result == ResultCode_Success && read->buffer)
-        loaded = loadCurveCollectionFromMemory(path, read->buffer, read->length,
-                                               tempAnimationsToLoad);
+        loaded = loadCurveCollectionFromMemory(path, read->buffer, read->length, tempAnimationsToLoad);
     else
-        Logger::printf(CurveLog::kTag, Logger::LS_ERROR, "ERROR: curve collection [%s] not found\n",
-                       path.c_str());
+        Logger::printf(CurveLog::kTag, Logger::LS_ERROR, "ERROR: curve collection [%s] not found\n", path.c_str());
     tempAnimationsToLoad.clear();
     delete[] read->buffer;
     read->buffer = nullptr;
@@ -279,8 +270,7 @@ uint32_t CurveManager::_nextID()
     return nextCollectionID;
 }
 
-bool CurveManager::loadCurveCollectionFromMemory(const std::string& path, const uint8_t* data,
-                                                 uint64_t size,
+bool CurveManager::loadCurveCollectionFromMemory(const std::string& path, const uint8_t* data, uint64_t size,
                                                  const std::set<std::string>& names)
 {
     const std::set<std::string> previousFilter = tempAnimationsToLoad;
@@ -292,8 +282,7 @@ bool CurveManager::loadCurveCollectionFromMemory(const std::string& path, const 
     if (!ok)
     {
         Logger::printf(CurveLog::kTag, Logger::LS_ERROR,
-                       "ERROR: [%s] is not a valid curve collection; nothing of it is loaded\n",
-                       path.c_str());
+                       "ERROR: [%s] is not a valid curve collection; nothing of it is loaded\n", path.c_str());
         return false;
     }
     // The whole file was valid: only now do its curves enter the cache.
@@ -365,8 +354,7 @@ bool CurveManager::_readVersion1(BasicBinaryReader& reader, std::vector<ParsedCu
     return true;
 }
 
-bool CurveManager::_readVersion2Or3(BasicBinaryReader& reader, uint32_t version,
-                                    std::vector<ParsedCurve>& parsed)
+bool CurveManager::_readVersion2Or3(BasicBinaryReader& reader, uint32_t version, std::vector<ParsedCurve>& parsed)
 {
     CompressionHeader header;
     uint32_t count = 0;
@@ -376,8 +364,8 @@ bool CurveManager::_readVersion2Or3(BasicBinaryReader& reader, uint32_t version,
         if (!CurveBinary::read(reader, count) || !CurveBinary::read(reader, header.flags))
             return false;
     }
-    else if (!CurveBinary::read(reader, unused) || !CurveBinary::read(reader, header.flags) ||
-             !CurveBinary::read(reader, unused))
+    else if (!CurveBinary::read(reader, unused) || !CurveBinary::read(reader, header.flags)
+             || !CurveBinary::read(reader, unused))
         return false;
     if (!header.read(reader))
         return false;
@@ -407,8 +395,8 @@ bool CurveManager::_readVersion2Or3(BasicBinaryReader& reader, uint32_t version,
         uint32_t subtreeSize = 0;
         uint32_t curveCount = 0;
         uint32_t folderCount = 0;
-        if (!CurveBinary::readName(reader, name) || !CurveBinary::read(reader, subtreeSize) ||
-            !CurveBinary::read(reader, curveCount) || !CurveBinary::read(reader, folderCount))
+        if (!CurveBinary::readName(reader, name) || !CurveBinary::read(reader, subtreeSize)
+            || !CurveBinary::read(reader, curveCount) || !CurveBinary::read(reader, folderCount))
         {
             logCollectionError("folder runs past the end");
             return false;

@@ -10,14 +10,15 @@
 #include "Animation/Curve.h"
 #include "CurveLog.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
-namespace {
+namespace
+{
 
 bool nameIs(const xmlNode* node, const char* name)
 {
-    return node && node->type == XML_ELEMENT_NODE &&
-           xmlStrcmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
+    return node && node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
 }
 
 bool getAttribute(xmlNode* node, const char* name, std::string& out)
@@ -70,8 +71,7 @@ bool readLoopElement(Curve& curve, xmlNode* child)
     {
         getAttribute(child, "value", text);
         curve.setPreLoop(Curve::curveLoopTypeFromString(text));
-        Logger::printf(CurveLog::kTag, Logger::LS_VERBOSE,
-                       "PreLoop -> got content! [%s] = preLoop[%d]\n", text.c_str(),
+        Logger::printf(CurveLog::kTag, Logger::LS_VERBOSE, "PreLoop -> got content! [%s] = preLoop[%d]\n", text.c_str(),
                        static_cast<int>(curve.getPreLoop()));
         return true;
     }
@@ -79,9 +79,8 @@ bool readLoopElement(Curve& curve, xmlNode* child)
     {
         getAttribute(child, "value", text);
         curve.setPostLoop(Curve::curveLoopTypeFromString(text));
-        Logger::printf(CurveLog::kTag, Logger::LS_VERBOSE,
-                       "PostLoop -> got content! [%s] = postLoop[%d]\n", text.c_str(),
-                       static_cast<int>(curve.getPostLoop()));
+        Logger::printf(CurveLog::kTag, Logger::LS_VERBOSE, "PostLoop -> got content! [%s] = postLoop[%d]\n",
+                       text.c_str(), static_cast<int>(curve.getPostLoop()));
         return true;
     }
     return false;
@@ -123,8 +122,7 @@ Curve* Curve::loadFromXml(_xmlNode* element, float threshold)
         curve = new BezierCurve();
     else
     {
-        Logger::printf(CurveLog::kTag, Logger::LS_ERROR,
-                       "ERROR!  unknown curve type [%s]\n", type.c_str());
+        Logger::printf(CurveLog::kTag, Logger::LS_ERROR, "ERROR!  unknown curve type [%s]\n", type.c_str());
         return nullptr;
     }
     curve->loadFromXmlNode(element, threshold);
@@ -153,8 +151,8 @@ bool HermiteCurve::loadFromXmlNode(_xmlNode* root, float threshold)
     }
     if (type != "Framework:Curve")
     {
-        Logger::printf(CurveLog::kTag, Logger::LS_ERROR,
-                       "ERROR!  XML is not Curve asset type!  It is %s.\n", type.c_str());
+        Logger::printf(CurveLog::kTag, Logger::LS_ERROR, "ERROR!  XML is not Curve asset type!  It is %s.\n",
+                       type.c_str());
         return false;
     }
     for (xmlNode* child = asset->children; child; child = child->next)
@@ -163,23 +161,20 @@ bool HermiteCurve::loadFromXmlNode(_xmlNode* root, float threshold)
         {
             const std::string text = getContent(child);
             mPreLoop = curveLoopTypeFromString(text);
-            Logger::printf(CurveLog::kTag, Logger::LS_VERBOSE,
-                           "PreLoop -> got content! [%s] = preLoop[%d]\n", text.c_str(),
-                           static_cast<int>(mPreLoop));
+            Logger::printf(CurveLog::kTag, Logger::LS_VERBOSE, "PreLoop -> got content! [%s] = preLoop[%d]\n",
+                           text.c_str(), static_cast<int>(mPreLoop));
         }
         else if (nameIs(child, "PostLoop"))
         {
             const std::string text = getContent(child);
             mPostLoop = curveLoopTypeFromString(text);
-            Logger::printf(CurveLog::kTag, Logger::LS_VERBOSE,
-                           "PostLoop -> got content! [%s] = postLoop[%d]\n", text.c_str(),
-                           static_cast<int>(mPostLoop));
+            Logger::printf(CurveLog::kTag, Logger::LS_VERBOSE, "PostLoop -> got content! [%s] = postLoop[%d]\n",
+                           text.c_str(), static_cast<int>(mPostLoop));
         }
         else if (nameIs(child, "Keys"))
         {
             const std::string text = getContent(child);
-            Logger::printf(CurveLog::kTag, Logger::LS_VERBOSE, "Keys -> got content! [%s]\n",
-                           text.c_str());
+            Logger::printf(CurveLog::kTag, Logger::LS_VERBOSE, "Keys -> got content! [%s]\n", text.c_str());
             std::vector<std::string> tokens;
             std::istringstream stream(text);
             for (std::string token; stream >> token;)
@@ -191,8 +186,8 @@ bool HermiteCurve::loadFromXmlNode(_xmlNode* root, float threshold)
             for (size_t i = 0; i < keyCount; ++i)
             {
                 const std::string* t = &tokens[i * 5];
-                CurveKey key(parseFloat(t[0]), parseFloat(t[1]), parseFloat(t[2]),
-                             parseFloat(t[3]), CurveKey::curveContinuityFromString(t[4]));
+                CurveKey key(parseFloat(t[0]), parseFloat(t[1]), parseFloat(t[2]), parseFloat(t[3]),
+                             CurveKey::curveContinuityFromString(t[4]));
                 keys.push_back(key);
             }
             CurveKey held;
@@ -204,8 +199,7 @@ bool HermiteCurve::loadFromXmlNode(_xmlNode* root, float threshold)
                 if (i + 1 == keys.size())
                     addCurveKey(keys[i]);
                 else
-                    addCurveKeyOptional(keys[i], threshold, held, lastValue, isHeld, skipped,
-                                        static_cast<uint32_t>(i));
+                    addCurveKeyOptional(keys[i], threshold, held, lastValue, isHeld, skipped, static_cast<uint32_t>(i));
             }
         }
     }
@@ -223,7 +217,8 @@ bool LinearCurve::_loadKeysFromXml(_xmlNode* root, float threshold, bool tweened
             continue;
         PendingKeys pending;
         pending.threshold = threshold;
-        auto addKey = [&](const CurveKey& key, Tweens::EasingFunction easing) {
+        auto addKey = [&](const CurveKey& key, Tweens::EasingFunction easing)
+        {
             if (self)
                 self->addTweenedKey(key, easing);
             else
@@ -238,9 +233,8 @@ bool LinearCurve::_loadKeysFromXml(_xmlNode* root, float threshold, bool tweened
             getAttribute(keyNode, "position", position);
             getAttribute(keyNode, "value", value);
             CurveKey key(parseFloat(position), parseFloat(value));
-            Logger::printf(CurveLog::kTag, Logger::LS_VERBOSE,
-                           "Keys -> got content! position: [%f] value: [%f]\n", key.position,
-                           key.internalValue);
+            Logger::printf(CurveLog::kTag, Logger::LS_VERBOSE, "Keys -> got content! position: [%f] value: [%f]\n",
+                           key.position, key.internalValue);
             Tweens::EasingFunction easing = &Tweens::linearTween;
             std::string tween;
             if (tweened && getAttribute(keyNode, "tween", tween))
@@ -248,12 +242,10 @@ bool LinearCurve::_loadKeysFromXml(_xmlNode* root, float threshold, bool tweened
                 std::string tweenValue;
                 getAttribute(keyNode, "tweenValue", tweenValue);
                 const float direction = parseFloat(tweenValue);
-                const int directionCode =
-                    direction > 1e9f ? 1 : (direction < -1e9f ? -1 : static_cast<int>(direction));
+                const int directionCode = direction > 1e9f ? 1 : (direction < -1e9f ? -1 : static_cast<int>(direction));
                 easing = Tweens::getEasingFunctionForString(tween, directionCode);
             }
-            if (getKeyCount() > 0 &&
-                std::fabs(key.internalValue - pending.lastValue) < pending.threshold)
+            if (getKeyCount() > 0 && std::fabs(key.internalValue - pending.lastValue) < pending.threshold)
             {
                 pending.held = true;
                 pending.heldKey = key;
@@ -319,8 +311,7 @@ bool BezierCurve::loadFromXmlNode(_xmlNode* root, float threshold)
             float rv = 0.0f;
             parseFloatPair(left, lp, lv);
             parseFloatPair(right, rp, rv);
-            const CurveKey key =
-                CurveKey::bezier(parseFloat(position), parseFloat(value), lp, lv, rp, rv);
+            const CurveKey key = CurveKey::bezier(parseFloat(position), parseFloat(value), lp, lv, rp, rv);
             addCurveKeyOptional(key, threshold, heldKey, lastValue, held, skipped, index++);
         }
         if (held)

@@ -11,9 +11,11 @@
 #include "IO/XMLReader.h"
 #include "Utilities/Logger.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
-namespace {
+namespace
+{
 
 const char* const kTag = "Orvel";
 constexpr float kDegreesToRadians = 0.017453292f;
@@ -39,12 +41,14 @@ Bone::Bone(const std::string& name)
 }
 
 Skeleton::Skeleton(const std::string& name, int32_t id)
-    : DrawableNode(name, id), mAnimationManager(this)
+    : DrawableNode(name, id)
+    , mAnimationManager(this)
 {
 }
 
 Skeleton::Skeleton(const std::string& name, const Vector2& position, float angle, const Vector2& scale)
-    : DrawableNode(name, NODE_ID), mAnimationManager(this)
+    : DrawableNode(name, NODE_ID)
+    , mAnimationManager(this)
 {
     setLocalPosition2D(position);
     setLocalAngleZ(angle);
@@ -146,16 +150,16 @@ void Skeleton::_recursiveBuildSkeleton(xmlNodePtr element, Skeleton* skeleton, B
             const std::string name = XML::getAttribute(child, "name");
             if (!parent || name.empty() || skeleton->mSprites.count(name))
             {
-                Logger::printf(kTag, Logger::LS_ERROR, "Skeleton [%s]: sprite [%s] %s; skipped\n",
-                               skeleton->getName(), name.c_str(),
+                Logger::printf(kTag, Logger::LS_ERROR, "Skeleton [%s]: sprite [%s] %s; skipped\n", skeleton->getName(),
+                               name.c_str(),
                                !parent ? "lies outside a bone" : (name.empty() ? "has no name" : "named twice"));
                 continue;
             }
             int localLayer = 0;
             if (XML::hasAttribute(child, "localLayer"))
                 std::sscanf(XML::getAttribute(child, "localLayer").c_str(), "%d", &localLayer);
-            SharedPtr<SpriteInstance> sprite = skeleton->addSpriteAsChildToBone(
-                parent, name, XML::getAttribute(child, "relativePath"), localLayer);
+            SharedPtr<SpriteInstance> sprite
+                = skeleton->addSpriteAsChildToBone(parent, name, XML::getAttribute(child, "relativePath"), localLayer);
             if (sprite)
                 _setNodeProperties(child, sprite.get());
         }
@@ -165,22 +169,22 @@ void Skeleton::_recursiveBuildSkeleton(xmlNodePtr element, Skeleton* skeleton, B
 void Skeleton::_setNodeProperties(xmlNodePtr element, Node* node)
 {
     float a = 0.0f, b = 0.0f;
-    if (XML::hasAttribute(element, "localPos") &&
-        std::sscanf(XML::getAttribute(element, "localPos").c_str(), "%f %f", &a, &b) == 2)
+    if (XML::hasAttribute(element, "localPos")
+        && std::sscanf(XML::getAttribute(element, "localPos").c_str(), "%f %f", &a, &b) == 2)
         node->setLocalPosition2D(Vector2(a, b));
-    if (XML::hasAttribute(element, "localScale") &&
-        std::sscanf(XML::getAttribute(element, "localScale").c_str(), "%f %f", &a, &b) == 2)
+    if (XML::hasAttribute(element, "localScale")
+        && std::sscanf(XML::getAttribute(element, "localScale").c_str(), "%f %f", &a, &b) == 2)
         node->setLocalScale2D(Vector2(a, b));
     if (XML::hasAttribute(element, "localAngleDeg"))
     {
         if (std::sscanf(XML::getAttribute(element, "localAngleDeg").c_str(), "%f", &a) == 1)
             node->setLocalAngleZ(a * kDegreesToRadians);
     }
-    else if (XML::hasAttribute(element, "localAngleRad") &&
-             std::sscanf(XML::getAttribute(element, "localAngleRad").c_str(), "%f", &a) == 1)
+    else if (XML::hasAttribute(element, "localAngleRad")
+             && std::sscanf(XML::getAttribute(element, "localAngleRad").c_str(), "%f", &a) == 1)
         node->setLocalAngleZ(a);
-    if (XML::hasAttribute(element, "localPivot") &&
-        std::sscanf(XML::getAttribute(element, "localPivot").c_str(), "%f %f", &a, &b) == 2)
+    if (XML::hasAttribute(element, "localPivot")
+        && std::sscanf(XML::getAttribute(element, "localPivot").c_str(), "%f %f", &a, &b) == 2)
         node->setLocalPivot(Vector3(a, b, 0.0f));
 }
 
@@ -201,8 +205,8 @@ void Skeleton::addChildBone(Bone* parent, Bone* bone)
 SharedPtr<SpriteInstance> Skeleton::addSpriteAsChildToBone(Bone* bone, const std::string& name,
                                                            const std::string& relativePath, int localLayer)
 {
-    SharedPtr<SpriteInstance> sprite =
-        SpriteManager::getInstancePtr()->getSpriteInstance(relativePath, SharedPtr<Callback>());
+    SharedPtr<SpriteInstance> sprite
+        = SpriteManager::getInstancePtr()->getSpriteInstance(relativePath, SharedPtr<Callback>());
     if (!sprite)
         return sprite;
     mSprites[name] = sprite;

@@ -14,9 +14,11 @@
 #include "Utilities/SoundEffectInstance.h"
 #include "Utilities/SoundManager.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
-namespace {
+namespace
+{
 
 const char* const kTag = "Orvel";
 constexpr float kCrossFadeSeconds = 0.5f;
@@ -34,7 +36,11 @@ class ActorCallback : public Callback
 {
 public:
     using Member = void (SkeletonActor::*)(void*);
-    ActorCallback(const SharedPtr<SkeletonActor*>& handle, Member member) : mHandle(handle), mMember(member) {}
+    ActorCallback(const SharedPtr<SkeletonActor*>& handle, Member member)
+        : mHandle(handle)
+        , mMember(member)
+    {
+    }
     void invoke(void* parameters) override
     {
         if (SkeletonActor* actor = *mHandle)
@@ -112,8 +118,8 @@ void SkeletonActor::loadSkeleton(const std::string& name, const std::string& pat
         delete mSkeleton;
         mSkeleton = nullptr;
     }
-    Skeleton::loadSkeletonWithCallback(path, CreateMemberCallbackPtr(this, &SkeletonActor::_skeletonLoaded),
-                                       mPosition, 0.0f, mScale, name);
+    Skeleton::loadSkeletonWithCallback(path, CreateMemberCallbackPtr(this, &SkeletonActor::_skeletonLoaded), mPosition,
+                                       0.0f, mScale, name);
 }
 
 void SkeletonActor::_skeletonLoaded(void* parameters)
@@ -126,8 +132,8 @@ void SkeletonActor::_skeletonLoaded(void* parameters)
         return;
     }
     mSkeleton = loaded->skel;
-    mSkeleton->getAnimationManager().mListeners[this] =
-        CreateMemberCallbackPtr(this, &SkeletonActor::_animationEventCallback);
+    mSkeleton->getAnimationManager().mListeners[this]
+        = CreateMemberCallbackPtr(this, &SkeletonActor::_animationEventCallback);
     if (!mSkeletonPlaced)
     {
         mSkeleton->setLocalPosition2D(mPosition);
@@ -143,8 +149,7 @@ void SkeletonActor::loadSkeletonWithAnimationDescriptions(const std::string& nam
     loadAnimationDescription(animationListPath, SharedPtr<Callback>());
 }
 
-void SkeletonActor::init(const Vector2& position, const std::string& sceneName, const Vector2& scale,
-                         bool screenSpace)
+void SkeletonActor::init(const Vector2& position, const std::string& sceneName, const Vector2& scale, bool screenSpace)
 {
     mPendingInitSceneName = sceneName;
     if (mAnimationDescriptionLoaded)
@@ -204,8 +209,7 @@ uint32_t SkeletonActor::getSceneNameIdentifier(const std::string& name) const
     auto it = mSceneIdentifiers.find(name);
     if (it == mSceneIdentifiers.end())
     {
-        Logger::printf(kTag, Logger::LS_ERROR, "Skeleton actor: unknown scene [%s]; all scenes used\n",
-                       name.c_str());
+        Logger::printf(kTag, Logger::LS_ERROR, "Skeleton actor: unknown scene [%s]; all scenes used\n", name.c_str());
         return 0xFFFFFFFFu;
     }
     return it->second;
@@ -276,14 +280,13 @@ void SkeletonActor::_playAnimation(int index, AnimationSoundState soundState, fl
         manager.playAnimation(armature, playOffset, skeletonMode, loops);
 }
 
-void SkeletonActor::_playAnimationFromGroup(int identifier, AnimationSoundState soundState,
-                                            AnimationPlaybackMode mode, int loops, bool crossFade)
+void SkeletonActor::_playAnimationFromGroup(int identifier, AnimationSoundState soundState, AnimationPlaybackMode mode,
+                                            int loops, bool crossFade)
 {
     auto group = mGroupAnimations.find(identifier);
     if (group == mGroupAnimations.end())
     {
-        Logger::printf(kTag, Logger::LS_ERROR, "Skeleton actor: group %d has no animation list; skipped\n",
-                       identifier);
+        Logger::printf(kTag, Logger::LS_ERROR, "Skeleton actor: group %d has no animation list; skipped\n", identifier);
         return;
     }
     // Copied: playing may change the lists (a began action can start a group again).
@@ -296,8 +299,8 @@ void SkeletonActor::_playAnimationFromGroup(int identifier, AnimationSoundState 
         const std::string& candidate = names[pick];
         auto data = mAnimationData.find(candidate);
         auto index = mAnimationIndices.find(candidate);
-        if (data != mAnimationData.end() && index != mAnimationIndices.end() &&
-            (data->second.mScenes & mCurrentScene) != 0)
+        if (data != mAnimationData.end() && index != mAnimationIndices.end()
+            && (data->second.mScenes & mCurrentScene) != 0)
         {
             mCurrentGroup = identifier;
             _playAnimation(index->second, soundState, 0.0f, mode, loops, crossFade);
@@ -331,8 +334,8 @@ std::string SkeletonActor::playNextAnimation(bool forward, AnimationPlaybackMode
 bool SkeletonActor::isCurrentAnimationMemberOfGroup(const std::string& groupName) const
 {
     auto group = mGroupIdentifiers.find(groupName);
-    if (group == mGroupIdentifiers.end() || mCurrentAnimation < 0 ||
-        static_cast<size_t>(mCurrentAnimation) >= mAnimationNames.size())
+    if (group == mGroupIdentifiers.end() || mCurrentAnimation < 0
+        || static_cast<size_t>(mCurrentAnimation) >= mAnimationNames.size())
         return false;
     auto data = mAnimationData.find(mAnimationNames[static_cast<size_t>(mCurrentAnimation)]);
     return data != mAnimationData.end() && (data->second.mGroups & group->second) != 0;
@@ -353,8 +356,8 @@ void SkeletonActor::_animationEventCallback(void* parameters)
         return;
     // Prefer the current actor animation when several share one skeleton animation.
     int index = -1;
-    if (mCurrentAnimation >= 0 && static_cast<size_t>(mCurrentAnimation) < mArmatureNames.size() &&
-        mArmatureNames[static_cast<size_t>(mCurrentAnimation)] == event->animation->getName())
+    if (mCurrentAnimation >= 0 && static_cast<size_t>(mCurrentAnimation) < mArmatureNames.size()
+        && mArmatureNames[static_cast<size_t>(mCurrentAnimation)] == event->animation->getName())
         index = mCurrentAnimation;
     else
         index = _indexOfArmature(event->animation->getName());
@@ -394,8 +397,8 @@ void SkeletonActor::_propSkeletonEventCallback(void* parameters)
     auto* event = static_cast<AnimationCallbackParameters*>(parameters);
     if (event->type != AET_FINISHED)
         return;
-    auto it = std::find(mPendingPropAnimations.begin(), mPendingPropAnimations.end(),
-                        static_cast<void*>(event->animation));
+    auto it
+        = std::find(mPendingPropAnimations.begin(), mPendingPropAnimations.end(), static_cast<void*>(event->animation));
     if (it != mPendingPropAnimations.end())
         mPendingPropAnimations.erase(it);
     _aggregateEvent(AET_FINISHED, event->value);
@@ -486,14 +489,12 @@ void SkeletonActor::_doEventAction(const EventActionData& action)
         PropertyList request;
         request.setValueForKey("playOnLoad", Property(true));
         if (sound.mSpecificSound == -1)
-            SoundManager::getInstancePtr()->newSoundFromGroup(static_cast<unsigned>(sound.mSoundGroup),
-                                                              guardedCallback(this, &SkeletonActor::_soundLoaded),
-                                                              request);
+            SoundManager::getInstancePtr()->newSoundFromGroup(
+                static_cast<unsigned>(sound.mSoundGroup), guardedCallback(this, &SkeletonActor::_soundLoaded), request);
         else
-            SoundManager::getInstancePtr()->newSoundSpecific(static_cast<unsigned>(sound.mSoundGroup),
-                                                             sound.mSpecificSound,
-                                                             guardedCallback(this, &SkeletonActor::_soundLoaded),
-                                                             request);
+            SoundManager::getInstancePtr()->newSoundSpecific(
+                static_cast<unsigned>(sound.mSoundGroup), sound.mSpecificSound,
+                guardedCallback(this, &SkeletonActor::_soundLoaded), request);
         return;
     }
     case AT_PROP:
@@ -538,8 +539,8 @@ void SkeletonActor::_doEventAction(const EventActionData& action)
                 auto* sprite = static_cast<Sprite*>(prop->mPropObject);
                 if (sprite->getCurrentAnimation())
                     sprite->getCurrentAnimation()->stop();
-                SharedPtr<SpriteAnimation> started =
-                    sprite->playAnimation(propAction.mAnimationName, propAction.mPlayOffset, mode, propAction.mLoops);
+                SharedPtr<SpriteAnimation> started
+                    = sprite->playAnimation(propAction.mAnimationName, propAction.mPlayOffset, mode, propAction.mLoops);
                 if (started)
                     mPendingPropAnimations.push_back(started.get());
                 else
@@ -758,9 +759,8 @@ void SkeletonActor::update(float dt)
     }
 
     mSounds.erase(std::remove_if(mSounds.begin(), mSounds.end(),
-                                 [](const SharedPtr<SoundEffectInstance>& sound) {
-                                     return !sound || sound->getState() == SoundEffectInstance::STATE_STOPPED;
-                                 }),
+                                 [](const SharedPtr<SoundEffectInstance>& sound)
+                                 { return !sound || sound->getState() == SoundEffectInstance::STATE_STOPPED; }),
                   mSounds.end());
 }
 

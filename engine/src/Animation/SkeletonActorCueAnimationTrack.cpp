@@ -2,7 +2,8 @@
 
 #include "Animation/Skeleton.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
 SkeletonActorCueAnimationTrack::SkeletonActorCueAnimationTrack(SkeletonActor* actor)
     : mActor(actor)

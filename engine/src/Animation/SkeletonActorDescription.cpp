@@ -15,9 +15,11 @@
 #include "Text/StringHelper.h"
 #include "Utilities/Logger.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
-namespace {
+namespace
+{
 
 const char* const kTag = "Orvel";
 
@@ -96,7 +98,8 @@ AnimationEventType eventTypeOf(const std::string& name)
 
 using ActionPtr = SharedPtr<SkeletonActor::EventActionData>;
 
-template <class T> ActionPtr asAction(T* action)
+template <class T>
+ActionPtr asAction(T* action)
 {
     return static_pointer_cast<SkeletonActor::EventActionData>(SharedPtr<T>(action));
 }
@@ -331,7 +334,8 @@ void SkeletonActor::_buildDescription(const void* data, size_t size, const std::
             }
         }
     }
-    auto knownGroup = [this, &noneGroups](const std::string& name, int& identifier) {
+    auto knownGroup = [this, &noneGroups](const std::string& name, int& identifier)
+    {
         auto it = mGroupIdentifiers.find(name);
         if (it != mGroupIdentifiers.end())
         {
@@ -476,9 +480,9 @@ void SkeletonActor::_buildDescription(const void* data, size_t size, const std::
                         action->mMarkerId = id;
                         markers.push_back(action);
                     }
-                    std::stable_sort(markers.begin(), markers.end(), [](const ActionPtr& a, const ActionPtr& b) {
-                        return a->mMarkerId < b->mMarkerId;
-                    });
+                    std::stable_sort(markers.begin(), markers.end(),
+                                     [](const ActionPtr& a, const ActionPtr& b)
+                                     { return a->mMarkerId < b->mMarkerId; });
                     continue;
                 }
                 std::vector<ActionPtr>& list = data.mEvents[type];
@@ -498,7 +502,8 @@ void SkeletonActor::_buildDescription(const void* data, size_t size, const std::
             const bool isSprite = has(element, "sprite");
             if (!isSprite && !has(element, "skeleton"))
             {
-                Logger::printf(kTag, Logger::LS_ERROR, "Animation list: prop [%s] names no sprite or skeleton; skipped\n",
+                Logger::printf(kTag, Logger::LS_ERROR,
+                               "Animation list: prop [%s] names no sprite or skeleton; skipped\n",
                                text(element, "name").c_str());
                 continue;
             }
@@ -506,7 +511,8 @@ void SkeletonActor::_buildDescription(const void* data, size_t size, const std::
             std::string name = text(element, "name");
             if (!has(element, "name"))
             {
-                std::string base = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
+                std::string base
+                    = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
                 base = StringHelper::removeExtension(base);
                 name = base + "_" + std::to_string(createdProps);
             }
@@ -546,15 +552,15 @@ void SkeletonActor::_buildDescription(const void* data, size_t size, const std::
             {
                 auto* skeleton = new Skeleton(name, Vector2(0.0f, 0.0f), angle, scale);
                 skeleton->loadFromXMLFile(path);
-                skeleton->getAnimationManager().mListeners[this] =
-                    CreateMemberCallbackPtr(this, &SkeletonActor::_propSkeletonEventCallback);
+                skeleton->getAnimationManager().mListeners[this]
+                    = CreateMemberCallbackPtr(this, &SkeletonActor::_propSkeletonEventCallback);
                 prop->mPropObject = skeleton;
                 prop->mType = PropType_Skeleton;
             }
             if (has(element, "visible"))
                 prop->mPropObject->setVisible(value(element, "visible").asInt() != 0);
-            prop->mFlags = (attached ? PF_ATTACHED : 0u) | (sceneProp ? PF_SCENE_PROP : 0u) |
-                           (value(element, "pauseOnStart").asBool() ? PF_PAUSE_ON_START : 0u);
+            prop->mFlags = (attached ? PF_ATTACHED : 0u) | (sceneProp ? PF_SCENE_PROP : 0u)
+                | (value(element, "pauseOnStart").asBool() ? PF_PAUSE_ON_START : 0u);
             if (attached && mSkeleton)
             {
                 Node* parent = mSkeleton;
@@ -563,8 +569,10 @@ void SkeletonActor::_buildDescription(const void* data, size_t size, const std::
                     parent = mSkeleton->getNode(text(element, "bone"));
                     if (!parent)
                     {
-                        Logger::printf(kTag, Logger::LS_ERROR, "Prop [%s]: bone [%s] not in the skeleton; hung on "
-                                       "the skeleton node\n", name.c_str(), text(element, "bone").c_str());
+                        Logger::printf(kTag, Logger::LS_ERROR,
+                                       "Prop [%s]: bone [%s] not in the skeleton; hung on "
+                                       "the skeleton node\n",
+                                       name.c_str(), text(element, "bone").c_str());
                         parent = mSkeleton;
                     }
                 }
@@ -579,8 +587,8 @@ void SkeletonActor::_buildDescription(const void* data, size_t size, const std::
                 }
             const Vector2 relative = value(element, "relativePos").asVector2();
             if (prop->mFlags == 0 && mSkeleton)
-                prop->mPropObject->setLocalPosition2D(mSkeleton->getWorldPosition2D() +
-                                                      mSkeleton->getWorldScale2D() * relative);
+                prop->mPropObject->setLocalPosition2D(mSkeleton->getWorldPosition2D()
+                                                      + mSkeleton->getWorldScale2D() * relative);
             else
                 prop->mPropObject->setLocalPosition2D(relative);
             prop->mLayer = value(element, "layer").asInt();

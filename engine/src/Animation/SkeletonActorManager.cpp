@@ -2,7 +2,8 @@
 
 #include "Animation/SkeletonActor.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
 SkeletonActorManager* SkeletonActorManager::getInstancePtr()
 {

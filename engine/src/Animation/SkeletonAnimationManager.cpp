@@ -13,9 +13,11 @@
 #include "IO/XMLReader.h"
 #include "Utilities/Logger.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
-namespace {
+namespace
+{
 
 const char* const kTag = "OrvelAnimation";
 
@@ -73,8 +75,8 @@ void SkeletonAnimationManager::_animationsHaveLoaded(void* parameters)
     const std::set<std::string>* filter = nullptr;
     if (const Property* pointer = read->userData ? read->userData->getValueForKey(ANIMATION_LIST_POINTER_KEY) : nullptr)
     {
-        if (pointer->getType() == Property::PT_POINTER && mPendingXmlFilter &&
-            pointer->asPointer() == static_cast<const void*>(mPendingXmlFilter))
+        if (pointer->getType() == Property::PT_POINTER && mPendingXmlFilter
+            && pointer->asPointer() == static_cast<const void*>(mPendingXmlFilter))
             filter = mPendingXmlFilter;
         else
             Logger::printf(kTag, Logger::LS_ERROR, "Animation filter of [%s] is not this load's; ignored\n",

@@ -12,9 +12,11 @@
 #include "Text/StringHelper.h"
 #include "Utilities/Logger.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
-namespace {
+namespace
+{
 
 const char* const kTag = "OrvelAnimation";
 
@@ -38,10 +40,18 @@ bool readText(BasicBinaryReader& reader, std::string& text)
 // Track order of the thirteen curve paths, and the flag bit that carries each one.
 enum TrackSlot
 {
-    SLOT_POS_X, SLOT_POS_Y, SLOT_POS_Z,
-    SLOT_SCALE_X, SLOT_SCALE_Y, SLOT_SCALE_Z,
-    SLOT_ANGLE_X, SLOT_ANGLE_Y, SLOT_ANGLE_Z,
-    SLOT_PIVOT_X, SLOT_PIVOT_Y, SLOT_PIVOT_Z,
+    SLOT_POS_X,
+    SLOT_POS_Y,
+    SLOT_POS_Z,
+    SLOT_SCALE_X,
+    SLOT_SCALE_Y,
+    SLOT_SCALE_Z,
+    SLOT_ANGLE_X,
+    SLOT_ANGLE_Y,
+    SLOT_ANGLE_Z,
+    SLOT_PIVOT_X,
+    SLOT_PIVOT_Y,
+    SLOT_PIVOT_Z,
     SLOT_SKEW
 };
 
@@ -55,17 +65,18 @@ void loadNodeTrackCurves(NodeAnimationTrack* track, const std::string (&paths)[1
 }
 
 // Reads one curve path per set flag bit, in bit order, joined to the base path.
-bool readTrackPaths(BasicBinaryReader& reader, uint32_t flags, const std::string& basePath,
-                    std::string (&paths)[13])
+bool readTrackPaths(BasicBinaryReader& reader, uint32_t flags, const std::string& basePath, std::string (&paths)[13])
 {
-    struct Bit { uint32_t mask; int slot; };
+    struct Bit
+    {
+        uint32_t mask;
+        int slot;
+    };
     static const Bit kBits[] = {
-        {0x1, SLOT_POS_X}, {0x2, SLOT_POS_Y}, {0x4, SLOT_POS_Z},
-        {0x8, SLOT_SCALE_X}, {0x10, SLOT_SCALE_Y}, {0x20, SLOT_SCALE_Z},
-        {0x40, SLOT_ANGLE_Z},
-        {0x80, SLOT_ANGLE_X}, {0x100, SLOT_ANGLE_Y}, {0x200, SLOT_ANGLE_Z},
-        {0x400, SLOT_PIVOT_X}, {0x800, SLOT_PIVOT_Y}, {0x1000, SLOT_PIVOT_Z},
-        {0x2000, SLOT_SKEW},
+        {0x1, SLOT_POS_X},      {0x2, SLOT_POS_Y},     {0x4, SLOT_POS_Z},     {0x8, SLOT_SCALE_X},
+        {0x10, SLOT_SCALE_Y},   {0x20, SLOT_SCALE_Z},  {0x40, SLOT_ANGLE_Z},  {0x80, SLOT_ANGLE_X},
+        {0x100, SLOT_ANGLE_Y},  {0x200, SLOT_ANGLE_Z}, {0x400, SLOT_PIVOT_X}, {0x800, SLOT_PIVOT_Y},
+        {0x1000, SLOT_PIVOT_Z}, {0x2000, SLOT_SKEW},
     };
     const bool singleAngle = (flags & 0x40) != 0;
     for (const Bit& bit : kBits)
@@ -107,22 +118,20 @@ Animation* SkeletonAnimationReader::createAnimationFromXmlNode(xmlNodePtr elemen
                 continue; // the track is left out; the rest of the animation still plays
             }
             auto path = [child](const char* attributeName) { return XML::getAttribute(child, attributeName); };
-            const std::string angleZ =
-                XML::hasAttribute(child, "angleZRelCurvePath") ? path("angleZRelCurvePath") : path("angleRelCurvePath");
+            const std::string angleZ = XML::hasAttribute(child, "angleZRelCurvePath") ? path("angleZRelCurvePath")
+                                                                                      : path("angleRelCurvePath");
             NodeAnimationTrack* track = new NodeAnimationTrack(node);
             track->loadCurvesAngle(path("angleXRelCurvePath"), path("angleYRelCurvePath"), angleZ);
             track->loadCurvesPosition(path("posXRelCurvePath"), path("posYRelCurvePath"), path("posZRelCurvePath"));
-            track->loadCurvesScale(path("scaleXRelCurvePath"), path("scaleYRelCurvePath"),
-                                   path("scaleZRelCurvePath"));
+            track->loadCurvesScale(path("scaleXRelCurvePath"), path("scaleYRelCurvePath"), path("scaleZRelCurvePath"));
             track->loadCurveSkewGradient(path("skewRelCurvePath"));
-            track->loadCurvesPivot(path("pivotXRelCurvePath"), path("pivotYRelCurvePath"),
-                                   path("pivotZRelCurvePath"));
+            track->loadCurvesPivot(path("pivotXRelCurvePath"), path("pivotYRelCurvePath"), path("pivotZRelCurvePath"));
             animation->addNodeTrack(track);
         }
         else if (isElement(child, "SpriteAnimationTrack"))
         {
-            SharedPtr<SpriteInstance> sprite =
-                skeleton ? skeleton->getSprite(XML::getAttribute(child, "sprite")) : SharedPtr<SpriteInstance>();
+            SharedPtr<SpriteInstance> sprite
+                = skeleton ? skeleton->getSprite(XML::getAttribute(child, "sprite")) : SharedPtr<SpriteInstance>();
             if (!sprite)
                 continue;
             SpriteAnimationTrack* track = new SpriteAnimationTrack(sprite);
@@ -137,11 +146,10 @@ Animation* SkeletonAnimationReader::createAnimationFromXmlNode(xmlNodePtr elemen
                                    name.c_str());
                     continue;
                 }
-                track->addSpriteAnimationEvent(attribute(event, "time").asFloat(),
-                                               XML::getAttribute(event, "animationName"),
-                                               attribute(event, "loops").asBool(),
-                                               attribute(event, "playOffset").asFloat(),
-                                               attribute(event, "singleFrame").asBool());
+                track->addSpriteAnimationEvent(
+                    attribute(event, "time").asFloat(), XML::getAttribute(event, "animationName"),
+                    attribute(event, "loops").asBool(), attribute(event, "playOffset").asFloat(),
+                    attribute(event, "singleFrame").asBool());
             }
             animation->addSpriteTrack(track);
         }
@@ -208,8 +216,10 @@ Animation* SkeletonAnimationReader::buildAnimation(const AnimationRecord& record
     {
         if (!skeleton || !skeleton->getNode(track.node))
         {
-            Logger::printf(kTag, Logger::LS_ERROR, "Bone [%s] does not exists in skeleton for animation [%s]; "
-                           "animation skipped\n", track.node.c_str(), record.name.c_str());
+            Logger::printf(kTag, Logger::LS_ERROR,
+                           "Bone [%s] does not exists in skeleton for animation [%s]; "
+                           "animation skipped\n",
+                           track.node.c_str(), record.name.c_str());
             return nullptr;
         }
     }
@@ -217,8 +227,10 @@ Animation* SkeletonAnimationReader::buildAnimation(const AnimationRecord& record
     {
         if (!skeleton || !skeleton->getSprite(track.sprite))
         {
-            Logger::printf(kTag, Logger::LS_ERROR, "Sprite [%s] does not exist in skeleton for animation [%s]; "
-                           "animation skipped\n", track.sprite.c_str(), record.name.c_str());
+            Logger::printf(kTag, Logger::LS_ERROR,
+                           "Sprite [%s] does not exist in skeleton for animation [%s]; "
+                           "animation skipped\n",
+                           track.sprite.c_str(), record.name.c_str());
             return nullptr;
         }
     }
@@ -249,8 +261,7 @@ Animation* SkeletonAnimationReader::createAnimationFromBinary(BasicBinaryReader&
     record.name = name;
     if (!readRecordBody(reader, record))
     {
-        Logger::printf(kTag, Logger::LS_ERROR, "Animation [%s]: record runs past the end of the set\n",
-                       name.c_str());
+        Logger::printf(kTag, Logger::LS_ERROR, "Animation [%s]: record runs past the end of the set\n", name.c_str());
         return nullptr;
     }
     return buildAnimation(record, skeleton, manager);

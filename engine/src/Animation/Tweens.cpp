@@ -1,17 +1,17 @@
 #include "Animation/Tweens.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
-namespace {
+namespace
+{
 
 // Codes 1 to 16, in code order.
 const Tweens::EasingFunction kEasingTable[16] = {
-    &Tweens::quadraticEaseIn,  &Tweens::quadraticEaseOut,  &Tweens::quadraticEaseInOut,
-    &Tweens::quadraticEaseOutIn, &Tweens::cubicEaseIn,     &Tweens::cubicEaseOut,
-    &Tweens::cubicEaseInOut,   &Tweens::cubicEaseOutIn,    &Tweens::quarticEaseIn,
-    &Tweens::quarticEaseOut,   &Tweens::quarticEaseInOut,  &Tweens::quarticEaseOutIn,
-    &Tweens::quinticEaseIn,    &Tweens::quinticEaseOut,    &Tweens::quinticEaseInOut,
-    &Tweens::quinticEaseOutIn,
+    &Tweens::quadraticEaseIn, &Tweens::quadraticEaseOut, &Tweens::quadraticEaseInOut, &Tweens::quadraticEaseOutIn,
+    &Tweens::cubicEaseIn,     &Tweens::cubicEaseOut,     &Tweens::cubicEaseInOut,     &Tweens::cubicEaseOutIn,
+    &Tweens::quarticEaseIn,   &Tweens::quarticEaseOut,   &Tweens::quarticEaseInOut,   &Tweens::quarticEaseOutIn,
+    &Tweens::quinticEaseIn,   &Tweens::quinticEaseOut,   &Tweens::quinticEaseInOut,   &Tweens::quinticEaseOutIn,
 };
 
 struct NamedEasing
@@ -34,7 +34,10 @@ const NamedEasing kNamedEasings[] = {
 
 } // namespace
 
-float Tweens::linearTween(float t, float b, float c, float d) { return b + t * c / d; }
+float Tweens::linearTween(float t, float b, float c, float d)
+{
+    return b + t * c / d;
+}
 
 float Tweens::quadraticEaseIn(float t, float b, float c, float d)
 {

@@ -70,8 +70,8 @@ void Property::setValue(const Rect& value)
 void Property::setValue(const Color& value)
 {
     std::ostringstream stream = makeStream();
-    stream << static_cast<int>(value.r) << ' ' << static_cast<int>(value.g) << ' ' << static_cast<int>(value.b)
-           << ' ' << static_cast<int>(value.a);
+    stream << static_cast<int>(value.r) << ' ' << static_cast<int>(value.g) << ' ' << static_cast<int>(value.b) << ' '
+           << static_cast<int>(value.a);
     mType = PT_COLOR;
     mText = stream.str();
 }
@@ -130,8 +130,7 @@ Rect Property::asRect() const
 {
     Rect value(0.0f, 0.0f, 1.0f, 1.0f);
     if (mType == PT_STRING || mType == PT_RECT)
-        std::sscanf(mText.c_str(), "%f %f %f %f", &value.position.x, &value.position.y, &value.size.x,
-                    &value.size.y);
+        std::sscanf(mText.c_str(), "%f %f %f %f", &value.position.x, &value.position.y, &value.size.x, &value.size.y);
     return value;
 }
 

@@ -6,14 +6,17 @@
 
 #include <cmath>
 
-namespace Orvel {
+namespace Orvel
+{
 
 float CircleHelper::mVerts[kTriangles * 3 * 2];
 uint8_t CircleHelper::mVertColors[kTriangles * 3 * 4];
 
-void CircleHelper::_resetVerts(const Color& color) {
+void CircleHelper::_resetVerts(const Color& color)
+{
     const double step = 2.0 * M_PI / kTriangles;
-    for (int i = 0; i < kTriangles; ++i) {
+    for (int i = 0; i < kTriangles; ++i)
+    {
         float* t = mVerts + i * 6;
         t[0] = 0.0f;
         t[1] = 0.0f;
@@ -22,7 +25,8 @@ void CircleHelper::_resetVerts(const Color& color) {
         t[4] = float(-std::sin((i + 1) * step));
         t[5] = float(std::cos((i + 1) * step));
     }
-    for (int v = 0; v < kTriangles * 3; ++v) {
+    for (int v = 0; v < kTriangles * 3; ++v)
+    {
         mVertColors[v * 4 + 0] = color.r;
         mVertColors[v * 4 + 1] = color.g;
         mVertColors[v * 4 + 2] = color.b;
@@ -30,13 +34,17 @@ void CircleHelper::_resetVerts(const Color& color) {
     }
 }
 
-int CircleHelper::_prepareSweep(float sweep) {
+int CircleHelper::_prepareSweep(float sweep)
+{
     // The table holds 32 triangles: a sweep outside 0..360 degrees would index past it.
-    if (!(sweep >= 0.0f)) sweep = 0.0f;
-    if (sweep > 360.0f) sweep = 360.0f;
+    if (!(sweep >= 0.0f))
+        sweep = 0.0f;
+    if (sweep > 360.0f)
+        sweep = 360.0f;
     const float segments = sweep * float(kTriangles) / 360.0f;
     int k = int(segments);
-    if (k < kTriangles) {
+    if (k < kTriangles)
+    {
         const float fraction = segments - float(k);
         const double endAngle = (double(k) * mSegStep + double(mSegStep) * fraction) * M_PI / 180.0;
         float* t = mVerts + k * 6;
@@ -47,8 +55,9 @@ int CircleHelper::_prepareSweep(float sweep) {
     return k;
 }
 
-void CircleHelper::drawFilledCircleSegment(const Vector2& centre, float angle, float radius, float sweep,
-                                           bool upright, const Color& color) {
+void CircleHelper::drawFilledCircleSegment(const Vector2& centre, float angle, float radius, float sweep, bool upright,
+                                           const Color& color)
+{
     _resetVerts(color);
     const int k = _prepareSweep(sweep);
     GraphicsGL::setBlending(true);

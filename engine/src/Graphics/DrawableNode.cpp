@@ -1,11 +1,17 @@
 #include "Graphics/DrawableNode.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
-DrawableNode::DrawableNode(const std::string& name, int32_t id) : Node(name, id) {}
+DrawableNode::DrawableNode(const std::string& name, int32_t id)
+    : Node(name, id)
+{
+}
 
 DrawableNode::DrawableNode(const DrawableNode& other)
-    : Node(other), mLayer(other.mLayer), mVisible(other.mVisible)
+    : Node(other)
+    , mLayer(other.mLayer)
+    , mVisible(other.mVisible)
 {
 }
 

@@ -3,38 +3,49 @@
 #include "Graphics/Textures/TextureManager.h"
 #include "Utilities/Logger.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
 FontManager* FontManager::instance = nullptr;
 
-FontManager* FontManager::getInstancePtr() {
-    if (instance == nullptr) instance = new FontManager();
+FontManager* FontManager::getInstancePtr()
+{
+    if (instance == nullptr)
+        instance = new FontManager();
     return instance;
 }
 
-void FontManager::addFont(const std::string& name, const std::string& path) {
+void FontManager::addFont(const std::string& name, const std::string& path)
+{
     auto font = std::make_unique<BitmapFont>();
     BitmapFont* raw = font.get();
     mFonts[name] = std::move(font);
     raw->load(path, CreateMemberCallbackPtr(*this, &FontManager::_fontLoaded));
 }
 
-BitmapFont* FontManager::getFont(const std::string& name) const {
+BitmapFont* FontManager::getFont(const std::string& name) const
+{
     const auto it = mFonts.find(name);
     return it == mFonts.end() ? nullptr : it->second.get();
 }
 
-void FontManager::removeAllFonts() { mFonts.clear(); }
+void FontManager::removeAllFonts()
+{
+    mFonts.clear();
+}
 
-void FontManager::_fontLoaded(void* p) {
+void FontManager::_fontLoaded(void* p)
+{
     auto* params = static_cast<BitmapFontLoadParameters*>(p);
-    if (params->result != 1 || params->font == nullptr) return;
+    if (params->result != 1 || params->font == nullptr)
+        return;
     BitmapFont* font = params->font;
-    for (const std::string& file : font->mPageFileNames) {
+    for (const std::string& file : font->mPageFileNames)
+    {
         const std::string path = mTextureFolder + file;
         Logger::printf("Orvel", Logger::LS_DEBUG, "BitmapFont texture Filename: [%s]\n", path.c_str());
-        font->mPageTextures.push_back(TextureManager::getManager()->getTexture(
-            path, SharedPtr<Callback>(), PlatformPolicy(0), false));
+        font->mPageTextures.push_back(
+            TextureManager::getManager()->getTexture(path, SharedPtr<Callback>(), PlatformPolicy(0), false));
     }
 }
 

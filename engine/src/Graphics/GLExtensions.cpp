@@ -2,15 +2,20 @@
 
 #include <EGL/egl.h>
 
-namespace Orvel {
+namespace Orvel
+{
 
-namespace {
+namespace
+{
 
-template <typename T> void resolve(T& pointer, const char* name) {
+template <typename T>
+void resolve(T& pointer, const char* name)
+{
     pointer = reinterpret_cast<T>(eglGetProcAddress(name));
 }
 
-GLExtensionFunctions resolveAll() {
+GLExtensionFunctions resolveAll()
+{
     GLExtensionFunctions f;
     resolve(f.genFramebuffers, "glGenFramebuffersOES");
     resolve(f.deleteFramebuffers, "glDeleteFramebuffersOES");
@@ -25,7 +30,8 @@ GLExtensionFunctions resolveAll() {
 
 } // namespace
 
-const GLExtensionFunctions& glExt() {
+const GLExtensionFunctions& glExt()
+{
     static const GLExtensionFunctions functions = resolveAll();
     return functions;
 }

@@ -4,14 +4,17 @@
 
 #include <GLES/gl.h>
 
-namespace Orvel {
+namespace Orvel
+{
 
 float QuadHelper::mVerts[8] = {-0.5f, -0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f};
 float QuadHelper::mCustomTexCoords[8] = {0.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f};
 uint8_t QuadHelper::mColors[16] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
 
-void QuadHelper::_setColors(const Color& color) {
-    for (int i = 0; i < 4; ++i) {
+void QuadHelper::_setColors(const Color& color)
+{
+    for (int i = 0; i < 4; ++i)
+    {
         mColors[i * 4 + 0] = color.r;
         mColors[i * 4 + 1] = color.g;
         mColors[i * 4 + 2] = color.b;
@@ -19,7 +22,8 @@ void QuadHelper::_setColors(const Color& color) {
     }
 }
 
-void QuadHelper::_drawTransformed(const Vector2& position, float angle, const Vector2& size) {
+void QuadHelper::_drawTransformed(const Vector2& position, float angle, const Vector2& size)
+{
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glTranslatef(position.x, position.y, 0.0f);
@@ -30,11 +34,12 @@ void QuadHelper::_drawTransformed(const Vector2& position, float angle, const Ve
 }
 
 void QuadHelper::drawQuad(uint32_t textureName, const Vector2& position, float angle, const Vector2& size,
-                          const Rect& uvRect, uint32_t /*wrapU*/, uint32_t /*wrapV*/, const Color& color,
-                          bool /*flag*/) {
+                          const Rect& uvRect, uint32_t /*wrapU*/, uint32_t /*wrapV*/, const Color& color, bool /*flag*/)
+{
     const float u = uvRect.position.x, v = uvRect.position.y, w = uvRect.size.x, h = uvRect.size.y;
     const float coords[8] = {u, v + h, u + w, v + h, u, v, u + w, v};
-    for (int i = 0; i < 8; ++i) mCustomTexCoords[i] = coords[i];
+    for (int i = 0; i < 8; ++i)
+        mCustomTexCoords[i] = coords[i];
     _setColors(color);
     GraphicsGL::setBlending(true);
     GraphicsGL::setTextureEnabled(true);
@@ -49,11 +54,13 @@ void QuadHelper::drawQuad(uint32_t textureName, const Vector2& position, float a
 }
 
 void QuadHelper::drawQuad(uint32_t textureName, const Vector2& position, float angle, const Vector2& size,
-                          const Rect& uvRect, const Color& color) {
+                          const Rect& uvRect, const Color& color)
+{
     drawQuad(textureName, position, angle, size, uvRect, 0, 0, color, false);
 }
 
-void QuadHelper::drawQuadColored(const Vector2& position, float angle, const Vector2& size, const Color& color) {
+void QuadHelper::drawQuadColored(const Vector2& position, float angle, const Vector2& size, const Color& color)
+{
     _setColors(color);
     GraphicsGL::setBlending(true);
     GraphicsGL::setTextureEnabled(false);

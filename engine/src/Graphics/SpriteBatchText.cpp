@@ -6,21 +6,30 @@
 
 #include <cmath>
 
-namespace Orvel {
+namespace Orvel
+{
 
-namespace {
+namespace
+{
 
-bool isLineBreak(uint32_t code) { return code == 10 || code == 13 || code == 8232; }
+bool isLineBreak(uint32_t code)
+{
+    return code == 10 || code == 13 || code == 8232;
+}
 
-Vector2 unitOrSame(Vector2 v) {
+Vector2 unitOrSame(Vector2 v)
+{
     const float length = std::sqrt(v.x * v.x + v.y * v.y);
-    if (length > 0.00000001f) v /= length;
+    if (length > 0.00000001f)
+        v /= length;
     return v;
 }
 
 // The GL name of a glyph's page; false (with a log line) when the font has no such page.
-bool pageTextureName(BitmapFont* font, const BitmapFont::GlyphInfo& glyph, uint32_t& name) {
-    if (glyph.page < 0 || size_t(glyph.page) >= font->mPageTextures.size()) {
+bool pageTextureName(BitmapFont* font, const BitmapFont::GlyphInfo& glyph, uint32_t& name)
+{
+    if (glyph.page < 0 || size_t(glyph.page) >= font->mPageTextures.size())
+    {
         Logger::printf("Orvel", Logger::LS_ERROR, "glyph %d refers to missing font page %d\n", int(glyph.code),
                        glyph.page);
         return false;
@@ -34,28 +43,39 @@ bool pageTextureName(BitmapFont* font, const BitmapFont::GlyphInfo& glyph, uint3
 } // namespace
 
 void SpriteBatch::drawString(BitmapFont* font, const std::string& text, const Vector2& position, float angle,
-                             float scale, const Color& color, Justification justification) {
-    if (!_enterTextLayer(false, 0)) return;
+                             float scale, const Color& color, Justification justification)
+{
+    if (!_enterTextLayer(false, 0))
+        return;
     _drawStringDispatch(font, text, position, angle, scale, color, justification);
 }
 
-void SpriteBatch::drawString(int layer, BitmapFont* font, const std::string& text, const Vector2& position,
-                             float angle, float scale, const Color& color, Justification justification) {
-    if (!_enterTextLayer(true, layer)) return;
+void SpriteBatch::drawString(int layer, BitmapFont* font, const std::string& text, const Vector2& position, float angle,
+                             float scale, const Color& color, Justification justification)
+{
+    if (!_enterTextLayer(true, layer))
+        return;
     _drawStringDispatch(font, text, position, angle, scale, color, justification);
 }
 
 void SpriteBatch::drawStringClipped(int layer, BitmapFont* font, const std::string& text, const Vector2& position,
                                     const Rect& clip, float angle, float scale, const Color& color,
-                                    Justification justification) {
-    if (!_enterTextLayer(true, layer)) return;
-    if (justification == JUSTIFICATION_CENTER) _drawStringCenterClip(font, text, position, clip, angle, scale, color);
-    else if (justification == JUSTIFICATION_RIGHT) _drawStringRightClip(font, text, position, clip, angle, scale, color);
-    else _drawStringLeftClip(font, text, position, clip, angle, scale, color);
+                                    Justification justification)
+{
+    if (!_enterTextLayer(true, layer))
+        return;
+    if (justification == JUSTIFICATION_CENTER)
+        _drawStringCenterClip(font, text, position, clip, angle, scale, color);
+    else if (justification == JUSTIFICATION_RIGHT)
+        _drawStringRightClip(font, text, position, clip, angle, scale, color);
+    else
+        _drawStringLeftClip(font, text, position, clip, angle, scale, color);
 }
 
-bool SpriteBatch::_enterTextLayer(bool hasLayer, int layer) {
-    switch (mBatchMode) {
+bool SpriteBatch::_enterTextLayer(bool hasLayer, int layer)
+{
+    switch (mBatchMode)
+    {
     case BM_IMMEDIATE:
     case BM_OPTIMAL:
         return true;
@@ -69,31 +89,41 @@ bool SpriteBatch::_enterTextLayer(bool hasLayer, int layer) {
 }
 
 void SpriteBatch::_drawStringDispatch(BitmapFont* font, const std::string& text, const Vector2& position, float angle,
-                                      float scale, const Color& color, Justification justification) {
-    if (justification == JUSTIFICATION_CENTER) _drawStringCenter(font, text, position, angle, scale, color);
-    else if (justification == JUSTIFICATION_RIGHT) _drawStringRight(font, text, position, angle, scale, color);
-    else _drawStringLeft(font, text, position, angle, scale, color);
+                                      float scale, const Color& color, Justification justification)
+{
+    if (justification == JUSTIFICATION_CENTER)
+        _drawStringCenter(font, text, position, angle, scale, color);
+    else if (justification == JUSTIFICATION_RIGHT)
+        _drawStringRight(font, text, position, angle, scale, color);
+    else
+        _drawStringLeft(font, text, position, angle, scale, color);
 }
 
 void SpriteBatch::_drawStringLeft(BitmapFont* font, const std::string& text, const Vector2& position, float angle,
-                                  float scale, const Color& color) {
+                                  float scale, const Color& color)
+{
     const float c = std::cos(angle), s = std::sin(angle);
     Vector2 pen = position;
     int lineNumber = 1;
     DrawAction* action = nullptr;
     uint32_t lastName = 0;
-    for (int i = 0; size_t(i) < text.size(); ++i) {
+    for (int i = 0; size_t(i) < text.size(); ++i)
+    {
         const BitmapFont::GlyphInfo& glyph = font->getGlyph(i, text);
-        if (glyph.code == 0) break;
-        if (isLineBreak(glyph.code)) {
+        if (glyph.code == 0)
+            break;
+        if (isLineBreak(glyph.code))
+        {
             const float L = float(lineNumber) * scale * font->mLineHeight;
             pen = position + Vector2(-s * L, c * L);
             ++lineNumber;
             continue;
         }
         uint32_t name = 0;
-        if (!pageTextureName(font, glyph, name)) continue;
-        if (action == nullptr || name != lastName) {
+        if (!pageTextureName(font, glyph, name))
+            continue;
+        if (action == nullptr || name != lastName)
+        {
             action = _lookupAction(mCurrentLayer, name, DM_TRIANGLE_STRIP);
             lastName = name;
         }
@@ -105,11 +135,13 @@ void SpriteBatch::_drawStringLeft(BitmapFont* font, const std::string& text, con
 }
 
 void SpriteBatch::_drawStringCenter(BitmapFont* font, const std::string& text, const Vector2& position, float angle,
-                                    float scale, const Color& color) {
+                                    float scale, const Color& color)
+{
     const Vector2 d = unitOrSame(Vector2(std::cos(angle), std::sin(angle)));
     const Vector2 perpendicular = unitOrSame(Vector2(-d.y, d.x));
     Vector2 lineOffset(0.0f, 0.0f);
-    for (const TextMeasureCache::Line& line : mTextMeasures.measure(*font, text).lines) {
+    for (const TextMeasureCache::Line& line : mTextMeasures.measure(*font, text).lines)
+    {
         const float width = line.size.x * scale, height = line.size.y * scale;
         _drawStringLeft(font, line.text, position + lineOffset - d * (width / 2), angle, scale, color);
         lineOffset += perpendicular * height;
@@ -117,42 +149,51 @@ void SpriteBatch::_drawStringCenter(BitmapFont* font, const std::string& text, c
 }
 
 void SpriteBatch::_drawStringRight(BitmapFont* font, const std::string& text, const Vector2& position, float angle,
-                                   float scale, const Color& color) {
+                                   float scale, const Color& color)
+{
     const float width = mTextMeasures.measure(*font, text).size.x * scale;
     _drawStringLeft(font, text, position - Vector2(width, 0.0f), angle, scale, color);
 }
 
 void SpriteBatch::_drawStringCenterClip(BitmapFont* font, const std::string& text, const Vector2& position,
-                                        const Rect& clip, float angle, float scale, const Color& color) {
+                                        const Rect& clip, float angle, float scale, const Color& color)
+{
     const float width = mTextMeasures.measure(*font, text).size.x * scale;
     _drawStringLeftClip(font, text, position - Vector2(width / 2, 0.0f), clip, angle, scale, color);
 }
 
 void SpriteBatch::_drawStringRightClip(BitmapFont* font, const std::string& text, const Vector2& position,
-                                       const Rect& clip, float angle, float scale, const Color& color) {
+                                       const Rect& clip, float angle, float scale, const Color& color)
+{
     const float width = mTextMeasures.measure(*font, text).size.x * scale;
     _drawStringLeftClip(font, text, position - Vector2(width, 0.0f), clip, angle, scale, color);
 }
 
 void SpriteBatch::_drawStringLeftClip(BitmapFont* font, const std::string& text, const Vector2& position,
-                                      const Rect& clip, float angle, float scale, const Color& color) {
+                                      const Rect& clip, float angle, float scale, const Color& color)
+{
     const float c = std::cos(angle), s = std::sin(angle);
     Vector2 pen = position;
     DrawAction* action = nullptr;
     uint32_t lastName = 0;
     const float cl = clip.position.x, ct = clip.position.y;
     const float cr = clip.position.x + clip.size.x, cb = clip.position.y + clip.size.y;
-    for (int i = 0; size_t(i) < text.size(); ++i) {
+    for (int i = 0; size_t(i) < text.size(); ++i)
+    {
         const BitmapFont::GlyphInfo& glyph = font->getGlyph(i, text);
-        if (glyph.code == 0) break;
-        if (isLineBreak(glyph.code)) {
+        if (glyph.code == 0)
+            break;
+        if (isLineBreak(glyph.code))
+        {
             pen.x = position.x;
             pen.y += scale * font->mBaseHeight;
             continue;
         }
         uint32_t name = 0;
-        if (!pageTextureName(font, glyph, name)) continue;
-        if (action == nullptr || name != lastName) {
+        if (!pageTextureName(font, glyph, name))
+            continue;
+        if (action == nullptr || name != lastName)
+        {
             action = _lookupAction(mCurrentLayer, name, DM_TRIANGLE_STRIP);
             lastName = name;
         }
@@ -165,20 +206,27 @@ void SpriteBatch::_drawStringLeftClip(BitmapFont* font, const std::string& text,
         Rect uv = glyph.uv;
         const float uw = glyph.uv.size.x, vh = glyph.uv.size.y;
 
-        if (cl <= left && left < cr && right >= cr - 1) {
+        if (cl <= left && left < cr && right >= cr - 1)
+        {
             const float V = (cr - 1) - left;
             size.x = V;
             centre.x = left + V / 2;
             uv.size.x = uw * V / W;
-        } else if (cl <= left && right <= cr) {
+        }
+        else if (cl <= left && right <= cr)
+        {
             // whole
-        } else if (left < cl && cl < right) {
+        }
+        else if (left < cl && cl < right)
+        {
             const float V = right - cl;
             size.x = V;
             centre.x = left + W / 2 + (W - V) / 2;
             uv.position.x += uw * (1 - V / W);
             uv.size.x = uw * V / W;
-        } else {
+        }
+        else
+        {
             size.x = 0;
             centre.x = 0;
             uv.position.x = 0;
@@ -186,23 +234,31 @@ void SpriteBatch::_drawStringLeftClip(BitmapFont* font, const std::string& text,
         }
 
         bool record = true;
-        if (bottom <= ct) {
+        if (bottom <= ct)
+        {
             record = false;
-        } else if (top < ct && ct < bottom) {
+        }
+        else if (top < ct && ct < bottom)
+        {
             const float V = bottom - ct;
             size.y = V;
             centre.y += (H - V) / 2;
             uv.position.y += vh * (1 - V / H);
             uv.size.y = vh * V / H;
-        } else if (ct <= top && top < cb && cb <= bottom) {
+        }
+        else if (ct <= top && top < cb && cb <= bottom)
+        {
             const float V = cb - top;
             size.y = V;
             centre.y = top + V / 2;
             uv.size.y = vh * V / H;
-        } else if (top >= cb) {
+        }
+        else if (top >= cb)
+        {
             record = false;
         }
-        if (record) _appendQuad(action, centre, angle, size, uv, &color, false, font->mTextBlendMode);
+        if (record)
+            _appendQuad(action, centre, angle, size, uv, &color, false, font->mTextBlendMode);
         pen += Vector2(c, s) * (glyph.xAdvance * scale);
     }
 }

@@ -311,8 +311,8 @@ bool DatabaseManager::incrementValue(int key, const std::string& table, const st
     return updateEntry(key, table, column + " = " + std::to_string(value + 1), condition, parameters);
 }
 
-bool DatabaseManager::updateEntryViaAddition(int key, const std::string& table, const std::string& column,
-                                             int amount, const std::string& condition, const SQLValues& parameters)
+bool DatabaseManager::updateEntryViaAddition(int key, const std::string& table, const std::string& column, int amount,
+                                             const std::string& condition, const SQLValues& parameters)
 {
     int64_t value = 0;
     if (!_readFirstValue(key, table, column, condition, parameters, value))
@@ -322,8 +322,7 @@ bool DatabaseManager::updateEntryViaAddition(int key, const std::string& table, 
 }
 
 bool DatabaseManager::updateEntryWithLargestValue(int key, const std::string& table, const std::string& column,
-                                                  int value, const std::string& condition,
-                                                  const SQLValues& parameters)
+                                                  int value, const std::string& condition, const SQLValues& parameters)
 {
     int64_t stored = 0;
     if (!_readFirstValue(key, table, column, condition, parameters, stored) || stored >= value)
@@ -581,7 +580,8 @@ std::string DatabaseIterator::getStringAtIndex(int index) const
     const unsigned char* text = sqlite3_column_text(mStatement, index);
     if (!text)
         return std::string();
-    return std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(mStatement, index)));
+    return std::string(reinterpret_cast<const char*>(text),
+                       static_cast<size_t>(sqlite3_column_bytes(mStatement, index)));
 }
 
 Color DatabaseIterator::getColorAtIndex(int index) const

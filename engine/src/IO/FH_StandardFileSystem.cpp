@@ -37,8 +37,8 @@ bool FH_StandardFileSystem::isInsideMountedRoot(const std::string& path) const
             root.pop_back();
         if (root.empty())
             continue;
-        if (root == "/" || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
-                            path[root.size()] == '/'))
+        if (root == "/"
+            || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/'))
             return true;
     }
     return false;
@@ -70,11 +70,12 @@ void FH_StandardFileSystem::readFile(const std::string& name, const SharedPtr<Ca
             opened = name;
         else
         {
-            struct stat status{};
+            struct stat status
+            {
+            };
             if (!name.empty() && name[0] == '/' && ::stat(name.c_str(), &status) == 0)
                 Logger::printf("Orvel IO", Logger::LS_WARN,
-                               "FH_StandardFileSystem: '%s' lies outside every mounted root; not read\n",
-                               name.c_str());
+                               "FH_StandardFileSystem: '%s' lies outside every mounted root; not read\n", name.c_str());
         }
     }
 

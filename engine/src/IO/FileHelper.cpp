@@ -8,7 +8,9 @@ namespace Orvel
 
 bool FileHelper::fileExists(const std::string& path)
 {
-    struct stat status{};
+    struct stat status
+    {
+    };
     return ::stat(path.c_str(), &status) == 0;
 }
 

@@ -83,7 +83,9 @@ bool FileManager::pathEscapesRoot(const std::string& path)
 unsigned char* FileManager::openReadFile(const std::string& path, uint32_t& size)
 {
     size = 0;
-    struct stat status{};
+    struct stat status
+    {
+    };
     if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > 0xFFFFFFFFll)
         return nullptr;
     FILE* file = std::fopen(path.c_str(), "rb");
@@ -120,8 +122,8 @@ FileHandler* FileManager::_handlerAt(size_t index) const
 
 void FileManager::_firstNameOf(FileRecord& record, bool firstHandler, std::string& name) const
 {
-    const bool plainOnly = record.policy == PP_PLAIN_NAME_ONLY ||
-                           (firstHandler && PlatformManager::getInstancePtr()->extensionShouldBeIgnored(record.path));
+    const bool plainOnly = record.policy == PP_PLAIN_NAME_ONLY
+        || (firstHandler && PlatformManager::getInstancePtr()->extensionShouldBeIgnored(record.path));
     if (plainOnly)
     {
         record.tagIndex = static_cast<int32_t>(mPlatformTags.size()) - 1;
@@ -151,8 +153,7 @@ FileHandler* FileManager::_nextPlaceFor(FileRecord& record, const char* nextHand
     return nextHandler;
 }
 
-void FileManager::_notFound(const std::string& name, const SharedPtr<Callback>& callback,
-                            const PropertyList* userData)
+void FileManager::_notFound(const std::string& name, const SharedPtr<Callback>& callback, const PropertyList* userData)
 {
     if (!callback)
         return;
@@ -179,15 +180,15 @@ void FileManager::_doesNotExist(const std::string& name, const SharedPtr<Callbac
     callback->invoke(&parameters);
 }
 
-void FileManager::readFile(const std::string& path, const SharedPtr<Callback>& callback,
-                           const PropertyList& userData, PlatformPolicy policy)
+void FileManager::readFile(const std::string& path, const SharedPtr<Callback>& callback, const PropertyList& userData,
+                           PlatformPolicy policy)
 {
     if (mHandlers.empty())
         return;
     if (pathEscapesRoot(path))
     {
-        Logger::printf(kIOTag, Logger::LS_WARN, "FileManager: refusing '%s': a '..' component leaves the content tree\n",
-                       path.c_str());
+        Logger::printf(kIOTag, Logger::LS_WARN,
+                       "FileManager: refusing '%s': a '..' component leaves the content tree\n", path.c_str());
         _notFound(path, callback, &userData);
         return;
     }
@@ -201,15 +202,15 @@ void FileManager::readFile(const std::string& path, const SharedPtr<Callback>& c
     _handlerAt(0)->readFile(name, callback, &userData);
 }
 
-void FileManager::fileExists(const std::string& path, const SharedPtr<Callback>& callback,
-                             const PropertyList& userData, PlatformPolicy policy)
+void FileManager::fileExists(const std::string& path, const SharedPtr<Callback>& callback, const PropertyList& userData,
+                             PlatformPolicy policy)
 {
     if (mHandlers.empty())
         return;
     if (pathEscapesRoot(path))
     {
-        Logger::printf(kIOTag, Logger::LS_WARN, "FileManager: refusing '%s': a '..' component leaves the content tree\n",
-                       path.c_str());
+        Logger::printf(kIOTag, Logger::LS_WARN,
+                       "FileManager: refusing '%s': a '..' component leaves the content tree\n", path.c_str());
         _doesNotExist(path, callback, &userData);
         return;
     }

@@ -49,7 +49,9 @@ void FileMapper::discoverFilesOnDisk(const std::string& directory)
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
             continue;
         const std::string path = directory + "/" + entry->d_name;
-        struct stat status{};
+        struct stat status
+        {
+        };
         if (::lstat(path.c_str(), &status) != 0)
             continue;
         if (S_ISLNK(status.st_mode) && ::stat(path.c_str(), &status) != 0)
@@ -74,7 +76,9 @@ std::vector<std::string> FileMapper::getFilenamesAtPath(const std::string& direc
     while (const dirent* entry = ::readdir(dir))
     {
         const std::string path = directory + "/" + entry->d_name;
-        struct stat status{};
+        struct stat status
+        {
+        };
         if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
             continue;
         names.push_back(fullPaths ? path : std::string(entry->d_name));

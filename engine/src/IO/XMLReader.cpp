@@ -24,11 +24,14 @@ const char* nameOf(const xmlChar* nodeName)
 }
 
 // libxml2 keeps quiet: parse errors surface as a null document and our own message.
-void ignoreXmlError(void*, const char*, ...) {}
+void ignoreXmlError(void*, const char*, ...)
+{
+}
 
 void silenceLibxml()
 {
-    static const bool silenced = [] {
+    static const bool silenced = []
+    {
         xmlSetGenericErrorFunc(nullptr, ignoreXmlError);
         return true;
     }();

@@ -59,10 +59,17 @@ long ZCALLBACK memorySeek(voidpf, voidpf stream, ZPOS64_T offset, int origin)
     uint64_t base = 0;
     switch (origin)
     {
-    case ZLIB_FILEFUNC_SEEK_SET: base = 0; break;
-    case ZLIB_FILEFUNC_SEEK_CUR: base = view->position; break;
-    case ZLIB_FILEFUNC_SEEK_END: base = view->size; break;
-    default: return -1;
+    case ZLIB_FILEFUNC_SEEK_SET:
+        base = 0;
+        break;
+    case ZLIB_FILEFUNC_SEEK_CUR:
+        base = view->position;
+        break;
+    case ZLIB_FILEFUNC_SEEK_END:
+        base = view->size;
+        break;
+    default:
+        return -1;
     }
     if (offset > view->size || base > view->size - offset)
         return -1;
@@ -90,7 +97,9 @@ int wUnzLocateFileImmediate(unzFile archive, const FileLocation& location)
 
 ZipArchiveReader::ZipArchiveReader(const std::string& archivePath)
 {
-    struct stat status{};
+    struct stat status
+    {
+    };
     if (::stat(archivePath.c_str(), &status) == 0 && S_ISREG(status.st_mode))
     {
         mArchiveSize = static_cast<uint64_t>(status.st_size);
@@ -182,14 +191,14 @@ bool ZipArchiveReader::_entrySizesAreSane(const std::string& name, const unz_fil
         problem = "claims more compressed bytes than the archive holds";
     else if (info.compression_method == 0 && info.compressed_size != info.uncompressed_size)
         problem = "is stored but its two sizes differ";
-    else if (info.compression_method == Z_DEFLATED &&
-             info.uncompressed_size > info.compressed_size * kMaxDeflateRatio + 1024)
+    else if (info.compression_method == Z_DEFLATED
+             && info.uncompressed_size > info.compressed_size * kMaxDeflateRatio + 1024)
         problem = "claims an impossible compression ratio";
     if (!problem)
         return true;
     Logger::printf(kTag, Logger::LS_ERROR,
-                   "ZipArchiveReader: entry '%s' %s (compressed %llu, uncompressed %llu); refused\n",
-                   name.c_str(), problem, static_cast<unsigned long long>(info.compressed_size),
+                   "ZipArchiveReader: entry '%s' %s (compressed %llu, uncompressed %llu); refused\n", name.c_str(),
+                   problem, static_cast<unsigned long long>(info.compressed_size),
                    static_cast<unsigned long long>(info.uncompressed_size));
     return false;
 }

@@ -121,8 +121,7 @@ void ZipUtilities::_xmlFileRead(void* parameters)
         if (document.isValid())
         {
             xmlNodePtr filesSection = XML::getNode(document.getRoot(), "Files");
-            for (xmlNodePtr section = filesSection ? filesSection->children : nullptr; section;
-                 section = section->next)
+            for (xmlNodePtr section = filesSection ? filesSection->children : nullptr; section; section = section->next)
             {
                 if (XML::isElement(section, "SQLScripts"))
                     _handleSQLFile(section);
@@ -147,44 +146,50 @@ void ZipUtilities::_xmlFileRead(void* parameters)
 
 void ZipUtilities::_handleSQLFile(xmlNodePtr section)
 {
-    XML::forEachChildNamed(section, "Script", [](xmlNodePtr script) {
-        if (!XML::hasAttribute(script, "databaseKey") || !XML::hasAttribute(script, "path"))
-            return;
-        std::string path;
-        if (!resolveStorePath(XML::getAttribute(script, "path"), XML::hasAttribute(script, "relative"), path))
-            return;
-        DatabaseManager::runSQL(XML::intAttribute(script, "databaseKey"), path,
-                                CreateCallbackPtr(&ZipUtilities::_sqlScriptRead), SharedPtr<Callback>());
-    });
+    XML::forEachChildNamed(
+        section, "Script",
+        [](xmlNodePtr script)
+        {
+            if (!XML::hasAttribute(script, "databaseKey") || !XML::hasAttribute(script, "path"))
+                return;
+            std::string path;
+            if (!resolveStorePath(XML::getAttribute(script, "path"), XML::hasAttribute(script, "relative"), path))
+                return;
+            DatabaseManager::runSQL(XML::intAttribute(script, "databaseKey"), path,
+                                    CreateCallbackPtr(&ZipUtilities::_sqlScriptRead), SharedPtr<Callback>());
+        });
 }
 
 void ZipUtilities::_handleDeleteFiles(xmlNodePtr section)
 {
-    XML::forEachChildNamed(section, "DeleteFile", [](xmlNodePtr entry) {
-        if (!XML::hasAttribute(entry, "path"))
-            return;
-        std::string path;
-        if (!resolveStorePath(XML::getAttribute(entry, "path"), XML::hasAttribute(entry, "relative"), path))
-            return;
-        if (!XML::hasAttribute(entry, "version"))
+    XML::forEachChildNamed(
+        section, "DeleteFile",
+        [](xmlNodePtr entry)
         {
-            _deleteFileAt(path);
-            return;
-        }
-        // The version file lies beside the file, inside the folder: read it straight from disk, so
-        // that the check does not depend on how the folder is mounted.
-        PropertyList userData;
-        userData.setValueForKey(kFilePathKey, Property(path));
-        userData.setValueForKey(kVersionKey, Property(XML::getAttribute(entry, "version")));
-        userData.setValueForKey(kDeleteFileKey, Property(1));
-        ReadFileCallbackParameters read;
-        read.path = getVersionFilePath(path);
-        read.fullPath = read.path;
-        read.userData = &userData;
-        read.buffer = FileManager::openReadFile(read.path, read.length);
-        read.result = read.buffer ? ResultCode_Success : ResultCode_ErrorFileNotFound;
-        _fileReadCallback(&read);
-    });
+            if (!XML::hasAttribute(entry, "path"))
+                return;
+            std::string path;
+            if (!resolveStorePath(XML::getAttribute(entry, "path"), XML::hasAttribute(entry, "relative"), path))
+                return;
+            if (!XML::hasAttribute(entry, "version"))
+            {
+                _deleteFileAt(path);
+                return;
+            }
+            // The version file lies beside the file, inside the folder: read it straight from disk, so
+            // that the check does not depend on how the folder is mounted.
+            PropertyList userData;
+            userData.setValueForKey(kFilePathKey, Property(path));
+            userData.setValueForKey(kVersionKey, Property(XML::getAttribute(entry, "version")));
+            userData.setValueForKey(kDeleteFileKey, Property(1));
+            ReadFileCallbackParameters read;
+            read.path = getVersionFilePath(path);
+            read.fullPath = read.path;
+            read.userData = &userData;
+            read.buffer = FileManager::openReadFile(read.path, read.length);
+            read.result = read.buffer ? ResultCode_Success : ResultCode_ErrorFileNotFound;
+            _fileReadCallback(&read);
+        });
 }
 
 void ZipUtilities::_fileReadCallback(void* parameters)

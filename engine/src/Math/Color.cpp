@@ -8,9 +8,7 @@ namespace Orvel
 
 Color Color::operator*(const Color& o) const
 {
-    auto channel = [](uint8_t x, uint8_t y) {
-        return static_cast<int>((x / 255.0f) * (y / 255.0f) * 255.0f);
-    };
+    auto channel = [](uint8_t x, uint8_t y) { return static_cast<int>((x / 255.0f) * (y / 255.0f) * 255.0f); };
     return Color(channel(r, o.r), channel(g, o.g), channel(b, o.b), channel(a, o.a));
 }
 
@@ -31,12 +29,18 @@ Color Color::fromHSV(float hue, float saturation, float value)
 
     switch (sector)
     {
-    case 0: return Color(value, t, p, 1.0f);
-    case 1: return Color(q, value, p, 1.0f);
-    case 2: return Color(p, value, t, 1.0f);
-    case 3: return Color(p, q, value, 1.0f);
-    case 4: return Color(t, p, value, 1.0f);
-    default: return Color(value, p, q, 1.0f);
+    case 0:
+        return Color(value, t, p, 1.0f);
+    case 1:
+        return Color(q, value, p, 1.0f);
+    case 2:
+        return Color(p, value, t, 1.0f);
+    case 3:
+        return Color(p, q, value, 1.0f);
+    case 4:
+        return Color(t, p, value, 1.0f);
+    default:
+        return Color(value, p, q, 1.0f);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "Math/ScreenCoord.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
 Vector2 ScreenCoord::sScreenSize(320.0f, 480.0f);
 Vector2 ScreenCoord::sDesignRes(320.0f, 480.0f);

@@ -288,8 +288,8 @@ const Matrix3& Node::getWorldTransformation() const
     if (mWorldTransformDirty)
     {
         const Node* parent = getParentNode();
-        mWorldTransform =
-            parent ? parent->getWorldTransformation() * getLocalTransformation() : getLocalTransformation();
+        mWorldTransform
+            = parent ? parent->getWorldTransformation() * getLocalTransformation() : getLocalTransformation();
         mWorldTransformDirty = false;
     }
     return mWorldTransform;

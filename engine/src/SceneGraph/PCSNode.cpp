@@ -51,8 +51,9 @@ bool PCSNode::setNameFromContent(const std::string& name)
     copyName(mName, name);
     if (name.size() < static_cast<size_t>(NODE_NAME_LENGTH))
         return true;
-    Logger::printf("Orvel", Logger::LS_WARN, "PCSNode: name \"%s\" from content is longer than %d characters, cut to \"%s\"\n",
-                   name.c_str(), NODE_NAME_LENGTH - 1, mName);
+    Logger::printf("Orvel", Logger::LS_WARN,
+                   "PCSNode: name \"%s\" from content is longer than %d characters, cut to \"%s\"\n", name.c_str(),
+                   NODE_NAME_LENGTH - 1, mName);
     return false;
 }
 

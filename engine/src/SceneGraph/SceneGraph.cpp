@@ -25,8 +25,8 @@ Node* SceneGraph::getNodeByName(const std::string& name) const
 void SceneGraph::setName(const std::string& name)
 {
     assert(name.size() < SCENE_GRAPH_NAME_LENGTH);
-    const size_t length =
-        name.size() < static_cast<size_t>(SCENE_GRAPH_NAME_LENGTH) ? name.size() : SCENE_GRAPH_NAME_LENGTH - 1;
+    const size_t length
+        = name.size() < static_cast<size_t>(SCENE_GRAPH_NAME_LENGTH) ? name.size() : SCENE_GRAPH_NAME_LENGTH - 1;
     std::memcpy(mName, name.data(), length);
     mName[length] = '\0';
 }

@@ -11,9 +11,11 @@
 #include "Utilities/Logger.h"
 #include "Utilities/SoundManager.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
-namespace {
+namespace
+{
 
 // Panel keys.
 const char* const kSize = "Size";
@@ -54,27 +56,36 @@ int intOr(const PropertyList& p, const char* key, int fallback)
     return value ? value->asInt() : fallback;
 }
 
-bool positiveFinite(float value) { return std::isfinite(value) && value > 0.0f; }
+bool positiveFinite(float value)
+{
+    return std::isfinite(value) && value > 0.0f;
+}
 
 // A camera framing needs a positive, finite view size: an empty one would give the projection a
 // zero extent and the pictures non-finite coordinates. Such a framing shows the whole screen.
 Rect usableFraming(const Rect& framing, const Rect& fallback, int panel, const char* key)
 {
-    if (positiveFinite(framing.size.x) && positiveFinite(framing.size.y) && std::isfinite(framing.position.x) &&
-        std::isfinite(framing.position.y))
+    if (positiveFinite(framing.size.x) && positiveFinite(framing.size.y) && std::isfinite(framing.position.x)
+        && std::isfinite(framing.position.y))
         return framing;
-    Logger::printf("Orvel", Logger::LS_ERROR, "Comic strip panel %d: %s has no usable size, using the screen\n",
-                   panel, key);
+    Logger::printf("Orvel", Logger::LS_ERROR, "Comic strip panel %d: %s has no usable size, using the screen\n", panel,
+                   key);
     return fallback;
 }
 
 // Negative or non-finite times count as no time.
-float usableTime(float seconds) { return std::isfinite(seconds) && seconds > 0.0f ? seconds : 0.0f; }
+float usableTime(float seconds)
+{
+    return std::isfinite(seconds) && seconds > 0.0f ? seconds : 0.0f;
+}
 
 // The camera divides by the length of a move: a move of no time becomes a move of one millisecond,
 // which still ends on the frame it starts.
 constexpr float kShortestMove = 0.001f;
-float usableDuration(float seconds) { return std::max(usableTime(seconds), kShortestMove); }
+float usableDuration(float seconds)
+{
+    return std::max(usableTime(seconds), kShortestMove);
+}
 
 } // namespace
 
@@ -86,7 +97,10 @@ ComicStrip::ComicStrip()
     mCameraController->initCamera(mCamera.get());
 }
 
-ComicStrip::~ComicStrip() { delete mTransition; }
+ComicStrip::~ComicStrip()
+{
+    delete mTransition;
+}
 
 void ComicStrip::addPanel(SharedPtr<Texture> texture, PropertyList properties)
 {

@@ -15,23 +15,45 @@ GameScreen::~GameScreen()
     mLoadingActions.clearActions();
 }
 
-void GameScreen::beginAsyncEnter(PropertyList&) {}
+void GameScreen::beginAsyncEnter(PropertyList&)
+{
+}
 
 void GameScreen::loading(float dt)
 {
     mLoadingActions.execute(dt);
 }
 
-void GameScreen::recreateGraphicsContext() {}
-void GameScreen::beingStacked() {}
-void GameScreen::regainedTop() {}
-void GameScreen::loadPropertyList(const PropertyList&) {}
-void GameScreen::touchDown(int, Vector2) {}
-void GameScreen::touchMoved(int, Vector2, Vector2) {}
-void GameScreen::touchUp(int, Vector2) {}
-void GameScreen::touchLost(int) {}
-void GameScreen::backKeyPressed() {}
-void GameScreen::accelerometerChanged(float, float, float) {}
+void GameScreen::recreateGraphicsContext()
+{
+}
+void GameScreen::beingStacked()
+{
+}
+void GameScreen::regainedTop()
+{
+}
+void GameScreen::loadPropertyList(const PropertyList&)
+{
+}
+void GameScreen::touchDown(int, Vector2)
+{
+}
+void GameScreen::touchMoved(int, Vector2, Vector2)
+{
+}
+void GameScreen::touchUp(int, Vector2)
+{
+}
+void GameScreen::touchLost(int)
+{
+}
+void GameScreen::backKeyPressed()
+{
+}
+void GameScreen::accelerometerChanged(float, float, float)
+{
+}
 
 void GameScreen::pause(bool paused)
 {
@@ -43,7 +65,9 @@ bool GameScreen::consumesInput()
     return true;
 }
 
-void GameScreen::notifyTransitionPhaseChange(unsigned int) {}
+void GameScreen::notifyTransitionPhaseChange(unsigned int)
+{
+}
 
 bool GameScreen::shouldLoadAsync()
 {

@@ -321,7 +321,8 @@ bool ScreenManager::_goFlush()
             for (int i = 0; i < details.count; ++i)
                 _popScreen(true);
             break;
-        case SO_PUSH: {
+        case SO_PUSH:
+        {
             GameScreen* screen = _buildScreen(details.screenId);
             if (screen == nullptr)
             {
@@ -463,7 +464,8 @@ bool ScreenManager::_offerToFirstResponder(TouchCallbackParameters& touch)
     return touch.consumed;
 }
 
-template <typename Deliver> void ScreenManager::_walkInput(Deliver deliver)
+template <typename Deliver>
+void ScreenManager::_walkInput(Deliver deliver)
 {
     for (int index = static_cast<int>(mScreenStack.size()) - 1; index >= 0; --index)
     {

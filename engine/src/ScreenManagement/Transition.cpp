@@ -146,7 +146,8 @@ void Transition::_endCommonDraw()
 Color Transition::_lerpColor(const Color& from, const Color& to, float f)
 {
     f = std::clamp(f, 0.0f, 1.0f);
-    auto channel = [f](int a, int b) { return std::clamp(static_cast<int>(f * static_cast<float>(b - a)) + a, 0, 255); };
+    auto channel
+        = [f](int a, int b) { return std::clamp(static_cast<int>(f * static_cast<float>(b - a)) + a, 0, 255); };
     return Color(channel(from.r, to.r), channel(from.g, to.g), channel(from.b, to.b), channel(from.a, to.a));
 }
 

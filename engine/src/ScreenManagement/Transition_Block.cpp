@@ -110,8 +110,7 @@ unsigned int Transition_Block::update(float dt)
         mBlocks.assign(mBlocks.size(), false);
         return PHASE_FINISHED;
     }
-    const int target =
-        blockTarget(static_cast<float>(mBlockCount) * ((t - mPauseLength - half) / half), mBlockCount);
+    const int target = blockTarget(static_cast<float>(mBlockCount) * ((t - mPauseLength - half) / half), mBlockCount);
     if (target <= mBlocksChanged)
         return PHASE_UNCOVERING;
     _changeRandomBlocks(target - mBlocksChanged, false);
@@ -128,9 +127,8 @@ void Transition_Block::draw()
             continue;
         const int column = i % mColumns;
         const int row = i / mColumns;
-        const Vector2 centre = screenUnitsOf(
-            Vector2((static_cast<float>(column) + 0.5f) / static_cast<float>(mColumns),
-                    (static_cast<float>(row) + 0.5f) / static_cast<float>(mRows)));
+        const Vector2 centre = screenUnitsOf(Vector2((static_cast<float>(column) + 0.5f) / static_cast<float>(mColumns),
+                                                     (static_cast<float>(row) + 0.5f) / static_cast<float>(mRows)));
         mSpriteBatch.drawQuadColored(centre, mBlockAngle, mBlockSize, mColor);
     }
     _endCommonDraw();

@@ -63,7 +63,8 @@ void Transition_Iris::setup(float length, const PropertyList& properties)
         _initBladeAnchors();
     }
     if (const Property* texture = properties.getValueForKey(tk_irisTextureName))
-        mBladeTexture = TextureManager::getManager()->getTexture(texture->asString(), SharedPtr<Callback>(), PP_TRY_PLATFORM_VARIANTS, false);
+        mBladeTexture = TextureManager::getManager()->getTexture(texture->asString(), SharedPtr<Callback>(),
+                                                                 PP_TRY_PLATFORM_VARIANTS, false);
     if (const Property* maxAngle = properties.getValueForKey(tk_irisMaxAngle))
         mMaxAngle = maxAngle->asFloat();
 }

@@ -113,7 +113,8 @@ void Transition_Slide::setup(float length, const PropertyList& properties)
     mMaskColor = Color(0, 0, 0, 255);
     mFontDrawColor = Color(0, 0, 0, 0);
     if (const Property* mask = properties.getValueForKey(tk_slideMaskTexture))
-        mMaskTexture = TextureManager::getManager()->getTexture(mask->asString(), SharedPtr<Callback>(), PP_TRY_PLATFORM_VARIANTS, false);
+        mMaskTexture = TextureManager::getManager()->getTexture(mask->asString(), SharedPtr<Callback>(),
+                                                                PP_TRY_PLATFORM_VARIANTS, false);
     if (const Property* size = properties.getValueForKey(tk_slideMaskSize))
         mMaskSize = size->asVector2();
     if (const Property* color = properties.getValueForKey(tk_color))
@@ -131,12 +132,14 @@ Vector2 Transition_Slide::_slideOffset() const
     switch (mDirection)
     {
     case SLIDE_FROM_RIGHT:
-    case SLIDE_FROM_LEFT: {
+    case SLIDE_FROM_LEFT:
+    {
         const float s = mDirection == SLIDE_FROM_RIGHT ? 1.0f : -1.0f;
         return Vector2((ScreenCoord::sScreenSize.x * 0.5f + mMaskSize.x * 0.5f) * s, 0.0f);
     }
     case SLIDE_FROM_BELOW:
-    case SLIDE_FROM_ABOVE: {
+    case SLIDE_FROM_ABOVE:
+    {
         const float s = mDirection == SLIDE_FROM_BELOW ? 1.0f : -1.0f;
         return Vector2(0.0f, (ScreenCoord::sScreenSize.y * 0.5f + mMaskSize.y * 0.5f) * s);
     }
@@ -261,11 +264,10 @@ void Transition_Slide::draw()
     if (mMaskTexture)
     {
         const Texture& mask = *mMaskTexture;
-        QuadHelper::drawQuad(static_cast<unsigned int>(mask.name_), maskCentre, 0.0f,
-                             Vector2(mMaskSize.x, -mMaskSize.y),
-                             Rect(mask.minUV_.x, mask.minUV_.y, mask.maxUV_.x - mask.minUV_.x,
-                                  mask.maxUV_.y - mask.minUV_.y),
-                             Color(255, 255, 255, 255));
+        QuadHelper::drawQuad(
+            static_cast<unsigned int>(mask.name_), maskCentre, 0.0f, Vector2(mMaskSize.x, -mMaskSize.y),
+            Rect(mask.minUV_.x, mask.minUV_.y, mask.maxUV_.x - mask.minUV_.x, mask.maxUV_.y - mask.minUV_.y),
+            Color(255, 255, 255, 255));
     }
     else
     {

@@ -116,7 +116,8 @@ void Transition_Widget_Slide::_populateWidgetManagerMap()
 
 void Transition_Widget_Slide::_setPositionsByDirection(AABB bounds)
 {
-    const AABB screen(Vector2(0.0f, 0.0f), ScreenCoord::toScreen(ScreenCoord(Vector2(1.0f, 1.0f), Vector2(0.0f, 0.0f))));
+    const AABB screen(Vector2(0.0f, 0.0f),
+                      ScreenCoord::toScreen(ScreenCoord(Vector2(1.0f, 1.0f), Vector2(0.0f, 0.0f))));
     if (bounds.isValid())
         bounds.expandToInclude(screen);
     else

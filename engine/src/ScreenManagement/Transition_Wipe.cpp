@@ -68,11 +68,20 @@ void Transition_Wipe::_setStart(int direction)
 {
     switch (direction)
     {
-    case WIPE_FROM_RIGHT: mStartPos = screenAt(1.5f, 0.5f); break;
-    case WIPE_FROM_LEFT: mStartPos = screenAt(-0.5f, 0.5f); break;
-    case WIPE_FROM_BELOW: mStartPos = screenAt(0.5f, 1.5f); break;
-    case WIPE_FROM_ABOVE: mStartPos = screenAt(0.5f, -0.5f); break;
-    default: break;
+    case WIPE_FROM_RIGHT:
+        mStartPos = screenAt(1.5f, 0.5f);
+        break;
+    case WIPE_FROM_LEFT:
+        mStartPos = screenAt(-0.5f, 0.5f);
+        break;
+    case WIPE_FROM_BELOW:
+        mStartPos = screenAt(0.5f, 1.5f);
+        break;
+    case WIPE_FROM_ABOVE:
+        mStartPos = screenAt(0.5f, -0.5f);
+        break;
+    default:
+        break;
     }
 }
 
@@ -80,11 +89,20 @@ void Transition_Wipe::_setEnd(int direction)
 {
     switch (direction)
     {
-    case WIPE_FROM_RIGHT: mEndPos = screenAt(-0.5f, 0.5f); break;
-    case WIPE_FROM_LEFT: mEndPos = screenAt(1.5f, 0.5f); break;
-    case WIPE_FROM_BELOW: mEndPos = screenAt(0.5f, -0.5f); break;
-    case WIPE_FROM_ABOVE: mEndPos = screenAt(0.5f, 1.5f); break;
-    default: break;
+    case WIPE_FROM_RIGHT:
+        mEndPos = screenAt(-0.5f, 0.5f);
+        break;
+    case WIPE_FROM_LEFT:
+        mEndPos = screenAt(1.5f, 0.5f);
+        break;
+    case WIPE_FROM_BELOW:
+        mEndPos = screenAt(0.5f, -0.5f);
+        break;
+    case WIPE_FROM_ABOVE:
+        mEndPos = screenAt(0.5f, 1.5f);
+        break;
+    default:
+        break;
     }
 }
 

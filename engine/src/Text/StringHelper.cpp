@@ -8,8 +8,7 @@
 namespace Orvel
 {
 
-std::vector<std::string>& StringHelper::split(const std::string& text, char delimiter,
-                                              std::vector<std::string>& pieces)
+std::vector<std::string>& StringHelper::split(const std::string& text, char delimiter, std::vector<std::string>& pieces)
 {
     // One piece per read up to the next delimiter until nothing is left: every delimiter ends a
     // piece, and a delimiter at the very end opens no further one.
@@ -156,11 +155,12 @@ std::string StringHelper::floatToStr(float value)
 {
     // The largest float needs 39 digits before the point: sign, digits, point and 8 decimals fit.
     char buffer[64];
-    const int length = std::snprintf(buffer, sizeof buffer, "%.*f", mDefaultFloatToStrPrecision, static_cast<double>(value));
+    const int length
+        = std::snprintf(buffer, sizeof buffer, "%.*f", mDefaultFloatToStrPrecision, static_cast<double>(value));
     if (length < 0)
         return std::string();
-    return std::string(buffer, static_cast<size_t>(length) < sizeof buffer ? static_cast<size_t>(length)
-                                                                             : sizeof buffer - 1);
+    return std::string(buffer,
+                       static_cast<size_t>(length) < sizeof buffer ? static_cast<size_t>(length) : sizeof buffer - 1);
 }
 
 std::string StringHelper::vector2ToStr(const Vector2& value)

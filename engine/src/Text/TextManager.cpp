@@ -142,8 +142,8 @@ bool TextManager::_parseTable(const char* data, size_t length, bool subtitles)
     for (size_t index = 1; index < cells.size(); ++index)
     {
         Language language = LANGUAGE_NONE;
-        if (!stringToLanguage(cells[index], language) && subtitles &&
-            StringHelper::toLower(cells[index]) == "character_name")
+        if (!stringToLanguage(cells[index], language) && subtitles
+            && StringHelper::toLower(cells[index]) == "character_name")
         {
             columns[index].role = CR_SPEAKER;
             hasSpeaker = true;
@@ -153,7 +153,8 @@ bool TextManager::_parseTable(const char* data, size_t length, bool subtitles)
     }
     if (subtitles && !hasSpeaker)
     {
-        Logger::printf(kTag, Logger::LS_ERROR, "TextManager: subtitle table has no character_name column; not loaded\n");
+        Logger::printf(kTag, Logger::LS_ERROR,
+                       "TextManager: subtitle table has no character_name column; not loaded\n");
         return false;
     }
 

@@ -22,12 +22,16 @@ uint32_t UTF8Helper::decimalForUTF8Bytes(const uint8_t* bytes, int count)
         return 0;
     switch (count)
     {
-    case 1: return bytes[0];
-    case 2: return (bytes[0] & 0x1Fu) << 6 | (bytes[1] & 0x3Fu);
-    case 3: return (bytes[0] & 0x0Fu) << 12 | (bytes[1] & 0x3Fu) << 6 | (bytes[2] & 0x3Fu);
+    case 1:
+        return bytes[0];
+    case 2:
+        return (bytes[0] & 0x1Fu) << 6 | (bytes[1] & 0x3Fu);
+    case 3:
+        return (bytes[0] & 0x0Fu) << 12 | (bytes[1] & 0x3Fu) << 6 | (bytes[2] & 0x3Fu);
     case 4:
         return (bytes[0] & 0x07u) << 18 | (bytes[1] & 0x3Fu) << 12 | (bytes[2] & 0x3Fu) << 6 | (bytes[3] & 0x3Fu);
-    default: return 0;
+    default:
+        return 0;
     }
 }
 

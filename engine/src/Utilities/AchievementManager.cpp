@@ -19,24 +19,23 @@ Message_AchievementUnlocked::Message_AchievementUnlocked(const std::string& iden
     setValueForKey(kPropAchievementPercent, Property(percent));
 }
 
-const char* const AchievementManager::AchievementDBFieldNames[9] = {
-    "ID", "Hidden", "PreEarnedDescription", "EarnedDescription", "Image",
-    "Points", "PercentComplete", "SortingGroup", "FacebookDescription"};
+const char* const AchievementManager::AchievementDBFieldNames[9]
+    = {"ID",     "Hidden",          "PreEarnedDescription", "EarnedDescription",  "Image",
+       "Points", "PercentComplete", "SortingGroup",         "FacebookDescription"};
 
-const char* const AchievementManager::kTableSchema =
-    "CREATE TABLE IF NOT EXISTS Achievements ("
-    "RowID INTEGER PRIMARY KEY, "
-    "ID TEXT UNIQUE NOT NULL, "
-    "HasViewed INTEGER NOT NULL DEFAULT 0, "
-    "Progress INTEGER NOT NULL DEFAULT 0, "
-    "PercentComplete REAL NOT NULL DEFAULT 0, "
-    "Hidden INTEGER NOT NULL DEFAULT 0, "
-    "PreEarnedDescription TEXT NOT NULL DEFAULT '', "
-    "EarnedDescription TEXT NOT NULL DEFAULT '', "
-    "FacebookDescription TEXT NOT NULL DEFAULT '', "
-    "Image TEXT NOT NULL DEFAULT '', "
-    "Points INTEGER NOT NULL DEFAULT 0, "
-    "SortingGroup INTEGER NOT NULL DEFAULT 0)";
+const char* const AchievementManager::kTableSchema = "CREATE TABLE IF NOT EXISTS Achievements ("
+                                                     "RowID INTEGER PRIMARY KEY, "
+                                                     "ID TEXT UNIQUE NOT NULL, "
+                                                     "HasViewed INTEGER NOT NULL DEFAULT 0, "
+                                                     "Progress INTEGER NOT NULL DEFAULT 0, "
+                                                     "PercentComplete REAL NOT NULL DEFAULT 0, "
+                                                     "Hidden INTEGER NOT NULL DEFAULT 0, "
+                                                     "PreEarnedDescription TEXT NOT NULL DEFAULT '', "
+                                                     "EarnedDescription TEXT NOT NULL DEFAULT '', "
+                                                     "FacebookDescription TEXT NOT NULL DEFAULT '', "
+                                                     "Image TEXT NOT NULL DEFAULT '', "
+                                                     "Points INTEGER NOT NULL DEFAULT 0, "
+                                                     "SortingGroup INTEGER NOT NULL DEFAULT 0)";
 
 namespace
 {
@@ -69,9 +68,9 @@ void AchievementManager::loadAchievements(int databaseKey, const std::string& ta
     mAchievements.clear();
 
     const char* const* names = AchievementDBFieldNames;
-    const std::string columns = std::string(names[F_ID]) + ", " + names[F_HIDDEN] + ", " + names[F_PRE_EARNED] +
-                                ", " + names[F_EARNED] + ", " + names[F_SOCIAL] + ", " + names[F_IMAGE] + ", " +
-                                names[F_POINTS] + ", " + names[F_PERCENT];
+    const std::string columns = std::string(names[F_ID]) + ", " + names[F_HIDDEN] + ", " + names[F_PRE_EARNED] + ", "
+        + names[F_EARNED] + ", " + names[F_SOCIAL] + ", " + names[F_IMAGE] + ", " + names[F_POINTS] + ", "
+        + names[F_PERCENT];
     DatabaseIterator rows(databaseKey, columns, tableName, std::string(), std::string(names[F_SORTING]) + " ASC");
     while (rows.next())
     {
@@ -101,8 +100,8 @@ bool AchievementManager::_setDBPercentComplete(const std::string& identifier, fl
     // The percentage is the program's own number; the identifier may come from a cloud record and
     // is bound.
     return DatabaseManager::updateEntry(mDatabaseKey, mTableName,
-                                        std::string(AchievementDBFieldNames[F_PERCENT]) + " = " +
-                                            StringHelper::floatToStr(percent),
+                                        std::string(AchievementDBFieldNames[F_PERCENT]) + " = "
+                                            + StringHelper::floatToStr(percent),
                                         std::string(AchievementDBFieldNames[F_ID]) + " = ?", {SQLValue(identifier)});
 }
 
@@ -122,8 +121,8 @@ bool AchievementManager::reportAchievement(const std::string& identifier, int co
     if (mNotificationCallback && notify)
     {
         AchievementNotifyParameters parameters;
-        parameters.text =
-            TextManager::getString("ACHIEVEMENT_UNLOCKED_PREFIX") + " " + TextManager::getString(identifier);
+        parameters.text
+            = TextManager::getString("ACHIEVEMENT_UNLOCKED_PREFIX") + " " + TextManager::getString(identifier);
         parameters.duration = mNotificationDuration;
         parameters.context = context;
         mNotificationCallback->invoke(&parameters);

@@ -3,9 +3,11 @@
 #include <atomic>
 #include <iterator>
 
-namespace Orvel {
+namespace Orvel
+{
 
-namespace {
+namespace
+{
 
 std::atomic<AudioKit::Factory> gFactory{nullptr};
 

@@ -42,13 +42,13 @@ void Logger::vprintf(const char* tag, Severity severity, const char* format, va_
     // main and the loading thread do not interleave between a prefix and its text.
     char stackBuffer[512];
     std::string line;
-    const int prefixLength =
-        std::snprintf(stackBuffer, sizeof stackBuffer, "[%s] %s:", tag ? tag : "", severityToString(severity));
+    const int prefixLength
+        = std::snprintf(stackBuffer, sizeof stackBuffer, "[%s] %s:", tag ? tag : "", severityToString(severity));
     if (prefixLength < 0)
         return;
-    line.assign(stackBuffer, static_cast<size_t>(prefixLength) < sizeof stackBuffer
-                                 ? static_cast<size_t>(prefixLength)
-                                 : sizeof stackBuffer - 1);
+    line.assign(stackBuffer,
+                static_cast<size_t>(prefixLength) < sizeof stackBuffer ? static_cast<size_t>(prefixLength)
+                                                                       : sizeof stackBuffer - 1);
 
     va_list copy;
     va_copy(copy, arguments);

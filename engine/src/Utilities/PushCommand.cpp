@@ -86,17 +86,23 @@ bool PushCommand::ParseURI(const std::string& uri, CommandData& data)
                        uri.c_str());
 
     // A part runs from `from` to `to`; an end that lies before the start runs to the end of the URI.
-    auto part = [&uri](size_t from, size_t to) {
+    auto part = [&uri](size_t from, size_t to)
+    {
         if (to == std::string::npos || to < from)
             return uri.substr(from);
         return uri.substr(from, to - from);
     };
 
-    const size_t commandEnd = hasId ? idSeparator : hasQuery ? querySeparator : hasFragment ? fragmentSeparator
-                                                                                            : std::string::npos;
+    const size_t commandEnd = hasId ? idSeparator
+        : hasQuery                  ? querySeparator
+        : hasFragment               ? fragmentSeparator
+                                    : std::string::npos;
     data.command = part(start, commandEnd);
     if (hasId)
-        data.id = part(idSeparator + 1, hasQuery ? querySeparator : hasFragment ? fragmentSeparator : std::string::npos);
+        data.id = part(idSeparator + 1,
+                       hasQuery          ? querySeparator
+                           : hasFragment ? fragmentSeparator
+                                         : std::string::npos);
     if (hasQuery)
         ParseKVpair(part(querySeparator + 1, hasFragment ? fragmentSeparator : std::string::npos), data.parameters);
     if (hasFragment)
@@ -118,8 +124,8 @@ bool PushCommand::ParseKVpair(const std::string& text, std::map<std::string, std
         const size_t separator = text.find(';', position);
         const std::string key = text.substr(position, equals - position);
         const size_t valueEnd = separator == std::string::npos || separator < equals ? std::string::npos : separator;
-        const std::string value =
-            valueEnd == std::string::npos ? text.substr(equals + 1) : text.substr(equals + 1, valueEnd - equals - 1);
+        const std::string value
+            = valueEnd == std::string::npos ? text.substr(equals + 1) : text.substr(equals + 1, valueEnd - equals - 1);
         parameters[key] = value;
         if (separator == std::string::npos)
             return true;

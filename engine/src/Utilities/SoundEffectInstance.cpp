@@ -6,9 +6,11 @@
 #include "Utilities/Logger.h"
 #include "Utilities/SoundManager.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
-namespace {
+namespace
+{
 const char* const kTag = "Orvel-Sound";
 }
 
@@ -189,8 +191,8 @@ void SoundEffectInstance::setPlaybackPosition(float seconds)
     const double milliseconds = static_cast<double>(seconds) * 1000.0;
     // Negative or absurd positions are refused rather than wrapped into an unsigned value.
     const AudioResult result = milliseconds >= 0.0 && milliseconds < 4294967295.0
-                                   ? mChannel.setPosition(static_cast<unsigned>(milliseconds))
-                                   : AUDIO_ERR_INVALID_POSITION;
+        ? mChannel.setPosition(static_cast<unsigned>(milliseconds))
+        : AUDIO_ERR_INVALID_POSITION;
     if (result != AUDIO_OK)
         Logger::printf(kTag, Logger::LS_ERROR, "ERROR setting position on sound [%s]\n", AudioKit::errorString(result));
 }

@@ -9,9 +9,11 @@
 #include "Utilities/ManagerThread.h"
 #include "Utilities/PlatformManager.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
-namespace {
+namespace
+{
 
 const char* const kTag = "Orvel-Sound";
 
@@ -101,7 +103,8 @@ bool SoundManager::init(const std::string& soundListPath, int sampleRate)
     if (result != AUDIO_OK || !mSystem)
     {
         mSystem = nullptr;
-        Logger::printf(kTag, Logger::LS_ERROR, "ERROR creating the audio kit sound system! [%s]\n", AudioKit::errorString(result));
+        Logger::printf(kTag, Logger::LS_ERROR, "ERROR creating the audio kit sound system! [%s]\n",
+                       AudioKit::errorString(result));
         return false;
     }
     mLink = SharedPtr<AudioSystemLink>(new AudioSystemLink{mSystem});
@@ -111,8 +114,8 @@ bool SoundManager::init(const std::string& soundListPath, int sampleRate)
     if (result != AUDIO_OK || !isSupportedKitVersion(version))
     {
         Logger::printf(kTag, Logger::LS_ERROR,
-                       "ERROR You are using an old version of the audio kit %08x.  This program requires %08x\n", version,
-                       kMinimumKitVersion);
+                       "ERROR You are using an old version of the audio kit %08x.  This program requires %08x\n",
+                       version, kMinimumKitVersion);
         return false;
     }
 
@@ -164,8 +167,8 @@ bool SoundManager::init(const std::string& soundListPath, int sampleRate)
     mSoundGroups.clear();
     mAlwaysInMemoryGroups.clear();
     mMusicGroups.clear();
-    FileManager::getInstancePtr()->readFile(soundListPath, CreateMemberCallbackPtr(*this, &SoundManager::_soundListRead),
-                                            PropertyList());
+    FileManager::getInstancePtr()->readFile(
+        soundListPath, CreateMemberCallbackPtr(*this, &SoundManager::_soundListRead), PropertyList());
     return true;
 }
 
@@ -211,8 +214,8 @@ void SoundManager::_readSoundList(const unsigned char* data, uint32_t length, co
             {
                 const std::string fileName = XML::getAttribute(sound.getNode(), "filename");
                 const float volume = XML::hasAttribute(sound.getNode(), "volume")
-                                         ? Property(XML::getAttribute(sound.getNode(), "volume")).asFloat()
-                                         : 1.0f;
+                    ? Property(XML::getAttribute(sound.getNode(), "volume")).asFloat()
+                    : 1.0f;
                 addSound(id, fileName, loop, volume, alwaysInMemory, isMusic, isVO);
             }
         }
@@ -318,7 +321,8 @@ bool SoundManager::systemMusicIsPlaying()
     if (result != AUDIO_OK)
     {
         playing = false;
-        Logger::printf(kTag, Logger::LS_ERROR, "ERROR checking for system music: [%s]\n", AudioKit::errorString(result));
+        Logger::printf(kTag, Logger::LS_ERROR, "ERROR checking for system music: [%s]\n",
+                       AudioKit::errorString(result));
     }
     Logger::printf(kTag, Logger::LS_DEBUG, " System Music Playing: %s \n", playing ? "true" : "false");
     return playing;

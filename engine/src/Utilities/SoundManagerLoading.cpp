@@ -9,13 +9,15 @@
 #include "Utilities/Logger.h"
 #include "Utilities/SoundManager.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
-namespace {
+namespace
+{
 
 const char* const kTag = "Orvel-Sound";
-constexpr AudioMode kEffectMode = AUDIO_MODE_SOFTWARE | AUDIO_MODE_CREATE_COMPRESSED_SAMPLE | AUDIO_MODE_OPEN_MEMORY |
-                                  AUDIO_MODE_LOW_MEM; // 0x08000A40
+constexpr AudioMode kEffectMode = AUDIO_MODE_SOFTWARE | AUDIO_MODE_CREATE_COMPRESSED_SAMPLE | AUDIO_MODE_OPEN_MEMORY
+    | AUDIO_MODE_LOW_MEM; // 0x08000A40
 
 int intOf(const PropertyList& list, const char* key, int fallback = 0)
 {
@@ -89,8 +91,7 @@ void SoundManager::_soundFileExists(void* parameters)
 
 // ---- requests ----
 
-int SoundManager::newSoundFromGroup(unsigned groupId, const SharedPtr<Callback>& callback,
-                                    const PropertyList& userData)
+int SoundManager::newSoundFromGroup(unsigned groupId, const SharedPtr<Callback>& callback, const PropertyList& userData)
 {
     const auto group = mSoundGroups.find(groupId);
     if (group == mSoundGroups.end() || group->second.mFound.empty())
@@ -268,7 +269,8 @@ void SoundManager::_loadSoundFileRead(void* parameters)
     {
         if (!request.mCallback)
             continue;
-        GroupSoundLoadedParameters loaded{static_cast<int32_t>(groupId), index, _newInstance(served), request.mUserData};
+        GroupSoundLoadedParameters loaded{static_cast<int32_t>(groupId), index, _newInstance(served),
+                                          request.mUserData};
         request.mCallback->invoke(&loaded);
     }
 }
@@ -318,8 +320,8 @@ void SoundManager::getSoundFile(const std::string& path, const SharedPtr<Callbac
     mPendingFileRequests.emplace(path, GotSoundCallbackData{userData, callback});
     if (alreadyWaiting)
         return;
-    FileManager::getInstancePtr()->readFile(readPath,
-                                            CreateMemberCallbackPtr(*this, &SoundManager::_loadSoundFileDirectRead), list);
+    FileManager::getInstancePtr()->readFile(
+        readPath, CreateMemberCallbackPtr(*this, &SoundManager::_loadSoundFileDirectRead), list);
 }
 
 void SoundManager::_loadSoundFileDirectRead(void* parameters)
@@ -359,8 +361,8 @@ void SoundManager::_loadSoundFileDirectRead(void* parameters)
     {
         if (!request.mCallback)
             continue;
-        SharedPtr<SoundEffectInstance> instance(new SoundEffectInstance(
-            info.mResource, isVO ? mVoiceGroup : mSfxGroup, 1.0f, info.mSubtitleKey, mLink));
+        SharedPtr<SoundEffectInstance> instance(
+            new SoundEffectInstance(info.mResource, isVO ? mVoiceGroup : mSfxGroup, 1.0f, info.mSubtitleKey, mLink));
         SoundFileInstanceLoadedParameters loaded{found ? ResultCode_Success : ResultCode_ErrorFileNotFound, requested,
                                                  instance, request.mUserData};
         request.mCallback->invoke(&loaded);
@@ -444,9 +446,10 @@ void SoundManager::freeGroup(unsigned groupId, bool force)
     {
         if (mAlwaysInMemoryGroups.count(groupId))
         {
-            Logger::printf(kTag, Logger::LS_DEBUG,
-                           "SoundManager::freeGroup() -- sound group %d is set to always stay in memory, skipping it!\n",
-                           static_cast<int>(groupId));
+            Logger::printf(
+                kTag, Logger::LS_DEBUG,
+                "SoundManager::freeGroup() -- sound group %d is set to always stay in memory, skipping it!\n",
+                static_cast<int>(groupId));
             return;
         }
         for (const SoundInfo& info : group->second.mFound)

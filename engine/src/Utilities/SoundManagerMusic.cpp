@@ -6,9 +6,11 @@
 #include "Utilities/Logger.h"
 #include "Utilities/SoundManager.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
-namespace {
+namespace
+{
 
 const char* const kTag = "Orvel-Sound";
 constexpr AudioMode kStreamMode = AUDIO_MODE_SOFTWARE | AUDIO_MODE_LOOP_NORMAL; // 0x42
@@ -248,7 +250,8 @@ void SoundManager::refreshStreamedTrack(const std::string& path, int groupId)
     if (name.empty())
         return;
     // A stored track matches when the name occurs in its file-name part.
-    auto matches = [&name](const std::string& track) {
+    auto matches = [&name](const std::string& track)
+    {
         const std::size_t lastSlash = track.rfind('/');
         const std::size_t from = lastSlash == std::string::npos ? 0 : lastSlash;
         return track.find(name, from) != std::string::npos;

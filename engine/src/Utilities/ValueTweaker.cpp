@@ -41,8 +41,7 @@ Rect TweakableValue::asRect() const
 {
     Rect value(Vector2::Zero, Vector2::One);
     if (mType == VDT_RECT)
-        std::sscanf(mValue.c_str(), "%f %f %f %f", &value.position.x, &value.position.y, &value.size.x,
-                    &value.size.y);
+        std::sscanf(mValue.c_str(), "%f %f %f %f", &value.position.x, &value.position.y, &value.size.x, &value.size.y);
     return value;
 }
 
@@ -126,12 +125,24 @@ void ValueTweaker::_fireMappings(TweakableValue& value)
         void* variable = binding.second;
         switch (value.mType)
         {
-        case VDT_STRING: *static_cast<std::string*>(variable) = value.mValue; break;
-        case VDT_INT: *static_cast<int*>(variable) = value.asInt(); break;
-        case VDT_FLOAT: *static_cast<float*>(variable) = value.asFloat(); break;
-        case VDT_VECTOR2: *static_cast<Vector2*>(variable) = value.asVector2(); break;
-        case VDT_RECT: *static_cast<Rect*>(variable) = value.asRect(); break;
-        case VDT_COLOR: *static_cast<Color*>(variable) = value.asColor(); break;
+        case VDT_STRING:
+            *static_cast<std::string*>(variable) = value.mValue;
+            break;
+        case VDT_INT:
+            *static_cast<int*>(variable) = value.asInt();
+            break;
+        case VDT_FLOAT:
+            *static_cast<float*>(variable) = value.asFloat();
+            break;
+        case VDT_VECTOR2:
+            *static_cast<Vector2*>(variable) = value.asVector2();
+            break;
+        case VDT_RECT:
+            *static_cast<Rect*>(variable) = value.asRect();
+            break;
+        case VDT_COLOR:
+            *static_cast<Color*>(variable) = value.asColor();
+            break;
         }
     }
 }

@@ -10,11 +10,16 @@
 #include "Math/ScreenCoord.h"
 #include "WidgetFrameMath.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
-namespace {
+namespace
+{
 
-bool has(xmlNodePtr element, const char* name) { return XML::hasAttribute(element, name); }
+bool has(xmlNodePtr element, const char* name)
+{
+    return XML::hasAttribute(element, name);
+}
 
 // A size from "<millimetres>" or else "<screen>" with "<aspect>" (height = width / ratio).
 Vector2 sizeFromAttributes(xmlNodePtr element, const char* millimetres, const char* screen, const char* aspect)

@@ -3,7 +3,8 @@
 
 #include <libxml/tree.h>
 
-namespace Orvel {
+namespace Orvel
+{
 
 class Widget_ColorPicker;
 class Widget_IconList;

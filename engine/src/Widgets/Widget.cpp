@@ -8,9 +8,11 @@
 #include "Widgets/WidgetManager.h"
 #include "Graphics/Textures/TextureManager.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
-namespace {
+namespace
+{
 
 constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kRadiansToDegrees = 57.295776f;
@@ -181,9 +183,15 @@ void Widget::setLayer(int layer)
         mWidgetManager->_noteLayer(layer);
 }
 
-void Widget::setVisible(bool visible) { mVisible = visible; }
+void Widget::setVisible(bool visible)
+{
+    mVisible = visible;
+}
 
-void Widget::draw(SpriteBatch* batch) { (void)batch; }
+void Widget::draw(SpriteBatch* batch)
+{
+    (void)batch;
+}
 
 void Widget::setBaseSize(Vector2 size)
 {
@@ -191,11 +199,19 @@ void Widget::setBaseSize(Vector2 size)
     _updateAABB();
 }
 
-void Widget::setRotation(float degrees) { setLocalAngleZ(degrees * kDegreesToRadians); }
+void Widget::setRotation(float degrees)
+{
+    setLocalAngleZ(degrees * kDegreesToRadians);
+}
 
-void Widget::setEnabled(bool enabled) { mEnabled = enabled; }
+void Widget::setEnabled(bool enabled)
+{
+    mEnabled = enabled;
+}
 
-void Widget::reset() {}
+void Widget::reset()
+{
+}
 
 void Widget::setFont(const std::string& fontName)
 {
@@ -203,7 +219,10 @@ void Widget::setFont(const std::string& fontName)
     reloadFont();
 }
 
-void Widget::reloadFont() { mFont = FontManager::getInstancePtr()->getFont(mFontName); }
+void Widget::reloadFont()
+{
+    mFont = FontManager::getInstancePtr()->getFont(mFontName);
+}
 
 bool Widget::update(float dt, WidgetActionRet& ret)
 {
@@ -234,9 +253,11 @@ void Widget::setProperties(const PropertyList& properties)
         while (true)
         {
             const size_t comma = names.find(',', start);
-            const std::string name = names.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-            _setTexture(slot++, TextureManager::getManager()->getTexture(name, SharedPtr<Callback>(),
-                                                                         PP_TRY_PLATFORM_VARIANTS, false));
+            const std::string name
+                = names.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+            _setTexture(
+                slot++,
+                TextureManager::getManager()->getTexture(name, SharedPtr<Callback>(), PP_TRY_PLATFORM_VARIANTS, false));
             if (comma == std::string::npos)
                 break;
             start = comma + 1;
@@ -299,7 +320,10 @@ int Widget::getWidgetNameAsInt() const
     return id;
 }
 
-Vector2 Widget::getSize() const { return mBaseSize * getWorldScale2D(); }
+Vector2 Widget::getSize() const
+{
+    return mBaseSize * getWorldScale2D();
+}
 
 void Widget::setInteractionTopLeft(const Vector2& corner)
 {
@@ -372,7 +396,8 @@ void Widget::_textureWasSet(int slot, SharedPtr<Texture> texture)
 
 Color Widget::_faded(const Color& color) const
 {
-    const auto scale = [this](uint8_t channel) { return static_cast<int>(static_cast<float>(channel) * mTransparency); };
+    const auto scale
+        = [this](uint8_t channel) { return static_cast<int>(static_cast<float>(channel) * mTransparency); };
     return Color(scale(color.r), scale(color.g), scale(color.b), scale(color.a));
 }
 

@@ -8,7 +8,8 @@
 #include "Widgets/Widget.h"
 #include "Math/Vector2.h"
 
-namespace Orvel::WidgetFrame {
+namespace Orvel::WidgetFrame
+{
 
 inline constexpr float kPi = 3.14159265358979323846f;
 

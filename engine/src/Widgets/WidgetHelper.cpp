@@ -13,14 +13,16 @@
 #include "Utilities/Logger.h"
 #include "Utilities/PlatformManager.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
 std::map<std::string, WidgetHelper::LoadPassThroughParams> WidgetHelper::mCallbackMap;
 std::vector<std::string> WidgetHelper::mFilesToRead;
 std::map<std::string, Widget*> WidgetHelper::mPrototypes;
 std::string WidgetHelper::texturePath;
 
-namespace {
+namespace
+{
 
 const char* const kTag = "Orvel";
 const char* const kRootName = "Widgets";
@@ -189,8 +191,8 @@ Vector2 WidgetHelper::_parsePositionToScreen(xmlNodePtr element, Widget* parent,
         else if (XML::hasAttribute(element, "justifyWidgetByParent"))
         {
             const Vector2 justify = parsePair(element, "justifyWidgetByParent");
-            position = (parentWorld - parentSize / 2.0f) + justify * parentSize +
-                       (Vector2(0.5f, 0.5f) - justify) * ownSize;
+            position
+                = (parentWorld - parentSize / 2.0f) + justify * parentSize + (Vector2(0.5f, 0.5f) - justify) * ownSize;
         }
     }
     if (XML::hasAttribute(element, "justifyWidget"))
@@ -259,10 +261,9 @@ void WidgetHelper::_firstReadHandler(void* parameters)
     {
         // A base already in the chain (or a chain too long) would never end: stop following it.
         const std::string strippedBase = strippedPath(base);
-        const bool loops =
-            std::any_of(mFilesToRead.begin(), mFilesToRead.end(),
-                        [&](const std::string& file) { return strippedPath(file) == strippedBase; }) ||
-            mFilesToRead.size() >= kMaxLayoutChain;
+        const bool loops = std::any_of(mFilesToRead.begin(), mFilesToRead.end(),
+                                       [&](const std::string& file) { return strippedPath(file) == strippedBase; })
+            || mFilesToRead.size() >= kMaxLayoutChain;
         if (!loops)
         {
             readWith(base, &WidgetHelper::_firstReadHandler, PP_PLAIN_NAME_ONLY);
@@ -376,7 +377,8 @@ void WidgetHelper::_applyPrototype(xmlNodePtr element)
     {
         if (existing->second->getWidgetType() != type)
         {
-            Logger::printf(kTag, Logger::LS_ERROR, "Error: trying to override a widget using a different widget type!!\n");
+            Logger::printf(kTag, Logger::LS_ERROR,
+                           "Error: trying to override a widget using a different widget type!!\n");
             return;
         }
         _applyKindAttributes(existing->second, element);

@@ -31,13 +31,21 @@
 #include "Text/TextManager.h"
 #include "Utilities/Logger.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
-namespace {
+namespace
+{
 
-bool has(xmlNodePtr element, const char* name) { return XML::hasAttribute(element, name); }
+bool has(xmlNodePtr element, const char* name)
+{
+    return XML::hasAttribute(element, name);
+}
 
-std::string text(xmlNodePtr element, const char* name) { return XML::getAttribute(element, name); }
+std::string text(xmlNodePtr element, const char* name)
+{
+    return XML::getAttribute(element, name);
+}
 
 std::string lowerCased(std::string value)
 {
@@ -46,7 +54,8 @@ std::string lowerCased(std::string value)
     return value;
 }
 
-template <class Kind> void copyKind(Widget* widget, Widget* prototype)
+template <class Kind>
+void copyKind(Widget* widget, Widget* prototype)
 {
     *static_cast<Kind*>(widget) = *static_cast<Kind*>(prototype);
 }
@@ -168,7 +177,7 @@ void applyToggle(Widget_Toggle* toggle, xmlNodePtr element)
         toggle->setTextureOff(WidgetHelper::parseTexture(element, "texOffName"));
     if (has(element, "align"))
         toggle->mAlign = lowerCased(text(element, "align")) == "leftright" ? Widget_Toggle::ALIGN_LEFT_RIGHT
-                                                                          : Widget_Toggle::ALIGN_RIGHT;
+                                                                           : Widget_Toggle::ALIGN_RIGHT;
     if (has(element, "interactionRectTopLeft"))
         toggle->setInteractionTopLeft(WidgetHelper::parsePair(element, "interactionRectTopLeft"));
     if (has(element, "interactionRectBottomRight"))
@@ -225,8 +234,8 @@ void applyLabel(Widget_Label* label, xmlNodePtr element)
         const float horizontal = WidgetHelper::parseFloat(element, "paddingH");
         label->setPadding(horizontal, horizontal, top, bottom);
     }
-    else if (has(element, "textPadding") || has(element, "paddingV") || has(element, "paddingL") ||
-             has(element, "paddingR") || has(element, "paddingT") || has(element, "paddingB"))
+    else if (has(element, "textPadding") || has(element, "paddingV") || has(element, "paddingL")
+             || has(element, "paddingR") || has(element, "paddingT") || has(element, "paddingB"))
         label->setPadding(left, right, top, bottom);
     if (has(element, "angleDegrees"))
         label->setRotation(WidgetHelper::parseFloat(element, "angleDegrees"));

@@ -8,13 +8,18 @@
 #include "Math/ScreenCoord.h"
 #include "Utilities/Logger.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
-namespace {
+namespace
+{
 
 const char* const kTag = "Orvel";
 
-Widget* asWidget(Node* node) { return dynamic_cast<Widget*>(node); }
+Widget* asWidget(Node* node)
+{
+    return dynamic_cast<Widget*>(node);
+}
 
 bool touchBoxContains(Widget* widget, const Vector2& point)
 {
@@ -361,8 +366,8 @@ void WidgetManager::_freeFingerPass()
         const bool isNew = info->state == FINGER_DOWN;
         for (Widget* candidate : _widgetsAt(info->curPos, false, 0))
         {
-            const bool accepted =
-                isNew ? candidate->acceptNewFingerDown(id, info) : candidate->acceptNewFingerEntered(id, info);
+            const bool accepted
+                = isNew ? candidate->acceptNewFingerDown(id, info) : candidate->acceptNewFingerEntered(id, info);
             if (!accepted)
                 continue;
             info->widget = candidate;

@@ -5,9 +5,11 @@
 #include "Math/ScreenCoord.h"
 #include "Utilities/Logger.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
-namespace {
+namespace
+{
 
 // The name under which the widget loads its actor's skeleton.
 const char* const kSkeletonName = "RiDodir";
@@ -177,8 +179,8 @@ void Widget_Animation::playTapAnimation()
     if (mTappedAnimation.empty() || !mActor)
         return;
     bool idle = mActor->isCurrentAnimationMemberOfGroup(mIdleAnimation);
-    if (!idle && mActor->mCurrentAnimation >= 0 &&
-        static_cast<size_t>(mActor->mCurrentAnimation) < mActor->mAnimationNames.size())
+    if (!idle && mActor->mCurrentAnimation >= 0
+        && static_cast<size_t>(mActor->mCurrentAnimation) < mActor->mAnimationNames.size())
         idle = mActor->mAnimationNames[static_cast<size_t>(mActor->mCurrentAnimation)] == mIdleAnimation;
     if (!idle)
         return;

@@ -2,7 +2,8 @@
 
 #include "Widgets/FingerPinch.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
 Widget_Canvas::Widget_Canvas(int id, const Vector2& pos, const Vector2& size)
     : Widget(id, WT_CANVAS, pos, size, WO_PORTRAIT_UP, 1)

@@ -2,7 +2,8 @@
 
 #include "Widgets/FingerPinch.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
 Widget_ClassicControls::Widget_ClassicControls(int id, const Vector2& pos, const Vector2& size)
     : Widget(id, WT_CLASSIC_CONTROLS, pos, size, WO_PORTRAIT_UP, 1)

@@ -9,11 +9,13 @@
 #include "Text/StringHelper.h"
 #include "WidgetFrameMath.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
 using namespace WidgetFrame;
 
-namespace {
+namespace
+{
 
 int readInteger(const std::string& text)
 {
@@ -51,8 +53,8 @@ void Widget_ColorPicker::_setupColorSwatches()
         return;
     }
     const float padding = 2.0f * static_cast<float>(mEdgePadding);
-    mCellSize = (getSize() - Vector2(padding, padding)) /
-                Vector2(static_cast<float>(mColumns), static_cast<float>(mRows));
+    mCellSize
+        = (getSize() - Vector2(padding, padding)) / Vector2(static_cast<float>(mColumns), static_cast<float>(mRows));
     mSwatches.assign(static_cast<size_t>(mRows) * static_cast<size_t>(mColumns), Color());
     for (int c = 0; c < mColumns; ++c)
     {
@@ -85,8 +87,8 @@ const Color& Widget_ColorPicker::getSwatch(int column, int row) const
 
 bool Widget_ColorPicker::hasSelectedSwatch() const
 {
-    return mSelectedColumn >= 0 && mSelectedColumn < mColumns && mSelectedRow >= 0 && mSelectedRow < mRows &&
-           mSwatches.size() == static_cast<size_t>(mRows) * static_cast<size_t>(mColumns);
+    return mSelectedColumn >= 0 && mSelectedColumn < mColumns && mSelectedRow >= 0 && mSelectedRow < mRows
+        && mSwatches.size() == static_cast<size_t>(mRows) * static_cast<size_t>(mColumns);
 }
 
 void Widget_ColorPicker::setSelection(const Color& colour, bool fire)

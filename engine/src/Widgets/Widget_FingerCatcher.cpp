@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-namespace Orvel {
+namespace Orvel
+{
 
 Widget_FingerCatcher::Widget_FingerCatcher(int id, const Vector2& pos, const Vector2& size)
     : Widget(id, WT_FINGER_CATCHER, pos, size, WO_PORTRAIT_UP, 1)
@@ -22,7 +23,10 @@ void Widget_FingerCatcher::lostFingerHandled(int fingerId)
         mLostFingers.erase(found);
 }
 
-void Widget_FingerCatcher::reset() { mFingers.clear(); }
+void Widget_FingerCatcher::reset()
+{
+    mFingers.clear();
+}
 
 void Widget_FingerCatcher::_take(int fingerId, FingerInfo* info)
 {
@@ -76,7 +80,10 @@ bool Widget_FingerCatcher::releaseFingerStayed(int fingerId, FingerInfo* info)
     return false;
 }
 
-void Widget_FingerCatcher::releaseFingerUp(int fingerId, FingerInfo* info) { _end(fingerId, info); }
+void Widget_FingerCatcher::releaseFingerUp(int fingerId, FingerInfo* info)
+{
+    _end(fingerId, info);
+}
 
 bool Widget_FingerCatcher::releaseFingerLeft(int fingerId, FingerInfo* info)
 {
@@ -84,7 +91,10 @@ bool Widget_FingerCatcher::releaseFingerLeft(int fingerId, FingerInfo* info)
     return true;
 }
 
-void Widget_FingerCatcher::notifyFingerLost(int fingerId, FingerInfo* info) { _end(fingerId, info); }
+void Widget_FingerCatcher::notifyFingerLost(int fingerId, FingerInfo* info)
+{
+    _end(fingerId, info);
+}
 
 bool Widget_FingerCatcher::update(float dt, WidgetActionRet& ret)
 {

@@ -5,14 +5,18 @@
 #include "Widgets/Widget_Label.h"
 #include "Widgets/Widget_PushButton.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
 Widget_Group::Widget_Group(int id, Vector2 pos, Vector2 size)
     : Widget(id, WT_GROUP, pos, size, WO_PORTRAIT_UP, 1)
 {
 }
 
-Widget_Group::~Widget_Group() { mMembers.clear(); }
+Widget_Group::~Widget_Group()
+{
+    mMembers.clear();
+}
 
 void Widget_Group::addWidget(Widget* widget)
 {
@@ -113,7 +117,10 @@ void Widget_Group::setColor(const Color& color)
     }
 }
 
-void Widget_Group::draw(SpriteBatch* batch) { (void)batch; }
+void Widget_Group::draw(SpriteBatch* batch)
+{
+    (void)batch;
+}
 
 bool Widget_Group::update(float dt, WidgetActionRet& ret)
 {

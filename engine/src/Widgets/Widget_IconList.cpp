@@ -9,11 +9,13 @@
 #include "Graphics/Textures/TextureManager.h"
 #include "WidgetFrameMath.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
 using namespace WidgetFrame;
 
-namespace {
+namespace
+{
 
 constexpr float kScrollBarWidth = 12.0f;
 const Color kShade(0.0f, 0.0f, 0.0f, 0.6f);
@@ -33,8 +35,8 @@ void Widget_IconList::_applySizes(Vector2 iconSize, int iconsPerRow, int height,
     if (iconsPerRow < 1)
         iconsPerRow = 1;
     const float perRow = static_cast<float>(iconsPerRow);
-    setBaseSize(Vector2(perRow * iconSize.x + 2.0f * static_cast<float>(edgePadding) +
-                            (perRow - 1.0f) * static_cast<float>(iconPadding),
+    setBaseSize(Vector2(perRow * iconSize.x + 2.0f * static_cast<float>(edgePadding)
+                            + (perRow - 1.0f) * static_cast<float>(iconPadding),
                         static_cast<float>(height)));
     mIconSize = iconSize;
     mIconsPerRow = iconsPerRow;
@@ -43,8 +45,7 @@ void Widget_IconList::_applySizes(Vector2 iconSize, int iconsPerRow, int height,
     _updateMinScroll();
 }
 
-void Widget_IconList::setIconListSizes(Vector2 iconSize, int iconsPerRow, int height, int edgePadding,
-                                       int iconPadding)
+void Widget_IconList::setIconListSizes(Vector2 iconSize, int iconsPerRow, int height, int edgePadding, int iconPadding)
 {
     _applySizes(iconSize, iconsPerRow, height, edgePadding, iconPadding);
 }
@@ -92,8 +93,9 @@ void Widget_IconList::addIcon(std::string textureName, int id)
 int Widget_IconList::_iconFromPos(Vector2 point) const
 {
     const Vector2 size = getSize();
-    const Vector2 q = point - Vector2(-size.x / 2.0f + static_cast<float>(mEdgePadding),
-                                      -size.y / 2.0f + static_cast<float>(mEdgePadding) + mScrollOffset);
+    const Vector2 q = point
+        - Vector2(-size.x / 2.0f + static_cast<float>(mEdgePadding),
+                  -size.y / 2.0f + static_cast<float>(mEdgePadding) + mScrollOffset);
     const int column = truncOr(safeDivide(q.x, static_cast<float>(mIconPadding) + mIconSize.x, -1.0f), -1);
     const int row = truncOr(safeDivide(q.y, mIconSize.y + static_cast<float>(mIconPadding), -1.0f), -1);
     const int perRow = mIconsPerRow > 0 ? mIconsPerRow : 1;
@@ -110,10 +112,10 @@ Vector2 Widget_IconList::_iconCentre(int index) const
     const Vector2 size = getSize();
     const float column = static_cast<float>(index % perRow);
     const float row = static_cast<float>(index / perRow);
-    return Vector2(-size.x / 2.0f + static_cast<float>(mEdgePadding) + mIconSize.x / 2.0f +
-                       column * (mIconSize.x + static_cast<float>(mIconPadding)),
-                   -size.y / 2.0f + static_cast<float>(mEdgePadding) + mIconSize.y / 2.0f +
-                       row * (mIconSize.y + static_cast<float>(mIconPadding)) + mScrollOffset);
+    return Vector2(-size.x / 2.0f + static_cast<float>(mEdgePadding) + mIconSize.x / 2.0f
+                       + column * (mIconSize.x + static_cast<float>(mIconPadding)),
+                   -size.y / 2.0f + static_cast<float>(mEdgePadding) + mIconSize.y / 2.0f
+                       + row * (mIconSize.y + static_cast<float>(mIconPadding)) + mScrollOffset);
 }
 
 void Widget_IconList::draw(SpriteBatch* batch)
@@ -155,7 +157,7 @@ void Widget_IconList::_drawIcon(SpriteBatch* batch, size_t index, const Vector2&
     Icon& icon = mIcons[index];
     if (!icon.texture)
         icon.texture = TextureManager::getManager()->getTexture(icon.textureName, SharedPtr<Callback>(),
-                                                                 PP_TRY_PLATFORM_VARIANTS, false);
+                                                                PP_TRY_PLATFORM_VARIANTS, false);
     Rect uv = usedTextureRect(*icon.texture);
     const float fullHeight = mIconSize.y;
     const float fullV = uv.size.y;
@@ -199,8 +201,8 @@ void Widget_IconList::_drawScrollBar(SpriteBatch* batch, const Vector2& origin, 
         return;
     const float thumb = u * u / (u + v);
     const float travel = u - thumb;
-    const float y = limited((safeDivide(mScrollOffset, mMinScroll, 0.0f) - 0.5f) * travel, -travel / 2.0f,
-                            travel / 2.0f);
+    const float y
+        = limited((safeDivide(mScrollOffset, mMinScroll, 0.0f) - 0.5f) * travel, -travel / 2.0f, travel / 2.0f);
     const Vector2 at = barCentre + rotated(Vector2(0.0f, y), angle);
     const Vector2 thumbSize(kScrollBarWidth - 6.0f, std::trunc(thumb));
     if (const SharedPtr<Texture> texture = _getTexture(1))

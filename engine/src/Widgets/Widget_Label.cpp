@@ -7,9 +7,11 @@
 #include "Graphics/SpriteBatch.h"
 #include "Graphics/Textures/Texture.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
-namespace {
+namespace
+{
 
 std::string lowerCased(std::string text)
 {
@@ -61,8 +63,7 @@ Widget_Label::Widget_Label(int id, const Vector2& position, const Vector2& size,
 Widget_Label::Widget_Label(int id, const Vector2& position, const Vector2& size, SharedPtr<Texture> background,
                            const std::string& text, const std::string& fontName, float padding, VAlign vAlign,
                            HAlign hAlign)
-    : Widget_Label(id, position, size, background, text, fontName, padding, padding, padding, padding, vAlign,
-                   hAlign)
+    : Widget_Label(id, position, size, background, text, fontName, padding, padding, padding, padding, vAlign, hAlign)
 {
 }
 
@@ -178,7 +179,8 @@ void Widget_Label::setProperties(const PropertyList& properties)
     float padding = -1.0f;
     if (const Property* value = properties.getValueForKey("TextPaddingPercent"))
         padding = value->asFloat();
-    const auto paddingOf = [&](const char* key) {
+    const auto paddingOf = [&](const char* key)
+    {
         const Property* value = properties.getValueForKey(key);
         return value ? value->asFloat() : padding;
     };
@@ -284,8 +286,8 @@ void Widget_Label::draw(SpriteBatch* batch)
     const SharedPtr<Texture> background = _getTexture(0);
     if (background)
     {
-        batch->drawQuad(layer, background, world + mDrawOffset, angle, getSize(), mTileRect,
-                        _faded(mBackgroundColor), VCBM_MODULATE);
+        batch->drawQuad(layer, background, world + mDrawOffset, angle, getSize(), mTileRect, _faded(mBackgroundColor),
+                        VCBM_MODULATE);
         ++layer;
     }
     else if (mBackgroundColor != Color::White)
@@ -303,8 +305,7 @@ void Widget_Label::draw(SpriteBatch* batch)
             justification = SpriteBatch::JUSTIFICATION_RIGHT;
         const Vector2 worldScale = getWorldScale2D();
         const float scale = std::min(worldScale.x, worldScale.y) * mFittedTextScale;
-        batch->drawString(layer, mFont, mText, world - mTextOffset + mDrawOffset, angle, scale, colour,
-                          justification);
+        batch->drawString(layer, mFont, mText, world - mTextOffset + mDrawOffset, angle, scale, colour, justification);
     }
     Widget::draw(batch);
 }

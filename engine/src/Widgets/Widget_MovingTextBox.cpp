@@ -10,9 +10,11 @@
 #include "Graphics/Textures/Texture.h"
 #include "Utilities/Logger.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
-namespace {
+namespace
+{
 
 std::string lowerCased(std::string text)
 {
@@ -169,7 +171,10 @@ void Widget_MovingTextBox::setBaseSize(Vector2 size)
     _updateBorders();
 }
 
-void Widget_MovingTextBox::reset() { mFingerId = -1; }
+void Widget_MovingTextBox::reset()
+{
+    mFingerId = -1;
+}
 
 bool Widget_MovingTextBox::update(float dt, WidgetActionRet& ret)
 {

@@ -7,7 +7,8 @@
 #include "Graphics/SpriteBatch.h"
 #include "Graphics/Textures/Texture.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
 Widget_ProgressBar::FillMode Widget_ProgressBar::stringToFillMode(const std::string& text)
 {
@@ -55,7 +56,10 @@ void Widget_ProgressBar::updateValue(float value)
     mValueChanged = true;
 }
 
-Vector2 Widget_ProgressBar::getFillCentre() const { return getWorldPosition2D() + mFillOffset + mPaddingOffset; }
+Vector2 Widget_ProgressBar::getFillCentre() const
+{
+    return getWorldPosition2D() + mFillOffset + mPaddingOffset;
+}
 
 Vector2 Widget_ProgressBar::getFillSize() const
 {
@@ -90,8 +94,8 @@ void Widget_ProgressBar::draw(SpriteBatch* batch)
     const Vector2 size = getSize();
     const Vector2 world = getWorldPosition2D();
     if (const SharedPtr<Texture> background = _getTexture(0))
-        batch->drawQuad(mLayer, background, world + mDrawOffset, angle, size, usedTextureRect(*background),
-                        mBarColor, VCBM_MODULATE);
+        batch->drawQuad(mLayer, background, world + mDrawOffset, angle, size, usedTextureRect(*background), mBarColor,
+                        VCBM_MODULATE);
     if (const SharedPtr<Texture> fill = _getTexture(1))
     {
         Rect rect = usedTextureRect(*fill);

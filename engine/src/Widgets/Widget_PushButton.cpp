@@ -9,7 +9,8 @@
 #include "Graphics/SpriteBatch.h"
 #include "Graphics/Textures/Texture.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
 Widget_PushButton::Widget_PushButton(int id, Vector2 pos, Vector2 size)
     : Widget(id, WT_PUSH_BUTTON, pos, size, WO_PORTRAIT_UP, 1)
@@ -18,8 +19,7 @@ Widget_PushButton::Widget_PushButton(int id, Vector2 pos, Vector2 size)
     mFont = FontManager::getInstancePtr()->getFont("normal");
 }
 
-Widget_PushButton::Widget_PushButton(int id, Vector2 pos, Vector2 size, SharedPtr<Texture> texture,
-                                     bool reactOnDown)
+Widget_PushButton::Widget_PushButton(int id, Vector2 pos, Vector2 size, SharedPtr<Texture> texture, bool reactOnDown)
     : Widget_PushButton(id, pos, size)
 {
     mTexture = texture;
@@ -28,8 +28,8 @@ Widget_PushButton::Widget_PushButton(int id, Vector2 pos, Vector2 size, SharedPt
         mTextureRect = usedTextureRect(*mTexture);
 }
 
-Widget_PushButton::Widget_PushButton(int id, Vector2 pos, Vector2 size, SharedPtr<Texture> texture,
-                                     bool reactOnDown, std::string text, const std::string& fontName)
+Widget_PushButton::Widget_PushButton(int id, Vector2 pos, Vector2 size, SharedPtr<Texture> texture, bool reactOnDown,
+                                     std::string text, const std::string& fontName)
     : Widget(id, WT_PUSH_BUTTON, pos, size, WO_PORTRAIT_UP, 1)
 {
     mTexture = texture;
@@ -81,7 +81,10 @@ Widget_PushButton& Widget_PushButton::operator=(const Widget_PushButton& other)
     return *this;
 }
 
-Widget_PushButton::~Widget_PushButton() { delete mLabelGroup; }
+Widget_PushButton::~Widget_PushButton()
+{
+    delete mLabelGroup;
+}
 
 void Widget_PushButton::init()
 {
@@ -308,7 +311,10 @@ void Widget_PushButton::notifyFingerLost(int fingerId, FingerInfo* info)
     mHighlighted = false;
 }
 
-Vector2 Widget_PushButton::_currentTextOffset() const { return mHighlighted ? mTextHilightOffset : mTextOffset; }
+Vector2 Widget_PushButton::_currentTextOffset() const
+{
+    return mHighlighted ? mTextHilightOffset : mTextOffset;
+}
 
 Color Widget_PushButton::_currentTextColor() const
 {

@@ -8,9 +8,11 @@
 #include "Math/Rect.h"
 #include "Text/TextManager.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
-namespace {
+namespace
+{
 constexpr float kPi = 3.1415927f;
 }
 
@@ -61,8 +63,8 @@ int Widget_ScoreCounter::targetDigit(int position) const
 
 bool Widget_ScoreCounter::_currentDigitInRange() const
 {
-    return mCurrentDigit >= 0 && mCurrentDigit <= mLastDigitIndex &&
-           mCurrentDigit < static_cast<int>(mDisplayedDigits.size());
+    return mCurrentDigit >= 0 && mCurrentDigit <= mLastDigitIndex
+        && mCurrentDigit < static_cast<int>(mDisplayedDigits.size());
 }
 
 void Widget_ScoreCounter::advanceToNextString()
@@ -84,8 +86,7 @@ void Widget_ScoreCounter::advanceToNextString()
         else
             mCurrentDigit += mCountOrder == 1 ? 1 : -1;
     }
-    if (_currentDigitInRange() &&
-        mDisplayedDigits[static_cast<size_t>(mCurrentDigit)] == targetDigit(mCurrentDigit))
+    if (_currentDigitInRange() && mDisplayedDigits[static_cast<size_t>(mCurrentDigit)] == targetDigit(mCurrentDigit))
     {
         mRollState = RS_BRAKING;
         mStateTime = 0.0f;
@@ -120,7 +121,10 @@ void Widget_ScoreCounter::_updateBorders()
     mClipSize = size - Vector2(mPaddingLeft + mPaddingRight, mPaddingTop + mPaddingBottom);
 }
 
-void Widget_ScoreCounter::reset() { mFingerId = -1; }
+void Widget_ScoreCounter::reset()
+{
+    mFingerId = -1;
+}
 
 void Widget_ScoreCounter::_advanceRoll(float dt)
 {
@@ -147,8 +151,8 @@ void Widget_ScoreCounter::_advanceRoll(float dt)
     case RS_BRAKING:
         mStateTime += dt;
         if (mRollSpeed - mStateTime * mBraking >= 0.0f)
-            mRollOffset.y = sign * (mStateTime * mRollSpeed - mBraking * mStateTime * mStateTime / 2.0f -
-                                    windowHeight / 2.0f);
+            mRollOffset.y
+                = sign * (mStateTime * mRollSpeed - mBraking * mStateTime * mStateTime / 2.0f - windowHeight / 2.0f);
         else
         {
             mStateTime = 0.0f;
@@ -164,8 +168,8 @@ void Widget_ScoreCounter::_advanceRoll(float dt)
             advanceToNextString();
         }
         else
-            mRollOffset.y =
-                sign * (windowHeight / 4.0f) * (1.0f + std::sin(kPi / 2.0f - kPi * mStateTime / mSettleTime));
+            mRollOffset.y
+                = sign * (windowHeight / 4.0f) * (1.0f + std::sin(kPi / 2.0f - kPi * mStateTime / mSettleTime));
         break;
     default:
         break;
@@ -252,8 +256,8 @@ void Widget_ScoreCounter::draw(SpriteBatch* batch)
                 continue;
             const TextLineInfo& line = mDigitStrings[static_cast<size_t>(digit)];
             const float index = static_cast<float>(i);
-            const float x = index * (mPaddingRight + line.size.x / 2.0f) +
-                            (index + 1.0f) * (mPaddingLeft + line.size.x / 2.0f) - width / 2.0f;
+            const float x = index * (mPaddingRight + line.size.x / 2.0f)
+                + (index + 1.0f) * (mPaddingLeft + line.size.x / 2.0f) - width / 2.0f;
             const Vector2 position = static_cast<int>(i) == mCurrentDigit ? world + mRollOffset + Vector2(x, 0.0f)
                                                                           : world + Vector2(x, -digitHeight / 2.0f);
             batch->drawStringClipped(layer, mFont, line.text, position, clip, angle, mTextScale, colour,

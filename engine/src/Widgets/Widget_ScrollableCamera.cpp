@@ -11,11 +11,13 @@
 #include "Utilities/Logger.h"
 #include "WidgetFrameMath.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
 using namespace WidgetFrame;
 
-namespace {
+namespace
+{
 
 void logFinger(const char* line, int fingerId)
 {
@@ -134,7 +136,8 @@ bool Widget_ScrollableCamera::_stateStep(float dt)
         if (dt > 0.0f)
             mVelocity = mLastDelta / dt;
         return false;
-    case SCS_SETTLING: {
+    case SCS_SETTLING:
+    {
         mVelocity *= mDamping;
         mOffset += mVelocity * dt;
         const float r = -_pageX(mTargetIndex) - mOffset;
@@ -201,8 +204,7 @@ void Widget_ScrollableCamera::_updatePagePosition()
 void Widget_ScrollableCamera::_keepFixedOnScreen()
 {
     for (size_t j = 0; j < mDots.size(); ++j)
-        mDots[j]->setLocalPosition2D(
-            Vector2(static_cast<float>(mDotX[j]) - mOffset, mDots[j]->getWorldPosition2D().y));
+        mDots[j]->setLocalPosition2D(Vector2(static_cast<float>(mDotX[j]) - mOffset, mDots[j]->getWorldPosition2D().y));
     for (size_t j = 0; j < mMovableGroups.size(); ++j)
         mMovableGroups[j]->setLocalPosition2D(
             Vector2(static_cast<float>(mMovableX[j]) - mOffset, mMovableGroups[j]->getWorldPosition2D().y));

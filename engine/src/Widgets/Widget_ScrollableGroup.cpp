@@ -7,9 +7,11 @@
 #include "Math/ScreenCoord.h"
 #include "Utilities/Logger.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
-namespace {
+namespace
+{
 
 // Springs an offset that lies beyond a limit back toward it: half the excess while its truncated
 // size exceeds 3, then the rest.
@@ -118,8 +120,8 @@ bool Widget_ScrollableGroup::update(float dt, WidgetActionRet& ret)
     }
     mVelocity = mVelocity * mDamping;
     mOffset += mVelocity * dt;
-    mOffset = Vector2(springBack(mOffset.x, mMinOffset.x, mMaxOffset.x),
-                      springBack(mOffset.y, mMinOffset.y, mMaxOffset.y));
+    mOffset
+        = Vector2(springBack(mOffset.x, mMinOffset.x, mMaxOffset.x), springBack(mOffset.y, mMinOffset.y, mMaxOffset.y));
     return false;
 }
 

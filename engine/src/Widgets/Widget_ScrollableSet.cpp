@@ -6,11 +6,13 @@
 #include "Widgets/Widget_Slider.h"
 #include "WidgetFrameMath.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
 using namespace WidgetFrame;
 
-namespace {
+namespace
+{
 
 // The step toward a target: the whole distance once its truncated size is at most `threshold`,
 // else the given share of it.
@@ -44,8 +46,8 @@ int Widget_ScrollableSet::_limitedPage(int index) const
 void Widget_ScrollableSet::addGroup(Widget_Group* page)
 {
     const Vector2 world = getWorldPosition2D();
-    page->setLocalPosition2D(Vector2(world.x + mPageSpacing * static_cast<float>(mPageCount),
-                                     world.y + page->getWorldPosition2D().y));
+    page->setLocalPosition2D(
+        Vector2(world.x + mPageSpacing * static_cast<float>(mPageCount), world.y + page->getWorldPosition2D().y));
     mPages.push_back(page);
     mPageX.push_back(truncOr(page->getWorldPosition2D().x, 0));
     ++mPageCount;

@@ -5,7 +5,8 @@
 #include "Graphics/SpriteBatch.h"
 #include "Math/Rect.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
 Widget_SlideWheel::Widget_SlideWheel(int id, const Vector2& pos, const Vector2& size)
     : Widget(id, WT_SLIDEWHEEL, pos, size, WO_PORTRAIT_UP, 1)
@@ -26,7 +27,10 @@ void Widget_SlideWheel::_dragStep(const FingerInfo& finger)
     mPosition += mLastDelta;
 }
 
-void Widget_SlideWheel::reset() { mFinger = nullptr; }
+void Widget_SlideWheel::reset()
+{
+    mFinger = nullptr;
+}
 
 bool Widget_SlideWheel::update(float dt, WidgetActionRet& ret)
 {
@@ -125,8 +129,8 @@ void Widget_SlideWheel::_drawWarped(SpriteBatch* batch, float angle)
         const float next = (std::sin(f * 3.1415927f - 1.570796f) * 0.5f + 0.5f) * height;
         const Vector2 local(0.0f, size.y * 0.5f - (reached + (next - reached) * 0.5f));
         const Vector2 turned(local.x * cosA - local.y * sinA, local.x * sinA + local.y * cosA);
-        batch->drawQuad(mLayer, mTexture, origin + turned, angle, Vector2(size.x - mPaddingSize.x, next - reached),
-                        uv, Color::White);
+        batch->drawQuad(mLayer, mTexture, origin + turned, angle, Vector2(size.x - mPaddingSize.x, next - reached), uv,
+                        Color::White);
         previousV = v;
         reached = next;
     }

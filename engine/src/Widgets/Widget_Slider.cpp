@@ -7,11 +7,13 @@
 #include "Graphics/SpriteBatch.h"
 #include "WidgetFrameMath.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
 using namespace WidgetFrame;
 
-namespace {
+namespace
+{
 
 int initialStepCount(float minValue, float maxValue, float resolution)
 {
@@ -65,8 +67,8 @@ void Widget_Slider::draw(SpriteBatch* batch)
     const Vector2 world = getWorldPosition2D();
     const Color colour = _drawColor();
     if (mTrackTexture)
-        batch->drawQuad(mLayer, mTrackTexture, world + mDrawOffset, angle, getSize(),
-                        usedTextureRect(*mTrackTexture), colour);
+        batch->drawQuad(mLayer, mTrackTexture, world + mDrawOffset, angle, getSize(), usedTextureRect(*mTrackTexture),
+                        colour);
     if (mShowSteps && mStepTexture)
     {
         // With no step interval the single tick sits at the start of the track.
@@ -89,8 +91,8 @@ void Widget_Slider::draw(SpriteBatch* batch)
     if (mHandleTexture)
     {
         const float h = mSlideLength.x * (getDrawnFraction() - 0.5f);
-        batch->drawQuad(mLayer, mHandleTexture, world + mDrawOffset + direction * h, angle + mHandleAngle,
-                        mHandleSize, usedTextureRect(*mHandleTexture), colour);
+        batch->drawQuad(mLayer, mHandleTexture, world + mDrawOffset + direction * h, angle + mHandleAngle, mHandleSize,
+                        usedTextureRect(*mHandleTexture), colour);
     }
 }
 

@@ -6,9 +6,11 @@
 #include "Graphics/CircleHelper.h"
 #include "Graphics/SpriteBatch.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
-namespace {
+namespace
+{
 
 constexpr float kRadiansToDegrees = 57.295776f;
 constexpr float kDegreesToRadians = 3.1415927f / 180.0f;
@@ -68,7 +70,10 @@ void Widget_Spinner::_dragStep(const FingerInfo& finger)
     mTotalAngle += mLastDelta;
 }
 
-void Widget_Spinner::reset() { mFinger = nullptr; }
+void Widget_Spinner::reset()
+{
+    mFinger = nullptr;
+}
 
 bool Widget_Spinner::update(float dt, WidgetActionRet& ret)
 {

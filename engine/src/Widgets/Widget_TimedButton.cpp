@@ -5,9 +5,11 @@
 #include "Graphics/SpriteBatch.h"
 #include "Graphics/Textures/Texture.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
-namespace {
+namespace
+{
 constexpr float kRadiansToDegrees = 57.295776f;
 }
 
@@ -48,7 +50,10 @@ void Widget_TimedButton::setTimeLeft(float seconds)
     mTimeLeft = seconds;
 }
 
-float Widget_TimedButton::getFractionLeft() const { return mMaxTime > 0.0f ? mTimeLeft / mMaxTime : 0.0f; }
+float Widget_TimedButton::getFractionLeft() const
+{
+    return mMaxTime > 0.0f ? mTimeLeft / mMaxTime : 0.0f;
+}
 
 void Widget_TimedButton::setEnabled(bool enabled)
 {
@@ -57,7 +62,10 @@ void Widget_TimedButton::setEnabled(bool enabled)
         mRunning = false;
 }
 
-void Widget_TimedButton::reset() { mPendingPress = false; }
+void Widget_TimedButton::reset()
+{
+    mPendingPress = false;
+}
 
 bool Widget_TimedButton::acceptNewFingerDown(int fingerId, FingerInfo* info)
 {
@@ -121,8 +129,8 @@ void Widget_TimedButton::draw(SpriteBatch* batch)
         if (mRunning && mBlinkCounter < 3)
             CircleHelper::drawFilledCircleSegment(centre, degrees, 0.5f * width, 360.0f, true,
                                                   Color(0.4f, 0.4f, 0.0f, 0.4f));
-        CircleHelper::drawFilledCircleSegment(centre, degrees + 180.0f, 0.5f * width, (1.0f - fraction) * 360.0f,
-                                              true, mElapsedColor);
+        CircleHelper::drawFilledCircleSegment(centre, degrees + 180.0f, 0.5f * width, (1.0f - fraction) * 360.0f, true,
+                                              mElapsedColor);
     }
     Widget::draw(batch);
 }

@@ -8,7 +8,8 @@
 #include "Graphics/Textures/Texture.h"
 #include "Utilities/SoundManager.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
 SharedPtr<ActionTimeline> Widget_Toggle::_newTimeline()
 {
@@ -63,7 +64,10 @@ Widget_Toggle::~Widget_Toggle()
     mTimeline = SharedPtr<ActionTimeline>();
 }
 
-void Widget_Toggle::setResetDelay(float delay) { mResetDelay = delay > 0.0f ? delay : -1.0f; }
+void Widget_Toggle::setResetDelay(float delay)
+{
+    mResetDelay = delay > 0.0f ? delay : -1.0f;
+}
 
 void Widget_Toggle::setTextureOn(SharedPtr<Texture> texture)
 {
@@ -86,7 +90,10 @@ void Widget_Toggle::_delayCallback(void* data)
     mChanged = true;
 }
 
-bool Widget_Toggle::isPending() const { return mTimeline->getActionUnitsForTrack(0) > 0; }
+bool Widget_Toggle::isPending() const
+{
+    return mTimeline->getActionUnitsForTrack(0) > 0;
+}
 
 bool Widget_Toggle::acceptNewFingerDown(int fingerId, FingerInfo* info)
 {

@@ -9,11 +9,13 @@
 #define STB_VORBIS_HEADER_ONLY
 #include <stb/stb_vorbis.h>
 
-namespace Dadez {
+namespace Dadez
+{
 
 using namespace Orvel;
 
-namespace {
+namespace
+{
 
 constexpr std::size_t kMaxDecodedSamples = std::size_t(1) << 28; // 1 GiB of floats: beyond is corrupt
 
@@ -170,8 +172,8 @@ public:
 
     std::size_t read(float* out, std::size_t frames) override
     {
-        const int got = stb_vorbis_get_samples_float_interleaved(mVorbis, mChannels, out,
-                                                                 static_cast<int>(frames) * mChannels);
+        const int got
+            = stb_vorbis_get_samples_float_interleaved(mVorbis, mChannels, out, static_cast<int>(frames) * mChannels);
         return got > 0 ? static_cast<std::size_t>(got) : 0;
     }
 

@@ -9,7 +9,8 @@
 
 #include "Utilities/AudioKit.h"
 
-namespace Dadez {
+namespace Dadez
+{
 
 // A whole decoded sound: interleaved floats in -1..1, one or two channels.
 struct PcmSound

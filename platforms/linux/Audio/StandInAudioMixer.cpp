@@ -5,7 +5,8 @@
 
 #include "Audio/StandInAudioObjects.h"
 
-namespace Dadez {
+namespace Dadez
+{
 
 using namespace Orvel;
 
@@ -58,8 +59,8 @@ void StandInAudioSystem::_writeBackVoices(const std::vector<MixVoice>& voices)
         {
             Channel& channel = mChannels[voice.mIndex];
             // A channel the game stopped, replayed or moved during the mix keeps what the game did.
-            if (!channel.mActive || channel.mGeneration != voice.mGeneration ||
-                channel.mPositionSerial != voice.mPositionSerial)
+            if (!channel.mActive || channel.mGeneration != voice.mGeneration
+                || channel.mPositionSerial != voice.mPositionSerial)
                 continue;
             if (voice.mEnded)
                 _endChannel(channel);
@@ -122,7 +123,8 @@ void StandInAudioSystem::_advanceSilently(MixVoice& voice, std::size_t frames) c
         voice.mEnded = true;
 }
 
-namespace {
+namespace
+{
 
 // Mixes one channel's source into the stereo output, resampling linearly. Returns false when a
 // sound that does not loop ran out.
@@ -203,15 +205,15 @@ void StandInAudioSystem::_mixVoice(MixVoice& voice, float* out, std::size_t fram
         std::lock_guard lock(sound.mStreamMutex);
         StreamSource<SoundImpl> source{&sound};
         goesOn = sound.mChannels == 2
-                     ? mixSource<2>(source, sound.mFrames, voice.mLoop, voice.mPosition, step, voice.mGain, out, frames)
-                     : mixSource<1>(source, sound.mFrames, voice.mLoop, voice.mPosition, step, voice.mGain, out, frames);
+            ? mixSource<2>(source, sound.mFrames, voice.mLoop, voice.mPosition, step, voice.mGain, out, frames)
+            : mixSource<1>(source, sound.mFrames, voice.mLoop, voice.mPosition, step, voice.mGain, out, frames);
     }
     else
     {
         MemorySource source{sound.mSamples.data(), sound.mFrames, sound.mChannels, voice.mLoop};
         goesOn = sound.mChannels == 2
-                     ? mixSource<2>(source, sound.mFrames, voice.mLoop, voice.mPosition, step, voice.mGain, out, frames)
-                     : mixSource<1>(source, sound.mFrames, voice.mLoop, voice.mPosition, step, voice.mGain, out, frames);
+            ? mixSource<2>(source, sound.mFrames, voice.mLoop, voice.mPosition, step, voice.mGain, out, frames)
+            : mixSource<1>(source, sound.mFrames, voice.mLoop, voice.mPosition, step, voice.mGain, out, frames);
     }
     if (!goesOn)
         voice.mEnded = true;

@@ -11,7 +11,8 @@
 #include "Audio/AudioDecoder.h"
 #include "Audio/StandInAudioSystem.h"
 
-namespace Dadez {
+namespace Dadez
+{
 
 // Frames a stream keeps decoded from its read position on.
 constexpr std::size_t kStreamWindowFrames = 4096;
@@ -19,21 +20,25 @@ constexpr std::size_t kStreamWindowFrames = 4096;
 // mix; the mix itself decodes only when that has fallen behind (the game thread stalled).
 constexpr std::size_t kStreamAheadOutputFrames = 2048;
 
+using Orvel::AUDIO_ERR_INVALID_PARAM;
+using Orvel::AUDIO_MODE_LOOP_NORMAL;
+using Orvel::AUDIO_MODE_LOOP_OFF;
+using Orvel::AUDIO_OK;
 using Orvel::AudioChannelGroup;
 using Orvel::AudioMode;
 using Orvel::AudioResult;
 using Orvel::AudioSound;
 using Orvel::AudioSystem;
-using Orvel::AUDIO_OK;
-using Orvel::AUDIO_ERR_INVALID_PARAM;
-using Orvel::AUDIO_MODE_LOOP_OFF;
-using Orvel::AUDIO_MODE_LOOP_NORMAL;
 
 // A sound: decoded whole, or a stream with a window of decoded frames around its read position.
 class StandInAudioSystem::SoundImpl final : public AudioSound
 {
 public:
-    SoundImpl(StandInAudioSystem* owner, AudioMode mode) : mOwner(owner), mMode(mode) {}
+    SoundImpl(StandInAudioSystem* owner, AudioMode mode)
+        : mOwner(owner)
+        , mMode(mode)
+    {
+    }
 
     AudioResult release() override
     {
@@ -44,8 +49,8 @@ public:
     AudioResult setMode(AudioMode mode) override
     {
         std::lock_guard lock(mOwner->mMutex);
-        mMode = (mMode & ~(AUDIO_MODE_LOOP_OFF | AUDIO_MODE_LOOP_NORMAL)) |
-                (mode & AUDIO_MODE_LOOP_NORMAL ? AUDIO_MODE_LOOP_NORMAL : AUDIO_MODE_LOOP_OFF);
+        mMode = (mMode & ~(AUDIO_MODE_LOOP_OFF | AUDIO_MODE_LOOP_NORMAL))
+            | (mode & AUDIO_MODE_LOOP_NORMAL ? AUDIO_MODE_LOOP_NORMAL : AUDIO_MODE_LOOP_OFF);
         return AUDIO_OK;
     }
 
@@ -119,8 +124,8 @@ public:
     int mChannels = 0;
     int mSampleRate = 0;
     std::uint64_t mFrames = 0;
-    std::vector<float> mSamples;              // whole sounds
-    std::unique_ptr<StreamDecoder> mStream;   // streams
+    std::vector<float> mSamples;            // whole sounds
+    std::unique_ptr<StreamDecoder> mStream; // streams
     std::vector<float> mWindow;
     std::uint64_t mWindowStart = 0;
     std::size_t mWindowFrames = 0;
@@ -141,7 +146,8 @@ private:
         {
             // Reading on: keep the frames from i and decode what follows.
             kept = static_cast<std::size_t>(end - i);
-            std::memmove(mWindow.data(), mWindow.data() + (i - mWindowStart) * channels, kept * channels * sizeof(float));
+            std::memmove(mWindow.data(), mWindow.data() + (i - mWindowStart) * channels,
+                         kept * channels * sizeof(float));
         }
         else if (mStream->seek(i))
         {
@@ -162,7 +168,8 @@ private:
         if (mWindowFrames < 2)
         {
             // The file ended before its declared length: the rest is silence.
-            std::fill(mWindow.begin() + static_cast<long>(mWindowFrames * channels), mWindow.begin() + 2 * static_cast<long>(channels), 0.0f);
+            std::fill(mWindow.begin() + static_cast<long>(mWindowFrames * channels),
+                      mWindow.begin() + 2 * static_cast<long>(channels), 0.0f);
             mWindowFrames = 2;
             mDecoderPosition = UINT64_MAX;
         }
@@ -172,7 +179,11 @@ private:
 class StandInAudioSystem::GroupImpl final : public AudioChannelGroup
 {
 public:
-    GroupImpl(StandInAudioSystem* owner, std::string name) : mOwner(owner), mName(std::move(name)) {}
+    GroupImpl(StandInAudioSystem* owner, std::string name)
+        : mOwner(owner)
+        , mName(std::move(name))
+    {
+    }
 
     AudioResult release() override
     {
@@ -241,6 +252,5 @@ private:
         return AUDIO_OK;
     }
 };
-
 
 } // namespace Dadez

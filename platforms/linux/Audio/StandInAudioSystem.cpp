@@ -12,11 +12,13 @@
 #include "Audio/AudioDecoder.h"
 #include "Audio/StandInAudioObjects.h"
 
-namespace Dadez {
+namespace Dadez
+{
 
 using namespace Orvel;
 
-namespace {
+namespace
+{
 
 std::atomic<AudioOutputKind> gDefaultOutput{AudioOutputKind::Automatic};
 
@@ -60,7 +62,8 @@ AudioOutputKind StandInAudioSystem::defaultOutput()
     return gDefaultOutput.load();
 }
 
-StandInAudioSystem::StandInAudioSystem(AudioOutputKind kind) : mOutputKind(kind)
+StandInAudioSystem::StandInAudioSystem(AudioOutputKind kind)
+    : mOutputKind(kind)
 {
     _account();
 }
@@ -214,8 +217,8 @@ void StandInAudioSystem::_account()
             usage.mCodec += static_cast<int>(sound->mStream->codecBytes());
         }
     }
-    usage.mTotal = usage.mSystem + usage.mOther + usage.mPlugins + usage.mCodec + usage.mChannel +
-                   usage.mChannelGroup + usage.mFile + usage.mSound + usage.mStreamBuffer;
+    usage.mTotal = usage.mSystem + usage.mOther + usage.mPlugins + usage.mCodec + usage.mChannel + usage.mChannelGroup
+        + usage.mFile + usage.mSound + usage.mStreamBuffer;
     mUsage = usage;
     mPeakBytes = std::max(mPeakBytes, usage.mTotal);
 }
@@ -388,11 +391,11 @@ void StandInAudioSystem::_detachChannelsFrom(const GroupImpl* group)
             channel.mGroup = nullptr;
 }
 
-#define DADEZ_WITH_CHANNEL(handle)                 \
-    std::lock_guard lock(mMutex);                  \
-    Channel* channel = _channelOf(handle);         \
-    if (!channel)                                  \
-        return AUDIO_ERR_INVALID_HANDLE
+#define DADEZ_WITH_CHANNEL(handle)                                                                                     \
+    std::lock_guard lock(mMutex);                                                                                      \
+    Channel* channel = _channelOf(handle);                                                                             \
+    if (!channel)                                                                                                      \
+    return AUDIO_ERR_INVALID_HANDLE
 
 AudioResult StandInAudioSystem::channelStop(std::uint32_t handle)
 {
@@ -466,8 +469,8 @@ AudioResult StandInAudioSystem::channelGetFrequency(std::uint32_t handle, float*
 AudioResult StandInAudioSystem::channelSetPosition(std::uint32_t handle, unsigned milliseconds)
 {
     DADEZ_WITH_CHANNEL(handle);
-    const std::uint64_t frame =
-        static_cast<std::uint64_t>(milliseconds) * static_cast<std::uint64_t>(channel->mSound->mSampleRate) / 1000;
+    const std::uint64_t frame
+        = static_cast<std::uint64_t>(milliseconds) * static_cast<std::uint64_t>(channel->mSound->mSampleRate) / 1000;
     if (frame >= channel->mSound->mFrames)
         return AUDIO_ERR_INVALID_POSITION;
     channel->mPosition = static_cast<double>(frame);
@@ -489,8 +492,8 @@ AudioResult StandInAudioSystem::channelSetMode(std::uint32_t handle, AudioMode m
     DADEZ_WITH_CHANNEL(handle);
     const AudioMode loopBits = AUDIO_MODE_LOOP_OFF | AUDIO_MODE_LOOP_NORMAL;
     if (mode & loopBits)
-        channel->mMode = (channel->mMode & ~loopBits) |
-                         (mode & AUDIO_MODE_LOOP_NORMAL ? AUDIO_MODE_LOOP_NORMAL : AUDIO_MODE_LOOP_OFF);
+        channel->mMode = (channel->mMode & ~loopBits)
+            | (mode & AUDIO_MODE_LOOP_NORMAL ? AUDIO_MODE_LOOP_NORMAL : AUDIO_MODE_LOOP_OFF);
     return AUDIO_OK;
 }
 
@@ -548,8 +551,8 @@ int StandInAudioSystem::outputSampleRate() const
 
 AudioResult StandInAudioSystem::_openOutput()
 {
-    if (mOutputKind == AudioOutputKind::Automatic &&
-        (envEquals("SDL_AUDIODRIVER", "dummy") || envEquals("DADEZ_AUDIO_OUTPUT", "null")))
+    if (mOutputKind == AudioOutputKind::Automatic
+        && (envEquals("SDL_AUDIODRIVER", "dummy") || envEquals("DADEZ_AUDIO_OUTPUT", "null")))
         mOutputKind = AudioOutputKind::NullWallClock;
     if (usesNullOutput())
         return AUDIO_OK;

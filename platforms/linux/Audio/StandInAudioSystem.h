@@ -16,7 +16,8 @@
 
 #include "Utilities/AudioKit.h"
 
-namespace Dadez {
+namespace Dadez
+{
 
 enum class AudioOutputKind
 {
@@ -148,8 +149,8 @@ private:
 
     std::mutex mMutex;
     std::mutex mMixMutex;
-    std::vector<MixVoice> mVoices;          // the mix's copy of the channels (under mMixMutex)
-    int mUnlockedSoundUsers = 0;            // mixes and decode-aheads under way (under mMutex)
+    std::vector<MixVoice> mVoices; // the mix's copy of the channels (under mMixMutex)
+    int mUnlockedSoundUsers = 0;   // mixes and decode-aheads under way (under mMutex)
     std::vector<std::unique_ptr<SoundImpl>> mRetiredSounds;
     std::function<void()> mMidMixHook;
     AudioOutputKind mOutputKind;

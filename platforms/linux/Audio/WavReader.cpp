@@ -2,11 +2,13 @@
 
 #include <cstring>
 
-namespace Dadez {
+namespace Dadez
+{
 
 using namespace Orvel;
 
-namespace {
+namespace
+{
 
 constexpr int kFormatPcm = 1;
 constexpr int kFormatFloat = 3;
@@ -14,8 +16,8 @@ constexpr int kFormatExtensible = 0xFFFE;
 
 std::uint32_t readU32(const std::uint8_t* p)
 {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8)
+        | (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
 std::uint16_t readU16(const std::uint8_t* p)
@@ -120,9 +122,9 @@ void WavReader::convert(const WavInfo& info, const std::uint8_t* bytes, std::siz
         for (std::size_t i = 0; i < samples; ++i)
         {
             const std::uint8_t* p = bytes + 3 * i;
-            std::int32_t value = static_cast<std::int32_t>((static_cast<std::uint32_t>(p[0]) << 8) |
-                                                           (static_cast<std::uint32_t>(p[1]) << 16) |
-                                                           (static_cast<std::uint32_t>(p[2]) << 24));
+            std::int32_t value = static_cast<std::int32_t>((static_cast<std::uint32_t>(p[0]) << 8)
+                                                           | (static_cast<std::uint32_t>(p[1]) << 16)
+                                                           | (static_cast<std::uint32_t>(p[2]) << 24));
             out[i] = static_cast<float>(value >> 8) / 8388608.0f;
         }
         break;

@@ -7,7 +7,8 @@
 
 #include "Utilities/AudioKit.h"
 
-namespace Dadez {
+namespace Dadez
+{
 
 struct WavInfo
 {

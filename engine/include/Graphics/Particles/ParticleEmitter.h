@@ -12,7 +12,8 @@
 #include "SceneGraph/Node.h"
 #include "Utilities/Callback.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
 class SpriteBatch;
 class Texture;

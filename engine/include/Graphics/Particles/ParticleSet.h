@@ -9,7 +9,8 @@
 #include "Math/Vector2.h"
 #include "Utilities/Callback.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
 class SpriteBatch;
 class Texture;
@@ -40,10 +41,10 @@ public:
     Vector2 offset;
     Vector2 startSize;
     Vector2 endSize;
-    float angle = 0.0f;        // degrees
+    float angle = 0.0f; // degrees
     float alpha = 1.0f;
     float lifeTime = -1.0f;
-    float omega = 0.0f;        // degrees added to angle per step
+    float omega = 0.0f; // degrees added to angle per step
     float fadeOutTime = 0.1f;
     float fadeInTime = 0.0f;
     int32_t textureIndex = 0;
@@ -57,8 +58,8 @@ public:
 class VerletIntegrator
 {
 public:
-    void integrateParticle(Vector2& position, Vector2& oldPosition, Vector2& velocity,
-                           const Vector2& acceleration, float dt) const;
+    void integrateParticle(Vector2& position, Vector2& oldPosition, Vector2& velocity, const Vector2& acceleration,
+                           float dt) const;
 
     float mDamping = 0.0001f;
 };
@@ -78,15 +79,15 @@ public:
     explicit ParticleSet(unsigned capacity);
 
     void initParticles(unsigned count);
-    bool addParticle(float mass, const Vector2& position, const Vector2& oldPosition, float angle,
-                     const Vector2& size, const Vector2& velocity, const Vector2& force,
-                     float lifeTime, float omega, int32_t textureIndex, int32_t& index);
+    bool addParticle(float mass, const Vector2& position, const Vector2& oldPosition, float angle, const Vector2& size,
+                     const Vector2& velocity, const Vector2& force, float lifeTime, float omega, int32_t textureIndex,
+                     int32_t& index);
     void removeParticle(int32_t index);
     void updateParticles(float dt);
     // Textures must cover every live particle's texture index; particles whose index does not are
     // not drawn.
-    void drawParticles(SpriteBatch* batch, const std::vector<SharedPtr<Texture>>& textures,
-                       const Color& color, int layer);
+    void drawParticles(SpriteBatch* batch, const std::vector<SharedPtr<Texture>>& textures, const Color& color,
+                       int layer);
     Vector2 getParticleSize(int32_t index) const;
     Color _getParticleColor(const Particle& particle, const Color& color) const;
 

@@ -16,7 +16,8 @@
 
 struct _xmlNode;
 
-namespace Orvel {
+namespace Orvel
+{
 
 class SpriteBatch;
 class SpriteAnimation;
@@ -54,9 +55,8 @@ public:
     Vector2 getCurrentFrameOffset() const;
     Color getCurrentFrameColor() const;
     Rect getCurrentFrameUVs() const;
-    void projectCurrentFrame(const Vector2& position, float angle, const Vector2& scale,
-                             Vector2& outPosition, float& outAngle, Vector2& outSize, Rect& outUVs,
-                             bool mirrored) const;
+    void projectCurrentFrame(const Vector2& position, float angle, const Vector2& scale, Vector2& outPosition,
+                             float& outAngle, Vector2& outSize, Rect& outUVs, bool mirrored) const;
     const AnimationFrame* getCurrentFrame() const;
 
     const std::string& getName() const { return mName; }
@@ -103,7 +103,7 @@ struct SpriteCallbackParameters
 {
     Sprite* sprite = nullptr;
     SharedPtr<SpriteAnimation> animation;
-    int32_t type = 0;  // an AnimationEventType
+    int32_t type = 0; // an AnimationEventType
     int32_t value = -1;
 };
 
@@ -119,10 +119,9 @@ struct SpriteLoadedCallbackParameters
 class Sprite : public DrawableNode
 {
 public:
-    Sprite(const std::string& name, const Vector2& position, float angle, const Vector2& scale,
-           int32_t id);
-    Sprite(const std::string& name, const SharedPtr<Texture>& texture, const Vector2& position,
-           const Vector2& size, float angle, const std::string& animationName, int32_t id);
+    Sprite(const std::string& name, const Vector2& position, float angle, const Vector2& scale, int32_t id);
+    Sprite(const std::string& name, const SharedPtr<Texture>& texture, const Vector2& position, const Vector2& size,
+           float angle, const std::string& animationName, int32_t id);
     ~Sprite() override;
 
     void loadFromXML(const std::string& path, const SharedPtr<Callback>& callback);
@@ -133,8 +132,8 @@ public:
     SharedPtr<SpriteAnimation> getAnimation(const std::string& name) const;
     SharedPtr<SpriteAnimation> playAnimation(const std::string& name);
     SharedPtr<SpriteAnimation> playAnimation(const std::string& name, float startTime);
-    SharedPtr<SpriteAnimation> playAnimation(const std::string& name, float startTime,
-                                             AnimationPlaybackMode mode, int16_t loops);
+    SharedPtr<SpriteAnimation> playAnimation(const std::string& name, float startTime, AnimationPlaybackMode mode,
+                                             int16_t loops);
     const SharedPtr<SpriteAnimation>& getCurrentAnimation() const { return mCurrentAnimation; }
 
     void update(float dt);

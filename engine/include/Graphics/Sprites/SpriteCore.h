@@ -14,7 +14,8 @@
 
 struct _xmlNode;
 
-namespace Orvel {
+namespace Orvel
+{
 
 class BasicBinaryReader;
 class SpriteBatch;
@@ -55,8 +56,8 @@ public:
     void _loadFrames();
 
     // Appends the frames of a binary sequence record that has already been checked.
-    void appendRecord(const std::string& atlas, float framesPerSecond, int16_t loopCount,
-                      uint16_t playbackMode, const std::vector<FrameImport>& frames);
+    void appendRecord(const std::string& atlas, float framesPerSecond, int16_t loopCount, uint16_t playbackMode,
+                      const std::vector<FrameImport>& frames);
     // The same without asking the texture manager for anything: every frame is blank.
     void appendBlankRecord(float framesPerSecond, int16_t loopCount, uint16_t playbackMode,
                            const std::vector<FrameImport>& frames);

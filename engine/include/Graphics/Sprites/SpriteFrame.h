@@ -13,7 +13,8 @@
 
 struct _xmlNode;
 
-namespace Orvel {
+namespace Orvel
+{
 
 // One frame as drawn: offset from the node's origin to the frame's centre, quad size, angle,
 // colour and texture (empty for a blank frame).
@@ -50,7 +51,8 @@ struct SpriteAnimationDescription
     std::vector<SpriteFrameImport> imports;
 };
 
-namespace SpriteFrames_ {
+namespace SpriteFrames_
+{
 
 // The playback-mode rule of sprite files: "loop"/"loops" loop, "pinpong"/"pingpongs" ping-pong,
 // anything else once (compared lower-cased).

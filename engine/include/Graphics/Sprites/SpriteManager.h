@@ -9,7 +9,8 @@
 #include "Graphics/Sprites/SpriteCore.h"
 #include "Utilities/Callback.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
 class BasicBinaryReader;
 
@@ -41,14 +42,12 @@ public:
 
     static SpriteManager* getInstancePtr();
 
-    SharedPtr<SpriteInstance> getSpriteInstance(const std::string& path,
-                                                const SharedPtr<Callback>& callback);
+    SharedPtr<SpriteInstance> getSpriteInstance(const std::string& path, const SharedPtr<Callback>& callback);
     void loadSpriteCollection(const std::string& path, const SharedPtr<Callback>& callback);
     void unloadSpriteCollection(const std::string& path);
 
     // Reads a collection's bytes as if read from path: 1 registered, 0 rejected whole (logged).
-    int32_t loadSpriteCollectionFromMemory(const std::string& path, const uint8_t* data,
-                                           uint64_t size);
+    int32_t loadSpriteCollectionFromMemory(const std::string& path, const uint8_t* data, uint64_t size);
 
     // A collection's content as read, before any sprite is registered or texture loaded.
     struct ParsedSequence

@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-namespace Orvel {
+namespace Orvel
+{
 
 // Index of block (bx, by) in the twiddled (Morton) block order of a blocksX x blocksY grid; the
 // smaller dimension's bits are interleaved (y in the lower bit), the larger one's remaining bits

@@ -3,9 +3,11 @@
 
 #include "Graphics/Textures/Texture.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
-class ProgrammaticTexture2D : public Texture {
+class ProgrammaticTexture2D : public Texture
+{
 public:
     explicit ProgrammaticTexture2D(const std::string& name);
     ~ProgrammaticTexture2D() override;

@@ -3,9 +3,11 @@
 
 #include "Graphics/Textures/Texture.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
-class RenderTexture2D : public Texture {
+class RenderTexture2D : public Texture
+{
 public:
     RenderTexture2D(uint32_t width, uint32_t height, TextureInMemoryColorspace colorspace);
     RenderTexture2D(uint32_t width, uint32_t height, const TextureSettings& settings,

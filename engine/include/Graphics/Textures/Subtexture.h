@@ -3,9 +3,11 @@
 
 #include "Graphics/Textures/Texture.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
-class Subtexture : public Texture {
+class Subtexture : public Texture
+{
 public:
     Subtexture(const std::string& name, const SharedPtr<Texture>& parent, const TextureData& textureData);
 

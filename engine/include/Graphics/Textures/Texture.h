@@ -13,11 +13,13 @@
 #include "Math/Vector2.h"
 #include "Utilities/Callback.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
 constexpr int32_t NO_TEXTURE = -1;
 
-enum TextureType : int32_t {
+enum TextureType : int32_t
+{
     TT_TEXTURE_2D = 0,
     TT_SUBTEXTURE = 1,
     TT_RENDER_TEXTURE_2D = 2,
@@ -25,7 +27,8 @@ enum TextureType : int32_t {
 };
 
 // Placement of an atlas image on its page.
-struct TextureData {
+struct TextureData
+{
     uint32_t width = 0;
     uint32_t height = 0;
     float maxUV[2] = {1.0f, 1.0f};
@@ -35,7 +38,8 @@ struct TextureData {
 };
 
 // Record of load and reload callbacks: result 1 ready, 3 failed (the error texture is shown).
-struct TextureCallbackParameters {
+struct TextureCallbackParameters
+{
     std::string path;
     int32_t result = 0;
 };
@@ -45,12 +49,14 @@ using PixelBuffer = std::vector<Color>;
 class Texture;
 
 // Record of data requests.
-struct TextureDataCallbackParameters {
+struct TextureDataCallbackParameters
+{
     Texture* texture = nullptr;
     SharedPtr<PixelBuffer> data;
 };
 
-class Texture {
+class Texture
+{
 public:
     explicit Texture(const std::string& fileName, const TextureSettings& settings = TextureSettings(),
                      TextureType type = TT_TEXTURE_2D);

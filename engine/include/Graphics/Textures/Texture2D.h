@@ -3,9 +3,11 @@
 
 #include "Graphics/Textures/Texture.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
-class Texture2D : public Texture {
+class Texture2D : public Texture
+{
 public:
     static const char* const ERROR_TEXTURE_FILE_NAME; // "__ERR__"
     static const char* const TEXTURE_SCALE_KEY;       // "TextureScale"

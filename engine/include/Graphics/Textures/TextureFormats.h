@@ -8,34 +8,40 @@
 
 #include "Math/Color.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
 // Pixel format of a texture in GL memory.
-enum TextureInMemoryColorspace : int32_t {
+enum TextureInMemoryColorspace : int32_t
+{
     TIMC_R8G8B8A8 = 0,
     TIMC_R5G6B5 = 1,
     TIMC_R5G5B5A1 = 2,
     TIMC_R4G4B4A4 = 3,
 };
 
-enum ProcessImageBufferOptions : int32_t {
+enum ProcessImageBufferOptions : int32_t
+{
     PIBO_ALLOW_IN_PLACE = 0,
     PIBO_NEW_BUFFER = 1,
 };
 
-enum ProcessImageOptions : int32_t {
+enum ProcessImageOptions : int32_t
+{
     PIO_NONE = 0,
     PIO_GREY = 1,
     PIO_TINT = 2,
 };
 
-enum ProcessImageAlpha : int32_t {
+enum ProcessImageAlpha : int32_t
+{
     PIA_PREMULTIPLY = 0,
     PIA_STRAIGHT = 1,
 };
 
 // The kind of a texture file, chosen by its extension.
-enum TextureFileKind : int32_t {
+enum TextureFileKind : int32_t
+{
     TFK_IMAGE = 0,
     TFK_PVR = 1,
     TFK_ORVT = 2,
@@ -43,7 +49,8 @@ enum TextureFileKind : int32_t {
 };
 
 // A decoded image handed to the conversion: rows of `width` pixels, first row first, no padding.
-struct TextureBuffer {
+struct TextureBuffer
+{
     unsigned char* data = nullptr;
     TextureInMemoryColorspace colorspace = TIMC_R8G8B8A8;
     ProcessImageAlpha alphaState = PIA_STRAIGHT;

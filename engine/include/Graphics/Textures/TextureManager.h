@@ -15,19 +15,23 @@
 #include "IO/FileManager.h"
 #include "Utilities/Callback.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
 // Record an atlas callback receives: result 1 loaded, 2 the page had no image list, 3 the atlas
 // file was not read, 4 the file is not an image list.
-struct TextureAtlasCallbackParameters {
+struct TextureAtlasCallbackParameters
+{
     int32_t result = 0;
     std::string atlasName;
     SharedPtr<Texture> texture;
 };
 
-class TextureManager {
+class TextureManager
+{
 public:
-    struct SubTexInfo {
+    struct SubTexInfo
+    {
         std::string texName;
         TextureData textureData;
     };

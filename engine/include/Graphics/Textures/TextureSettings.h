@@ -7,9 +7,11 @@
 #include "Graphics/Textures/TextureFormats.h"
 #include "Math/Color.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
-enum TextureSettingsFlags : uint32_t {
+enum TextureSettingsFlags : uint32_t
+{
     TSF_PREMULTIPLY_ALPHA = 1,
     TSF_LINEAR_FILTER = 2,
     TSF_CLAMP_TO_EDGE = 4,
@@ -17,9 +19,10 @@ enum TextureSettingsFlags : uint32_t {
     TSF_TINT = 16,
 };
 
-struct TextureSettings {
-    bool needsReload = false;   // the file must be decoded again
-    bool needsReapply = false;  // only the GL sampling parameters changed
+struct TextureSettings
+{
+    bool needsReload = false;  // the file must be decoded again
+    bool needsReapply = false; // only the GL sampling parameters changed
     bool alwaysInMemory = false;
     bool premultiplyAlpha = false;
     bool grey = false;

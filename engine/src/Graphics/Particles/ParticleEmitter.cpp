@@ -11,9 +11,11 @@
 #include "IO/XMLReader.h"
 #include "Utilities/Logger.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
-namespace {
+namespace
+{
 
 constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kTwoPi = 6.2831855f;
@@ -55,8 +57,8 @@ void orderRange(const std::string& emitter, const char* what, float& a, float& b
 {
     if (a <= b)
         return;
-    Logger::printf(kTag, Logger::LS_WARN, "Emitter [%s]: %s range %g..%g is reversed; swapped\n",
-                   emitter.c_str(), what, static_cast<double>(a), static_cast<double>(b));
+    Logger::printf(kTag, Logger::LS_WARN, "Emitter [%s]: %s range %g..%g is reversed; swapped\n", emitter.c_str(), what,
+                   static_cast<double>(a), static_cast<double>(b));
     std::swap(a, b);
 }
 
@@ -75,8 +77,8 @@ void clampAngles(const std::string& emitter, const char* what, float& a, float& 
     orderRange(emitter, what, a, b);
     if (a >= 0.0f && a < 360.0f && b >= 0.0f && b < 360.0f)
         return;
-    Logger::printf(kTag, Logger::LS_WARN, "Emitter [%s]: %s range %g..%g outside [0, 360); clamped\n",
-                   emitter.c_str(), what, static_cast<double>(a), static_cast<double>(b));
+    Logger::printf(kTag, Logger::LS_WARN, "Emitter [%s]: %s range %g..%g outside [0, 360); clamped\n", emitter.c_str(),
+                   what, static_cast<double>(a), static_cast<double>(b));
     a = std::min(std::max(a, 0.0f), kLargestAngle);
     b = std::min(std::max(b, 0.0f), kLargestAngle);
 }
@@ -220,8 +222,8 @@ void ParticleEmitter::_emitOnce()
         zone = mZones[static_cast<size_t>(std::rand()) % mZones.size()];
         const float distance = zone.radius * 0.0001f * static_cast<float>(std::rand() % 10001);
         const float theta = static_cast<float>(std::rand() % 10001) * 0.0006283185f;
-        spawn = worldPosition +
-                (Vector2(distance * std::cos(theta), distance * std::sin(theta)) + zone.position) * worldScale;
+        spawn = worldPosition
+            + (Vector2(distance * std::cos(theta), distance * std::sin(theta)) + zone.position) * worldScale;
         const Vector2 half = zone.rect / 2.0f;
         const float rx = static_cast<float>(std::rand() % 10001) * (half.x * 2.0f * 0.0001f) - half.x;
         const float ry = static_cast<float>(std::rand() % 10001) * (half.y * 2.0f * 0.0001f) - half.y;
@@ -236,25 +238,26 @@ void ParticleEmitter::_emitOnce()
     const int ringCount = zone.ringparticles;
     for (int j = 0; j < ringCount; ++j)
     {
-        const float speed = mUseScreenSpeed ? randomInRange(mMinScreenSpeed, mMaxScreenSpeed)
-                                            : randomInRange(mMinSpeed, mMaxSpeed);
-        const Vector2 apexSize = Vector2(randomInRange(mSizeMin.x, mSizeMax.x),
-                                         randomInRange(mSizeMin.y, mSizeMax.y)) * worldScale;
+        const float speed
+            = mUseScreenSpeed ? randomInRange(mMinScreenSpeed, mMaxScreenSpeed) : randomInRange(mMinSpeed, mMaxSpeed);
+        const Vector2 apexSize
+            = Vector2(randomInRange(mSizeMin.x, mSizeMax.x), randomInRange(mSizeMin.y, mSizeMax.y)) * worldScale;
         const Vector2 endSize = Vector2(randomInRange(mGrowToSizeMin.x, mGrowToSizeMax.x),
-                                        randomInRange(mGrowToSizeMin.y, mGrowToSizeMax.y)) * worldScale;
-        const Vector2 startSize = Vector2(randomInRange(mStartSizeMin.x, mStartSizeMax.x),
-                                          randomInRange(mStartSizeMin.y, mStartSizeMax.y)) * worldScale;
+                                        randomInRange(mGrowToSizeMin.y, mGrowToSizeMax.y))
+            * worldScale;
+        const Vector2 startSize
+            = Vector2(randomInRange(mStartSizeMin.x, mStartSizeMax.x), randomInRange(mStartSizeMin.y, mStartSizeMax.y))
+            * worldScale;
         const float mass = randomInRange(mMinMass, mMaxMass);
         const float angle = randomInRange(mMinAngle, mMaxAngle);
         const float omega = randomInRange(mMinOmega, mMaxOmega);
         const float life = randomInRange(mMinLifeTime, mMaxLifeTime);
         const float fadeTime = randomInRange(mMinFadeTime, mMaxFadeTime);
-        const int32_t textureIndex =
-            static_cast<int32_t>(static_cast<size_t>(std::rand()) % mParticleTextures.size());
+        const int32_t textureIndex = static_cast<int32_t>(static_cast<size_t>(std::rand()) % mParticleTextures.size());
 
         const float ringAngle = static_cast<float>(j) * kTwoPi / static_cast<float>(ringCount);
-        Vector2 direction = transformVector(
-            Vector2(std::cos(directionOffset + ringAngle), std::sin(directionOffset + ringAngle)));
+        Vector2 direction
+            = transformVector(Vector2(std::cos(directionOffset + ringAngle), std::sin(directionOffset + ringAngle)));
         direction.normalize();
         const Vector2 velocity = direction * speed;
 
@@ -268,13 +271,13 @@ void ParticleEmitter::_emitOnce()
                 position += unit * zone.ringradius;
             }
             else
-                position += Vector2(zone.ringradius * std::cos(ringAngle),
-                                    zone.ringradius * std::sin(ringAngle)) * worldScale;
+                position += Vector2(zone.ringradius * std::cos(ringAngle), zone.ringradius * std::sin(ringAngle))
+                    * worldScale;
         }
 
         int32_t index = -1;
-        if (!mParticleSet.addParticle(mass, position, position - velocity, angle, apexSize, Vector2(),
-                                      Vector2(), life, omega, textureIndex, index))
+        if (!mParticleSet.addParticle(mass, position, position - velocity, angle, apexSize, Vector2(), Vector2(), life,
+                                      omega, textureIndex, index))
             continue;
         Particle& particle = mParticleSet.mParticles[static_cast<size_t>(index)];
         particle.useGravity = mUseGravity;
@@ -358,8 +361,8 @@ int32_t ParticleEmitter::_applyDocument(const void* data, size_t length)
                     zone.ringradius = value.asFloat();
                 if (zone.ringparticles < 1)
                 {
-                    Logger::printf(kTag, Logger::LS_WARN, "Emitter [%s]: ringparticles %d raised to 1\n",
-                                   name.c_str(), zone.ringparticles);
+                    Logger::printf(kTag, Logger::LS_WARN, "Emitter [%s]: ringparticles %d raised to 1\n", name.c_str(),
+                                   zone.ringparticles);
                     zone.ringparticles = 1;
                 }
                 mZones.push_back(zone);
@@ -394,8 +397,7 @@ int32_t ParticleEmitter::_applyDocument(const void* data, size_t length)
             _applyRangeElement(child, name);
     }
     if (mParticleTextures.empty())
-        Logger::printf(kTag, Logger::LS_ERROR, "Emitter [%s] lists no texture; it will emit nothing\n",
-                       name.c_str());
+        Logger::printf(kTag, Logger::LS_ERROR, "Emitter [%s] lists no texture; it will emit nothing\n", name.c_str());
     return LR_LOADED;
 }
 
@@ -420,8 +422,8 @@ void ParticleEmitter::_applyRangeElement(const XMLDocument::Iterator& child, con
             readVectorPair(node, mGrowToSizeMin, mGrowToSizeMax);
         else if (element == "Directions")
         {
-            for (XMLDocument::NamedIterator direction = child.getChildNamedIterator("Direction");
-                 direction.isValid(); ++direction)
+            for (XMLDocument::NamedIterator direction = child.getChildNamedIterator("Direction"); direction.isValid();
+                 ++direction)
             {
                 if (!readPair(direction.getNode(), "min", "max", a, b))
                     continue;

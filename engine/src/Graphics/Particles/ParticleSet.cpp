@@ -6,9 +6,11 @@
 #include "Graphics/SpriteBatch.h"
 #include "Graphics/Textures/Texture.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
-namespace {
+namespace
+{
 
 constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kHalfPi = 1.5707964f;
@@ -25,8 +27,8 @@ uint8_t scaleChannel(uint8_t channel, float factor)
 
 Color scaleColor(const Color& color, float factor)
 {
-    return Color(scaleChannel(color.r, factor), scaleChannel(color.g, factor),
-                 scaleChannel(color.b, factor), scaleChannel(color.a, factor));
+    return Color(scaleChannel(color.r, factor), scaleChannel(color.g, factor), scaleChannel(color.b, factor),
+                 scaleChannel(color.a, factor));
 }
 
 } // namespace
@@ -43,7 +45,8 @@ void VerletIntegrator::integrateParticle(Vector2& position, Vector2& oldPosition
 }
 
 ParticleSet::ParticleSet(unsigned capacity)
-    : mParticles(capacity), mCapacity(capacity)
+    : mParticles(capacity)
+    , mCapacity(capacity)
 {
     for (unsigned i = 0; i < capacity; ++i)
         mFreeList.push_back(static_cast<int32_t>(i));
@@ -57,10 +60,9 @@ void ParticleSet::initParticles(unsigned count)
     mCapacity = count;
 }
 
-bool ParticleSet::addParticle(float mass, const Vector2& position, const Vector2& oldPosition,
-                              float angle, const Vector2& size, const Vector2& velocity,
-                              const Vector2& force, float lifeTime, float omega,
-                              int32_t textureIndex, int32_t& index)
+bool ParticleSet::addParticle(float mass, const Vector2& position, const Vector2& oldPosition, float angle,
+                              const Vector2& size, const Vector2& velocity, const Vector2& force, float lifeTime,
+                              float omega, int32_t textureIndex, int32_t& index)
 {
     if (mFreeList.empty())
     {
@@ -134,8 +136,7 @@ void ParticleSet::updateParticles(float dt)
             particle.angle += particle.omega;
         }
         const Vector2 acceleration = particle.force * particle.inverseMass;
-        mIntegrator.integrateParticle(particle.position, particle.oldPosition, particle.velocity,
-                                      acceleration, dt);
+        mIntegrator.integrateParticle(particle.position, particle.oldPosition, particle.velocity, acceleration, dt);
         particle.force = Vector2(0.0f, 0.0f);
     }
     if (mUpdateCallback)
@@ -183,8 +184,8 @@ Vector2 ParticleSet::getParticleSize(int32_t index) const
     return particle.size + (particle.endSize - particle.size) * t;
 }
 
-void ParticleSet::drawParticles(SpriteBatch* batch, const std::vector<SharedPtr<Texture>>& textures,
-                                const Color& color, int layer)
+void ParticleSet::drawParticles(SpriteBatch* batch, const std::vector<SharedPtr<Texture>>& textures, const Color& color,
+                                int layer)
 {
     for (int32_t i = 0; i <= mHighestIndex; ++i)
     {
@@ -210,8 +211,8 @@ void ParticleSet::drawParticles(SpriteBatch* batch, const std::vector<SharedPtr<
             drawColor = scaleColor(color, particle.alpha);
             size = particle.size;
         }
-        batch->drawQuad(layer, textures[static_cast<size_t>(particle.textureIndex)], position, radians,
-                        size, drawColor, VCBM_MODULATE);
+        batch->drawQuad(layer, textures[static_cast<size_t>(particle.textureIndex)], position, radians, size, drawColor,
+                        VCBM_MODULATE);
     }
 }
 

@@ -9,15 +9,15 @@
 #include "SpriteDrawing.h"
 #include "SpriteFile.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
 // ---------------------------------------------------------------------------------------------
 // Animations
 
 SpriteAnimation::SpriteAnimation() = default;
 
-SpriteAnimation::SpriteAnimation(const std::string& name, const SharedPtr<Texture>& texture,
-                                 const Vector2& size)
+SpriteAnimation::SpriteAnimation(const std::string& name, const SharedPtr<Texture>& texture, const Vector2& size)
     : mName(name)
 {
     AnimationFrame frame;
@@ -49,12 +49,12 @@ void SpriteAnimation::loadFromXML(_xmlNode* element, const SharedPtr<Callback>& 
     mLoadCallback = callback;
     _parseXML(element);
     if (mAtlas)
-        TextureManager::getManager()->loadTextureAtlas(
-            mTextureName, CreateMemberCallbackPtr(*this, &SpriteAnimation::_loadedAtlas));
+        TextureManager::getManager()->loadTextureAtlas(mTextureName,
+                                                       CreateMemberCallbackPtr(*this, &SpriteAnimation::_loadedAtlas));
     else if (XML::hasAttribute(element, "texture"))
-        TextureManager::getManager()->getTexture(
-            mTextureName, CreateMemberCallbackPtr(*this, &SpriteAnimation::_loadedTexture),
-            PP_TRY_PLATFORM_VARIANTS, false);
+        TextureManager::getManager()->getTexture(mTextureName,
+                                                 CreateMemberCallbackPtr(*this, &SpriteAnimation::_loadedTexture),
+                                                 PP_TRY_PLATFORM_VARIANTS, false);
     else
     {
         // Neither an atlas nor a texture: the frames name their own images.
@@ -106,8 +106,8 @@ void SpriteAnimation::play(float startTime)
 {
     mPlaying = true;
     mCurrentTime = startTime;
-    mCurrentFrameIndex = SpriteFrames_::frameIndexForStartTime(startTime, mFramesPerSecond,
-                                                               static_cast<int>(mFrames.size()));
+    mCurrentFrameIndex
+        = SpriteFrames_::frameIndexForStartTime(startTime, mFramesPerSecond, static_cast<int>(mFrames.size()));
 }
 
 void SpriteAnimation::play(float startTime, AnimationPlaybackMode mode, int16_t loops)
@@ -174,8 +174,7 @@ int SpriteAnimation::update(float dt)
         }
     }
     mCurrentTime = next;
-    mCurrentFrameIndex = SpriteFrames_::frameIndexForTime(next, mFramesPerSecond,
-                                                          static_cast<int>(mFrames.size()));
+    mCurrentFrameIndex = SpriteFrames_::frameIndexForTime(next, mFramesPerSecond, static_cast<int>(mFrames.size()));
     return result;
 }
 
@@ -216,9 +215,8 @@ Rect SpriteAnimation::getCurrentFrameUVs() const
     return frame ? SpriteFrames_::frameUVs(*frame) : Rect::UnitRect;
 }
 
-void SpriteAnimation::projectCurrentFrame(const Vector2& position, float angle,
-                                          const Vector2& scale, Vector2& outPosition,
-                                          float& outAngle, Vector2& outSize, Rect& outUVs,
+void SpriteAnimation::projectCurrentFrame(const Vector2& position, float angle, const Vector2& scale,
+                                          Vector2& outPosition, float& outAngle, Vector2& outSize, Rect& outUVs,
                                           bool mirrored) const
 {
     const AnimationFrame* frame = getCurrentFrame();
@@ -236,8 +234,7 @@ void SpriteAnimation::projectCurrentFrame(const Vector2& position, float angle,
 // ---------------------------------------------------------------------------------------------
 // Sprites
 
-Sprite::Sprite(const std::string& name, const Vector2& position, float angle, const Vector2& scale,
-               int32_t id)
+Sprite::Sprite(const std::string& name, const Vector2& position, float angle, const Vector2& scale, int32_t id)
     : DrawableNode(name, id)
 {
     setLocalPosition2D(position);
@@ -245,8 +242,8 @@ Sprite::Sprite(const std::string& name, const Vector2& position, float angle, co
     setLocalAngleZ(angle);
 }
 
-Sprite::Sprite(const std::string& name, const SharedPtr<Texture>& texture, const Vector2& position,
-               const Vector2& size, float angle, const std::string& animationName, int32_t id)
+Sprite::Sprite(const std::string& name, const SharedPtr<Texture>& texture, const Vector2& position, const Vector2& size,
+               float angle, const std::string& animationName, int32_t id)
     : DrawableNode(name, id)
 {
     setLocalPosition2D(position);
@@ -275,9 +272,8 @@ void Sprite::loadFromXML(const std::string& path, const SharedPtr<Callback>& cal
 
 void Sprite::loadAnimationsFromXML(const std::string& path)
 {
-    FileManager::getInstancePtr()->readFile(
-        path, CreateMemberCallbackPtr(*this, &Sprite::_animationFileRead), PropertyList(),
-        PP_PLAIN_NAME_ONLY);
+    FileManager::getInstancePtr()->readFile(path, CreateMemberCallbackPtr(*this, &Sprite::_animationFileRead),
+                                            PropertyList(), PP_PLAIN_NAME_ONLY);
 }
 
 void Sprite::_animationFileRead(void* data)
@@ -370,8 +366,8 @@ SharedPtr<SpriteAnimation> Sprite::playAnimation(const std::string& name, float 
     return animation;
 }
 
-SharedPtr<SpriteAnimation> Sprite::playAnimation(const std::string& name, float startTime,
-                                                 AnimationPlaybackMode mode, int16_t loops)
+SharedPtr<SpriteAnimation> Sprite::playAnimation(const std::string& name, float startTime, AnimationPlaybackMode mode,
+                                                 int16_t loops)
 {
     SharedPtr<SpriteAnimation> animation = setAnimation(name);
     if (!animation)

@@ -9,7 +9,8 @@
 #include "SpriteDrawing.h"
 #include "SpriteFile.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
 const SpriteFrames::AnimationFrame& SpriteFrames::getFrame(uint32_t frameIndex) const
 {
@@ -98,23 +99,20 @@ void SpriteAnimationSequence::_loadFrames()
     mTextureName.clear();
 }
 
-void SpriteAnimationSequence::appendRecord(const std::string& atlas, float framesPerSecond,
-                                           int16_t loopCount, uint16_t playbackMode,
-                                           const std::vector<FrameImport>& frames)
+void SpriteAnimationSequence::appendRecord(const std::string& atlas, float framesPerSecond, int16_t loopCount,
+                                           uint16_t playbackMode, const std::vector<FrameImport>& frames)
 {
     TextureManager::getManager()->loadTextureAtlas(atlas, SharedPtr<Callback>());
     _appendFrames(framesPerSecond, loopCount, playbackMode, frames, false);
 }
 
-void SpriteAnimationSequence::appendBlankRecord(float framesPerSecond, int16_t loopCount,
-                                                uint16_t playbackMode,
+void SpriteAnimationSequence::appendBlankRecord(float framesPerSecond, int16_t loopCount, uint16_t playbackMode,
                                                 const std::vector<FrameImport>& frames)
 {
     _appendFrames(framesPerSecond, loopCount, playbackMode, frames, true);
 }
 
-void SpriteAnimationSequence::_appendFrames(float framesPerSecond, int16_t loopCount,
-                                            uint16_t playbackMode,
+void SpriteAnimationSequence::_appendFrames(float framesPerSecond, int16_t loopCount, uint16_t playbackMode,
                                             const std::vector<FrameImport>& frames, bool blank)
 {
     mFramesPerSecond = framesPerSecond;
@@ -140,7 +138,8 @@ float SpriteAnimationSequence::updateMarkersAndEvents(float a, float b, int& eve
     const float F = L / n;
     // Loop counting: a positive count ends the sequence after that many wraps, 0 at the next
     // end, a negative count never.
-    auto consumeLoop = [this]() {
+    auto consumeLoop = [this]()
+    {
         if (mLoopsRemaining == 0)
             return false;
         if (mLoopsRemaining > 0)
@@ -209,9 +208,7 @@ SpriteAnimationSequence& SpriteCore::addAnimation(const std::string& name)
     auto it = mSequences.find(name);
     if (it == mSequences.end())
     {
-        it = mSequences
-                 .emplace(name, SpriteAnimationSequence(SharedPtr<SpriteFrames>(new SpriteFrames())))
-                 .first;
+        it = mSequences.emplace(name, SpriteAnimationSequence(SharedPtr<SpriteFrames>(new SpriteFrames()))).first;
         it->second.setName(name);
     }
     return it->second;
@@ -234,9 +231,8 @@ void SpriteCore::loadFromXML(const std::string& path, const SharedPtr<Callback>&
 
 void SpriteCore::loadAnimationsFromXML(const std::string& path)
 {
-    FileManager::getInstancePtr()->readFile(
-        path, CreateMemberCallbackPtr(*this, &SpriteCore::_animationFileRead), PropertyList(),
-        PP_PLAIN_NAME_ONLY);
+    FileManager::getInstancePtr()->readFile(path, CreateMemberCallbackPtr(*this, &SpriteCore::_animationFileRead),
+                                            PropertyList(), PP_PLAIN_NAME_ONLY);
 }
 
 void SpriteCore::_animationFileRead(void* data)
@@ -265,7 +261,10 @@ void SpriteCore::_loadAnimation(_xmlNode* element)
     sequence.loadFromXML(element, CreateMemberCallbackPtr(*this, &SpriteCore::_animationLoaded));
 }
 
-void SpriteCore::_animationLoaded(void*) { _finishOneLoad(); }
+void SpriteCore::_animationLoaded(void*)
+{
+    _finishOneLoad();
+}
 
 void SpriteCore::_finishOneLoad()
 {
@@ -281,7 +280,11 @@ void SpriteCore::_finishOneLoad()
 // ---------------------------------------------------------------------------------------------
 // Instances
 
-SpriteInstance::SpriteInstance(const SpriteCore& core) : DrawableNode("", 0), mCore(core) {}
+SpriteInstance::SpriteInstance(const SpriteCore& core)
+    : DrawableNode("", 0)
+    , mCore(core)
+{
+}
 
 bool SpriteInstance::playAnimation(const std::string& name, float startTime)
 {
@@ -290,9 +293,8 @@ bool SpriteInstance::playAnimation(const std::string& name, float startTime)
         return false;
     mPlaying = true;
     mCurrentTime = startTime;
-    mCurrentFrameIndex = SpriteFrames_::frameIndexForStartTime(
-        startTime, mCurrentSequence->getFramesPerSecond(),
-        static_cast<int>(mCurrentSequence->getSequenceSize()));
+    mCurrentFrameIndex = SpriteFrames_::frameIndexForStartTime(startTime, mCurrentSequence->getFramesPerSecond(),
+                                                               static_cast<int>(mCurrentSequence->getSequenceSize()));
     return true;
 }
 
@@ -305,9 +307,8 @@ void SpriteInstance::update(float dt)
         mCurrentTime, mCurrentTime + mSpeed * (static_cast<float>(mDirection) * dt), event);
     if (event == AET_LOOPED && mCurrentSequence->getPlaybackMode() == APM_PINGPONG)
         mDirection = -mDirection;
-    mCurrentFrameIndex = SpriteFrames_::frameIndexForTime(
-        mCurrentTime, mCurrentSequence->getFramesPerSecond(),
-        static_cast<int>(mCurrentSequence->getSequenceSize()));
+    mCurrentFrameIndex = SpriteFrames_::frameIndexForTime(mCurrentTime, mCurrentSequence->getFramesPerSecond(),
+                                                          static_cast<int>(mCurrentSequence->getSequenceSize()));
 }
 
 void SpriteInstance::draw(SpriteBatch* batch)

@@ -4,10 +4,10 @@
 #include "Graphics/SpriteBatch.h"
 #include "Graphics/Textures/Texture.h"
 
-namespace Orvel::SpriteDrawing {
+namespace Orvel::SpriteDrawing
+{
 
-void drawFrame(const DrawableNode& node, SpriteBatch* batch, const SpriteFrame& frame,
-               const Color& tint)
+void drawFrame(const DrawableNode& node, SpriteBatch* batch, const SpriteFrame& frame, const Color& tint)
 {
     if (!batch)
         return;
@@ -15,9 +15,8 @@ void drawFrame(const DrawableNode& node, SpriteBatch* batch, const SpriteFrame& 
     const Color color = tint * frame.color;
     const Vector2 half = frame.size * 0.5f;
     const Vector2 o = frame.offset;
-    const Vector3 corners[4] = {
-        Vector3(o.x - half.x, o.y + half.y, 0.0f), Vector3(o.x + half.x, o.y + half.y, 0.0f),
-        Vector3(o.x - half.x, o.y - half.y, 0.0f), Vector3(o.x + half.x, o.y - half.y, 0.0f)};
+    const Vector3 corners[4] = {Vector3(o.x - half.x, o.y + half.y, 0.0f), Vector3(o.x + half.x, o.y + half.y, 0.0f),
+                                Vector3(o.x - half.x, o.y - half.y, 0.0f), Vector3(o.x + half.x, o.y - half.y, 0.0f)};
     Vector3 positions[4];
     for (int i = 0; i < 4; ++i)
         positions[i] = node.transformPoint(corners[i]);
@@ -27,8 +26,8 @@ void drawFrame(const DrawableNode& node, SpriteBatch* batch, const SpriteFrame& 
     const float h = uv.size.y;
     const Vector2 uvs[4] = {Vector2(u, v + h), Vector2(u + w, v + h), Vector2(u, v), Vector2(u + w, v)};
     const Color colors[4] = {color, color, color, color};
-    batch->drawVertsWithDepth(node.getWorldPosition().z, node.getLayer(), frame.texture, 4, true,
-                              positions, uvs, colors, VCBM_MODULATE);
+    batch->drawVertsWithDepth(node.getWorldPosition().z, node.getLayer(), frame.texture, 4, true, positions, uvs,
+                              colors, VCBM_MODULATE);
 }
 
 } // namespace Orvel::SpriteDrawing

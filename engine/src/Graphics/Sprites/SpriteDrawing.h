@@ -3,15 +3,16 @@
 // The one textured quad of a sprite frame, queued in the sprite batch at the node's depth.
 #include "Graphics/Sprites/SpriteFrame.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
 class DrawableNode;
 class SpriteBatch;
 
-namespace SpriteDrawing {
+namespace SpriteDrawing
+{
 
-void drawFrame(const DrawableNode& node, SpriteBatch* batch, const SpriteFrame& frame,
-               const Color& tint);
+void drawFrame(const DrawableNode& node, SpriteBatch* batch, const SpriteFrame& frame, const Color& tint);
 
 } // namespace SpriteDrawing
 } // namespace Orvel

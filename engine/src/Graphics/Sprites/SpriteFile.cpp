@@ -3,7 +3,8 @@
 #include "IO/FileManager.h"
 #include "IO/XMLReader.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
 SpriteFile::SpriteFile(ReadFileCallbackParameters& read)
 {
@@ -21,8 +22,8 @@ SpriteFile::SpriteFile(ReadFileCallbackParameters& read)
         return;
     for (xmlNodePtr child = root->children; child; child = child->next)
     {
-        if (child->type == XML_ELEMENT_NODE &&
-            xmlStrcmp(child->name, reinterpret_cast<const xmlChar*>("Animation")) == 0)
+        if (child->type == XML_ELEMENT_NODE
+            && xmlStrcmp(child->name, reinterpret_cast<const xmlChar*>("Animation")) == 0)
             mAnimations.push_back(child);
     }
 }

@@ -7,7 +7,8 @@
 
 #include <libxml/tree.h>
 
-namespace Orvel {
+namespace Orvel
+{
 
 struct ReadFileCallbackParameters;
 

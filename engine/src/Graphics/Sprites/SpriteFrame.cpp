@@ -9,9 +9,11 @@
 #include "IO/XMLReader.h"
 #include "Utilities/Logger.h"
 
-namespace Orvel::SpriteFrames_ {
+namespace Orvel::SpriteFrames_
+{
 
-namespace {
+namespace
+{
 
 std::string lowerCase(std::string text)
 {
@@ -25,8 +27,7 @@ std::string lowerCase(std::string text)
 
 bool nameIs(const xmlNode* node, const char* name)
 {
-    return node && node->type == XML_ELEMENT_NODE &&
-           xmlStrcmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
+    return node && node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
 }
 
 float readFloat(xmlNodePtr element, const char* attribute, float fallback)
@@ -78,10 +79,8 @@ SpriteFrameImport parseFrame(xmlNodePtr element, const std::string& basePath)
     if (XML::hasAttribute(element, "alphaPercent"))
     {
         const float factor = readFloat(element, "alphaPercent", 1.0f);
-        import.color = Color(scaledChannel(import.color.r, factor),
-                             scaledChannel(import.color.g, factor),
-                             scaledChannel(import.color.b, factor),
-                             scaledChannel(import.color.a, factor));
+        import.color = Color(scaledChannel(import.color.r, factor), scaledChannel(import.color.g, factor),
+                             scaledChannel(import.color.b, factor), scaledChannel(import.color.a, factor));
     }
     return import;
 }
@@ -159,8 +158,8 @@ SpriteFrame buildFrame(const SpriteFrameImport& import)
 {
     if (import.textureName.empty())
         return buildFrame(import, SharedPtr<Texture>());
-    SharedPtr<Texture> texture = TextureManager::getManager()->getTexture(
-        import.textureName, SharedPtr<Callback>(), PP_TRY_PLATFORM_VARIANTS, false);
+    SharedPtr<Texture> texture = TextureManager::getManager()->getTexture(import.textureName, SharedPtr<Callback>(),
+                                                                          PP_TRY_PLATFORM_VARIANTS, false);
     return buildFrame(import, texture);
 }
 

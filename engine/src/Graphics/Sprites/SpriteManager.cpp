@@ -4,9 +4,11 @@
 #include "IO/FileManager.h"
 #include "Utilities/Logger.h"
 
-namespace Orvel {
+namespace Orvel
+{
 
-namespace {
+namespace
+{
 
 constexpr const char* kTag = "Orvel";
 constexpr uint32_t kCollectionMagic = 0xC081DA00u;
@@ -29,8 +31,7 @@ int32_t takeCollectionID()
 
 void logRejected(const std::string& path, const char* why)
 {
-    Logger::printf(kTag, Logger::LS_ERROR,
-                   "ERROR: sprite collection [%s] rejected (%s); nothing of it is registered\n",
+    Logger::printf(kTag, Logger::LS_ERROR, "ERROR: sprite collection [%s] rejected (%s); nothing of it is registered\n",
                    path.c_str(), why);
 }
 
@@ -67,8 +68,7 @@ void SpriteManager::_callPending(const std::string& path, void* parameters)
     }
 }
 
-SharedPtr<SpriteInstance> SpriteManager::getSpriteInstance(const std::string& path,
-                                                           const SharedPtr<Callback>& callback)
+SharedPtr<SpriteInstance> SpriteManager::getSpriteInstance(const std::string& path, const SharedPtr<Callback>& callback)
 {
     auto it = mSprites.find(path);
     if (it == mSprites.end())
@@ -80,8 +80,7 @@ SharedPtr<SpriteInstance> SpriteManager::getSpriteInstance(const std::string& pa
         core->loadFromXML(path, CreateMemberCallbackPtr(*this, &SpriteManager::_spriteLoaded));
         // The entry may have been dropped by a failed load; the loaded core is still valid.
         auto loaded = mSprites.find(path);
-        return SharedPtr<SpriteInstance>(
-            new SpriteInstance(loaded != mSprites.end() ? *loaded->second.core : *core));
+        return SharedPtr<SpriteInstance>(new SpriteInstance(loaded != mSprites.end() ? *loaded->second.core : *core));
     }
     if (it->second.loaded)
     {
@@ -111,8 +110,7 @@ void SpriteManager::_spriteLoaded(void* data)
         mSprites.erase(it);
 }
 
-void SpriteManager::loadSpriteCollection(const std::string& path,
-                                         const SharedPtr<Callback>& callback)
+void SpriteManager::loadSpriteCollection(const std::string& path, const SharedPtr<Callback>& callback)
 {
     for (const SpriteCollection& collection : mCollections)
     {
@@ -130,9 +128,8 @@ void SpriteManager::loadSpriteCollection(const std::string& path,
     if (callback)
         mPendingCallbacks.insert({path, callback});
     if (!pending)
-        FileManager::getInstancePtr()->readFile(
-            path, CreateMemberCallbackPtr(*this, &SpriteManager::_collectionLoaded), PropertyList(),
-            PP_PLAIN_NAME_ONLY);
+        FileManager::getInstancePtr()->readFile(path, CreateMemberCallbackPtr(*this, &SpriteManager::_collectionLoaded),
+                                                PropertyList(), PP_PLAIN_NAME_ONLY);
 }
 
 void SpriteManager::_collectionLoaded(void* data)
@@ -143,16 +140,15 @@ void SpriteManager::_collectionLoaded(void* data)
     if (read->result == ResultCode_Success)
         result = loadSpriteCollectionFromMemory(path, read->buffer, read->buffer ? read->length : 0);
     else
-        Logger::printf(kTag, Logger::LS_ERROR, "ERROR: sprite collection [%s] not found\n",
-                       path.c_str());
+        Logger::printf(kTag, Logger::LS_ERROR, "ERROR: sprite collection [%s] not found\n", path.c_str());
     delete[] read->buffer;
     read->buffer = nullptr;
     SpriteCollectionLoadedCallbackParameters parameters{path, result};
     _callPending(path, &parameters);
 }
 
-bool SpriteManager::readCollection(const uint8_t* data, uint64_t size,
-                                   std::vector<ParsedSprite>& sprites, const char*& error)
+bool SpriteManager::readCollection(const uint8_t* data, uint64_t size, std::vector<ParsedSprite>& sprites,
+                                   const char*& error)
 {
     BasicBinaryReader reader(data, size);
     uint32_t magic = 0;
@@ -187,8 +183,7 @@ bool SpriteManager::readCollection(const uint8_t* data, uint64_t size,
     return true;
 }
 
-int32_t SpriteManager::loadSpriteCollectionFromMemory(const std::string& path, const uint8_t* data,
-                                                      uint64_t size)
+int32_t SpriteManager::loadSpriteCollectionFromMemory(const std::string& path, const uint8_t* data, uint64_t size)
 {
     std::vector<ParsedSprite> sprites;
     const char* error = "";
@@ -205,24 +200,21 @@ int32_t SpriteManager::loadSpriteCollectionFromMemory(const std::string& path, c
     {
         auto it = mSprites.find(sprite.key);
         if (it == mSprites.end())
-            it = mSprites.emplace(sprite.key,
-                                  SpriteMapEntry{SharedPtr<SpriteCore>(new SpriteCore()), -1, false})
-                     .first;
+            it = mSprites.emplace(sprite.key, SpriteMapEntry{SharedPtr<SpriteCore>(new SpriteCore()), -1, false}).first;
         SpriteMapEntry& entry = it->second;
         entry.collectionID = id;
         entry.core->setPath(sprite.key);
         for (const ParsedSequence& sequence : sprite.sequences)
             entry.core->addAnimation(sequence.name)
-                .appendRecord(sequence.atlas, sequence.framesPerSecond, sequence.loopCount,
-                              sequence.playbackMode, sequence.frames);
+                .appendRecord(sequence.atlas, sequence.framesPerSecond, sequence.loopCount, sequence.playbackMode,
+                              sequence.frames);
         entry.loaded = true;
     }
     mCollections.back().loaded = true;
     return 1;
 }
 
-bool SpriteManager::_loadV1Collection(BasicBinaryReader& reader,
-                                      std::vector<ParsedSprite>& sprites)
+bool SpriteManager::_loadV1Collection(BasicBinaryReader& reader, std::vector<ParsedSprite>& sprites)
 {
     // Open folders: (path, subfolders not yet read).
     std::vector<std::pair<std::string, uint32_t>> open;
@@ -234,11 +226,9 @@ bool SpriteManager::_loadV1Collection(BasicBinaryReader& reader,
         uint32_t unused = 0;
         uint32_t spriteCount = 0;
         uint32_t folderCount = 0;
-        if (!reader.read(name) || !reader.read(unused) || !reader.read(spriteCount) ||
-            !reader.read(folderCount))
+        if (!reader.read(name) || !reader.read(unused) || !reader.read(spriteCount) || !reader.read(folderCount))
             return false;
-        if (!fits(reader, spriteCount, kMinSpriteRecord) ||
-            !fits(reader, folderCount, kMinFolderRecord))
+        if (!fits(reader, spriteCount, kMinSpriteRecord) || !fits(reader, folderCount, kMinFolderRecord))
             return false;
         while (!open.empty() && open.back().second == 0)
             open.pop_back();
@@ -257,8 +247,8 @@ bool SpriteManager::_loadV1Collection(BasicBinaryReader& reader,
             ParsedSprite sprite;
             std::string spriteName;
             uint32_t sequenceCount = 0;
-            if (!reader.read(spriteName) || !reader.read(sequenceCount) ||
-                !fits(reader, sequenceCount, kMinSequenceRecord))
+            if (!reader.read(spriteName) || !reader.read(sequenceCount)
+                || !fits(reader, sequenceCount, kMinSequenceRecord))
                 return false;
             sprite.key = path + spriteName;
             sprite.sequences.resize(sequenceCount);
@@ -276,9 +266,9 @@ bool SpriteManager::_loadV1Collection(BasicBinaryReader& reader,
 bool SpriteManager::_readSequence(BasicBinaryReader& reader, ParsedSequence& sequence)
 {
     uint32_t frameCount = 0;
-    if (!reader.read(sequence.atlas) || !reader.read(sequence.framesPerSecond) ||
-        !reader.read(sequence.loopCount) || !reader.read(sequence.playbackMode) ||
-        !reader.read(frameCount) || !fits(reader, frameCount, kMinFrameRecord))
+    if (!reader.read(sequence.atlas) || !reader.read(sequence.framesPerSecond) || !reader.read(sequence.loopCount)
+        || !reader.read(sequence.playbackMode) || !reader.read(frameCount)
+        || !fits(reader, frameCount, kMinFrameRecord))
         return false;
     sequence.frames.resize(frameCount);
     uint64_t shown = 0;
@@ -295,10 +285,9 @@ bool SpriteManager::_readSequence(BasicBinaryReader& reader, ParsedSequence& seq
         else
         {
             uint8_t rgba[4] = {};
-            if (!reader.read(frame.offset.x) || !reader.read(frame.offset.y) ||
-                !reader.read(frame.scale.x) || !reader.read(frame.scale.y) ||
-                !reader.read(frame.angle) || !reader.read(rgba[0]) || !reader.read(rgba[1]) ||
-                !reader.read(rgba[2]) || !reader.read(rgba[3]))
+            if (!reader.read(frame.offset.x) || !reader.read(frame.offset.y) || !reader.read(frame.scale.x)
+                || !reader.read(frame.scale.y) || !reader.read(frame.angle) || !reader.read(rgba[0])
+                || !reader.read(rgba[1]) || !reader.read(rgba[2]) || !reader.read(rgba[3]))
                 return false;
             frame.color = Color(rgba[0], rgba[1], rgba[2], rgba[3]);
         }

@@ -4,10 +4,13 @@
 
 #include <cassert>
 
-namespace Orvel {
+namespace Orvel
+{
 
 Subtexture::Subtexture(const std::string& name, const SharedPtr<Texture>& parent, const TextureData& textureData)
-    : Texture(name, TextureSettings(), TT_SUBTEXTURE), parent_(parent) {
+    : Texture(name, TextureSettings(), TT_SUBTEXTURE)
+    , parent_(parent)
+{
     assert(parent && "mResource != 0");
     parentFileName_ = parent ? parent->getFileName() : std::string();
     width_ = textureData.width;
@@ -20,19 +23,25 @@ Subtexture::Subtexture(const std::string& name, const SharedPtr<Texture>& parent
     name_ = parent ? parent->name_ : NO_TEXTURE;
 }
 
-void Subtexture::setData(const SharedPtr<PixelBuffer>& /*pixels*/) {
+void Subtexture::setData(const SharedPtr<PixelBuffer>& /*pixels*/)
+{
     assert(false && "setData is not supported on a subtexture");
 }
 
-void Subtexture::writeToFile(const std::string& /*path*/) {
+void Subtexture::writeToFile(const std::string& /*path*/)
+{
     assert(false && "writeToFile is not supported on a subtexture");
 }
 
-void Subtexture::reloadParent(const SharedPtr<Callback>& callback) {
+void Subtexture::reloadParent(const SharedPtr<Callback>& callback)
+{
     parent_ = TextureManager::getManager()->getTexture(parentFileName_, callback, PlatformPolicy(0), false);
     name_ = parent_->name_;
 }
 
-bool Subtexture::parentNotLoaded() const { return parent_->name_ == NO_TEXTURE; }
+bool Subtexture::parentNotLoaded() const
+{
+    return parent_->name_ == NO_TEXTURE;
+}
 
 } // namespace Orvel

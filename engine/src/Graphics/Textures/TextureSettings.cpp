@@ -4,16 +4,22 @@
 
 #include <GLES/gl.h>
 
-namespace Orvel {
+namespace Orvel
+{
 
 TextureSettings::TextureSettings(uint32_t flags)
-    : premultiplyAlpha((flags & TSF_PREMULTIPLY_ALPHA) != 0), grey((flags & TSF_GREY) != 0),
-      minFilter((flags & TSF_LINEAR_FILTER) ? GL_LINEAR : GL_NEAREST),
-      magFilter((flags & TSF_LINEAR_FILTER) ? GL_LINEAR : GL_NEAREST),
-      wrapU((flags & TSF_CLAMP_TO_EDGE) ? GL_CLAMP_TO_EDGE : GL_REPEAT),
-      wrapV((flags & TSF_CLAMP_TO_EDGE) ? GL_CLAMP_TO_EDGE : GL_REPEAT), tint((flags & TSF_TINT) != 0) {}
+    : premultiplyAlpha((flags & TSF_PREMULTIPLY_ALPHA) != 0)
+    , grey((flags & TSF_GREY) != 0)
+    , minFilter((flags & TSF_LINEAR_FILTER) ? GL_LINEAR : GL_NEAREST)
+    , magFilter((flags & TSF_LINEAR_FILTER) ? GL_LINEAR : GL_NEAREST)
+    , wrapU((flags & TSF_CLAMP_TO_EDGE) ? GL_CLAMP_TO_EDGE : GL_REPEAT)
+    , wrapV((flags & TSF_CLAMP_TO_EDGE) ? GL_CLAMP_TO_EDGE : GL_REPEAT)
+    , tint((flags & TSF_TINT) != 0)
+{
+}
 
-void TextureSettings::debugLog() const {
+void TextureSettings::debugLog() const
+{
     const auto d = Logger::LS_DEBUG;
     Logger::printf("Orvel", d, "needsReload: %d needsReapply: %d alwaysInMemory: %d\n", needsReload, needsReapply,
                    alwaysInMemory);
