@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "IO/FileHandler.h"
+#include "FuzzOneFileHandler.h"
 #include "IO/FileManager.h"
 #include "Utilities/Logger.h"
 
@@ -19,40 +19,6 @@ namespace
 {
 
 const char* const kPath = "/fuzz/object.hs";
-
-class OneFileHandler : public Orvel::FileHandler
-{
-public:
-    void fileExists(const std::string& name, const Orvel::SharedPtr<Orvel::Callback>& callback,
-                    const Orvel::PropertyList* userData) override
-    {
-        Orvel::FileManager::getInstancePtr()->_existFail(name, this, callback, userData);
-    }
-    void readFile(const std::string& name, const Orvel::SharedPtr<Orvel::Callback>& callback,
-                  const Orvel::PropertyList* userData) override
-    {
-        Orvel::FileManager* manager = Orvel::FileManager::getInstancePtr();
-        if (name != kPath)
-        {
-            manager->_readFail(name, this, callback, userData);
-            return;
-        }
-        manager->_readSuccess(name, this);
-        Orvel::ReadFileCallbackParameters parameters;
-        parameters.result = Orvel::ResultCode_Success;
-        parameters.path = name;
-        parameters.length = static_cast<uint32_t>(mContent.size());
-        parameters.buffer = new unsigned char[mContent.size() + 1];
-        std::memcpy(parameters.buffer, mContent.data(), mContent.size());
-        parameters.fullPath = name;
-        parameters.handlerName = getName();
-        parameters.userData = userData;
-        callback->invoke(&parameters);
-    }
-    const char* getName() const override { return "FUZZ"; }
-
-    std::string mContent;
-};
 
 // A world with no terrain and no fluids.
 class EmptyWorld : public Dadez::ObjectWorld
@@ -72,10 +38,10 @@ void ignoreDefaults(void*)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static OneFileHandler* handler = []
+    static FuzzOneFileHandler* handler = []
     {
         fuzzQuiet();
-        auto* created = new OneFileHandler();
+        auto* created = new FuzzOneFileHandler(kPath);
         Orvel::FileManager::getInstancePtr()->addFileHandler(-1000, created);
         return created;
     }();

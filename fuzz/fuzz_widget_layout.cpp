@@ -9,7 +9,7 @@
 
 #include "Widgets/WidgetHelper.h"
 #include "Widgets/WidgetManager.h"
-#include "IO/FileHandler.h"
+#include "FuzzOneFileHandler.h"
 #include "IO/FileManager.h"
 #include "Utilities/Logger.h"
 
@@ -18,48 +18,14 @@ namespace
 
 const char* const kPath = "/fuzz/SN_Fuzz.xml";
 
-class OneFileHandler : public Orvel::FileHandler
-{
-public:
-    void fileExists(const std::string& name, const Orvel::SharedPtr<Orvel::Callback>& callback,
-                    const Orvel::PropertyList* userData) override
-    {
-        Orvel::FileManager::getInstancePtr()->_existFail(name, this, callback, userData);
-    }
-    void readFile(const std::string& name, const Orvel::SharedPtr<Orvel::Callback>& callback,
-                  const Orvel::PropertyList* userData) override
-    {
-        Orvel::FileManager* manager = Orvel::FileManager::getInstancePtr();
-        if (name != kPath)
-        {
-            manager->_readFail(name, this, callback, userData);
-            return;
-        }
-        manager->_readSuccess(name, this);
-        Orvel::ReadFileCallbackParameters parameters;
-        parameters.result = Orvel::ResultCode_Success;
-        parameters.path = name;
-        parameters.length = static_cast<uint32_t>(mContent.size());
-        parameters.buffer = new unsigned char[mContent.size() + 1];
-        std::memcpy(parameters.buffer, mContent.data(), mContent.size());
-        parameters.fullPath = name;
-        parameters.handlerName = getName();
-        parameters.userData = userData;
-        callback->invoke(&parameters);
-    }
-    const char* getName() const override { return "FUZZ"; }
-
-    std::string mContent;
-};
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Orvel::Logger::mMinimalSeverityToLog = Orvel::Logger::LS_FATAL;
-    static OneFileHandler* handler = []
+    static FuzzOneFileHandler* handler = []
     {
-        auto* created = new OneFileHandler();
+        auto* created = new FuzzOneFileHandler(kPath);
         Orvel::FileManager::getInstancePtr()->addFileHandler(-1000, created);
         return created;
     }();
