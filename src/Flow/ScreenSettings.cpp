@@ -560,4 +560,24 @@ Orvel::Widget_Label* ScreenSettings::copyAndFormatLabel(Orvel::Widget_Label* mod
     return copy;
 }
 
+Orvel::Widget_PushButton* ScreenSettings::copyAndFormatButton(Orvel::Widget_PushButton* model, int id, int index,
+                                                              const Orvel::Vector2& step, const std::string& text,
+                                                              const std::string& texture,
+                                                              const std::string& highlightTexture, bool requireText,
+                                                              bool localize)
+{
+    if (model == nullptr)
+        return nullptr;
+    return GameSettings::copyAndFormatButton(*model, id, index, step, text, texture, highlightTexture, requireText,
+                                             localize)
+        .release();
+}
+
+Orvel::Widget_PushButton* ScreenSettings::copyAndFormatButton(Orvel::Widget_PushButton* model, int id,
+                                                              const Orvel::Vector2& offset, const std::string& texture,
+                                                              const std::string& highlightTexture)
+{
+    return copyAndFormatButton(model, id, 1, offset, std::string(), texture, highlightTexture, false, false);
+}
+
 } // namespace Dadez

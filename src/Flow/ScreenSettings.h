@@ -70,6 +70,16 @@ public:
                                                    bool localize);
     static Orvel::Widget_Label* copyAndFormatLabel(Orvel::Widget_Label* model, int id, const Orvel::Vector2& offset,
                                                    const std::string& text, const std::string& texture);
+    // A copy of a template button moved by step x index, with its two textures and its text (fitted);
+    // none when `requireText` is set and the text is empty. The short form sets no text.
+    static Orvel::Widget_PushButton* copyAndFormatButton(Orvel::Widget_PushButton* model, int id, int index,
+                                                         const Orvel::Vector2& step, const std::string& text,
+                                                         const std::string& texture,
+                                                         const std::string& highlightTexture, bool requireText,
+                                                         bool localize);
+    static Orvel::Widget_PushButton* copyAndFormatButton(Orvel::Widget_PushButton* model, int id,
+                                                         const Orvel::Vector2& offset, const std::string& texture,
+                                                         const std::string& highlightTexture);
 
     // The screen factor 1 + min(1, (W - 320) / 448) for a screen width W above 320, else 1.
     static float screenFactor();
