@@ -55,6 +55,7 @@ void CloudTracker::reset()
             clouds.mParticles[i].mPool = nullptr;
     mCloudCount = 0;
     mLastCloudIndex = -1;
+    mFullLogged = false;
 }
 
 void CloudTracker::update(float dt)
@@ -129,8 +130,14 @@ Cloud* CloudTracker::_openCloud()
     const int index = mLastCloudIndex + 1;
     if (index >= slotCount())
     {
-        Orvel::Logger::printf("Fluids", Orvel::Logger::LS_WARN,
-                              "CloudTracker::joinCloudRecords() - all %d cloud slots in use\n", slotCount());
+        // The new cloud is dropped for this step (its particles stay without a cloud); said once a step.
+        if (!mFullLogged)
+            Orvel::Logger::printf("Fluids", Orvel::Logger::LS_WARN,
+                                  "CloudTracker::joinCloudRecords() - all %d cloud slots in use; further clouds "
+                                  "of this step are dropped\n",
+                                  slotCount());
+        mFullLogged = true;
+        ++mDroppedClouds;
         return nullptr;
     }
     mLastCloudIndex = index;

@@ -56,6 +56,9 @@ public:
     NeighborTest mNeighborTest;
     int mCloudCount = 0;
     int mLastCloudIndex = -1;
+    // Clouds dropped because every slot was taken (since the tracker was made).
+    int mDroppedClouds = 0;
+    bool mFullLogged = false;
 
 private:
     Cloud* _openCloud();

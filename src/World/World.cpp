@@ -281,7 +281,8 @@ void World::_makeFluidSimulation()
     mDeleteList.clear();
     mFluidSimulation = std::make_unique<FluidSimulation>(mParticleCapacity, mGameBounds, mLevelBounds);
     // A particle removed through the solver no longer awaits deletion here.
-    mFluidSimulation->mParticleRemovedHook = [this](FluidParticle& particle) { std::erase(mDeleteList, &particle); };
+    mFluidSimulation->mParticleRemovedHook = [this](FluidParticle& particle) { _forgetParticle(particle); };
+    _registerFluidReactions();
     mCloudTracker.mSimulation = mFluidSimulation.get();
     mObjectFluids = std::make_unique<SolverObjectFluids>(*mFluidSimulation);
     // Particles objects take from clouds are deleted with the others at the end of the frame.
@@ -343,6 +344,7 @@ void World::loadLevelDone()
     {
         mCloudTracker.reset();
         mCloudTracker.detectCloudPools();
+        _readyReactionsForLevel();
     }
     if (!mLevelRequirements.empty())
         mGameState->setAdditionalRequirements(mLevelRequirements);

@@ -25,6 +25,7 @@
 #include "World/GameState.h"
 #include "World/Grid.h"
 #include "World/LevelFile.h"
+#include "World/WorldLoopSound.h"
 #include "World/WorldObject.h"
 #include "World/WorldTypes.h"
 
@@ -252,10 +253,22 @@ public:
         int touchId = 0;
         Orvel::Vector2 position;
         Orvel::Vector2 previousPosition;
+        int rainColumns[3] = {0, 1, 2}; // a tap on a cloud: the order of its three drops
+    };
+    enum TouchOwnerKind : int
+    {
+        TO_None = 0,
+        TO_Object = 1,
+        TO_Cloud = 2
+    };
+    struct TouchOwner
+    {
+        int kind = TO_None;
+        WorldObject* object = nullptr; // only for TO_Object
     };
     bool mTouchesAllowed = true;
     std::vector<TouchEvent> mTouchEvents;
-    std::map<int, WorldObject*> mTouchOwners; // null: the finger cuts
+    std::map<int, TouchOwner> mTouchOwners;
     int mCutStrokeCount = 0;
     bool mStrokeCut = false;
     bool mPlayerInteracted = false;
@@ -269,6 +282,146 @@ public:
     // Strips.
     EdgeStrips mStrips;
     int mStripOverflows = 0;
+
+    // Touch routing, rain, fluid reactions, object contact, pools and temperature.
+    // -- touch routing --
+    // Handed by address to mTouchListener for every processed touch event.
+    struct TouchListenerRecord
+    {
+        int touchId = 0;
+        int kind = 0; // 0 down, 1 moved, 2 up
+        Orvel::Vector2 from;
+        Orvel::Vector2 to;
+        bool owned = false;
+        bool onCloud = false;
+        int objectKind = -1;
+    };
+    struct MagnetInfo
+    {
+        float radius = 0.0f;
+        Orvel::Vector2 position;
+    };
+    Orvel::SharedPtr<Orvel::Callback> mTouchListener;
+    std::map<int, float> mTouchTravel;
+    std::vector<MagnetInfo> mCloudWaterMagnets;
+    int mCutTouchId = -1;
+    bool mTouchStartedOnCloud = false;
+    // Told of every sound the world asks for (tests read them back).
+    WorldSoundListener mSoundListener;
+    WorldLoopSound mDigLoop{1, &mSoundListener};
+    WorldLoopSound mRainLoop{605, &mSoundListener};
+    // Owner of a finger at a position: TO_None, TO_Object (the object is stored) or TO_Cloud.
+    int _getTouchOwnerForPos(const Orvel::Vector2& pos, WorldObject*& object);
+    void _bounceCloud(const TouchEvent& event);
+    bool hasFluidInTutorialCloud();
+    void _playSound(int group);
+    // The first particle of the fluid binning cell at a position, or null.
+    FluidParticle* _firstParticleInCell(const Orvel::Vector2& pos) const;
+    // The live cloud of this step that a particle belongs to, or null.
+    Cloud* _liveCloudOf(const FluidParticle* particle);
+    // Recomputes and stores how much of a collectible the terrain still covers.
+    void _collectibleIsRevealedCheck(WorldObject* collectible);
+
+    // -- rain from a touched cloud --
+    struct NoReabsorbData
+    {
+        float timer = 0.0f;
+        Cloud* cloud = nullptr;
+    };
+    struct TouchEventById
+    {
+        bool operator()(const TouchEvent& a, const TouchEvent& b) const { return a.touchId < b.touchId; }
+    };
+    static constexpr int RECENT_DROPS = 5;
+    float mRainThrottle = 0.0f;
+    int mRainColumn = 0;
+    FluidParticle* mRecentDrops[RECENT_DROPS] = {};
+    int mRecentDropNext = 0;
+    bool mRained = true;
+    bool mRainFromStoredParticle = false;
+    FluidParticle* mRainParticle = nullptr;
+    std::map<FluidParticle*, NoReabsorbData> mNoReabsorb;
+    float mNoReabsorbTimeout = 2.0f;
+    bool mThrowOutLock = false;
+    float mThrowOutTimer = 0.0f;
+    bool mTapLock = false;
+    float mTapTimer = 0.0f;
+    std::map<TouchEvent, int, TouchEventById> mTapSequences;
+    float mTapSequenceTimer = 0.0f;
+    bool _rainAtTouchX(TouchEvent event, float dt, bool moving, int column);
+    void _generateRandomTapSequenceForRain(TouchEvent& event);
+    float _findLowestParticleWithinThresholdOfTouchX(FluidPool* pool, unsigned unused, float x, float threshold);
+    void _advanceRainTimers(float dt);
+
+    // -- fluid pair reactions, pools and clouds --
+    int mAcidHitCount = 0;
+    bool mAcidBurnRequest = false;
+    bool mAcidSoundArmed = true;
+    float mAcidSoundTimer = 1.0f;
+    bool mWhooshArmed = true;
+    float mWhooshTimer = 2.5f;
+    std::vector<FluidParticle*> mAnnihilationList;
+    float mAnnihilationTimer = 0.0f;
+    int mCloudCountAtLoad = 0;
+    std::map<FluidParticle*, int> mAcidHits; // acid particles' hits on clouds
+    void _registerFluidReactions();
+    void _fluidCollisionCallback_CloudVsCloud(void* data);
+    void _fluidCollisionCallback_CloudWaterVsCloud(void* data);
+    void _fluidCollisionCallback_WaterVsCloud(void* data);
+    void _fluidCollisionCallback_AcidVsCloud(void* data);
+    void _fluidCollisionCallback_CloudWaterVsAcid(void* data);
+    void _fluidCollisionCallback_WaterVsAcidWater(void* data);
+    void _annihilateCloudCallback(void* data);
+    void _updateCloudWaterMagnet(float step, const Orvel::Vector2& position, float radius);
+    void redistributeCloudPoolSizes(bool force);
+    void goExplosion(const Orvel::Vector2& pos, float, float, bool, bool) { (void)pos; }
+    // Start of a step: the annihilation of a bonus level, the acid sound and whoosh re-arming.
+    void _advanceReactionTimers(float step);
+    // After the object pass: the acid-marked particles of clouds no longer burning go.
+    void _removeAcidMarkedCloudParticles();
+    // After the objects: magnets pull their clouds' water, fresh drops' timers run down.
+    void _updateCloudsAndDrops(float step);
+    // A particle the solver removed leaves the world's lists.
+    void _forgetParticle(FluidParticle& particle);
+    // One acid hit on a cloud or its water: effects, the acid particle's strength, the counters.
+    void _acidHit(FluidParticle& acid, Cloud* cloud, bool drainCloud);
+    bool _puffSizesStillFit(const Cloud& cloud) const;
+    // Counters, lists and settings of the reactions and the rain, when a level has loaded.
+    void _readyReactionsForLevel();
+
+    // -- particles against objects --
+    bool mVacuumCloudRequest = false;
+    bool mVacuumDrinkRequest = false;
+    void addParticleToDeleteList(FluidParticle* particle);
+    void deleteAllParticlesInDeleteList();
+    // The effects of a switch that consumed water or acid at a position.
+    void _switchTookParticle(InteractiveObject& object, const Orvel::Vector2& position, int fluid);
+
+    // -- pool temperature --
+    enum TempChange : int
+    {
+        TC_Heat = 0,
+        TC_Cool = 1,
+        TC_Reset = 2
+    };
+    enum PoolParticleMovement : int
+    {
+        PPM_Random = 0,
+        PPM_Outward = 1,
+        PPM_Inward = 2,
+        PPM_SwirlLeft = 3,
+        PPM_SwirlRight = 4,
+        PPM_Inherit = 5
+    };
+    void changePoolTemperature(FluidParticle& particle, TempChange change, float hScale, bool unused);
+    void _addParticleAndNeighbors(FluidParticle& particle, float hScale, std::vector<FluidParticle*>& pool,
+                                  FluidParticleSet& set, IndexGrid<MaterialInfo>* grid);
+    bool isParticleNeighboring(IndexGrid<MaterialInfo>* grid, const FluidParticle& a, const FluidParticle& b,
+                               float maxDistanceSquared) const;
+    void _addParticlesOverPool(FluidParticle& particle, const std::vector<FluidParticle*>& pool, int firstTexture,
+                               int lastTexture, float chance, PoolParticleMovement movement, float speed,
+                               float lifeMin, float lifeMax, float spinMin, float spinMax, float sizeMin,
+                               float sizeMax, float endMin, float endMax);
 
 private:
     void _resetForLoad();
@@ -301,7 +454,7 @@ private:
                                const GridCell& last);
     bool _expandTunnel(IndexGrid<MaterialInfo>* grid, const GridCell& cell, int direction);
     void _removeFilledCell(IndexGrid<MaterialInfo>* grid, const GridCell& cell);
-    void _processTouchEvents();
+    void _processTouchEvents(float dt);
     void _updateObjects(float step);
     void _splash(const Orvel::Vector2& position, const Orvel::Vector2& offset);
     void _applySegment(FluidParticle& particle, const MaterialInfo& segmentCell);

@@ -107,13 +107,24 @@ void World::_applyTemperature(FluidParticle& particle, const MaterialInfo& k)
         return;
     const bool ice
         = k.material == WorldDefs::MT_Ice || (k.collisionStatus == CS_Edge && k.edgeMaterial == WorldDefs::MT_Ice);
-    if (!ice || !(particle.mVelocity.length() < VEL_THRESHOLD_COOLING))
-        return;
-    particle.mTemperature -= TEMP_INCREMENT;
-    if (mGameState)
-        mGameState->_notifySteamTouchedIce();
-    if (particle.mTemperature <= -TEMP_THRESHOLD || particle.mFluidType == WorldDefs::FT_Steam)
-        particle.mTemperature = 0.0f;
+    const bool coal
+        = k.material == WorldDefs::MT_Coal || (k.collisionStatus == CS_Edge && k.edgeMaterial == WorldDefs::MT_Coal);
+    const bool slow = particle.mVelocity.length() < VEL_THRESHOLD_COOLING;
+    if (ice && slow)
+    {
+        particle.mTemperature -= TEMP_INCREMENT;
+        if (mGameState)
+            mGameState->_notifySteamTouchedIce();
+        if (particle.mTemperature <= -TEMP_THRESHOLD || particle.mFluidType == WorldDefs::FT_Steam)
+        {
+            particle.mTemperature = 0.0f;
+            changePoolTemperature(particle, TC_Cool, WorldDefs::POOL_H_SCALE_STANDARD, true);
+        }
+    }
+    else if (!ice && coal && slow)
+    {
+        changePoolTemperature(particle, TC_Heat, WorldDefs::POOL_H_SCALE_STANDARD, true);
+    }
 }
 
 void World::_limitParticleMotion()
@@ -141,8 +152,10 @@ void World::_resolveParticleCollisions()
         {
             if (fluid == WorldDefs::FT_CloudWater)
             {
-                // Held by clouds (their own grid), not by the terrain; water that has fallen out of
-                // the level's sides or bottom is gone.
+                // Held by clouds, not by the terrain: water its cloud holds stays wherever the cloud
+                // drifts; loose cloud water that has fallen out of the level's sides or bottom is gone.
+                if (_liveCloudOf(&p) != nullptr)
+                    return;
                 if (!level.contains(Orvel::Vector2(p.mPos.x, std::min(p.mPos.y, level.mMax.y))))
                     mFluidSimulation->removeParticle(p);
                 return;

@@ -15,11 +15,15 @@ void World::preUpdate(float dt)
 {
     if (mLoadState != LS_Loaded)
         return;
+    mDigLoop.update(dt);
+    mRainLoop.update(dt);
+    mCloudWaterMagnets.clear();
     if (mFluidSimulation)
         mFluidSimulation->updatePerFrame(dt);
     if (mVisBlockDirty)
         std::fill(mVisBlockDirty->mData, mVisBlockDirty->mData + mVisBlockDirty->mCount, 0);
-    _processTouchEvents();
+    _advanceRainTimers(dt);
+    _processTouchEvents(dt);
     for (const auto& object : mObjects)
         object->preUpdate(dt);
 }
@@ -29,6 +33,7 @@ void World::update(float step)
     if (mLoadState != LS_Loaded)
         return;
     mStepTime += step;
+    _advanceReactionTimers(step);
     mCloudTracker.reset();
     mFluidSimulation->update(step);
     mCloudTracker.update(step);
@@ -39,7 +44,9 @@ void World::update(float step)
         _resolveParticleCollisions();
     }
     _resolveObjectCollisions();
+    _removeAcidMarkedCloudParticles();
     _updateObjects(step);
+    _updateCloudsAndDrops(step);
     mSplashTimer += step;
     mGameState->update(step);
 }
@@ -50,48 +57,9 @@ void World::postUpdate(float dt)
     mFailedObjects.clear();
     if (mLoadState != LS_Loaded)
         return;
-    // Removing a particle drops it from the list through the solver's hook: take the list first.
-    const std::vector<FluidParticle*> doomed = std::move(mDeleteList);
-    mDeleteList.clear();
-    for (FluidParticle* p : doomed)
-        mFluidSimulation->removeParticle(*p);
+    deleteAllParticlesInDeleteList();
+    redistributeCloudPoolSizes(false);
     createPolygonsForGrid(mMaterialGrid.get());
-}
-
-void World::_resolveObjectCollisions()
-{
-    if (!mFluidSimulation || !mObjectFluids)
-        return;
-    std::vector<FluidParticle*> consumedParticles;
-    for (const auto& record : mObjects)
-    {
-        InteractiveObject* object = record->mObject.get();
-        if (object == nullptr || record->mDestroyed || !object->fluidsCollide() || object->getShapes().empty())
-            continue;
-        _forEachLiveParticle(
-            [&](FluidParticle& p, int)
-            {
-                int shape = -1;
-                if (p.mConsumed || !object->contains(p.mPos, shape))
-                    return;
-                mObjectFluids->setTouchingParticle(&p);
-                ObjectParticle view = objectParticleOf(p);
-                bool consumed = false;
-                object->particleHasCollided(*mObjectFluids, view, shape, consumed);
-                if (consumed && p.mAlive)
-                {
-                    p.mConsumed = true;
-                    consumedParticles.push_back(&p);
-                }
-            });
-    }
-    mObjectFluids->setTouchingParticle(nullptr);
-    for (FluidParticle* p : consumedParticles)
-    {
-        p->mConsumed = false;
-        if (p->mAlive)
-            mFluidSimulation->removeParticle(*p);
-    }
 }
 
 void World::_updateObjects(float step)
@@ -114,8 +82,8 @@ void World::_updateObjects(float step)
         gone->mChildren.clear();
         for (auto& [id, owner] : mTouchOwners)
         {
-            if (owner == gone)
-                owner = nullptr;
+            if (owner.object == gone)
+                owner = TouchOwner();
         }
         for (const auto& other : mObjects)
         {
@@ -128,54 +96,6 @@ void World::_updateObjects(float step)
                                       [&](const std::unique_ptr<WorldObject>& o) { return o.get() == gone; }),
                        mObjects.end());
     }
-}
-
-void World::handleTouchDown(int touchId, const Orvel::Vector2& pos)
-{
-    if (mTouchesAllowed)
-        mTouchEvents.push_back({0, touchId, pos, pos});
-}
-
-void World::handleTouchMoved(int touchId, const Orvel::Vector2& pos, const Orvel::Vector2& prevPos)
-{
-    if (mTouchesAllowed)
-        mTouchEvents.push_back({1, touchId, pos, prevPos});
-}
-
-void World::handleTouchUp(int touchId, const Orvel::Vector2& pos)
-{
-    if (mTouchesAllowed)
-        mTouchEvents.push_back({2, touchId, pos, pos});
-}
-
-void World::_processTouchEvents()
-{
-    for (const TouchEvent& event : mTouchEvents)
-    {
-        if (event.kind == 2)
-        {
-            if (mTouchOwners.erase(event.touchId) == 0)
-                continue;
-            if (mStrokeCut)
-                ++mCutStrokeCount;
-            mStrokeCut = false;
-            if (mGameState)
-                mGameState->_notifyTouch();
-            continue;
-        }
-        if (event.kind == 1 && mTouchOwners.count(event.touchId) == 0)
-            continue;
-        mTouchOwners[event.touchId] = nullptr;
-        const std::vector<int> cut
-            = _clearMaterialInCapsule(mMaterialGrid.get(), event.previousPosition, event.position);
-        if (!cut.empty())
-        {
-            mStrokeCut = true;
-            mPlayerInteracted = true;
-            mDirtDrawn = true;
-        }
-    }
-    mTouchEvents.clear();
 }
 
 std::vector<int> World::_clearMaterialInCapsule(IndexGrid<MaterialInfo>* grid, const Orvel::Vector2& a,
@@ -229,7 +149,26 @@ std::vector<int> World::_clearMaterialInCapsule(IndexGrid<MaterialInfo>* grid, c
         }
     }
     if (effects && cutAny)
+    {
         ++mCutEffects;
+        if (a == b)
+            _playSound(0);
+        else if (mDigLoop.isStopped())
+            mDigLoop.play(1.0f);
+        else if (mDigLoop.isPaused())
+            mDigLoop.resume();
+    }
+    else if (effects && mDigLoop.isPlaying())
+    {
+        mDigLoop.pause();
+    }
+    const Orvel::AABB cutBox(mGrid->getCellPos(GridCell(c0, r1)), mGrid->getCellPos(GridCell(c1, r0)));
+    for (const auto& object : mObjects)
+    {
+        if (object->mObject && object->mObject->getInteractiveType() == IT_Collectible
+            && object->mObject->getBounds().intersects(cutBox))
+            _collectibleIsRevealedCheck(object.get());
+    }
     return cleared;
 }
 
