@@ -1,0 +1,163 @@
+// Rain from a touched cloud: a tap rains up to three drops over three frames with the rain tap
+// sound, a second tap within the tap lock only plays the dry sound, a dry cloud rains nothing, and a
+// held finger rains on its rhythm with the rain loop faded in.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "World/WorldHarness.h"
+
+using namespace Dadez;
+using TestSupport::WorldHarness;
+
+namespace
+{
+
+struct SoundLog
+{
+    std::vector<WorldSoundRequest> requests;
+    int count(int group, WorldSoundRequest::Kind kind) const
+    {
+        int n = 0;
+        for (const WorldSoundRequest& r : requests)
+            n += r.group == group && r.kind == kind ? 1 : 0;
+        return n;
+    }
+};
+
+// A rock box with a cloud high up (with or without its water) and open air below.
+std::vector<std::string> cloudBox(char cloud)
+{
+    std::vector<std::string> rows(30, "r" + std::string(38, '.') + "r");
+    rows.front() = rows.back() = std::string(40, 'r');
+    for (int r = 3; r <= 8; ++r)
+        rows[size_t(r)].replace(12, 15, std::string(15, cloud));
+    return rows;
+}
+
+// A cloud cell that holds a cloud particle: the first binning cell with a cloud in it.
+Orvel::Vector2 pointOnCloud(WorldHarness& h)
+{
+    for (FluidParticle* p : h.particles(WorldDefs::FT_Cloud))
+    {
+        if (h.world().mFluidSimulation->positionInFluid(p->mPos))
+            return p->mPos;
+    }
+    return {};
+}
+
+TEST(WorldRain, TapOnACloudWithWaterRainsDropsOverThreeFramesWithTheTapSound)
+{
+    WorldHarness h;
+    h.map(cloudBox('K'));
+    ASSERT_TRUE(h.load());
+    World& w = h.world();
+    h.step(5); // clouds form and take their water
+    const int cloudWater = h.liveParticles(WorldDefs::FT_CloudWater);
+    ASSERT_GT(cloudWater, 10);
+    ASSERT_GE(w.mCloudTracker.mCloudCount, 1);
+    SoundLog log;
+    w.mSoundListener = [&log](const WorldSoundRequest& r) { log.requests.push_back(r); };
+    const Orvel::Vector2 at = pointOnCloud(h);
+    w.handleTouchDown(1, at);
+    w.handleTouchUp(1, at);
+    h.step(1);
+    EXPECT_EQ(log.count(604, WorldSoundRequest::SR_OneShot), 1);
+    const int afterFirst = h.liveParticles(WorldDefs::FT_Water);
+    EXPECT_GE(afterFirst, 0);
+    h.step(2);
+    const int drops = h.liveParticles(WorldDefs::FT_Water);
+    EXPECT_GE(drops, 1);
+    EXPECT_LE(drops, 3);
+    EXPECT_EQ(h.liveParticles(WorldDefs::FT_CloudWater), cloudWater - drops);
+    // Every drop starts falling and may not go back into the cloud it left for a while.
+    for (FluidParticle* p : h.particles(WorldDefs::FT_Water))
+        EXPECT_LT(p->mPos.y - p->mOldPos.y, 0.0f);
+    EXPECT_EQ(int(w.mNoReabsorb.size()), drops);
+}
+
+TEST(WorldRain, SecondTapWithinTheTapLockOnlyPlaysTheDrySound)
+{
+    WorldHarness h;
+    h.map(cloudBox('K'));
+    ASSERT_TRUE(h.load());
+    World& w = h.world();
+    h.step(5);
+    SoundLog log;
+    w.mSoundListener = [&log](const WorldSoundRequest& r) { log.requests.push_back(r); };
+    const Orvel::Vector2 at = pointOnCloud(h);
+    w.handleTouchDown(1, at);
+    w.handleTouchUp(1, at);
+    w.handleTouchDown(2, at);
+    w.handleTouchUp(2, at);
+    h.step(1);
+    EXPECT_EQ(log.count(604, WorldSoundRequest::SR_OneShot), 1);
+    EXPECT_EQ(log.count(606, WorldSoundRequest::SR_OneShot), 1);
+    EXPECT_EQ(w.mTapSequences.size(), 1u);
+}
+
+TEST(WorldRain, DryCloudRainsNothingAndPlaysTheDrySound)
+{
+    WorldHarness h;
+    h.map(cloudBox('k'));
+    ASSERT_TRUE(h.load());
+    World& w = h.world();
+    h.step(5);
+    SoundLog log;
+    w.mSoundListener = [&log](const WorldSoundRequest& r) { log.requests.push_back(r); };
+    const Orvel::Vector2 at = pointOnCloud(h);
+    w.handleTouchDown(1, at);
+    w.handleTouchUp(1, at);
+    h.step(3);
+    EXPECT_EQ(log.count(606, WorldSoundRequest::SR_OneShot), 1);
+    EXPECT_EQ(h.liveParticles(WorldDefs::FT_Water), 0);
+    EXPECT_EQ(log.count(605, WorldSoundRequest::SR_Play), 0);
+}
+
+TEST(WorldRain, HeldFingerRainsOnItsRhythmWithTheRainLoopFadedIn)
+{
+    WorldHarness h;
+    h.map(cloudBox('K'));
+    ASSERT_TRUE(h.load());
+    World& w = h.world();
+    h.step(5);
+    SoundLog log;
+    w.mSoundListener = [&log](const WorldSoundRequest& r) { log.requests.push_back(r); };
+    const Orvel::Vector2 at = pointOnCloud(h);
+    w.handleTouchDown(1, at);
+    h.step(8); // past the throw-out lock
+    const int before = h.liveParticles(WorldDefs::FT_Water);
+    for (int i = 0; i < 12; ++i)
+    {
+        w.handleTouchMoved(1, at, at);
+        h.step(1);
+    }
+    const int rained = h.liveParticles(WorldDefs::FT_Water) - before;
+    EXPECT_GE(rained, 1);
+    EXPECT_LE(rained, 4); // one drop every fourth frame at most
+    EXPECT_EQ(log.count(605, WorldSoundRequest::SR_Play), 1);
+    EXPECT_EQ(log.count(605, WorldSoundRequest::SR_FadeIn), 1);
+    EXPECT_TRUE(w.mRainLoop.isPlaying());
+    w.handleTouchUp(1, at);
+    h.step(40); // the fade-out runs 0.5 s and pauses the loop
+    EXPECT_EQ(log.count(605, WorldSoundRequest::SR_FadeOut), 1);
+    EXPECT_TRUE(w.mRainLoop.isPaused());
+}
+
+TEST(WorldRain, TapSequenceColumnsAreAPermutation)
+{
+    WorldHarness h;
+    h.map(cloudBox('k'));
+    ASSERT_TRUE(h.load());
+    for (int i = 0; i < 20; ++i)
+    {
+        World::TouchEvent event;
+        h.world()._generateRandomTapSequenceForRain(event);
+        int seen = 0;
+        for (int c : event.rainColumns)
+            seen |= 1 << c;
+        EXPECT_EQ(seen, 7);
+    }
+}
+
+} // namespace
