@@ -6,24 +6,14 @@
 #include <vector>
 
 #include "World/WorldHarness.h"
+#include "World/WorldSoundLog.h"
 
 using namespace Dadez;
 using TestSupport::WorldHarness;
+using TestSupport::WorldSoundLog;
 
 namespace
 {
-
-struct SoundLog
-{
-    std::vector<WorldSoundRequest> requests;
-    int count(int group, WorldSoundRequest::Kind kind) const
-    {
-        int n = 0;
-        for (const WorldSoundRequest& r : requests)
-            n += r.group == group && r.kind == kind ? 1 : 0;
-        return n;
-    }
-};
 
 // A rock box with a cloud high up (with or without its water) and open air below.
 std::vector<std::string> cloudBox(char cloud)
@@ -33,6 +23,16 @@ std::vector<std::string> cloudBox(char cloud)
     for (int r = 3; r <= 8; ++r)
         rows[size_t(r)].replace(12, 15, std::string(15, cloud));
     return rows;
+}
+
+// Loads the cloud box and lets its clouds form and take their water.
+bool loadCloudBox(WorldHarness& h, char cloud)
+{
+    h.map(cloudBox(cloud));
+    if (!h.load())
+        return false;
+    h.step(5);
+    return true;
 }
 
 // A cloud cell that holds a cloud particle: the first binning cell with a cloud in it.
@@ -49,15 +49,12 @@ Orvel::Vector2 pointOnCloud(WorldHarness& h)
 TEST(WorldRain, TapOnACloudWithWaterRainsDropsOverThreeFramesWithTheTapSound)
 {
     WorldHarness h;
-    h.map(cloudBox('K'));
-    ASSERT_TRUE(h.load());
-    World& w = h.world();
-    h.step(5); // clouds form and take their water
+    ASSERT_TRUE(loadCloudBox(h, 'K'));
+    World& w = h.world(); // clouds form and take their water
     const int cloudWater = h.liveParticles(WorldDefs::FT_CloudWater);
     ASSERT_GT(cloudWater, 10);
     ASSERT_GE(w.mCloudTracker.mCloudCount, 1);
-    SoundLog log;
-    w.mSoundListener = [&log](const WorldSoundRequest& r) { log.requests.push_back(r); };
+    WorldSoundLog log(w);
     const Orvel::Vector2 at = pointOnCloud(h);
     w.handleTouchDown(1, at);
     w.handleTouchUp(1, at);
@@ -79,12 +76,9 @@ TEST(WorldRain, TapOnACloudWithWaterRainsDropsOverThreeFramesWithTheTapSound)
 TEST(WorldRain, SecondTapWithinTheTapLockOnlyPlaysTheDrySound)
 {
     WorldHarness h;
-    h.map(cloudBox('K'));
-    ASSERT_TRUE(h.load());
+    ASSERT_TRUE(loadCloudBox(h, 'K'));
     World& w = h.world();
-    h.step(5);
-    SoundLog log;
-    w.mSoundListener = [&log](const WorldSoundRequest& r) { log.requests.push_back(r); };
+    WorldSoundLog log(w);
     const Orvel::Vector2 at = pointOnCloud(h);
     w.handleTouchDown(1, at);
     w.handleTouchUp(1, at);
@@ -99,12 +93,9 @@ TEST(WorldRain, SecondTapWithinTheTapLockOnlyPlaysTheDrySound)
 TEST(WorldRain, DryCloudRainsNothingAndPlaysTheDrySound)
 {
     WorldHarness h;
-    h.map(cloudBox('k'));
-    ASSERT_TRUE(h.load());
+    ASSERT_TRUE(loadCloudBox(h, 'k'));
     World& w = h.world();
-    h.step(5);
-    SoundLog log;
-    w.mSoundListener = [&log](const WorldSoundRequest& r) { log.requests.push_back(r); };
+    WorldSoundLog log(w);
     const Orvel::Vector2 at = pointOnCloud(h);
     w.handleTouchDown(1, at);
     w.handleTouchUp(1, at);
@@ -117,12 +108,9 @@ TEST(WorldRain, DryCloudRainsNothingAndPlaysTheDrySound)
 TEST(WorldRain, HeldFingerRainsOnItsRhythmWithTheRainLoopFadedIn)
 {
     WorldHarness h;
-    h.map(cloudBox('K'));
-    ASSERT_TRUE(h.load());
+    ASSERT_TRUE(loadCloudBox(h, 'K'));
     World& w = h.world();
-    h.step(5);
-    SoundLog log;
-    w.mSoundListener = [&log](const WorldSoundRequest& r) { log.requests.push_back(r); };
+    WorldSoundLog log(w);
     const Orvel::Vector2 at = pointOnCloud(h);
     w.handleTouchDown(1, at);
     h.step(8); // past the throw-out lock

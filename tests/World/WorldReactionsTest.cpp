@@ -20,6 +20,16 @@ std::vector<std::string> emptyBox()
     return rows;
 }
 
+// The empty box loaded without gravity, so that placed particles stay where they are put.
+bool loadStillBox(WorldHarness& h)
+{
+    h.map(emptyBox());
+    if (!h.load())
+        return false;
+    h.world().setAccelerometer(Orvel::Vector2(0.0f, 0.0f));
+    return true;
+}
+
 FluidParticle* place(World& w, int fluid, const Orvel::Vector2& pos)
 {
     return w.mFluidSimulation->addParticle(fluid, WorldDefs::particleMass(fluid), pos, 0.0f);
@@ -42,10 +52,8 @@ TEST_P(WorldPairReaction, TouchingPairBecomesWhatItsReactionMakes)
 {
     const PairCase& c = GetParam();
     WorldHarness h;
-    h.map(emptyBox());
-    ASSERT_TRUE(h.load());
+    ASSERT_TRUE(loadStillBox(h));
     World& w = h.world();
-    w.setAccelerometer(Orvel::Vector2(0.0f, 0.0f)); // no gravity: the pair stays where it is put
     const Orvel::Vector2 centre = h.centreOf({15, 12});
     ASSERT_NE(place(w, c.first, centre), nullptr);
     ASSERT_NE(place(w, c.second, centre + Orvel::Vector2(0.4f, 0.0f)), nullptr);
@@ -66,10 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(WorldReactions, CloudWaterJoinsItsCloudAndIsHeldWhereverTheCloudIs)
 {
     WorldHarness h;
-    h.map(emptyBox());
-    ASSERT_TRUE(h.load());
+    ASSERT_TRUE(loadStillBox(h));
     World& w = h.world();
-    w.setAccelerometer(Orvel::Vector2(0.0f, 0.0f));
     const Orvel::Vector2 centre = h.centreOf({15, 12});
     FluidParticle* cloud = place(w, WorldDefs::FT_Cloud, centre);
     place(w, WorldDefs::FT_Cloud, centre + Orvel::Vector2(1.0f, 0.0f));
@@ -96,10 +102,8 @@ TEST(WorldReactions, CloudWaterJoinsItsCloudAndIsHeldWhereverTheCloudIs)
 TEST(WorldReactions, AcidBurnsACloudAndIsSpentAfterTwoHits)
 {
     WorldHarness h;
-    h.map(emptyBox());
-    ASSERT_TRUE(h.load());
+    ASSERT_TRUE(loadStillBox(h));
     World& w = h.world();
-    w.setAccelerometer(Orvel::Vector2(0.0f, 0.0f));
     const Orvel::Vector2 centre = h.centreOf({15, 12});
     for (int i = 0; i < 4; ++i)
         place(w, WorldDefs::FT_Cloud, centre + Orvel::Vector2(0.6f * float(i), 0.0f));
@@ -117,10 +121,8 @@ TEST(WorldReactions, AcidBurnsACloudAndIsSpentAfterTwoHits)
 TEST(WorldReactions, TenFreshCloudParticlesAreDealtTheirPuffSizes)
 {
     WorldHarness h;
-    h.map(emptyBox());
-    ASSERT_TRUE(h.load());
+    ASSERT_TRUE(loadStillBox(h));
     World& w = h.world();
-    w.setAccelerometer(Orvel::Vector2(0.0f, 0.0f));
     const Orvel::Vector2 centre = h.centreOf({10, 12});
     for (int i = 0; i < 10; ++i)
         place(w, WorldDefs::FT_Cloud, centre + Orvel::Vector2(0.5f * float(i), 0.0f))->mTargetSize
@@ -149,11 +151,9 @@ TEST(WorldReactions, CloudSlotsAreBoundedAndAFurtherCloudIsDropped)
         ~SlotLimit() { CloudTracker::MAXIMUM_CLOUD_POOLS = saved; }
     } limit;
     WorldHarness h;
-    h.map(emptyBox());
-    ASSERT_TRUE(h.load());
+    ASSERT_TRUE(loadStillBox(h));
     World& w = h.world();
     ASSERT_EQ(w.mCloudTracker.slotCount(), 1);
-    w.setAccelerometer(Orvel::Vector2(0.0f, 0.0f));
     for (float x : {-8.0f, 8.0f})
     {
         place(w, WorldDefs::FT_Cloud, Orvel::Vector2(x, 0.0f));

@@ -6,29 +6,14 @@
 #include <vector>
 
 #include "World/WorldHarness.h"
+#include "World/WorldSoundLog.h"
 
 using namespace Dadez;
 using TestSupport::WorldHarness;
+using TestSupport::WorldSoundLog;
 
 namespace
 {
-
-struct SoundLog
-{
-    std::vector<WorldSoundRequest> requests;
-    int count(int group, WorldSoundRequest::Kind kind) const
-    {
-        int n = 0;
-        for (const WorldSoundRequest& r : requests)
-            n += r.group == group && r.kind == kind ? 1 : 0;
-        return n;
-    }
-};
-
-void listen(World& w, SoundLog& log)
-{
-    w.mSoundListener = [&log](const WorldSoundRequest& r) { log.requests.push_back(r); };
-}
 
 struct TouchLog
 {
@@ -49,8 +34,7 @@ TEST(WorldTouch, TapOnDirtCutsAndPlaysTheTapSoundOnceWithoutTheDigLoop)
     WorldHarness h;
     h.map(dirtOverRock());
     ASSERT_TRUE(h.load());
-    SoundLog log;
-    listen(h.world(), log);
+    WorldSoundLog log(h.world());
     h.tap({10, 5});
     h.step(3);
     EXPECT_EQ(h.material(10, 5), WorldDefs::MT_Empty);
@@ -66,8 +50,7 @@ TEST(WorldTouch, DragStartsTheDigLoopOnceAndPausesItWhenTheFingerStopsCutting)
     h.map(dirtOverRock());
     ASSERT_TRUE(h.load());
     World& w = h.world();
-    SoundLog log;
-    listen(w, log);
+    WorldSoundLog log(w);
     // Down on dirt (a tap cut), then four moves through dirt, frame by frame.
     w.handleTouchDown(1, h.centreOf({3, 5}));
     h.step(1);
@@ -104,8 +87,7 @@ TEST(WorldTouch, RockIsNeverCutAndADragOverRockKeepsTheDigLoopSilent)
     WorldHarness h;
     h.map(dirtOverRock());
     ASSERT_TRUE(h.load());
-    SoundLog log;
-    listen(h.world(), log);
+    WorldSoundLog log(h.world());
     h.drag({2, 17}, {27, 17});
     h.step(2);
     for (int c = 0; c < 30; ++c)
