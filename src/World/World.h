@@ -362,6 +362,7 @@ public:
     float mWhooshTimer = 2.5f;
     std::vector<FluidParticle*> mAnnihilationList;
     float mAnnihilationTimer = 0.0f;
+    bool mAnnihilating = false; // holds the loss test off until the doomed cloud is gone
     int mCloudCountAtLoad = 0;
     std::map<FluidParticle*, int> mAcidHits; // acid particles' hits on clouds
     void _registerFluidReactions();
@@ -372,6 +373,7 @@ public:
     void _fluidCollisionCallback_CloudWaterVsAcid(void* data);
     void _fluidCollisionCallback_WaterVsAcidWater(void* data);
     void _annihilateCloudCallback(void* data);
+    void _endAnnihilationWhenDone();
     void _updateCloudWaterMagnet(float step, const Orvel::Vector2& position, float radius);
     void redistributeCloudPoolSizes(bool force);
     void goExplosion(const Orvel::Vector2& pos, float, float, bool, bool) { (void)pos; }

@@ -79,6 +79,9 @@ void World::_forgetParticle(FluidParticle& particle)
     std::erase(mDeleteList, &particle);
     mNoReabsorb.erase(&particle);
     mAcidHits.erase(&particle);
+    // A doomed cloud particle removed by another rule is not destroyed a second time (its slot may
+    // hold a new particle by then).
+    std::erase(mAnnihilationList, &particle);
 }
 
 void World::_fluidCollisionCallback_CloudVsCloud(void* data)
@@ -160,6 +163,7 @@ void World::_fluidCollisionCallback_AcidVsCloud(void* data)
             if (mIsBonusLevel && mAnnihilationList.empty() && !cloud->mParticles.empty())
             {
                 mGameState->mLossAllowed = false;
+                mAnnihilating = true;
                 mAnnihilationList = cloud->mParticles;
                 mAnnihilationTimer = 0.0f;
             }
@@ -210,8 +214,15 @@ void World::_annihilateCloudCallback(void* data)
     mAnnihilationList.pop_back();
     if (particle->mAlive)
         mFluidSimulation->removeParticle(*particle);
-    if (mAnnihilationList.empty())
-        mGameState->mLossAllowed = true;
+    _endAnnihilationWhenDone();
+}
+
+void World::_endAnnihilationWhenDone()
+{
+    if (!mAnnihilating || !mAnnihilationList.empty())
+        return;
+    mAnnihilating = false;
+    mGameState->mLossAllowed = true;
 }
 
 void World::_advanceReactionTimers(float step)
@@ -219,6 +230,7 @@ void World::_advanceReactionTimers(float step)
     if (mAnnihilationList.empty())
     {
         mAnnihilationTimer = 0.0f;
+        _endAnnihilationWhenDone();
     }
     else
     {
@@ -388,6 +400,7 @@ void World::_readyReactionsForLevel()
     mWhooshTimer = kWhooshDelay;
     mAnnihilationList.clear();
     mAnnihilationTimer = 0.0f;
+    mAnnihilating = false;
     mAcidHits.clear();
     mNoReabsorb.clear();
     std::fill(std::begin(mRecentDrops), std::end(mRecentDrops), nullptr);

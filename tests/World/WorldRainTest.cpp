@@ -35,6 +35,12 @@ bool loadCloudBox(WorldHarness& h, char cloud)
     return true;
 }
 
+void tapAt(World& w, const Orvel::Vector2& at, int touchId)
+{
+    w.handleTouchDown(touchId, at);
+    w.handleTouchUp(touchId, at);
+}
+
 // A cloud cell that holds a cloud particle: the first binning cell with a cloud in it.
 Orvel::Vector2 pointOnCloud(WorldHarness& h)
 {
@@ -56,8 +62,7 @@ TEST(WorldRain, TapOnACloudWithWaterRainsDropsOverThreeFramesWithTheTapSound)
     ASSERT_GE(w.mCloudTracker.mCloudCount, 1);
     WorldSoundLog log(w);
     const Orvel::Vector2 at = pointOnCloud(h);
-    w.handleTouchDown(1, at);
-    w.handleTouchUp(1, at);
+    tapAt(w, at, 1);
     h.step(1);
     EXPECT_EQ(log.count(604, WorldSoundRequest::SR_OneShot), 1);
     const int afterFirst = h.liveParticles(WorldDefs::FT_Water);
@@ -80,10 +85,8 @@ TEST(WorldRain, SecondTapWithinTheTapLockOnlyPlaysTheDrySound)
     World& w = h.world();
     WorldSoundLog log(w);
     const Orvel::Vector2 at = pointOnCloud(h);
-    w.handleTouchDown(1, at);
-    w.handleTouchUp(1, at);
-    w.handleTouchDown(2, at);
-    w.handleTouchUp(2, at);
+    tapAt(w, at, 1);
+    tapAt(w, at, 2);
     h.step(1);
     EXPECT_EQ(log.count(604, WorldSoundRequest::SR_OneShot), 1);
     EXPECT_EQ(log.count(606, WorldSoundRequest::SR_OneShot), 1);
@@ -97,8 +100,7 @@ TEST(WorldRain, DryCloudRainsNothingAndPlaysTheDrySound)
     World& w = h.world();
     WorldSoundLog log(w);
     const Orvel::Vector2 at = pointOnCloud(h);
-    w.handleTouchDown(1, at);
-    w.handleTouchUp(1, at);
+    tapAt(w, at, 1);
     h.step(3);
     EXPECT_EQ(log.count(606, WorldSoundRequest::SR_OneShot), 1);
     EXPECT_EQ(h.liveParticles(WorldDefs::FT_Water), 0);

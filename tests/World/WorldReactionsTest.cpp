@@ -118,6 +118,31 @@ TEST(WorldReactions, AcidBurnsACloudAndIsSpentAfterTwoHits)
     EXPECT_EQ(h.liveParticles(WorldDefs::FT_Cloud), 4 - WorldDefs::ACID_CLOUDKILL_STRENGTH);
 }
 
+TEST(WorldReactions, OnABonusLevelAcidDestroysTheWholeCloudOneByOneAndHoldsTheLossTestOff)
+{
+    WorldHarness h;
+    h.property("BonusLevel", "1");
+    ASSERT_TRUE(loadStillBox(h));
+    World& w = h.world();
+    ASSERT_TRUE(w.mIsBonusLevel);
+    const Orvel::Vector2 centre = h.centreOf({15, 12});
+    for (int i = 0; i < 6; ++i)
+        place(w, WorldDefs::FT_Cloud, centre + Orvel::Vector2(0.6f * float(i), 0.0f));
+    place(w, WorldDefs::FT_AcidWater, centre + Orvel::Vector2(0.9f, -0.3f));
+    bool lossHeld = false;
+    for (int i = 0; i < 6 && !lossHeld; ++i)
+    {
+        h.step(1);
+        lossHeld = !h.state().mLossAllowed;
+    }
+    EXPECT_TRUE(lossHeld);
+    EXPECT_FALSE(w.mAnnihilationList.empty());
+    h.step(12); // one particle per 0.01 s of step time
+    EXPECT_EQ(h.liveParticles(WorldDefs::FT_Cloud), 0);
+    EXPECT_TRUE(w.mAnnihilationList.empty());
+    EXPECT_TRUE(h.state().mLossAllowed);
+}
+
 TEST(WorldReactions, TenFreshCloudParticlesAreDealtTheirPuffSizes)
 {
     WorldHarness h;

@@ -60,6 +60,22 @@ TEST(WorldTemperature, WaterOnCoalBoilsIntoSteam)
     EXPECT_GT(h.liveParticles(WorldDefs::FT_Steam), 0);
 }
 
+TEST(WorldTemperature, SteamRisingAgainstAnIceCeilingCondensesIntoWater)
+{
+    std::vector<std::string> rows = poolOn('r', '.');
+    rows[1] = rows[2] = "r" + std::string(22, 'i') + "r";
+    for (int r = 8; r <= 10; ++r)
+        rows[size_t(r)].replace(6, 12, std::string(12, 's'));
+    WorldHarness h;
+    h.map(rows);
+    ASSERT_TRUE(h.load());
+    ASSERT_GT(h.liveParticles(WorldDefs::FT_Steam), 5);
+    h.step(400);
+    EXPECT_EQ(h.liveParticles(WorldDefs::FT_Steam), 0);
+    EXPECT_GT(h.liveParticles(WorldDefs::FT_Water), 0);
+    EXPECT_TRUE(h.state().mSteamTouchedIce);
+}
+
 TEST(WorldTemperature, PoolChangesAllAtOnceAndResetOnlyClearsTemperatures)
 {
     WorldHarness h;
