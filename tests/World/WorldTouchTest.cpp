@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "Objects/InteractiveObject.h"
 #include "World/WorldHarness.h"
 #include "World/WorldSoundLog.h"
 
@@ -125,6 +126,43 @@ TEST(WorldTouch, ListenerHearsEveryEventWithItsOwnerAndUnknownFingersAreIgnored)
     w.mTouchesAllowed = true;
     h.step(1);
     EXPECT_EQ(h.material(20, 5), WorldDefs::MT_Dirt);
+}
+
+} // namespace
+
+namespace
+{
+
+// A finger reaches a collectible only once the dirt over it is gone: while covered, the finger cuts.
+TEST(WorldTouch, CollectibleIsTouchedOnlyOnceUncovered)
+{
+    WorldHarness h;
+    h.map(dirtOverRock())
+        .object("gem", {10, 6},
+                {{"Type", "collectible"}, {"Filename", "/Dadez/Objects/gem.hs"}, {"CollectibleID", "gem"}});
+    ASSERT_TRUE(h.load());
+    World& w = h.world();
+    WorldObject* gem = h.findObject("gem");
+    ASSERT_NE(gem, nullptr);
+    ASSERT_NE(gem->mObject, nullptr);
+    TouchLog log;
+    w.mTouchListener = Orvel::CreateMemberCallbackPtr(log, &TouchLog::onTouch);
+    const Orvel::Vector2 at = gem->mObject->getBounds().getCenter();
+    w.handleTouchDown(1, at);
+    h.step(1);
+    ASSERT_EQ(log.records.size(), 1u);
+    EXPECT_EQ(log.records[0].objectKind, -1); // covered: the finger cut instead
+    EXPECT_EQ(w.mTouchOwners[1].kind, World::TO_None);
+    EXPECT_EQ(h.material(10, 6), WorldDefs::MT_Empty);
+    w.handleTouchUp(1, at);
+    h.step(1);
+    // The tap uncovered it; the next finger on it belongs to the collectible.
+    w.handleTouchDown(2, at);
+    h.step(1);
+    ASSERT_EQ(log.records.size(), 3u);
+    EXPECT_EQ(log.records[2].objectKind, IT_Collectible);
+    EXPECT_EQ(w.mTouchOwners[2].kind, World::TO_Object);
+    EXPECT_EQ(w.mTouchOwners[2].object, gem);
 }
 
 } // namespace
