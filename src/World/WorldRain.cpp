@@ -161,7 +161,8 @@ bool World::_rainAtTouchX(TouchEvent event, float dt, bool moving, int column)
         {
             x = cursor;
             const float k = DadezConstants::FluidDescriptions[taken->mFluidType].interactionRadiusSquared;
-            nextCursor = cursor + s * kSweepSpacingFactor * k;
+            // Without a spacing the row could not advance: rain this one drop only.
+            nextCursor = k > 0.0f ? cursor + s * kSweepSpacingFactor * k : event.previousPosition.x + s;
         }
         const float y = _findLowestParticleWithinThresholdOfTouchX(cloud, 0, x, r);
         const Orvel::Vector2 drop(x, y);

@@ -3,6 +3,7 @@
 // held finger rains on its rhythm with the rain loop faded in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "World/WorldHarness.h"
@@ -132,6 +133,43 @@ TEST(WorldRain, HeldFingerRainsOnItsRhythmWithTheRainLoopFadedIn)
     h.step(40); // the fade-out runs 0.5 s and pauses the loop
     EXPECT_EQ(log.count(605, WorldSoundRequest::SR_FadeOut), 1);
     EXPECT_TRUE(w.mRainLoop.isPaused());
+}
+
+TEST(WorldRain, SweptFingerRainsARowOfDropsBackAlongItsPath)
+{
+    std::vector<std::string> rows(30, "r" + std::string(38, '.') + "r");
+    rows.front() = rows.back() = std::string(40, 'r');
+    for (int r = 3; r <= 8; ++r)
+        rows[size_t(r)].replace(3, 34, std::string(34, 'K'));
+    WorldHarness h;
+    h.map(rows);
+    ASSERT_TRUE(h.load());
+    h.step(5);
+    World& w = h.world();
+    const Orvel::Vector2 start = pointOnCloud(h);
+    Orvel::Vector2 from = start;
+    for (FluidParticle* p : h.particles(WorldDefs::FT_Cloud))
+    {
+        if (p->mPos.x < from.x && p->mPos.y > h.centreOf({0, 7}).y && p->mPos.y < h.centreOf({0, 4}).y)
+            from = p->mPos;
+    }
+    w.handleTouchDown(1, from);
+    h.step(8); // past the throw-out lock
+    const std::vector<FluidParticle*> tapDrops = h.particles(WorldDefs::FT_Water);
+    const Orvel::Vector2 to = from + Orvel::Vector2(16.0f, 0.0f);
+    w.handleTouchMoved(1, to, from);
+    h.step(1);
+    std::vector<float> xs;
+    for (FluidParticle* p : h.particles(WorldDefs::FT_Water))
+    {
+        if (std::find(tapDrops.begin(), tapDrops.end(), p) == tapDrops.end())
+            xs.push_back(p->mPos.x);
+    }
+    std::sort(xs.begin(), xs.end());
+    ASSERT_EQ(xs.size(), 3u); // at to.x, to.x - 7.5 and to.x - 15
+    EXPECT_NEAR(xs[2] - xs[1], 7.5f, 0.2f);
+    EXPECT_NEAR(xs[1] - xs[0], 7.5f, 0.2f);
+    EXPECT_NEAR(xs[2], to.x, 0.2f);
 }
 
 TEST(WorldRain, TapSequenceColumnsAreAPermutation)
