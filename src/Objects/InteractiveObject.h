@@ -206,6 +206,18 @@ public:
     bool isMotorOn() const { return mMotorOn; }
     bool clearsMaterialGrid() const { return mClearMaterialGrid; }
 
+    // ---- parent objects (ObjectParenting.cpp) ----
+    // Attaches this object under another so that it follows it, keeping its place, angle and size
+    // on screen; false (and nothing changes) when the parent is null, this object, or attached
+    // under this object somewhere below.
+    bool attachToParentObject(InteractiveObject* parent);
+    // Makes this object a top-level object again, keeping its place, angle and size on screen.
+    void detachFromParentObject();
+    // The object this one is attached under, or null.
+    InteractiveObject* getParentObject() const;
+    // Every object attached directly under this one becomes a top-level object, keeping its place.
+    void detachChildObjects();
+
     // ---- fields (read and written by the level world, the editor and the object kinds) ----
     std::string mFileName;
     std::string mParentName;

@@ -1,13 +1,19 @@
 #pragma once
 
 // Joins level objects to the level world: its material grid and cell size behind ObjectWorld, with
-// the fluids the caller hands in (the level's solver through SolverObjectFluids).
+// the fluids the caller hands in (the level's solver through SolverObjectFluids). It also routes
+// the fingers that objects take (ObjectTouches.cpp): which object a finger at a point belongs to,
+// and the down, move and up calls of the fingers objects hold.
 
+#include <map>
+
+#include "Math/Vector2.h"
 #include "Objects/ObjectWorld.h"
 
 namespace Dadez
 {
 
+class InteractiveObject;
 class World;
 
 class LevelObjectWorld : public ObjectWorld
@@ -19,9 +25,37 @@ public:
     int getMaterialForPosition(const Orvel::Vector2& position) const override;
     Orvel::Vector2 getCellSize() const override;
 
+    // ---- object touches ----
+    // Who a finger at a point belongs to among the objects: `object` is the touch-enabled object
+    // whose shapes hold the point (`inside`), else the nearest candidate within its slop; `onCloud`
+    // when no object holds the point and a cloud does (the finger then belongs to the cloud).
+    struct TouchHit
+    {
+        InteractiveObject* object = nullptr;
+        bool inside = false;
+        bool onCloud = false;
+    };
+    TouchHit findTouchOwner(const Orvel::Vector2& point) const;
+    // A finger went down: true when the objects took it (it must not cut), and then the object it
+    // belongs to has had its handleTouchDown. A finger that was still held (a missed up) is
+    // released first.
+    bool takeTouchDown(int touchId, const Orvel::Vector2& point);
+    // A finger moved: true when an object held it. The object follows the finger; when the finger
+    // leaves the object and the object lets it go, it passes to the object now under it or to
+    // nobody (then later moves belong to the world again).
+    bool takeTouchMoved(int touchId, const Orvel::Vector2& point, const Orvel::Vector2& previous);
+    // A finger went up: true when an object held it (that object has had its handleTouchUp).
+    bool takeTouchUp(int touchId, const Orvel::Vector2& point);
+    // The object holding a finger, or null.
+    InteractiveObject* getTouchedObject(int touchId) const;
+    // An object is about to be deleted: its fingers are dropped and the objects attached under it
+    // stay where they are on screen as top-level objects.
+    void objectDestroyed(InteractiveObject* object);
+
 private:
     World& mWorld;
     ObjectFluids* mFluids;
+    std::map<int, InteractiveObject*> mTouchedObjects;
 };
 
 } // namespace Dadez

@@ -364,6 +364,8 @@ void World::_setupObjectParents()
             continue;
         }
         parent->attachChild(child.get());
+        if (child->mObject && parent->mObject)
+            child->mObject->attachToParentObject(parent->mObject.get());
     }
 }
 

@@ -117,6 +117,8 @@ void World::_updateObjects(float step)
             if (owner == gone)
                 owner = nullptr;
         }
+        if (mObjectWorld && gone->mObject)
+            mObjectWorld->objectDestroyed(gone->mObject.get());
         for (const auto& other : mObjects)
         {
             if (other.get() != gone)
@@ -154,6 +156,8 @@ void World::_processTouchEvents()
     {
         if (event.kind == 2)
         {
+            if (mObjectWorld)
+                mObjectWorld->takeTouchUp(event.touchId, event.position);
             if (mTouchOwners.erase(event.touchId) == 0)
                 continue;
             if (mStrokeCut)
@@ -166,6 +170,14 @@ void World::_processTouchEvents()
         if (event.kind == 1 && mTouchOwners.count(event.touchId) == 0)
             continue;
         mTouchOwners[event.touchId] = nullptr;
+        // Objects take their fingers first: a finger on an object does not cut.
+        if (mObjectWorld
+            && (event.kind == 0 ? mObjectWorld->takeTouchDown(event.touchId, event.position)
+                                : mObjectWorld->takeTouchMoved(event.touchId, event.position, event.previousPosition)))
+        {
+            mPlayerInteracted = mPlayerInteracted || mObjectWorld->getTouchedObject(event.touchId) != nullptr;
+            continue;
+        }
         const std::vector<int> cut
             = _clearMaterialInCapsule(mMaterialGrid.get(), event.previousPosition, event.position);
         if (!cut.empty())
