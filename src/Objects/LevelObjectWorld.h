@@ -6,6 +6,8 @@
 // and the down, move and up calls of the fingers objects hold.
 
 #include <map>
+#include <string>
+#include <vector>
 
 #include "Math/Vector2.h"
 #include "Objects/ObjectWorld.h"
@@ -14,7 +16,9 @@ namespace Dadez
 {
 
 class InteractiveObject;
+class Switch;
 class World;
+class WorldObject;
 
 class LevelObjectWorld : public ObjectWorld
 {
@@ -52,10 +56,25 @@ public:
     // stay where they are on screen as top-level objects.
     void objectDestroyed(InteractiveObject* object);
 
+    // ---- object events (ObjectEvents.cpp) ----
+    // Listens to a level object's reports: a spout's emissions and a switch's changes reach the
+    // level's rules under the object's name; pressed switches are listed.
+    void connectObjectEvents(WorldObject& record);
+    // Switches that are on or have a button pressed, in the order they were pressed.
+    const std::vector<Switch*>& getPressedSwitches() const { return mPressedSwitches; }
+    // Counts one step of an achievement in the player database and reports the achievement when
+    // the count reaches the threshold; nothing on sandbox levels.
+    void countAchievementProgress(const std::string& id, int threshold) override;
+
 private:
+    void _spoutEmitted(void* parameters);
+    void _switchChanged(void* parameters);
+    const WorldObject* _recordOf(const InteractiveObject* object) const;
+
     World& mWorld;
     ObjectFluids* mFluids;
     std::map<int, InteractiveObject*> mTouchedObjects;
+    std::vector<Switch*> mPressedSwitches;
 };
 
 } // namespace Dadez

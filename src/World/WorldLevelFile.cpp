@@ -10,6 +10,7 @@
 #include "Objects/ObjectRegistry.h"
 #include "Objects/Portal.h"
 #include "Objects/Spout.h"
+#include "Objects/Switch.h"
 #include "Text/StringHelper.h"
 #include "Utilities/Logger.h"
 #include "World/World.h"
@@ -100,7 +101,10 @@ WorldObject* World::_buildObject(const LevelObjectRecord& record, std::map<std::
     {
         object->mObject = createInteractiveObject(typeName, position, record.angleRadians, Orvel::Vector2(1.0f, 1.0f));
         if (object->mObject)
+        {
             object->mObject->setWorld(mObjectWorld.get());
+            mObjectWorld->connectObjectEvents(*object);
+        }
     }
     for (const LevelLink& link : record.spoutLinks)
         mPendingLinks.push_back({0, link});
@@ -108,6 +112,8 @@ WorldObject* World::_buildObject(const LevelObjectRecord& record, std::map<std::
         mPendingLinks.push_back({1, link});
     for (const LevelLink& link : record.doorLinks)
         mPendingLinks.push_back({2, link});
+    for (const LevelLink& link : record.switchLinks)
+        mPendingLinks.push_back({3, link});
     Orvel::PropertyList properties = record.properties;
     if (record.kind == OK_Generator && !mAllowedFluids.empty())
     {
@@ -321,6 +327,13 @@ void World::_linkObjects()
             if (spout && converter)
                 spout->addGenerator(converter, true);
             linked = spout && converter;
+        }
+        else if (pending.kind == 3)
+        {
+            auto* driver = dynamic_cast<Switch*>(a);
+            if (driver && b)
+                driver->connectObject(b);
+            linked = driver && b;
         }
         else
         {
