@@ -127,6 +127,9 @@ public:
     // DefaultPropertiesParameters.
     static void getDefaultProperties(const std::string& file, const Orvel::SharedPtr<Orvel::Callback>& callback);
 
+    // The fluid types of a text of blank-separated fluid names (DadezConstants::stringToFluidType).
+    static std::set<int> readFluidTypes(const std::string& text);
+
     // ---- virtual operations ----
     virtual void setProperties(const Orvel::PropertyList& properties);
     virtual void preUpdate(float dt);

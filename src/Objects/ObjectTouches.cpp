@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "Objects/Collectible.h"
+#include "Data/DadezConstants.h"
 #include "Objects/InteractiveObject.h"
 #include "Objects/LevelObjectWorld.h"
-#include "Objects/ObjectTuning.h"
 #include "World/World.h"
 
 namespace Dadez
@@ -36,7 +36,7 @@ bool mayTakeTouches(const InteractiveObject& object)
 
 LevelObjectWorld::TouchHit LevelObjectWorld::findTouchOwner(const Orvel::Vector2& point) const
 {
-    float slop = ObjectTuning::kTouchSlopRadius;
+    float slop = DadezConstants::INTERACTIVE_OBJECT_TOUCH_SLOP_RADIUS;
     float bestDistance = kNoDistance;
     InteractiveObject* best = nullptr;
     // The last objects of the level lie on top: they are asked first.
