@@ -74,6 +74,10 @@ const char* typeNameOfKind(int kind)
         return "spout";
     case OK_Switch:
         return "switch";
+    case OK_Pipe:
+        return "pipe";
+    case OK_Toadstool:
+        return "toadstool";
     default:
         return nullptr;
     }
