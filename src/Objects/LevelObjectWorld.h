@@ -6,11 +6,18 @@
 // and the down, move and up calls of the fingers objects hold.
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "Containers/PropertyList.h"
 #include "Math/Vector2.h"
 #include "Objects/ObjectWorld.h"
+
+namespace Orvel
+{
+class SpriteBatch;
+}
 
 namespace Dadez
 {
@@ -65,6 +72,22 @@ public:
     // Counts one step of an achievement in the player database and reports the achievement when
     // the count reaches the threshold; nothing on sandbox levels.
     void countAchievementProgress(const std::string& id, int threshold) override;
+
+    // ---- automatic tracks (ObjectTracks.cpp) ----
+    // A track (a pipe) to lay under a loaded object that runs along a motor path, placed where the
+    // object stands and named "_autotrack" with a running number; null for an object without a
+    // path. The caller adds it to the level and loads it with `trackDefinition` and `trackProperties`.
+    std::unique_ptr<WorldObject> makeTrackFor(const WorldObject& record) const;
+    static std::string trackDefinition(const WorldObject& record);
+    static Orvel::PropertyList trackProperties(const WorldObject& record);
+    // A loaded track takes the path of the object it was laid for (a closed path closes the track);
+    // anything else is left alone.
+    void followReferencePath(WorldObject& track) const;
+
+    // ---- drawing (ObjectDrawing.cpp) ----
+    // Draws the level's objects on one layer, in level order: their background sprites, or their
+    // foreground sprites (with the debug outlines on the front layer).
+    void drawObjects(Orvel::SpriteBatch* batch, int layer, bool background, bool debug, float lineWidth) const;
 
 private:
     void _spoutEmitted(void* parameters);

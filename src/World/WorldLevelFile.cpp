@@ -275,6 +275,19 @@ void World::interactiveObjectLoaded(void* data)
         }
     }
     --mPendingLoads;
+    // Objects that run along a motor path get a track laid under them; a track takes that path.
+    if (loaded->result == 1 && mObjectWorld)
+    {
+        mObjectWorld->followReferencePath(*object);
+        if (std::unique_ptr<WorldObject> track = mObjectWorld->makeTrackFor(*object))
+        {
+            WorldObject* laid = track.get();
+            mObjects.push_back(std::move(track));
+            ++mPendingLoads;
+            laid->init(LevelObjectWorld::trackDefinition(*object), LevelObjectWorld::trackProperties(*object),
+                       Orvel::CreateMemberCallbackPtr(this, &World::interactiveObjectLoaded));
+        }
+    }
     _levelDoneLoadingCheck();
 }
 
