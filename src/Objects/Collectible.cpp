@@ -1,12 +1,11 @@
 #include "Objects/Collectible.h"
+#include "Data/DadezConstants.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include "Graphics/Sprites/Sprite.h"
-
-#include "Objects/ObjectTuning.h"
 
 namespace Dadez
 {
@@ -85,7 +84,7 @@ bool Collectible::handleTouchDown(const Orvel::Vector2& worldPoint)
     if (mFadeTime < 0.0f)
     {
         mTapPosition = worldPoint;
-        mTapTimer = ObjectTuning::kCollectibleTapDuration;
+        mTapTimer = DadezConstants::COLLECTIBLE_TAP_DURATION;
     }
     return true;
 }

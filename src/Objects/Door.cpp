@@ -1,4 +1,5 @@
 #include "Objects/Door.h"
+#include "Data/DadezConstants.h"
 
 #include <algorithm>
 
@@ -27,7 +28,7 @@ void Door::addGenerator(Generator* generator)
         return;
     InputData input;
     input.generator = generator;
-    input.timer = 2.0f * ObjectTuning::kMomentaryDoorDuration;
+    input.timer = 2.0f * DadezConstants::MOMENTARY_DOOR_DURATION;
     mInputs.push_back(input);
     generator->addDoor(this);
     const int needed = ObjectTuning::kDoorParticlesNeeded / static_cast<int>(mInputs.size());

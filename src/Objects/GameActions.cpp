@@ -5,6 +5,8 @@
 
 #include "Animation/Curve.h"
 #include "Widgets/Widget.h"
+#include "Widgets/Widget_Animation.h"
+#include "World/World.h"
 #include "Graphics/Sprites/Sprite.h"
 #include "SceneGraph/Node.h"
 #include "Utilities/SoundEffectInstance.h"
@@ -283,6 +285,76 @@ bool Action_WaitForMovieToComplete::messageRx(const Orvel::Message& message)
         return false;
     mDone = true;
     return true;
+}
+
+// ---- character widgets and the level world ----
+
+Action_PlayAnimationOnWidget::Action_PlayAnimationOnWidget(const Orvel::SharedPtr<Orvel::Widget_Animation>& widget,
+                                                           const std::string& name, Orvel::AnimationPlaybackMode mode,
+                                                           int loops)
+    : mWidget(widget)
+    , mName(name)
+    , mMode(mode)
+    , mLoops(loops)
+{
+}
+
+bool Action_PlayAnimationOnWidget::execute(float /*dt*/)
+{
+    if (Orvel::SharedPtr<Orvel::Widget_Animation> widget = mWidget.lock())
+        widget->playAnimation(mName, mMode, mLoops, Orvel::SharedPtr<Orvel::Callback>());
+    return true;
+}
+
+Action_PlayAnimationOnWidgetAndWaitForCompletion::Action_PlayAnimationOnWidgetAndWaitForCompletion(
+    const Orvel::SharedPtr<Orvel::Widget_Animation>& widget, const std::string& name, Orvel::AnimationPlaybackMode mode,
+    int loops)
+    : mWidget(widget)
+    , mName(name)
+    , mMode(mode)
+    , mLoops(loops)
+    , mCallback(
+          Orvel::CreateMemberCallbackPtr(*this, &Action_PlayAnimationOnWidgetAndWaitForCompletion::_animationFinished))
+{
+}
+
+Action_PlayAnimationOnWidgetAndWaitForCompletion::~Action_PlayAnimationOnWidgetAndWaitForCompletion()
+{
+    Orvel::SharedPtr<Orvel::Widget_Animation> widget = mWidget.lock();
+    if (!widget)
+        return;
+    // The widget outlives the action: it must not call back into it.
+    if (widget->mCurrentCallback == mCallback)
+        widget->mCurrentCallback = Orvel::SharedPtr<Orvel::Callback>();
+    for (auto& queued : widget->mAnimationQueue)
+    {
+        if (queued.callback == mCallback)
+            queued.callback = Orvel::SharedPtr<Orvel::Callback>();
+    }
+}
+
+void Action_PlayAnimationOnWidgetAndWaitForCompletion::executeSetup(float /*dt*/)
+{
+    Orvel::SharedPtr<Orvel::Widget_Animation> widget = mWidget.lock();
+    if (!widget || !widget->playAnimation(mName, mMode, mLoops, mCallback))
+        mDone = true;
+}
+
+bool Action_PlayAnimationOnWidgetAndWaitForCompletion::execute(float /*dt*/)
+{
+    // A widget destroyed while the animation played never reports: nothing is left to wait for.
+    return mDone || mWidget.expired();
+}
+
+void Action_PlayAnimationOnWidgetAndWaitForCompletion::_animationFinished(void* /*parameters*/)
+{
+    mDone = true;
+}
+
+bool Action_WaitForWorldLoad::execute(float /*dt*/)
+{
+    const World* world = World::mInstance;
+    return world != nullptr && world->getLoadState() == World::LS_Loaded;
 }
 
 } // namespace Dadez

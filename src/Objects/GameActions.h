@@ -3,7 +3,8 @@
 // The game's own timed actions for action timelines, sequences and concurrent groups: setting a
 // value, showing a widget, tweening a sprite's or an object's position, angle or scale, squashing a
 // widget along a curve, fading music or a sound, playing a sprite animation and waiting for one of
-// its events, and waiting for a movie to end.
+// its events, waiting for a movie to end, playing a character widget's animation (and waiting for
+// it) and waiting for the level world to finish loading.
 //
 // Targets are borrowed and must outlive the action. Tweens of no duration (or a negative one) land
 // on their target in their first step.
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "ActionTimeline.h"
+#include "Animation/AnimationTypes.h"
 #include "Containers/SharedPtr.h"
 #include "Math/Vector2.h"
 #include "Utilities/BroadcastManager.h"
@@ -23,6 +25,7 @@ class Node;
 class SoundEffectInstance;
 class Sprite;
 class Widget;
+class Widget_Animation;
 } // namespace Orvel
 
 namespace Dadez
@@ -236,6 +239,55 @@ public:
 private:
     bool mArmed = false;
     bool mDone = false;
+};
+
+// ---- character widgets and the level world ----
+
+// Plays an animation on a character widget, if the widget still exists; finished at once.
+class Action_PlayAnimationOnWidget : public Orvel::IAction
+{
+public:
+    Action_PlayAnimationOnWidget(const Orvel::SharedPtr<Orvel::Widget_Animation>& widget, const std::string& name,
+                                 Orvel::AnimationPlaybackMode mode, int loops);
+    bool execute(float dt) override;
+
+private:
+    Orvel::WeakPtr<Orvel::Widget_Animation> mWidget;
+    std::string mName;
+    Orvel::AnimationPlaybackMode mMode;
+    int mLoops;
+};
+
+// Plays an animation on a character widget and waits until the widget reports it finished (or
+// looped). A widget that is gone, or that cannot play the animation, finishes the action at once.
+// Destroying the action takes its callback back from a widget that still exists.
+class Action_PlayAnimationOnWidgetAndWaitForCompletion : public Orvel::IAction
+{
+public:
+    Action_PlayAnimationOnWidgetAndWaitForCompletion(const Orvel::SharedPtr<Orvel::Widget_Animation>& widget,
+                                                     const std::string& name, Orvel::AnimationPlaybackMode mode,
+                                                     int loops);
+    ~Action_PlayAnimationOnWidgetAndWaitForCompletion() override;
+    void executeSetup(float dt) override;
+    bool execute(float dt) override;
+
+private:
+    void _animationFinished(void* parameters);
+
+    Orvel::WeakPtr<Orvel::Widget_Animation> mWidget;
+    std::string mName;
+    Orvel::AnimationPlaybackMode mMode;
+    int mLoops;
+    bool mDone = false;
+    Orvel::SharedPtr<Orvel::Callback> mCallback;
+};
+
+// Waits until the level world in play (`World::mInstance`) has finished loading its level and
+// every object definition. No world, or a world still loading, keeps it waiting.
+class Action_WaitForWorldLoad : public Orvel::IAction
+{
+public:
+    bool execute(float dt) override;
 };
 
 } // namespace Dadez

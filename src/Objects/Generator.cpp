@@ -1,4 +1,5 @@
 #include "Objects/Generator.h"
+#include "Data/DadezConstants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,9 +9,7 @@
 #include "Text/StringHelper.h"
 
 #include "Objects/Door.h"
-#include "Objects/ObjectFluidNames.h"
 #include "Objects/ObjectMath.h"
-#include "Objects/ObjectTuning.h"
 
 namespace Dadez
 {
@@ -27,7 +26,7 @@ void Generator::setProperties(const Orvel::PropertyList& properties)
     if (const Orvel::Property* p = properties.getValueForKey("GearSpriteIndex"))
         mGearSpriteIndex = p->asInt();
     if (const Orvel::Property* p = properties.getValueForKey("AllowedFluids"))
-        mAllowedFluids = fluidTypesFromNames(p->asString());
+        mAllowedFluids = readFluidTypes(p->asString());
     if (const Orvel::Property* p = properties.getValueForKey("SpawnOffset"))
     {
         mSpawnOffset = p->asVector2();
@@ -80,7 +79,7 @@ bool Generator::addParticles(int fluidType, int count, float temperature)
     {
         if (mGeneratorBroken)
             return false;
-        mPulseTimer = 2.0f * ObjectTuning::kMomentaryDoorDuration;
+        mPulseTimer = 2.0f * DadezConstants::MOMENTARY_DOOR_DURATION;
         mReceivedCount += count;
         mOn = true;
         if (mHasSpawnOffset)
@@ -161,7 +160,7 @@ void Generator::update(float dt)
     }
     if ((mPulseTimer > 0.0f || mOn) && mGearSpriteIndex != -1)
     {
-        const float f = mPulseTimer / ObjectTuning::kMomentaryDoorDuration;
+        const float f = mPulseTimer / DadezConstants::MOMENTARY_DOOR_DURATION;
         const float spin = f <= 0.0f ? 0.0f : (f < 1.0f ? 5.0f * f : 5.0f);
         if (Orvel::Sprite* gear = getForegroundSprite(mGearSpriteIndex))
             gear->setLocalAngleZ(gear->getLocalAngleZ() + spin * dt);

@@ -1,4 +1,5 @@
 #include "Objects/InteractiveObject.h"
+#include "Data/DadezConstants.h"
 
 #include <cmath>
 
@@ -39,10 +40,10 @@ InteractiveObject::InteractiveObject(const Orvel::Vector2& position, float angle
     : Orvel::Node("InteractiveObject", -1)
     , mInteractive(interactive)
     , mOn(on)
-    , mBrokenSpeedMultiplier(ObjectTuning::kBrokenSwitchSpeedMultiplier)
+    , mBrokenSpeedMultiplier(DadezConstants::BROKEN_SWITCH_SPEED_MULTIPLIER)
     , mPinMinAngle(-ObjectTuning::kPi * 0.5f)
     , mPinMaxAngle(ObjectTuning::kPi * 0.5f)
-    , mMaxDragVelocity(ObjectTuning::kMaxDragVelocity)
+    , mMaxDragVelocity(DadezConstants::INTERACTIVE_OBJECT_MAX_DRAG_VEL)
 {
     setLocalPosition2D(position);
     setLocalAngleZ(angle);
@@ -222,7 +223,7 @@ void InteractiveObject::_updateDrag(float dt)
 void InteractiveObject::update(float dt)
 {
     if (!mMotorOn)
-        mVelocity += mGravityDirection * (ObjectTuning::kGravityMagnitude * mGravityScale * dt);
+        mVelocity += mGravityDirection * (DadezConstants::GRAVITY_MAG * mGravityScale * dt);
     else
         mVelocity = Orvel::Vector2::Zero;
     _advanceTimeQueue(dt);
@@ -350,7 +351,7 @@ bool InteractiveObject::handleLostTouch()
 
 float InteractiveObject::getTouchRadiusSlop() const
 {
-    return ObjectTuning::kTouchSlopRadius;
+    return DadezConstants::INTERACTIVE_OBJECT_TOUCH_SLOP_RADIUS;
 }
 
 bool InteractiveObject::shouldOccludeVacuums() const

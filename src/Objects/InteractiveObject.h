@@ -127,6 +127,9 @@ public:
     // DefaultPropertiesParameters.
     static void getDefaultProperties(const std::string& file, const Orvel::SharedPtr<Orvel::Callback>& callback);
 
+    // The fluid types of a text of blank-separated fluid names (DadezConstants::stringToFluidType).
+    static std::set<int> readFluidTypes(const std::string& text);
+
     // ---- virtual operations ----
     virtual void setProperties(const Orvel::PropertyList& properties);
     virtual void preUpdate(float dt);
@@ -205,6 +208,18 @@ public:
     ObjectWorld* getWorld() const { return mWorld; }
     bool isMotorOn() const { return mMotorOn; }
     bool clearsMaterialGrid() const { return mClearMaterialGrid; }
+
+    // ---- parent objects (ObjectParenting.cpp) ----
+    // Attaches this object under another so that it follows it, keeping its place, angle and size
+    // on screen; false (and nothing changes) when the parent is null, this object, or attached
+    // under this object somewhere below.
+    bool attachToParentObject(InteractiveObject* parent);
+    // Makes this object a top-level object again, keeping its place, angle and size on screen.
+    void detachFromParentObject();
+    // The object this one is attached under, or null.
+    InteractiveObject* getParentObject() const;
+    // Every object attached directly under this one becomes a top-level object, keeping its place.
+    void detachChildObjects();
 
     // ---- fields (read and written by the level world, the editor and the object kinds) ----
     std::string mFileName;

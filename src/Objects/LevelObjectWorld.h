@@ -1,14 +1,31 @@
 #pragma once
 
 // Joins level objects to the level world: its material grid and cell size behind ObjectWorld, with
-// the fluids the caller hands in (the level's solver through SolverObjectFluids).
+// the fluids the caller hands in (the level's solver through SolverObjectFluids). It also routes
+// the fingers that objects take (ObjectTouches.cpp): which object a finger at a point belongs to,
+// and the down, move and up calls of the fingers objects hold.
 
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Containers/PropertyList.h"
+#include "Math/Vector2.h"
 #include "Objects/ObjectWorld.h"
+
+namespace Orvel
+{
+class SpriteBatch;
+}
 
 namespace Dadez
 {
 
+class InteractiveObject;
+class Switch;
 class World;
+class WorldObject;
 
 class LevelObjectWorld : public ObjectWorld
 {
@@ -19,9 +36,68 @@ public:
     int getMaterialForPosition(const Orvel::Vector2& position) const override;
     Orvel::Vector2 getCellSize() const override;
 
+    // ---- object touches ----
+    // Who a finger at a point belongs to among the objects: `object` is the touch-enabled object
+    // whose shapes hold the point (`inside`), else the nearest candidate within its slop; `onCloud`
+    // when no object holds the point and a cloud does (the finger then belongs to the cloud).
+    struct TouchHit
+    {
+        InteractiveObject* object = nullptr;
+        bool inside = false;
+        bool onCloud = false;
+    };
+    TouchHit findTouchOwner(const Orvel::Vector2& point) const;
+    // A finger went down: true when the objects took it (it must not cut), and then the object it
+    // belongs to has had its handleTouchDown. A finger that was still held (a missed up) is
+    // released first.
+    bool takeTouchDown(int touchId, const Orvel::Vector2& point);
+    // A finger moved: true when an object held it. The object follows the finger; when the finger
+    // leaves the object and the object lets it go, it passes to the object now under it or to
+    // nobody (then later moves belong to the world again).
+    bool takeTouchMoved(int touchId, const Orvel::Vector2& point, const Orvel::Vector2& previous);
+    // A finger went up: true when an object held it (that object has had its handleTouchUp).
+    bool takeTouchUp(int touchId, const Orvel::Vector2& point);
+    // The object holding a finger, or null.
+    InteractiveObject* getTouchedObject(int touchId) const;
+    // An object is about to be deleted: its fingers are dropped and the objects attached under it
+    // stay where they are on screen as top-level objects.
+    void objectDestroyed(InteractiveObject* object);
+
+    // ---- object events (ObjectEvents.cpp) ----
+    // Listens to a level object's reports: a spout's emissions and a switch's changes reach the
+    // level's rules under the object's name; pressed switches are listed.
+    void connectObjectEvents(WorldObject& record);
+    // Switches that are on or have a button pressed, in the order they were pressed.
+    const std::vector<Switch*>& getPressedSwitches() const { return mPressedSwitches; }
+    // Counts one step of an achievement in the player database and reports the achievement when
+    // the count reaches the threshold; nothing on sandbox levels.
+    void countAchievementProgress(const std::string& id, int threshold) override;
+
+    // ---- automatic tracks (ObjectTracks.cpp) ----
+    // A track (a pipe) to lay under a loaded object that runs along a motor path, placed where the
+    // object stands and named "_autotrack" with a running number; null for an object without a
+    // path. The caller adds it to the level and loads it with `trackDefinition` and `trackProperties`.
+    std::unique_ptr<WorldObject> makeTrackFor(const WorldObject& record) const;
+    static std::string trackDefinition(const WorldObject& record);
+    static Orvel::PropertyList trackProperties(const WorldObject& record);
+    // A loaded track takes the path of the object it was laid for (a closed path closes the track);
+    // anything else is left alone.
+    void followReferencePath(WorldObject& track) const;
+
+    // ---- drawing (ObjectDrawing.cpp) ----
+    // Draws the level's objects on one layer, in level order: their background sprites, or their
+    // foreground sprites (with the debug outlines on the front layer).
+    void drawObjects(Orvel::SpriteBatch* batch, int layer, bool background, bool debug, float lineWidth) const;
+
 private:
+    void _spoutEmitted(void* parameters);
+    void _switchChanged(void* parameters);
+    const WorldObject* _recordOf(const InteractiveObject* object) const;
+
     World& mWorld;
     ObjectFluids* mFluids;
+    std::map<int, InteractiveObject*> mTouchedObjects;
+    std::vector<Switch*> mPressedSwitches;
 };
 
 } // namespace Dadez

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "Graphics/Sprites/Sprite.h"
+#include "Data/DadezConstants.h"
 #include "IO/FileManager.h"
 #include "IO/XMLReader.h"
 #include "Text/StringHelper.h"
@@ -133,6 +134,17 @@ bool exactlyOne(const Orvel::Property* property)
 }
 
 } // namespace
+
+std::set<int> InteractiveObject::readFluidTypes(const std::string& text)
+{
+    std::set<int> types;
+    for (const std::string& word : Orvel::StringHelper::split(text, ' '))
+    {
+        if (!word.empty())
+            types.insert(DadezConstants::stringToFluidType(word));
+    }
+    return types;
+}
 
 // ---- loading ----
 
@@ -487,7 +499,7 @@ void InteractiveObject::_resetMotorLists(const Orvel::PropertyList& properties)
     mMotorWaitTimes.assign(entries, 0.0f);
     mMotorTurnSpeeds.assign(entries, 0.0f);
     mMotorWaitTurns.assign(entries, 0.0f);
-    mBrokenSpeedMultiplier = ObjectTuning::kBrokenSwitchSpeedMultiplier;
+    mBrokenSpeedMultiplier = DadezConstants::BROKEN_SWITCH_SPEED_MULTIPLIER;
     mPathGoesRight = mPath.size() >= 2 && mPath[0].x <= mPath[1].x;
 
     auto readList = [&properties, this](const std::string& key, std::vector<float>& list, float factor)

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "Graphics/Sprites/Sprite.h"
+#include "Data/DadezConstants.h"
 #include "Utilities/SoundEffectInstance.h"
 
 #include "Objects/InteractiveObject.h"
@@ -283,7 +284,8 @@ void InteractiveObject::_updateMotor(float dt)
     }
     if (mForegroundSprites.size() >= 2)
     {
-        float g = entryOr(mMotorMoveSpeeds, mMotorIndex, 0.0f) * ObjectTuning::kSwitchGearRotationSpeedMultiplier * dt;
+        float g
+            = entryOr(mMotorMoveSpeeds, mMotorIndex, 0.0f) * DadezConstants::SWITCH_GEAR_ROTATION_SPEED_MULTIPLIER * dt;
         if (mPathGoesRight)
             g = -g;
         if (mSwitchBroken)

@@ -5,9 +5,11 @@
 #include "Objects/Collectible.h"
 #include "Objects/Door.h"
 #include "Objects/Generator.h"
+#include "Objects/Pipe.h"
 #include "Objects/Portal.h"
 #include "Objects/Spout.h"
 #include "Objects/Switch.h"
+#include "Objects/Toadstool.h"
 
 namespace Dadez
 {
@@ -37,9 +39,11 @@ struct ObjectKind
 
 // One row per object kind.
 const ObjectKind kObjectKinds[] = {
-    {"object", &makePlain},          {"collectible", &make<Collectible>}, {"door", &make<Door>},
-    {"generator", &make<Generator>}, {"portal", &make<Portal>},           {"spout", &make<Spout>},
-    {"switch", &make<Switch>},
+    {"object", &makePlain},          {"collectible", &make<Collectible>},
+    {"door", &make<Door>},           {"generator", &make<Generator>},
+    {"portal", &make<Portal>},       {"spout", &make<Spout>},
+    {"switch", &make<Switch>},       {"pipe", &make<Pipe>},
+    {"toadstool", &make<Toadstool>},
 };
 
 const ObjectKind* findKind(const std::string& typeName)

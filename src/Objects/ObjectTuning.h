@@ -1,19 +1,11 @@
 #pragma once
 
-// Tuning values of the level objects.
+// Tuning values of the level objects that the game's shared constants (Data/DadezConstants.h) do
+// not hold: the goal door's need, angles and the objects' sound groups.
 
 namespace Dadez::ObjectTuning
 {
 
-constexpr float kGravityMagnitude = 10.0f;
-constexpr float kTouchSlopRadius = 4.5f;
-constexpr float kMaxDragVelocity = 80.0f;
-constexpr float kBrokenSwitchSpeedMultiplier = 2.5f;
-constexpr float kSwitchGearRotationSpeedMultiplier = 0.3f;
-constexpr float kSwitchMomentaryDefaultTimeout = 0.5f;
-constexpr float kCollectibleTapDuration = 0.3f;
-constexpr float kMomentaryDoorDuration = 1.0f;
-constexpr float kCloudWaterMagnetTouchRadius = 200.0f;
 // Particles a goal door needs, shared among its links.
 constexpr int kDoorParticlesNeeded = 20;
 

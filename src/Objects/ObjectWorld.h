@@ -4,12 +4,15 @@
 // interfaces so that objects can be built, loaded and stepped on their own (tests, the editor's
 // preview) and joined to the real world through a thin adapter.
 
+#include <set>
 #include <string>
 
 #include "Math/Vector2.h"
 
 namespace Dadez
 {
+
+class FluidParticle;
 
 // The fluid types, indexed 0..4 everywhere objects name a fluid.
 enum ObjectFluidType : int
@@ -33,6 +36,8 @@ struct ObjectParticle
     const bool* alive = nullptr;
     int fluidType = OFT_Water;
     float temperature = 0.0f;
+    // The solver's record, for the solver adapter (null in stand-alone worlds).
+    FluidParticle* record = nullptr;
 
     bool isAlive() const { return position != nullptr && (alive == nullptr || *alive); }
 };
@@ -57,6 +62,10 @@ public:
     virtual bool touchingCloudHasWater() { return false; }
     virtual void magnetTouchingCloudWater(const Orvel::Vector2& /*point*/, float /*radius*/) { }
     virtual bool consumeTouchingCloudLowestWater() { return false; }
+
+    // Turns a live particle of fluid `from` into fluid `to` at the same place and with the same
+    // motion; false (nothing changes) when the particle is gone or is no longer of fluid `from`.
+    virtual bool changeParticleFluid(const ObjectParticle& /*particle*/, int /*from*/, int /*to*/) { return false; }
 };
 
 // What objects use of the level world.
@@ -96,6 +105,13 @@ public:
 
     // Objects outline their vacuum polygon while set (a debug view).
     virtual bool isVacuumViewOn() const { return false; }
+
+    // True the first time it is asked for a key in this level (a level counts some things once,
+    // however many objects see them).
+    bool firstTimeThisLevel(const std::string& key) { return mOncePerLevel.insert(key).second; }
+
+private:
+    std::set<std::string> mOncePerLevel;
 };
 
 } // namespace Dadez

@@ -16,6 +16,7 @@ ObjectParticle objectParticleOf(FluidParticle& particle)
     view.alive = &particle.mAlive;
     view.fluidType = particle.mFluidType;
     view.temperature = particle.mTemperature;
+    view.record = &particle;
     return view;
 }
 
@@ -68,6 +69,16 @@ bool SolverObjectFluids::consumeTouchingCloudLowestWater()
     if (mDeleteLater)
         mDeleteLater(*water);
     return true;
+}
+
+bool SolverObjectFluids::changeParticleFluid(const ObjectParticle& particle, int from, int to)
+{
+    FluidParticle* record = particle.record;
+    if (record == nullptr || !record->mAlive || record->mFluidType != from || to < 0
+        || to >= DadezConstants::NUM_FLUID_TYPES)
+        return false;
+    mSolver.changeParticleToFluidType(*record, to);
+    return !record->mAlive || record->mFluidType == to;
 }
 
 } // namespace Dadez

@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Data/DadezConstants.h"
 #include "Graphics/Particles/ParticleEmitter.h"
 #include "Graphics/Sprites/Sprite.h"
 #include "Text/StringHelper.h"
 #include "Utilities/Logger.h"
 
 #include "Objects/Generator.h"
-#include "Objects/ObjectFluidNames.h"
 #include "Objects/ObjectMath.h"
 #include "Objects/ObjectTuning.h"
 
@@ -139,9 +139,9 @@ void Spout::setProperties(const Orvel::PropertyList& properties)
     }
     _setUpEmitter(properties);
     if (const Orvel::Property* p = properties.getValueForKey("AllowedFluids"))
-        mAllowedFluids = fluidTypesFromNames(p->asString());
+        mAllowedFluids = readFluidTypes(p->asString());
     if (const Orvel::Property* p = properties.getValueForKey("BlockedFluids"))
-        mBlockedFluids = fluidTypesFromNames(p->asString());
+        mBlockedFluids = readFluidTypes(p->asString());
     _setUpParticlinator(properties);
 }
 
@@ -150,12 +150,7 @@ void Spout::_setUpQueue(const Orvel::PropertyList& properties)
     const Orvel::Property* fluid = properties.getValueForKey("FluidType");
     if (!fluid)
         return;
-    mFluidType = fluidTypeFromName(fluid->asString());
-    if (mFluidType < 0)
-    {
-        Orvel::Logger::printf("SPOUT", Orvel::Logger::LS_WARN, "unknown fluid \"%s\"\n", fluid->asString().c_str());
-        return;
-    }
+    mFluidType = DadezConstants::stringToFluidType(fluid->asString());
     const float temperature = mTemperatureKind == 1 ? 4.0f : (mTemperatureKind == 2 ? -4.0f : 0.0f);
     const Orvel::Property* number = properties.getValueForKey("NumberParticles");
     int n = number ? number->asInt() : -1;

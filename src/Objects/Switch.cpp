@@ -1,4 +1,5 @@
 #include "Objects/Switch.h"
+#include "Data/DadezConstants.h"
 
 #include "Graphics/Sprites/Sprite.h"
 #include "Text/StringHelper.h"
@@ -10,7 +11,7 @@ namespace Dadez
 
 Switch::Switch(const Orvel::Vector2& position, float angle, const Orvel::Vector2& scale)
     : InteractiveObject(position, angle, scale, false, false)
-    , mMomentaryTimeout(ObjectTuning::kSwitchMomentaryDefaultTimeout)
+    , mMomentaryTimeout(DadezConstants::SWITCH_MOMENTARY_DEFAULT_TIMEOUT)
 {
     mInteractiveType = IT_Switch;
 }
@@ -163,7 +164,8 @@ void Switch::particleHasCollided(ObjectFluids& fluids, ObjectParticle& particle,
             {
                 works = fluids.touchingCloudHasWater();
                 if (works)
-                    fluids.magnetTouchingCloudWater(*particle.position, ObjectTuning::kCloudWaterMagnetTouchRadius);
+                    fluids.magnetTouchingCloudWater(*particle.position,
+                                                    DadezConstants::CLOUD_WATER_MAGNET_TOUCH_RADIUS);
             }
             if (works)
             {

@@ -162,6 +162,8 @@ public:
     bool hasSpoutFluidType(int fluid) const;
     bool bonusWon() const;
     bool bonusFail() const;
+    // Where the first cloud is (zero without clouds).
+    Orvel::Vector2 getCloudPos() const;
     int getBonusTriSeedTimeReq() const { return mBonusTimeRequirement; }
     static int getBonusNumStarSuccesses(int seconds, int requirement);
 
@@ -205,7 +207,7 @@ public:
     // Links between objects named by the level file, made once every definition has loaded.
     struct PendingLink
     {
-        int kind = 0; // 0 spout to spout, 1 spout to converter, 2 converter to door
+        int kind = 0; // 0 spout to spout, 1 spout to converter, 2 converter to door, 3 switch to object
         LevelLink link;
     };
     std::vector<PendingLink> mPendingLinks;

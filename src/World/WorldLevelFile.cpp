@@ -10,6 +10,7 @@
 #include "Objects/ObjectRegistry.h"
 #include "Objects/Portal.h"
 #include "Objects/Spout.h"
+#include "Objects/Switch.h"
 #include "Text/StringHelper.h"
 #include "Utilities/Logger.h"
 #include "World/World.h"
@@ -73,6 +74,10 @@ const char* typeNameOfKind(int kind)
         return "spout";
     case OK_Switch:
         return "switch";
+    case OK_Pipe:
+        return "pipe";
+    case OK_Toadstool:
+        return "toadstool";
     default:
         return nullptr;
     }
@@ -100,7 +105,10 @@ WorldObject* World::_buildObject(const LevelObjectRecord& record, std::map<std::
     {
         object->mObject = createInteractiveObject(typeName, position, record.angleRadians, Orvel::Vector2(1.0f, 1.0f));
         if (object->mObject)
+        {
             object->mObject->setWorld(mObjectWorld.get());
+            mObjectWorld->connectObjectEvents(*object);
+        }
     }
     for (const LevelLink& link : record.spoutLinks)
         mPendingLinks.push_back({0, link});
@@ -108,6 +116,8 @@ WorldObject* World::_buildObject(const LevelObjectRecord& record, std::map<std::
         mPendingLinks.push_back({1, link});
     for (const LevelLink& link : record.doorLinks)
         mPendingLinks.push_back({2, link});
+    for (const LevelLink& link : record.switchLinks)
+        mPendingLinks.push_back({3, link});
     Orvel::PropertyList properties = record.properties;
     if (record.kind == OK_Generator && !mAllowedFluids.empty())
     {
@@ -265,6 +275,19 @@ void World::interactiveObjectLoaded(void* data)
         }
     }
     --mPendingLoads;
+    // Objects that run along a motor path get a track laid under them; a track takes that path.
+    if (loaded->result == 1 && mObjectWorld)
+    {
+        mObjectWorld->followReferencePath(*object);
+        if (std::unique_ptr<WorldObject> track = mObjectWorld->makeTrackFor(*object))
+        {
+            WorldObject* laid = track.get();
+            mObjects.push_back(std::move(track));
+            ++mPendingLoads;
+            laid->init(LevelObjectWorld::trackDefinition(*object), LevelObjectWorld::trackProperties(*object),
+                       Orvel::CreateMemberCallbackPtr(this, &World::interactiveObjectLoaded));
+        }
+    }
     _levelDoneLoadingCheck();
 }
 
@@ -322,6 +345,13 @@ void World::_linkObjects()
                 spout->addGenerator(converter, true);
             linked = spout && converter;
         }
+        else if (pending.kind == 3)
+        {
+            auto* driver = dynamic_cast<Switch*>(a);
+            if (driver && b)
+                driver->connectObject(b);
+            linked = driver && b;
+        }
         else
         {
             auto* converter = dynamic_cast<Generator*>(a);
@@ -364,6 +394,8 @@ void World::_setupObjectParents()
             continue;
         }
         parent->attachChild(child.get());
+        if (child->mObject && parent->mObject)
+            child->mObject->attachToParentObject(parent->mObject.get());
     }
 }
 

@@ -85,6 +85,8 @@ void World::_updateObjects(float step)
             if (owner.object == gone)
                 owner = TouchOwner();
         }
+        if (mObjectWorld && gone->mObject)
+            mObjectWorld->objectDestroyed(gone->mObject.get());
         for (const auto& other : mObjects)
         {
             if (other.get() != gone)
@@ -192,10 +194,19 @@ bool World::canProduce(int fluid) const
         return false;
     if (mTouchSpoutFluids[fluid] || hasSpoutFluidType(fluid))
         return true;
+    // Rain: a cloud that holds water can still give it.
+    bool cloudWater = false;
+    for (int slot = 0; slot <= mCloudTracker.mLastCloudIndex && slot < mCloudTracker.slotCount(); ++slot)
+    {
+        const Cloud& cloud = mCloudTracker.mClouds[size_t(slot)];
+        cloudWater = cloudWater || (cloud.mActive && cloud.hasWater());
+    }
+    if (fluid == WorldDefs::FT_Water && cloudWater)
+        return true;
     if (fluid == WorldDefs::FT_AcidWater)
     {
-        const bool water = liveParticleCount(WorldDefs::FT_Water) > 0 || liveParticleCount(WorldDefs::FT_CloudWater) > 0
-            || mTouchSpoutFluids[WorldDefs::FT_Water];
+        const bool water = cloudWater || liveParticleCount(WorldDefs::FT_Water) > 0
+            || liveParticleCount(WorldDefs::FT_CloudWater) > 0 || mTouchSpoutFluids[WorldDefs::FT_Water];
         const bool toadstool
             = std::any_of(mObjects.begin(), mObjects.end(),
                           [](const std::unique_ptr<WorldObject>& o) { return o->mKind == OK_Toadstool; });
@@ -212,12 +223,25 @@ bool World::canProduce(int fluid) const
 
 bool World::bonusWon() const
 {
-    return false;
+    // A bonus level is won when the player has gathered every cloud into one.
+    return mCloudTracker.mCloudCount == 1;
 }
 
 bool World::bonusFail() const
 {
-    return mAcidTouchedCloud;
+    if (mAcidTouchedCloud)
+        return true;
+    for (int slot = 0; slot <= mCloudTracker.mLastCloudIndex && slot < mCloudTracker.slotCount(); ++slot)
+    {
+        if (mCloudTracker.mClouds[size_t(slot)].mActive && !mCloudTracker.cloudOnScreen(slot, mLevelBounds))
+            return true;
+    }
+    return false;
+}
+
+Orvel::Vector2 World::getCloudPos() const
+{
+    return mCloudTracker.mLastCloudIndex < 0 ? Orvel::Vector2::Zero : mCloudTracker.getCloudPos(0);
 }
 
 int World::getBonusNumStarSuccesses(int seconds, int requirement)

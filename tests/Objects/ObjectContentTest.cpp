@@ -17,6 +17,7 @@
 #include "Animation/MemoryFileHandler.h"
 #include "ObjectTestWorld.h"
 #include "Objects/ObjectRegistry.h"
+#include "Objects/Pipe.h"
 
 namespace
 {
@@ -62,7 +63,12 @@ const std::map<std::string, std::string> kKinds = {{"spout.hs", "spout"},
                                                    {"switch.hs", "switch"},
                                                    {"switch_momentary.hs", "switch"},
                                                    {"collectible.hs", "collectible"},
-                                                   {"gate.hs", "object"}};
+                                                   {"gate.hs", "object"},
+                                                   {"toadstool.hs", "toadstool"},
+                                                   {"pipe.hs", "pipe"},
+                                                   {"pipe_smooth.hs", "pipe"},
+                                                   {"obj_tracks.hs", "pipe"},
+                                                   {"obj_tracks_smooth.hs", "pipe"}};
 
 } // namespace
 
@@ -89,13 +95,23 @@ TEST(ObjectContent, EveryDefinitionLoadsAsItsKind)
             = Dadez::createInteractiveObject(kKinds.at(name), Orvel::Vector2(20, 20), 0.0f, Orvel::Vector2::One);
         ASSERT_NE(object, nullptr) << name;
         object->setWorld(&world);
-        object->init(contentPath, Orvel::PropertyList(),
-                     Orvel::CreateMemberCallbackPtr(log, &ObjectTest::LoadLog::loaded));
+        // A pipe is drawn along the path its level gives (a smooth one as a strip, without sprites).
+        Orvel::PropertyList level;
+        const bool pipe = kKinds.at(name) == "pipe";
+        if (pipe)
+            level.setValueForKey("PathPoints", std::string("-4 0,0 0,4 0,8 0"));
+        object->init(contentPath, level, Orvel::CreateMemberCallbackPtr(log, &ObjectTest::LoadLog::loaded));
         ASSERT_EQ(log.results, std::vector<int>{Dadez::OLR_Loaded}) << name;
-        EXPECT_FALSE(object->getShapes().empty()) << name;
-        EXPECT_GT(object->getForegroundSpriteCount() + object->getBackgroundSpriteCount(), 0u) << name;
+        const auto* smooth = dynamic_cast<const Dadez::Pipe*>(object.get());
+        // Tracks are pictures only: fluid passes them.
+        const bool collides = !smooth || smooth->mGenerateCollision;
+        EXPECT_EQ(object->getShapes().empty(), !collides) << name;
+        if (smooth && smooth->mPipeType == Dadez::Pipe::PT_Smooth)
+            EXPECT_FALSE(smooth->getStripLocalVerts().empty()) << name;
+        else
+            EXPECT_GT(object->getForegroundSpriteCount() + object->getBackgroundSpriteCount(), 0u) << name;
         // A point at the object's origin lies in its first shape.
-        EXPECT_TRUE(object->shapeContains(Orvel::Vector2(20, 20), 0)) << name;
+        EXPECT_EQ(object->shapeContains(Orvel::Vector2(20, 20), 0), collides) << name;
 
         // Every sprite file exists and its frames are images of the objects atlas.
         std::unique_ptr<xmlDoc, void (*)(xmlDoc*)> doc(xmlReadFile(entry.path().c_str(), nullptr, XML_PARSE_NONET),

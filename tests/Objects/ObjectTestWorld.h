@@ -39,6 +39,18 @@ public:
         return view(particles.back());
     }
     float interactionRadiusSquared(int /*fluidType*/) const override { return radiusSquared; }
+    bool changeParticleFluid(const Dadez::ObjectParticle& particle, int from, int to) override
+    {
+        for (TestParticle& record : particles)
+        {
+            if (&record.position == particle.position && record.alive && record.fluidType == from)
+            {
+                record.fluidType = to;
+                return true;
+            }
+        }
+        return false;
+    }
     bool touchingCloudHasWater() override { return cloudWater > 0; }
     void magnetTouchingCloudWater(const Orvel::Vector2& point, float /*radius*/) override
     {
