@@ -18,6 +18,7 @@ public:
     ObjectFluids* getObjectFluids() override { return mFluids; }
     int getMaterialForPosition(const Orvel::Vector2& position) const override;
     Orvel::Vector2 getCellSize() const override;
+    WindSimulation* getWindSimulation() override;
 
 private:
     World& mWorld;

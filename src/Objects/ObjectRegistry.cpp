@@ -8,6 +8,8 @@
 #include "Objects/Portal.h"
 #include "Objects/Spout.h"
 #include "Objects/Switch.h"
+#include "Objects/WindDecayZone.h"
+#include "Objects/WindGenerator.h"
 
 namespace Dadez
 {
@@ -40,6 +42,7 @@ const ObjectKind kObjectKinds[] = {
     {"object", &makePlain},          {"collectible", &make<Collectible>}, {"door", &make<Door>},
     {"generator", &make<Generator>}, {"portal", &make<Portal>},           {"spout", &make<Spout>},
     {"switch", &make<Switch>},
+    {"windgenerator", &make<WindGenerator>}, {"winddecayzone", &make<WindDecayZone>},
 };
 
 const ObjectKind* findKind(const std::string& typeName)

@@ -6,10 +6,14 @@
 
 #include <string>
 
+#include "Math/AABB.h"
 #include "Math/Vector2.h"
 
 namespace Dadez
 {
+
+class FluidParticle;
+class WindSimulation;
 
 // The fluid types, indexed 0..4 everywhere objects name a fluid.
 enum ObjectFluidType : int
@@ -57,6 +61,9 @@ public:
     virtual bool touchingCloudHasWater() { return false; }
     virtual void magnetTouchingCloudWater(const Orvel::Vector2& /*point*/, float /*radius*/) { }
     virtual bool consumeTouchingCloudLowestWater() { return false; }
+
+    // Wind: the solver's record of the particle being handled now (a vacuum parks it), or null.
+    virtual FluidParticle* touchingSolverParticle() { return nullptr; }
 };
 
 // What objects use of the level world.
@@ -96,6 +103,11 @@ public:
 
     // Objects outline their vacuum polygon while set (a debug view).
     virtual bool isVacuumViewOn() const { return false; }
+
+    // Wind: the level's wind simulation (null without one), and whether a box is on screen (fans
+    // are heard only then).
+    virtual WindSimulation* getWindSimulation() { return nullptr; }
+    virtual bool isAreaVisible(const Orvel::AABB& /*box*/) const { return true; }
 };
 
 } // namespace Dadez

@@ -27,6 +27,7 @@ public:
     bool touchingCloudHasWater() override;
     void magnetTouchingCloudWater(const Orvel::Vector2& point, float radius) override;
     bool consumeTouchingCloudLowestWater() override;
+    FluidParticle* touchingSolverParticle() override { return mTouching; }
 
     // The particle being handed to an object now (its cloud is the touching cloud); the collision
     // pass sets it before each particleHasCollided.

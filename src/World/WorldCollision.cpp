@@ -139,6 +139,9 @@ void World::_resolveParticleCollisions()
     _forEachLiveParticle(
         [&](FluidParticle& p, int fluid)
         {
+            // Parked particles (held by a vacuum) are out of play until they are let go.
+            if (p.mFrozen)
+                return;
             if (fluid == WorldDefs::FT_CloudWater)
             {
                 // Held by clouds (their own grid), not by the terrain; water that has fallen out of

@@ -73,6 +73,10 @@ const char* typeNameOfKind(int kind)
         return "spout";
     case OK_Switch:
         return "switch";
+    case OK_WindGenerator:
+        return "windgenerator";
+    case OK_WindDecayZone:
+        return "winddecayzone";
     default:
         return nullptr;
     }

@@ -32,6 +32,7 @@ void World::update(float step)
     mCloudTracker.reset();
     mFluidSimulation->update(step);
     mCloudTracker.update(step);
+    _stepWind(step);
     _limitParticleMotion();
     for (int pass = 0; pass < 2; ++pass)
     {
@@ -39,6 +40,7 @@ void World::update(float step)
         _resolveParticleCollisions();
     }
     _resolveObjectCollisions();
+    _applyWindAfterObjectCollisions();
     _updateObjects(step);
     mSplashTimer += step;
     mGameState->update(step);
@@ -55,6 +57,7 @@ void World::postUpdate(float dt)
     mDeleteList.clear();
     for (FluidParticle* p : doomed)
         mFluidSimulation->removeParticle(*p);
+    _windFrameTail(dt);
     createPolygonsForGrid(mMaterialGrid.get());
 }
 
@@ -72,7 +75,7 @@ void World::_resolveObjectCollisions()
             [&](FluidParticle& p, int)
             {
                 int shape = -1;
-                if (p.mConsumed || !object->contains(p.mPos, shape))
+                if (p.mConsumed || p.mFrozen || !object->contains(p.mPos, shape))
                     return;
                 mObjectFluids->setTouchingParticle(&p);
                 ObjectParticle view = objectParticleOf(p);

@@ -62,7 +62,11 @@ const std::map<std::string, std::string> kKinds = {{"spout.hs", "spout"},
                                                    {"switch.hs", "switch"},
                                                    {"switch_momentary.hs", "switch"},
                                                    {"collectible.hs", "collectible"},
-                                                   {"gate.hs", "object"}};
+                                                   {"gate.hs", "object"},
+                                                   {"fan.hs", "windgenerator"},
+                                                   {"vacuum.hs", "windgenerator"},
+                                                   {"wind_decay_zone.hs", "winddecayzone"},
+                                                   {"cloud_attraction_field.hs", "object"}};
 
 } // namespace
 
