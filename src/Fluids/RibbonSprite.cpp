@@ -35,24 +35,16 @@ RibbonSprite::RibbonSprite(const std::string& name, unsigned int maxPoints,
     , mWidthPeakPercent(std::clamp(widthPeakPercent, 0.0f, 1.0f))
     , mAlphaPeakPercent(std::clamp(alphaPeakPercent, 0.0f, 1.0f))
     , mVertexCount(2 * maxPoints + 2)
-    , mTextured(true)
 {
     _allocate();
 }
 
 RibbonSprite::RibbonSprite(const std::string& name, unsigned int maxPoints, float minWidth, float maxWidth,
                            float widthPeakPercent, float alphaPeakPercent, int spriteArg)
-    : Orvel::Sprite(name, Orvel::SharedPtr<Orvel::Texture>(), Orvel::Vector2::Zero, Orvel::Vector2::One, 0.0f, "IDLE",
-                    spriteArg)
-    , mMaxPoints(maxPoints)
-    , mMinWidth(minWidth)
-    , mMaxWidth(maxWidth)
-    , mWidthPeakPercent(std::clamp(widthPeakPercent, 0.0f, 1.0f))
-    , mAlphaPeakPercent(std::clamp(alphaPeakPercent, 0.0f, 1.0f))
-    , mVertexCount(2 * maxPoints + 2)
-    , mTextured(false)
+    : RibbonSprite(name, maxPoints, Orvel::SharedPtr<Orvel::Texture>(), minWidth, maxWidth, widthPeakPercent,
+                   alphaPeakPercent, "IDLE", spriteArg)
 {
-    _allocate();
+    mTextured = false;
 }
 
 void RibbonSprite::_allocate()

@@ -112,7 +112,7 @@ private:
     Orvel::Vector2 mUVOffset;
     Orvel::Vector2 mUVScrollSpeed;
     float mVScale = 1.0f;
-    bool mTextured;
+    bool mTextured = true;
 };
 
 } // namespace Dadez

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 
 #include "Fluids/FluidMath.h"
@@ -35,6 +36,14 @@ inline bool tolerantlyBelow(float a, float b)
 inline bool tolerantlyAbove(float a, float b)
 {
     return int64_t(orderedBits(a)) + 10 > int64_t(orderedBits(b));
+}
+
+// v turned by an angle in radians (counter-clockwise).
+inline Orvel::Vector2 rotated(const Orvel::Vector2& v, float radians)
+{
+    const float c = std::cos(radians);
+    const float s = std::sin(radians);
+    return Orvel::Vector2(v.x * c - v.y * s, v.x * s + v.y * c);
 }
 
 // v normalised when it is longer than 1e-8, otherwise v unchanged.

@@ -20,13 +20,6 @@ constexpr float kAlignRadiusSquared = 12.25f;
 constexpr float kSeparationRadiusSquared = 4.0f;
 constexpr float kSeparationStep = 0.05f;
 
-Orvel::Vector2 rotated(const Orvel::Vector2& v, float radians)
-{
-    const float c = std::cos(radians);
-    const float s = std::sin(radians);
-    return Orvel::Vector2(v.x * c - v.y * s, v.x * s + v.y * c);
-}
-
 } // namespace
 
 float windRandomFraction(float factor)
@@ -236,7 +229,7 @@ void WindParticleSet::_updateTrailAndTurn(WindParticle& p)
         }
     }
     if (p.mTurnRate != 0.0f)
-        p.oldPosition = p.position - rotated(s, p.mTurnRate);
+        p.oldPosition = p.position - WindMath::rotated(s, p.mTurnRate);
 }
 
 void WindParticleSet::updateWindParticles(float frameDt)

@@ -21,6 +21,8 @@ class WindParticle : public Orvel::BaseParticle
 public:
     static constexpr int MAX_NUM_OLD_POSITIONS = 80;
     static constexpr int RIBBON_POINT_COUNT = 25;
+    // A life that ends at the next integration.
+    static constexpr float EXPIRE_NOW = 0.00001f;
 
     // One trail entry: where the particle was, and where its drawn head was (with the wander).
     struct PrevPosition

@@ -25,8 +25,6 @@ constexpr float kMinDepositSpeedSquared = 4.0f;
 // Cells whose squared velocity falls to this are cleared by the decay.
 constexpr float kCalmSpeedSquared = 0.25f;
 constexpr float kDecayPerSecond = 0.25f;
-// A particle told to expire now: gone at its next integration.
-constexpr float kExpireNow = 0.00001f;
 // Hits within this angle (radians) of the surface normal are not bent.
 constexpr float kMinHeadOnAngle = 0.15f;
 
@@ -47,7 +45,7 @@ float lifeAfterObjectHit(float speed)
 
 void expireNow(WindParticle& p)
 {
-    p.lifeLeft = kExpireNow;
+    p.lifeLeft = WindParticle::EXPIRE_NOW;
     p.mCurling = false;
     p.mDying = true;
 }
@@ -152,7 +150,7 @@ void WindSimulation::checkBounds(WindParticle& p) const
         || WindMath::tolerantlyAbove(at.y, mBounds.mMax.y);
     if (!outside)
         return;
-    p.lifeLeft = kExpireNow;
+    p.lifeLeft = WindParticle::EXPIRE_NOW;
     p.mDying = true;
 }
 

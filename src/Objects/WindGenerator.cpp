@@ -34,14 +34,6 @@ constexpr float kBlowOutSpeed = 8.4f;
 // Devices below this memory class draw only about a third of the fan wind.
 constexpr int kFullWindMemoryClass = 512;
 constexpr int kHiddenWindPercent = 65;
-constexpr float kExpireNow = 0.00001f;
-
-Orvel::Vector2 rotated(const Orvel::Vector2& v, float radians)
-{
-    const float c = std::cos(radians);
-    const float s = std::sin(radians);
-    return Orvel::Vector2(v.x * c - v.y * s, v.x * s + v.y * c);
-}
 
 } // namespace
 
@@ -276,7 +268,7 @@ void WindGenerator::_simulateWindEndPosition(WindSimulation& wind, const Orvel::
         ++mPathSteps;
         if (p.mDistanceTravelled >= p.mMaxDistance)
         {
-            p.lifeLeft = kExpireNow;
+            p.lifeLeft = WindParticle::EXPIRE_NOW;
             p.mDying = true;
             p.mCurling = true;
         }
@@ -365,7 +357,7 @@ void WindGenerator::_spawnCloudParticleFromFan(float dt, const Orvel::Vector2& d
         FluidParticle* cloud = clouds.front();
         clouds.erase(clouds.begin());
         const float turn = mMouthIndex == 0 ? -kMouthTurn : (mMouthIndex == 2 ? kMouthTurn : 0.0f);
-        const Orvel::Vector2 direction = rotated(d, turn);
+        const Orvel::Vector2 direction = WindMath::rotated(d, turn);
         // A parked particle is out of play; one that is no longer parked was freed and reused.
         if (cloud->mAlive && cloud->mFrozen)
             place(*cloud, mouths[mMouthIndex], direction);
