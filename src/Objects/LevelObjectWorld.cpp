@@ -25,4 +25,9 @@ Orvel::Vector2 LevelObjectWorld::getCellSize() const
     return Orvel::Vector2(mWorld.mGrid->mCellWidth, mWorld.mGrid->mCellHeight);
 }
 
+WindSimulation* LevelObjectWorld::getWindSimulation()
+{
+    return mWorld.mWindSimulation.get();
+}
+
 } // namespace Dadez

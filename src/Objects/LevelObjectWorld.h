@@ -35,6 +35,7 @@ public:
     ObjectFluids* getObjectFluids() override { return mFluids; }
     int getMaterialForPosition(const Orvel::Vector2& position) const override;
     Orvel::Vector2 getCellSize() const override;
+    WindSimulation* getWindSimulation() override;
 
     // ---- object touches ----
     // Who a finger at a point belongs to among the objects: `object` is the touch-enabled object

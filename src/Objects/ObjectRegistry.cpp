@@ -10,6 +10,8 @@
 #include "Objects/Spout.h"
 #include "Objects/Switch.h"
 #include "Objects/Toadstool.h"
+#include "Objects/WindDecayZone.h"
+#include "Objects/WindGenerator.h"
 
 namespace Dadez
 {
@@ -44,6 +46,7 @@ const ObjectKind kObjectKinds[] = {
     {"portal", &make<Portal>},       {"spout", &make<Spout>},
     {"switch", &make<Switch>},       {"pipe", &make<Pipe>},
     {"toadstool", &make<Toadstool>},
+    {"windgenerator", &make<WindGenerator>}, {"winddecayzone", &make<WindDecayZone>},
 };
 
 const ObjectKind* findKind(const std::string& typeName)

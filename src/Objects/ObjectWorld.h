@@ -7,12 +7,15 @@
 #include <set>
 #include <string>
 
+#include "Math/AABB.h"
 #include "Math/Vector2.h"
 
 namespace Dadez
 {
 
 class FluidParticle;
+
+class WindSimulation;
 
 // The fluid types, indexed 0..4 everywhere objects name a fluid.
 enum ObjectFluidType : int
@@ -66,6 +69,9 @@ public:
     // Turns a live particle of fluid `from` into fluid `to` at the same place and with the same
     // motion; false (nothing changes) when the particle is gone or is no longer of fluid `from`.
     virtual bool changeParticleFluid(const ObjectParticle& /*particle*/, int /*from*/, int /*to*/) { return false; }
+
+    // Wind: the solver's record of the particle being handled now (a vacuum parks it), or null.
+    virtual FluidParticle* touchingSolverParticle() { return nullptr; }
 };
 
 // What objects use of the level world.
@@ -112,6 +118,11 @@ public:
 
 private:
     std::set<std::string> mOncePerLevel;
+
+    // Wind: the level's wind simulation (null without one), and whether a box is on screen (fans
+    // are heard only then).
+    virtual WindSimulation* getWindSimulation() { return nullptr; }
+    virtual bool isAreaVisible(const Orvel::AABB& /*box*/) const { return true; }
 };
 
 } // namespace Dadez

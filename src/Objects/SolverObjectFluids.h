@@ -29,6 +29,8 @@ public:
     bool consumeTouchingCloudLowestWater() override;
     bool changeParticleFluid(const ObjectParticle& particle, int from, int to) override;
 
+    FluidParticle* touchingSolverParticle() override { return mTouching; }
+
     // The particle being handed to an object now (its cloud is the touching cloud); the collision
     // pass sets it before each particleHasCollided.
     void setTouchingParticle(FluidParticle* particle) { mTouching = particle; }

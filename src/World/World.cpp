@@ -103,6 +103,7 @@ void World::_resetForLoad()
     mObjectFluids.reset();
     mCloudTracker.mSimulation = nullptr;
     mDeleteList.clear();
+    mWindSimulation.reset();
     mFluidSimulation.reset();
     mSpouts.clear();
     mSwitches.clear();
@@ -199,6 +200,7 @@ void World::createGridFromImage(const LevelImage& image)
     const int rows = image.mHeight;
     _buildGrids(columns, rows);
     _makeFluidSimulation();
+    _makeWindSimulation();
     mIceSparkleCells.clear();
     mDigParticleCells.clear();
     mAlgaeDots.clear();
@@ -339,6 +341,7 @@ void World::_levelDoneLoadingCheck()
 void World::loadLevelDone()
 {
     _linkObjects();
+    _linkWindGenerators();
     rebuildPolygonsForGrid();
     if (mFluidSimulation)
     {

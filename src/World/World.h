@@ -15,6 +15,8 @@
 #include "Containers/PropertyList.h"
 #include "Fluids/CloudTracker.h"
 #include "Fluids/FluidSimulation.h"
+#include "Fluids/WindSimulation.h"
+#include "Fluids/WindWorld.h"
 #include "Containers/SharedPtr.h"
 #include "Math/AABB.h"
 #include "Math/Vector2.h"
@@ -426,6 +428,20 @@ public:
                                int lastTexture, float chance, PoolParticleMovement movement, float speed,
                                float lifeMin, float lifeMax, float spinMin, float spinMax, float sizeMin,
                                float sizeMax, float endMin, float endMax);
+
+    // Wind: the level's wind simulation, what it asks of this world and the fixed-step hooks
+    // (WorldWind.cpp).
+    std::unique_ptr<WindWorld> mWindWorld;
+    std::unique_ptr<WindSimulation> mWindSimulation;
+    std::vector<InteractiveObject*> mWindObjects;
+    int mAttractionFieldCount = 0;
+    void _makeWindSimulation();
+    void _stepWind(float step);
+    void _applyWindAfterObjectCollisions();
+    void _windFrameTail(float dt);
+    void _linkWindGenerators();
+    void _refreshWindObjects();
+    void resolveWindParticleVsGrid(WindParticle& particle, bool kill, bool breeze);
 
 private:
     void _resetForLoad();

@@ -150,6 +150,9 @@ void World::_resolveParticleCollisions()
     _forEachLiveParticle(
         [&](FluidParticle& p, int fluid)
         {
+            // Parked particles (held by a vacuum) are out of play until they are let go.
+            if (p.mFrozen)
+                return;
             if (fluid == WorldDefs::FT_CloudWater)
             {
                 // Held by clouds, not by the terrain: water its cloud holds stays wherever the cloud

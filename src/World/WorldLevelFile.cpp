@@ -78,6 +78,11 @@ const char* typeNameOfKind(int kind)
         return "pipe";
     case OK_Toadstool:
         return "toadstool";
+
+    case OK_WindGenerator:
+        return "windgenerator";
+    case OK_WindDecayZone:
+        return "winddecayzone";
     default:
         return nullptr;
     }

@@ -88,7 +88,7 @@ void World::_resolveObjectCollisions()
                 cell = mFluidSimulation->getParticleListForFluidCell(here);
                 for (FluidParticle* p : cell)
                 {
-                    if (!p->mAlive || p->mConsumed || !box.contains(p->mPos))
+                    if (!p->mAlive || p->mConsumed || p->mFrozen || !box.contains(p->mPos))
                         continue;
                     int shape = -1;
                     if (!object->contains(p->mPos, shape))

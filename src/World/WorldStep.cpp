@@ -37,6 +37,7 @@ void World::update(float step)
     mCloudTracker.reset();
     mFluidSimulation->update(step);
     mCloudTracker.update(step);
+    _stepWind(step);
     _limitParticleMotion();
     for (int pass = 0; pass < 2; ++pass)
     {
@@ -45,6 +46,7 @@ void World::update(float step)
     }
     _resolveObjectCollisions();
     _removeAcidMarkedCloudParticles();
+    _applyWindAfterObjectCollisions();
     _updateObjects(step);
     _updateCloudsAndDrops(step);
     mSplashTimer += step;
@@ -59,6 +61,7 @@ void World::postUpdate(float dt)
         return;
     deleteAllParticlesInDeleteList();
     redistributeCloudPoolSizes(false);
+    _windFrameTail(dt);
     createPolygonsForGrid(mMaterialGrid.get());
 }
 

@@ -68,7 +68,11 @@ const std::map<std::string, std::string> kKinds = {{"spout.hs", "spout"},
                                                    {"pipe.hs", "pipe"},
                                                    {"pipe_smooth.hs", "pipe"},
                                                    {"obj_tracks.hs", "pipe"},
-                                                   {"obj_tracks_smooth.hs", "pipe"}};
+                                                   {"obj_tracks_smooth.hs", "pipe"},
+                                                   {"fan.hs", "windgenerator"},
+                                                   {"vacuum.hs", "windgenerator"},
+                                                   {"wind_decay_zone.hs", "winddecayzone"},
+                                                   {"cloud_attraction_field.hs", "object"}};
 
 } // namespace
 
