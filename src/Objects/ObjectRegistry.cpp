@@ -5,8 +5,10 @@
 #include "Objects/Collectible.h"
 #include "Objects/Door.h"
 #include "Objects/Generator.h"
+#include "Objects/Plant.h"
 #include "Objects/Portal.h"
 #include "Objects/Spout.h"
+#include "Objects/Star.h"
 #include "Objects/Switch.h"
 
 namespace Dadez
@@ -39,7 +41,7 @@ struct ObjectKind
 const ObjectKind kObjectKinds[] = {
     {"object", &makePlain},          {"collectible", &make<Collectible>}, {"door", &make<Door>},
     {"generator", &make<Generator>}, {"portal", &make<Portal>},           {"spout", &make<Spout>},
-    {"switch", &make<Switch>},
+    {"switch", &make<Switch>},       {"star", &make<StarSeed>},           {"plant", &make<Plant>},
 };
 
 const ObjectKind* findKind(const std::string& typeName)

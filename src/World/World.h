@@ -169,6 +169,13 @@ public:
     void _setupObjectParents();
     void _fillMaterialGridUsingObjectShape(IndexGrid<MaterialInfo>* grid, WorldObject* object, uint8_t material,
                                            bool overwrite);
+    // Star seeds and plants: the listeners a star reports to, the plants' level-wide settings, and
+    // whether a star was startled to death in this level (read by the play screen).
+    void _connectLivingObject(WorldObject& record);
+    void _applyPlantLevelProperties();
+    void _starSeedStateChangeCallback(void* data);
+    void _starSeedGoalCallback(void* data);
+    bool mStarSeedDead = false;
 
     // Geometry and cells.
     float mCellSize;

@@ -73,6 +73,10 @@ const char* typeNameOfKind(int kind)
         return "spout";
     case OK_Switch:
         return "switch";
+    case OK_Star:
+        return "star";
+    case OK_Plant:
+        return "plant";
     default:
         return nullptr;
     }
@@ -101,6 +105,7 @@ WorldObject* World::_buildObject(const LevelObjectRecord& record, std::map<std::
         object->mObject = createInteractiveObject(typeName, position, record.angleRadians, Orvel::Vector2(1.0f, 1.0f));
         if (object->mObject)
             object->mObject->setWorld(mObjectWorld.get());
+        _connectLivingObject(*object);
     }
     for (const LevelLink& link : record.spoutLinks)
         mPendingLinks.push_back({0, link});
@@ -215,6 +220,7 @@ void World::_applyLevelFile(const LevelFileContents& contents)
             mGoalPreset = preset ? preset->asString() : std::string();
     }
     _applyRegions();
+    _applyPlantLevelProperties();
     mGameState->init(mPortals.empty() ? std::string("Bonus") : mGoalPreset, mPortals, mStarSeeds);
 }
 

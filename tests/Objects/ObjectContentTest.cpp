@@ -62,7 +62,10 @@ const std::map<std::string, std::string> kKinds = {{"spout.hs", "spout"},
                                                    {"switch.hs", "switch"},
                                                    {"switch_momentary.hs", "switch"},
                                                    {"collectible.hs", "collectible"},
-                                                   {"gate.hs", "object"}};
+                                                   {"gate.hs", "object"},
+                                                   {"star.hs", "star"},
+                                                   {"star_steam.hs", "star"},
+                                                   {"plant.hs", "plant"}};
 
 } // namespace
 
