@@ -220,7 +220,7 @@ void World::_applyLevelFile(const LevelFileContents& contents)
             mGoalPreset = preset ? preset->asString() : std::string();
     }
     _applyRegions();
-    _applyPlantLevelProperties();
+    _finishLivingObjects();
     mGameState->init(mPortals.empty() ? std::string("Bonus") : mGoalPreset, mPortals, mStarSeeds);
 }
 

@@ -40,7 +40,7 @@ void World::_connectLivingObject(WorldObject& record)
     star->setGoalCallback(Orvel::CreateMemberCallbackPtr(*this, &World::_starSeedGoalCallback));
 }
 
-void World::_applyPlantLevelProperties()
+void World::_finishLivingObjects()
 {
     float values[std::size(kPlantKeys)];
     for (size_t i = 0; i < std::size(kPlantKeys); ++i)
@@ -50,7 +50,13 @@ void World::_applyPlantLevelProperties()
     }
     for (const auto& record : mObjects)
     {
-        if (auto* plant = dynamic_cast<Plant*>(record->mObject.get()); plant && record->mLoaded)
+        if (!record->mLoaded)
+            continue;
+        // A star's fluid may come from its definition's defaults (the steam star's), not only from
+        // the level's properties: its goal is typed by what the loaded star takes.
+        if (const auto* star = dynamic_cast<const StarSeed*>(record->mObject.get()))
+            record->mAllowedFluid = star->getAllowedFluid();
+        if (auto* plant = dynamic_cast<Plant*>(record->mObject.get()))
             plant->setLevelProperties(values[0], values[1], values[2], values[3], values[4], values[5]);
     }
 }

@@ -383,3 +383,14 @@ TEST(StarSeed, DefinitionsWithoutItsPartsFailTheirLoad)
     EXPECT_TRUE(h.world().mStarSeeds.empty());
     h.step(2);
 }
+
+TEST(StarSeedInWorld, TheGoalIsTypedByTheFluidTheLoadedStarTakes)
+{
+    WorldHarness h;
+    h.map({"rrrrrrrrrr", "r........r", "r........r", "r........r", "rrrrrrrrrr"})
+        .object("steam", {2, 2}, {{"Type", "star"}, {"Filename", "/Dadez/Objects/star_steam.hs"}})
+        .object("water", {6, 2}, {{"Type", "star"}, {"Filename", kStar}});
+    ASSERT_TRUE(h.load());
+    EXPECT_EQ(h.state().getNumSecondaryGoalsOfType(WorldDefs::FT_Steam), 1);
+    EXPECT_EQ(h.state().getNumSecondaryGoalsOfType(WorldDefs::FT_Water), 1);
+}
