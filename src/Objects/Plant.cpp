@@ -62,6 +62,42 @@ const char* const Plant::PLANT_SPRITE_FILENAME = "/Dadez/Sprites/plant_ribbon.sp
 const char* const Plant::LEAF_SPRITE_FILENAME = "/Dadez/Sprites/plant_leaf.sprite";
 const char* const Plant::FLOWER_SPRITE_FILENAME = "/Dadez/Sprites/plant_flower.sprite";
 
+// ---- falling leaves and flowers ----
+
+PlantFall PlantFall::random()
+{
+    PlantFall fall;
+    fall.drift = randomSign(randomUnit(101, 0.08f));
+    fall.fallSpeedLimit = static_cast<float>(std::rand() % 50 + 51) * 0.155f;
+    fall.spin = randomSign(static_cast<float>(std::rand() % 62 + 39) * 0.05f);
+    fall.fadeRate = static_cast<float>(std::rand() % 25 + 76) * 0.8f;
+    return fall;
+}
+
+bool PlantFall::step(Orvel::Sprite& sprite, float dt)
+{
+    sprite.setLocalAngleZ(sprite.getLocalAngleZ() + spin * dt);
+    verticalSpeed += 5.5f * dt;
+    if (verticalSpeed >= fallSpeedLimit)
+        verticalSpeed = fallSpeedLimit;
+    if (drift >= 0.0f)
+    {
+        horizontalSpeed += 2.5f * dt;
+        if (std::fabs(horizontalSpeed) >= drift)
+            horizontalSpeed = drift;
+    }
+    else
+        horizontalSpeed = drift;
+    sprite.setLocalPosition2D(sprite.getLocalPosition2D() - Orvel::Vector2(horizontalSpeed * dt, verticalSpeed * dt));
+    alpha -= fadeRate * dt;
+    const int a = std::clamp(static_cast<int>(alpha), 0, 255);
+    sprite.setTint(Orvel::Color(a, a, a, a));
+    if (alpha >= 35.0f)
+        return false;
+    sprite.setVisible(false);
+    return true;
+}
+
 // ---- stem ----
 
 PlantStem::PlantStem(const std::string& spriteFile, float minWidth, float maxWidth)
@@ -339,10 +375,7 @@ void Plant::_initLeaves()
 
         leaf.initialAngle = sprite->getLocalAngleZ();
         leaf.direction = rotateVector(Orvel::Vector2(0.0f, 1.0f), leaf.initialAngle);
-        leaf.drift = randomSign(randomUnit(101, 0.08f));
-        leaf.fallSpeedLimit = static_cast<float>(std::rand() % 50 + 51) * 0.155f;
-        leaf.spin = randomSign(static_cast<float>(std::rand() % 62 + 39) * 0.05f);
-        leaf.fadeRate = static_cast<float>(std::rand() % 25 + 76) * 0.8f;
+        leaf.fall = PlantFall::random();
         leaf.swayAcceleration = randomUnit(10001, 0.0000011f) + 0.029f;
         leaf.swaySpeedLimit = randomUnit(10001, 0.0000041f) + 0.089f;
         leaf.hitRadiusSquared = 5.0f;
@@ -371,10 +404,7 @@ void Plant::_spawnFlowers(bool instant)
         sprite->setLocalAngleZ(randomUnit(10001, 0.00062831852f));
         Flower flower;
         flower.sprite = sprite;
-        flower.drift = randomSign(randomUnit(101, 0.08f));
-        flower.fallSpeedLimit = static_cast<float>(std::rand() % 50 + 51) * 0.155f;
-        flower.spin = randomSign(static_cast<float>(std::rand() % 62 + 39) * 0.05f);
-        flower.fadeRate = static_cast<float>(std::rand() % 25 + 76) * 0.8f;
+        flower.fall = PlantFall::random();
         mFlowers.push_back(flower);
         if (instant)
         {
@@ -726,34 +756,11 @@ void Plant::_updateLeaves(float dt)
         leaf.leafTip = leaf.sprite->getLocalPosition2D() + leaf.direction * 3.0f;
     }
     // Falling leaves and flowers drift down, spin and fade; faded ones are dropped.
-    auto fall = [dt](auto& piece)
-    {
-        Orvel::Sprite* sprite = piece.sprite;
-        sprite->setLocalAngleZ(sprite->getLocalAngleZ() + piece.spin * dt);
-        piece.verticalSpeed += 5.5f * dt;
-        if (piece.verticalSpeed >= piece.fallSpeedLimit)
-            piece.verticalSpeed = piece.fallSpeedLimit;
-        if (piece.drift >= 0.0f)
-        {
-            piece.horizontalSpeed += 2.5f * dt;
-            if (std::fabs(piece.horizontalSpeed) >= piece.drift)
-                piece.horizontalSpeed = piece.drift;
-        }
-        else
-            piece.horizontalSpeed = piece.drift;
-        sprite->setLocalPosition2D(sprite->getLocalPosition2D()
-                                   - Orvel::Vector2(piece.horizontalSpeed * dt, piece.verticalSpeed * dt));
-        piece.alpha -= piece.fadeRate * dt;
-        const int a = std::clamp(static_cast<int>(piece.alpha), 0, 255);
-        sprite->setTint(Orvel::Color(a, a, a, a));
-        if (piece.alpha >= 35.0f)
-            return false;
-        sprite->setVisible(false);
-        return true;
-    };
-    mLeaves.erase(std::remove_if(mLeaves.begin(), mLeaves.end(), [&](LeafInfo& l) { return l.falling && fall(l); }),
+    mLeaves.erase(std::remove_if(mLeaves.begin(), mLeaves.end(),
+                                 [dt](LeafInfo& l) { return l.falling && l.fall.step(*l.sprite, dt); }),
                   mLeaves.end());
-    mFlowers.erase(std::remove_if(mFlowers.begin(), mFlowers.end(), [&](Flower& f) { return f.falling && fall(f); }),
+    mFlowers.erase(std::remove_if(mFlowers.begin(), mFlowers.end(),
+                                  [dt](Flower& f) { return f.falling && f.fall.step(*f.sprite, dt); }),
                    mFlowers.end());
     for (LeafInfo& leaf : mLeaves)
     {

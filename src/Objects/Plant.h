@@ -60,6 +60,24 @@ private:
     bool mVisible = true;
 };
 
+// How a leaf or flower that came off the plant falls: a horizontal drift, a fall speed limit, the
+// speeds reached, a spin (radians per second) and an alpha fading at its rate per second.
+struct PlantFall
+{
+    float drift = 0.0f;
+    float fallSpeedLimit = 0.0f;
+    float horizontalSpeed = 0.0f;
+    float verticalSpeed = 0.0f;
+    float spin = 0.0f;
+    float alpha = 255.0f;
+    float fadeRate = 0.0f;
+
+    // Drift, speed limit, spin and fade rate drawn at random.
+    static PlantFall random();
+    // One step of the fall of a sprite; true once it has faded out (the sprite is then hidden).
+    bool step(Orvel::Sprite& sprite, float dt);
+};
+
 struct LeafInfo
 {
     enum Kind : int
@@ -80,13 +98,7 @@ struct LeafInfo
     float nodeAngle = 0.0f;
     Orvel::Vector2 outward;
     bool falling = false;
-    float drift = 0.0f;
-    float fallSpeedLimit = 0.0f;
-    float horizontalSpeed = 0.0f;
-    float verticalSpeed = 0.0f;
-    float spin = 0.0f;
-    float alpha = 255.0f;
-    float fadeRate = 0.0f;
+    PlantFall fall;
     bool windHit = false;
     Orvel::SharedPtr<Orvel::SpriteAnimation> windAnimation;
     float hitRadiusSquared = 5.0f;
@@ -106,13 +118,7 @@ public:
     {
         Orvel::Sprite* sprite = nullptr;
         bool falling = false;
-        float drift = 0.0f;
-        float fallSpeedLimit = 0.0f;
-        float horizontalSpeed = 0.0f;
-        float verticalSpeed = 0.0f;
-        float spin = 0.0f;
-        float alpha = 255.0f;
-        float fadeRate = 0.0f;
+        PlantFall fall;
         float unused0 = 0.0f;
         float unused1 = 0.0f;
     };
