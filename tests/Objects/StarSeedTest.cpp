@@ -22,13 +22,20 @@ const Orvel::Vector2 kAt(10.0f, 10.0f);
 // Records what a star reports to its two listeners.
 struct Reports
 {
-    void state(void* data) { states.push_back(static_cast<StarSeedCallbackParameters*>(data)->state); }
+    void state(void* data)
+    {
+        const auto* report = static_cast<StarSeedCallbackParameters*>(data);
+        states.push_back(report->state);
+        if (!report->fromFluid && report->state != SEED_TELEPORT)
+            radii.push_back(report->cutRadius);
+    }
     void goal(void* data)
     {
         const auto* report = static_cast<StarSeedGoalParameters*>(data);
         goals.push_back(report->hatched ? "hatched" : (report->failed ? "failed" : "none"));
     }
     std::vector<int> states;
+    std::vector<float> radii; // of the teleport ramp reports
     std::vector<std::string> goals;
 };
 
@@ -393,4 +400,21 @@ TEST(StarSeedInWorld, TheGoalIsTypedByTheFluidTheLoadedStarTakes)
     ASSERT_TRUE(h.load());
     EXPECT_EQ(h.state().getNumSecondaryGoalsOfType(WorldDefs::FT_Steam), 1);
     EXPECT_EQ(h.state().getNumSecondaryGoalsOfType(WorldDefs::FT_Water), 1);
+}
+
+TEST(StarSeed, ATeleportStarRampsItsCutAndJumpsEveryPeriod)
+{
+    LoneStar s(ObjectTest::list({{"StarType", "teleport"}, {"CutRadius", 4.0f}}));
+    ObjectTest::step(*s.star, 220); // 3.67 s: before the ramp of the last 0.3 s
+    EXPECT_TRUE(s.reports.states.empty());
+    ObjectTest::step(*s.star, 30); // past 4 s
+    const auto jumps = std::count(s.reports.states.begin(), s.reports.states.end(), SEED_TELEPORT);
+    EXPECT_EQ(jumps, 1);
+    ASSERT_GE(s.reports.radii.size(), 2u);
+    for (size_t i = 1; i < s.reports.radii.size(); ++i)
+        EXPECT_GE(s.reports.radii[i] - s.reports.radii[i - 1], 0.25f - 1e-5f);
+    EXPECT_LE(s.reports.radii.back(), 4.0f);
+    ObjectTest::step(*s.star, 240);
+    EXPECT_EQ(std::count(s.reports.states.begin(), s.reports.states.end(), SEED_TELEPORT), 2);
+    EXPECT_EQ(s.star->getWorldPosition2D(), kAt); // its route is its own place
 }
