@@ -329,6 +329,9 @@ protected:
     virtual void _initFinished();
     // Called for each sprite after it loaded and was sized.
     virtual void _spriteHasLoaded(Orvel::Sprite* sprite);
+    // Asked once every sprite has loaded, before the set-up: false refuses the definition (the load
+    // then reports a bad file). Kinds that read particular sprites or properties check them here.
+    virtual bool _canFinishSetUp() const { return true; }
     // Recomputes the world shapes and bounds when the transform is stale or `force` is set.
     virtual void _updateGlobalShape(bool force, bool keepWorldVertices);
 

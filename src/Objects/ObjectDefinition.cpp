@@ -297,6 +297,12 @@ void InteractiveObject::_finishLoading()
 {
     _updateGlobalShape(true, false);
     _buildVaccuum();
+    if (!_canFinishSetUp())
+    {
+        mLoadFailed = true;
+        _reportLoaded(OLR_BadFile);
+        return;
+    }
     _initFinished();
     _reportLoaded(OLR_Loaded);
 }

@@ -6,8 +6,10 @@
 #include "Objects/Door.h"
 #include "Objects/Generator.h"
 #include "Objects/Pipe.h"
+#include "Objects/Plant.h"
 #include "Objects/Portal.h"
 #include "Objects/Spout.h"
+#include "Objects/Star.h"
 #include "Objects/Switch.h"
 #include "Objects/Toadstool.h"
 #include "Objects/WindDecayZone.h"
@@ -47,6 +49,7 @@ const ObjectKind kObjectKinds[] = {
     {"switch", &make<Switch>},       {"pipe", &make<Pipe>},
     {"toadstool", &make<Toadstool>},
     {"windgenerator", &make<WindGenerator>}, {"winddecayzone", &make<WindDecayZone>},
+    {"star", &make<StarSeed>},           {"plant", &make<Plant>},
 };
 
 const ObjectKind* findKind(const std::string& typeName)

@@ -174,6 +174,14 @@ public:
     void _setupObjectParents();
     void _fillMaterialGridUsingObjectShape(IndexGrid<MaterialInfo>* grid, WorldObject* object, uint8_t material,
                                            bool overwrite);
+    // Star seeds and plants: the listeners a star reports to, the fluid each loaded star takes (its
+    // goal's type) and the plants' level-wide settings once the level file has been read, and
+    // whether a star was startled to death in this level (read by the play screen).
+    void _connectLivingObject(WorldObject& record);
+    void _finishLivingObjects();
+    void _starSeedStateChangeCallback(void* data);
+    void _starSeedGoalCallback(void* data);
+    bool mStarSeedDead = false;
 
     // Geometry and cells.
     float mCellSize;

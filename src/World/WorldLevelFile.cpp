@@ -78,11 +78,14 @@ const char* typeNameOfKind(int kind)
         return "pipe";
     case OK_Toadstool:
         return "toadstool";
-
     case OK_WindGenerator:
         return "windgenerator";
     case OK_WindDecayZone:
         return "winddecayzone";
+    case OK_Star:
+        return "star";
+    case OK_Plant:
+        return "plant";
     default:
         return nullptr;
     }
@@ -113,6 +116,7 @@ WorldObject* World::_buildObject(const LevelObjectRecord& record, std::map<std::
         {
             object->mObject->setWorld(mObjectWorld.get());
             mObjectWorld->connectObjectEvents(*object);
+            _connectLivingObject(*object);
         }
     }
     for (const LevelLink& link : record.spoutLinks)
@@ -230,6 +234,7 @@ void World::_applyLevelFile(const LevelFileContents& contents)
             mGoalPreset = preset ? preset->asString() : std::string();
     }
     _applyRegions();
+    _finishLivingObjects();
     mGameState->init(mPortals.empty() ? std::string("Bonus") : mGoalPreset, mPortals, mStarSeeds);
 }
 

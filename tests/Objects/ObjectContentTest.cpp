@@ -72,7 +72,10 @@ const std::map<std::string, std::string> kKinds = {{"spout.hs", "spout"},
                                                    {"fan.hs", "windgenerator"},
                                                    {"vacuum.hs", "windgenerator"},
                                                    {"wind_decay_zone.hs", "winddecayzone"},
-                                                   {"cloud_attraction_field.hs", "object"}};
+                                                   {"cloud_attraction_field.hs", "object"},
+                                                   {"star.hs", "star"},
+                                                   {"star_steam.hs", "star"},
+                                                   {"plant.hs", "plant"}};
 
 } // namespace
 

@@ -198,8 +198,8 @@ TEST(LevelFileInWorld, StarDefinitionsSwapWithTheRequirements)
     for (const Case& c : cases)
     {
         WorldHarness h;
-        h.mFiles.addFile("/Dadez/Objects/star.hs", std::string(WorldHarness::kDefinition));
-        h.mFiles.addFile("/Dadez/Objects/star_steam.hs", std::string(WorldHarness::kDefinition));
+        ASSERT_TRUE(h.serveContentDefinition("/Dadez/Objects/star.hs"));
+        ASSERT_TRUE(h.serveContentDefinition("/Dadez/Objects/star_steam.hs"));
         h.map(std::vector<std::string>(8, std::string(8, '.')))
             .object("star", {4, 4}, {{"Type", "star"}, {"Filename", c.from}})
             .requirements(c.requirements);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 namespace TestSupport
 {
 
@@ -19,9 +23,15 @@ WorldHarness& WorldHarness::map(const std::vector<std::string>& rows)
 WorldHarness& WorldHarness::object(const std::string& name, GridCell cell, LevelWriter::Properties properties,
                                    bool definitionExists)
 {
+    bool livingKind = false;
     for (const auto& [key, value] : properties)
     {
-        if (key == "Filename" && definitionExists)
+        if (key == "Type")
+            livingKind = value == "star" || value == "plant";
+    }
+    for (const auto& [key, value] : properties)
+    {
+        if (key == "Filename" && definitionExists && !(livingKind && serveContentDefinition(value)))
             mFiles.addFile(value, std::string(kDefinition));
     }
     mObjects.push_back({name, cell, false, {}, std::move(properties)});
@@ -57,6 +67,28 @@ WorldHarness& WorldHarness::rawLevelFile(const std::string& text)
     mRawLevelFile = text;
     mHasRawLevelFile = true;
     return *this;
+}
+
+bool WorldHarness::serveContentDefinition(const std::string& path)
+{
+    const std::filesystem::path content = std::filesystem::path(DADEZ_BUILD_DIR) / "Content";
+    auto read = [](const std::filesystem::path& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    const std::filesystem::path definition = content / path.substr(path.find_first_not_of('/'));
+    if (path.empty() || !std::filesystem::is_regular_file(definition))
+        return false;
+    mFiles.addFile(path, read(definition));
+    for (const char* folder : {"Dadez/Sprites", "Dadez/Curves"})
+    {
+        for (const auto& entry : std::filesystem::directory_iterator(content / folder))
+            mFiles.addFile("/" + std::string(folder) + "/" + entry.path().filename().string(), read(entry.path()));
+    }
+    return true;
 }
 
 void WorldHarness::onLoaded(void* data)

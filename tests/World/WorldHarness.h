@@ -68,6 +68,10 @@ public:
     std::vector<Dadez::FluidParticle*> particles(int fluid = -1) const;
     Dadez::WorldObject* findObject(const std::string& name) const;
 
+    // Star seeds and plants read particular sprites and properties of their definitions: they get
+    // the built content's definition, sprites and curves (false when the content has no such file).
+    bool serveContentDefinition(const std::string& path);
+
     MemoryFileHandler mFiles;
 
 private:
