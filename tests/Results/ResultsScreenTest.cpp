@@ -3,6 +3,8 @@
 // portal over the level.
 #include "ResultsTestSupport.h"
 
+#include <algorithm>
+
 #include "Flow/FlowTestSupport.h"
 #include "Flow/MessageID.h"
 #include "Results/FloatingPortal.h"
@@ -113,6 +115,29 @@ TEST_F(ResultsScreenTest, TheScoreMessageStaysHiddenWithoutABestScoreRow)
     run(screen, 5.0f);
     EXPECT_FALSE(visible(screen, 160));
     EXPECT_EQ(screen.getBobbingRowCount(), Screen_ResultsPortal::kBobbingRowCount);
+}
+
+TEST_F(ResultsScreenTest, EveryBobbingRowIncludingTheScoreMessageBobsOnItsOwnPhase)
+{
+    Screen_ResultsPortal screen;
+    enter(screen);
+    screen.updateUI(results(3, 2000));
+    screen._showScoreUI(nullptr);
+    ASSERT_EQ(screen.getBobbingRowCount(), Screen_ResultsPortal::kBobbingRowCount);
+    const Orvel::Widget* message = screen.mWidgetMgr->getWidget(160);
+    ASSERT_NE(message, nullptr);
+    const float messageBase = message->getLocalPosition2D().y;
+    float lowest = messageBase, highest = messageBase;
+    for (int frame = 0; frame < 60 * 8; ++frame)
+    {
+        screen.update(1.0f / 60.0f, true);
+        const float y = message->getLocalPosition2D().y;
+        lowest = std::min(lowest, y);
+        highest = std::max(highest, y);
+    }
+    // The fifth row has its own phase and moves within the bob's 15-unit reach.
+    EXPECT_GT(highest - lowest, 5.0f);
+    EXPECT_LE(highest - lowest, 15.0f + 1e-3f);
 }
 
 TEST_F(ResultsScreenTest, BonusStarsAreRatedFromTheTimeUsed)
