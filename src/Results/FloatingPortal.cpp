@@ -119,9 +119,8 @@ void FloatingPortal::textureWindow(Orvel::Vector2& centre, Orvel::Vector2& halfE
     const Orvel::Vector2 screen = screenSize();
     const float textureScale = mTextureScale != 0.0f ? mTextureScale : 1.0f;
     centre = Orvel::Vector2(minUV.x + (0.5f + mTextureOffset.x) * span.x, minUV.y + (0.5f + mTextureOffset.y) * span.y);
-    // Half of the window's width and height: the disc shows an undistorted circle of the scene.
-    halfExtent = Orvel::Vector2(span.x * mScale / textureScale * 0.5f,
-                                span.y * mScale * screen.x / (screen.y * textureScale) * 0.5f);
+    // The window's radii: at texture scale 1 the disc shows the scene at its own size, undistorted.
+    halfExtent = Orvel::Vector2(span.x * mScale / textureScale, span.y * mScale * screen.x / (screen.y * textureScale));
 }
 
 void FloatingPortal::draw(Orvel::SpriteBatch& batch)

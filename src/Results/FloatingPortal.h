@@ -74,7 +74,7 @@ public:
     float getTextureScale() const { return mTextureScale; }
     Orvel::Vector2 getTextureOffset() const { return mTextureOffset; }
     WaterMeter& getWaterMeter() { return mWaterMeter; }
-    // The disc's texture window: its centre and its half extents in texture coordinates.
+    // The disc's texture window: its centre and its radii in texture coordinates.
     void textureWindow(Orvel::Vector2& centre, Orvel::Vector2& halfExtent) const;
 
 private:
