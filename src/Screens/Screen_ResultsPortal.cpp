@@ -816,6 +816,13 @@ void Screen_ResultsPortal::_collectiblesPressed()
     ScreenSettings::goCollectibles(202, false);
 }
 
+void Screen_ResultsPortal::resumeAfterCollection()
+{
+    mUpdateEnabled = true;
+    if (mSceneWidget && mSceneWidget->getSkeletonActor())
+        mSceneWidget->getSkeletonActor()->resumeSounds();
+}
+
 void Screen_ResultsPortal::_rewindPressed()
 {
     Orvel::Widget* rewind = _widget(kRewindButton);

@@ -85,6 +85,8 @@ public:
     void startSkeletonTapAnimation();
     void clearFlowTrack();
     void showPortal(void* unused);
+    // The collection screen opened over story results closes: updating and the scene's sounds resume.
+    void resumeAfterCollection();
 
     // ---- Steps run from the floating portal's timeline ----------------------------------
     void setAnimationsForPortal();

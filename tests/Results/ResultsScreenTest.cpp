@@ -176,6 +176,24 @@ TEST_F(ResultsScreenTest, BonusStarsAreRatedFromTheTimeUsed)
     Dadez::GameSettings::currentLevelIsBonus = false;
 }
 
+TEST_F(ResultsScreenTest, TheCollectionOverStoryResultsPausesTheScreenUntilItCloses)
+{
+    Screen_ResultsPortal screen;
+    enter(screen);
+    screen.gotCollectibleAfterLevelComplete("shell_spiral");
+    screen.update(1.0f / 60.0f, true);
+    EXPECT_TRUE(visible(screen, 202));
+    EXPECT_TRUE(visible(screen, 310));
+    screen.handleEvent(202, Orvel::Widget::WidgetActionRet(), nullptr);
+    screen.resetAfterLevelSkip(); // the collectible goes, but a paused screen does not notice
+    screen.update(1.0f / 60.0f, true);
+    EXPECT_TRUE(visible(screen, 202));
+    screen.resumeAfterCollection();
+    screen.update(1.0f / 60.0f, true);
+    EXPECT_FALSE(visible(screen, 202));
+    EXPECT_FALSE(visible(screen, 310));
+}
+
 TEST_F(ResultsScreenTest, TimesReadAsMinutesAndSecondsWithHoursWhenLong)
 {
     Screen_ResultsPortal screen;
