@@ -86,6 +86,8 @@ public:
     void addActionToTrack(int track, const ActionPtr& action);
     int getActionUnitsForTrack(int track) const;
     void clearActions();
+    // Empties one track; an id outside the tracks changes nothing.
+    void clearTrack(int track);
     bool execute(float dt) override;
 
 private:

@@ -115,6 +115,12 @@ void ActionTimeline::clearActions()
         track->clearActions();
 }
 
+void ActionTimeline::clearTrack(int track)
+{
+    if (track >= 0 && track < static_cast<int>(mTracks.size()))
+        mTracks[static_cast<size_t>(track)]->clearActions();
+}
+
 bool ActionTimeline::execute(float dt)
 {
     for (size_t i = 0; i < mTracks.size(); ++i)

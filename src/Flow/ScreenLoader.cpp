@@ -2,7 +2,9 @@
 
 #include "Flow/ScreenTypes.h"
 #include "ScreenManagement/ScreenManager.h"
+#include "Screens/Screen_Dialogue.h"
 #include "Screens/Screen_LoadingOverlay.h"
+#include "Screens/Screen_ResultsPortal.h"
 #include "Utilities/Logger.h"
 
 namespace Dadez
@@ -25,6 +27,8 @@ const std::map<unsigned int, ScreenLoader::ScreenMaker>& ScreenLoader::builtScre
     // unknown ids.
     static const std::map<unsigned int, ScreenMaker> table = {
         {SCREEN_LOADING_OVERLAY, &makeScreen<Screen_LoadingOverlay>},
+        {SCREEN_DIALOGUE, &makeScreen<Screen_Dialogue>},
+        {SCREEN_RESULTS_PORTAL, &makeScreen<Screen_ResultsPortal>},
     };
     return table;
 }
