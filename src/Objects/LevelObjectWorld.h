@@ -48,20 +48,8 @@ public:
         bool onCloud = false;
     };
     TouchHit findTouchOwner(const Orvel::Vector2& point) const;
-    // A finger went down: true when the objects took it (it must not cut), and then the object it
-    // belongs to has had its handleTouchDown. A finger that was still held (a missed up) is
-    // released first.
-    bool takeTouchDown(int touchId, const Orvel::Vector2& point);
-    // A finger moved: true when an object held it. The object follows the finger; when the finger
-    // leaves the object and the object lets it go, it passes to the object now under it or to
-    // nobody (then later moves belong to the world again).
-    bool takeTouchMoved(int touchId, const Orvel::Vector2& point, const Orvel::Vector2& previous);
-    // A finger went up: true when an object held it (that object has had its handleTouchUp).
-    bool takeTouchUp(int touchId, const Orvel::Vector2& point);
-    // The object holding a finger, or null.
-    InteractiveObject* getTouchedObject(int touchId) const;
-    // An object is about to be deleted: its fingers are dropped and the objects attached under it
-    // stay where they are on screen as top-level objects.
+    // An object is about to be deleted: the objects attached under it stay where they are on
+    // screen as top-level objects.
     void objectDestroyed(InteractiveObject* object);
 
     // ---- object events (ObjectEvents.cpp) ----
@@ -97,7 +85,6 @@ private:
 
     World& mWorld;
     ObjectFluids* mFluids;
-    std::map<int, InteractiveObject*> mTouchedObjects;
     std::vector<Switch*> mPressedSwitches;
 };
 

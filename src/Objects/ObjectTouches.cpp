@@ -1,5 +1,5 @@
-// The objects' side of the level's fingers: which object a finger belongs to, and the down, move
-// and up calls of the fingers objects hold.
+// The objects' side of the level's fingers: which object a finger belongs to. The world routes the
+// down, move and up calls to the object it holds.
 #include <algorithm>
 
 #include "Objects/Collectible.h"
@@ -68,61 +68,8 @@ LevelObjectWorld::TouchHit LevelObjectWorld::findTouchOwner(const Orvel::Vector2
     return TouchHit{best, false, false};
 }
 
-bool LevelObjectWorld::takeTouchDown(int touchId, const Orvel::Vector2& point)
-{
-    // A finger still held went down again: its up was missed.
-    takeTouchUp(touchId, point);
-    const TouchHit hit = findTouchOwner(point);
-    if (hit.object == nullptr)
-        return false;
-    // An object that takes no touches still keeps this tap from cutting beside it.
-    if (hit.object->isInteractive())
-    {
-        mTouchedObjects[touchId] = hit.object;
-        hit.object->handleTouchDown(point);
-    }
-    return true;
-}
-
-bool LevelObjectWorld::takeTouchMoved(int touchId, const Orvel::Vector2& point, const Orvel::Vector2& previous)
-{
-    const auto held = mTouchedObjects.find(touchId);
-    if (held == mTouchedObjects.end())
-        return false;
-    InteractiveObject* object = held->second;
-    object->handleTouchMoved(point, previous);
-    const TouchHit hit = findTouchOwner(point);
-    if (hit.object == object || object->handleLostTouch())
-        return true;
-    // The object let the finger go: it passes on without a down call, or to nobody.
-    if (hit.object != nullptr && hit.object->isInteractive())
-        held->second = hit.object;
-    else
-        mTouchedObjects.erase(held);
-    return true;
-}
-
-bool LevelObjectWorld::takeTouchUp(int touchId, const Orvel::Vector2& point)
-{
-    const auto held = mTouchedObjects.find(touchId);
-    if (held == mTouchedObjects.end())
-        return false;
-    InteractiveObject* object = held->second;
-    mTouchedObjects.erase(held);
-    object->handleTouchUp(point);
-    return true;
-}
-
-InteractiveObject* LevelObjectWorld::getTouchedObject(int touchId) const
-{
-    const auto held = mTouchedObjects.find(touchId);
-    return held == mTouchedObjects.end() ? nullptr : held->second;
-}
-
 void LevelObjectWorld::objectDestroyed(InteractiveObject* object)
 {
-    for (auto it = mTouchedObjects.begin(); it != mTouchedObjects.end();)
-        it = it->second == object ? mTouchedObjects.erase(it) : std::next(it);
     if (object != nullptr)
         object->detachChildObjects();
 }

@@ -116,13 +116,13 @@ public:
     // however many objects see them).
     bool firstTimeThisLevel(const std::string& key) { return mOncePerLevel.insert(key).second; }
 
-private:
-    std::set<std::string> mOncePerLevel;
-
     // Wind: the level's wind simulation (null without one), and whether a box is on screen (fans
     // are heard only then).
     virtual WindSimulation* getWindSimulation() { return nullptr; }
     virtual bool isAreaVisible(const Orvel::AABB& /*box*/) const { return true; }
+
+private:
+    std::set<std::string> mOncePerLevel;
 };
 
 } // namespace Dadez

@@ -834,4 +834,14 @@ void Plant::stopSounds()
     }
 }
 
+void Plant::windPassesNear(const Orvel::Vector2& lookAhead, const Orvel::Vector2& direction)
+{
+    const Orvel::Vector2 local = inverseTransformPoint(lookAhead);
+    for (size_t i = 0; i < mLeaves.size(); ++i)
+    {
+        if ((mLeaves[i].leafTip - local).lengthSquared() <= mLeaves[i].hitRadiusSquared)
+            windHitLeaf(static_cast<int>(i), direction);
+    }
+}
+
 } // namespace Dadez

@@ -16,6 +16,7 @@
 #include "Math/Vector2.h"
 #include "Utilities/SoundEffectInstance.h"
 
+#include "Fluids/WindWorld.h"
 #include "Objects/InteractiveObject.h"
 
 namespace Orvel
@@ -111,7 +112,7 @@ struct LeafInfo
     float angularSpeed = 0.0f;
 };
 
-class Plant : public InteractiveObject
+class Plant : public InteractiveObject, public WindLeafTarget
 {
 public:
     struct Flower
@@ -145,6 +146,10 @@ public:
     // The wind simulation marks a leaf hit by a wind particle moving along a unit direction.
     void windHitLeaf(int index, const Orvel::Vector2& windDirection);
     std::vector<LeafInfo> getLeaves() const { return mLeaves; }
+    // Wind brushing the plant: every leaf whose tip lies within its hit range of the wind's
+    // look-ahead point is hit from the wind's side.
+    bool acceptsWind() const override { return !mDead; }
+    void windPassesNear(const Orvel::Vector2& lookAhead, const Orvel::Vector2& direction) override;
     bool getIsDead() const { return mDead; }
 
     bool isFullyGrown() const { return mFullyGrown; }

@@ -12,7 +12,7 @@
 #include "Math/Rect.h"
 #include "Math/ScreenCoord.h"
 #include "Objects/GameActions.h"
-#include "Results/ResultsActions.h"
+#include "Objects/GameActions.h"
 #include "Results/ResultsPlayHost.h"
 #include "Screens/Screen_ResultsPortal.h"
 #include "Utilities/SoundEffectInstance.h"
@@ -23,6 +23,18 @@
 
 namespace Dadez
 {
+
+namespace
+{
+// An animation of the portal scene: played and left, or played until the scene reports it finished.
+Orvel::IAction* sceneAnimation(const Orvel::SharedPtr<Orvel::Widget_Animation>& scene, const std::string& name,
+                               Orvel::AnimationPlaybackMode mode, int count, bool waitForEnd)
+{
+    if (waitForEnd)
+        return new Action_PlayAnimationOnWidgetAndWaitForCompletion(scene, name, mode, count);
+    return new Action_PlayAnimationOnWidget(scene, name, mode, count);
+}
+} // namespace
 
 namespace
 {
@@ -249,7 +261,7 @@ void FloatingPortal::transitionPortalToPayoff(GameEndState state)
         : state == GES_NO_LIQUID                   ? "failNoLiquid"
                                                    : "failWrongLiquid";
     auto* sequenceB = new Orvel::ActionSequence();
-    sequenceB->addAction(new Action_PlaySceneAnimation(mResultsScreen->getSceneWidgetPtr(), _animation(animationId),
+    sequenceB->addAction(sceneAnimation(mResultsScreen->getSceneWidgetPtr(), _animation(animationId),
                                                        Orvel::APM_ONCE, 0, true));
     _addDelay(Screen_ResultsPortal::kTrackPortalScene, _time("payoff", "to_delay"));
 
@@ -260,7 +272,7 @@ void FloatingPortal::transitionPortalToPayoff(GameEndState state)
             0.01f,
             Orvel::CreateMemberCallbackPtr(mResultsScreen, &Screen_ResultsPortal::_onProgressToFailedReplayLevel),
             nullptr));
-        sequenceB->addAction(new Action_PlaySceneAnimation(mResultsScreen->getSceneWidgetPtr(), _animation("idle"),
+        sequenceB->addAction(sceneAnimation(mResultsScreen->getSceneWidgetPtr(), _animation("idle"),
                                                            Orvel::APM_ONCE, 0, false));
     }
     else
@@ -327,16 +339,16 @@ void FloatingPortal::transitionPortalToFullscreen()
     auto* sequenceR = new Orvel::ActionSequence();
     _addStep(*sequenceR, &Screen_ResultsPortal::_onSendGagStartAnalytics);
     sequenceR->addAction(
-        new Action_PlaySceneAnimation(results.getSceneWidgetPtr(), _animation("resultsGag"), Orvel::APM_ONCE, 0, true));
+        sceneAnimation(results.getSceneWidgetPtr(), _animation("resultsGag"), Orvel::APM_ONCE, 0, true));
     const std::string postGag = _animation("resultsPostGag");
     if (!postGag.empty())
         sequenceR->addAction(
-            new Action_PlaySceneAnimation(results.getSceneWidgetPtr(), postGag, Orvel::APM_ONCE, 0, true));
+            sceneAnimation(results.getSceneWidgetPtr(), postGag, Orvel::APM_ONCE, 0, true));
     _addStep(*sequenceR, &Screen_ResultsPortal::_onSendGagEndAnalytics);
     _addStep(*sequenceR, &Screen_ResultsPortal::enableRewindButton);
     _addStep(*sequenceR, &Screen_ResultsPortal::_doPostGagSoundTasks);
     _addStep(*sequenceR, &Screen_ResultsPortal::_showScoreUI);
-    sequenceR->addAction(new Action_PlaySceneAnimation(results.getSceneWidgetPtr(), _animation("resultsIdle"),
+    sequenceR->addAction(sceneAnimation(results.getSceneWidgetPtr(), _animation("resultsIdle"),
                                                        Orvel::APM_ONCE, 0, false));
 
     const float delay = _time(transition, "to_delay");
@@ -386,7 +398,7 @@ void FloatingPortal::transitionPortalToIntro(void* properties)
     if (GameSettings::musicOn)
         groupI->addAction(new Action_FadeMusic(1.0f, 1.0f, false));
     groupI->addAction(
-        new Action_PlaySceneAnimation(mResultsScreen->getSceneWidgetPtr(), intro, Orvel::APM_ONCE, 0, true));
+        sceneAnimation(mResultsScreen->getSceneWidgetPtr(), intro, Orvel::APM_ONCE, 0, true));
     _addSceneMove(*groupI, transition);
     groupI->addAction(new Orvel::Action_VectorSlerpTo(&mPosition, _positionEntry(transition, "screen_pos"),
                                                       _time(transition, "to_pos")));
@@ -416,7 +428,7 @@ void FloatingPortal::transitionPortalToWorld()
     if (host != nullptr && host->isSpaceEnvironment())
         textureScale *= 0.5f;
     auto* groupW = new Orvel::ActionConcurrent();
-    groupW->addAction(new Action_PlaySceneAnimation(mResultsScreen->getSceneWidgetPtr(), _animation("idle"),
+    groupW->addAction(sceneAnimation(mResultsScreen->getSceneWidgetPtr(), _animation("idle"),
                                                     Orvel::APM_ONCE, 0, false));
     groupW->addAction(new Orvel::Action_VectorSlerpTo(&mPosition, mWorldPosition, _time(transition, "to_pos")));
     groupW->addAction(new Orvel::Action_FloatSlerpTo(&mScale, mWorldScale, _time(transition, "to_scale")));

@@ -26,7 +26,7 @@
 #include "Math/ScreenCoord.h"
 #include "Objects/GameActions.h"
 #include "Results/FloatingPortal.h"
-#include "Results/ResultsActions.h"
+#include "Objects/GameActions.h"
 #include "Results/ResultsLinks.h"
 #include "Results/ResultsPlayHost.h"
 #include "Results/ResultsStar.h"

@@ -281,6 +281,8 @@ public:
     bool mTouchesAllowed = true;
     std::vector<TouchEvent> mTouchEvents;
     std::map<int, TouchOwner> mTouchOwners;
+    // The object holding a finger, or null.
+    InteractiveObject* heldObject(int touchId) const;
     int mCutStrokeCount = 0;
     bool mStrokeCut = false;
     bool mPlayerInteracted = false;

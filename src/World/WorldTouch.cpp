@@ -84,46 +84,30 @@ Cloud* World::_liveCloudOf(const FluidParticle* particle)
 
 int World::_getTouchOwnerForPos(const Orvel::Vector2& pos, WorldObject*& object)
 {
-    float slop = WorldDefs::INTERACTIVE_OBJECT_TOUCH_SLOP_RADIUS;
-    float bestDistance = 9999.9f;
-    WorldObject* best = nullptr;
-    for (auto it = mObjects.rbegin(); it != mObjects.rend(); ++it)
+    if (!mObjectWorld)
+        return TO_None;
+    const LevelObjectWorld::TouchHit hit = mObjectWorld->findTouchOwner(pos);
+    if (hit.onCloud)
+        return TO_Cloud;
+    if (hit.object == nullptr)
+        return TO_None;
+    for (const auto& record : mObjects)
     {
-        WorldObject* record = it->get();
-        InteractiveObject* candidate = record->mObject.get();
-        if (candidate == nullptr || record->mDestroyed)
-            continue;
-        const bool collectible = candidate->getInteractiveType() == IT_Collectible;
-        if (collectible && static_cast<Collectible*>(candidate)->mExposedState != Collectible::ES_Exposed)
-            continue;
-        if (!candidate->isInteractive() && !collectible)
-            continue;
-        const Orvel::AABB& bounds = candidate->getBounds();
-        const Orvel::AABB grown(bounds.mMin - Orvel::Vector2(slop, slop), bounds.mMax + Orvel::Vector2(slop, slop));
-        if (!grown.contains(pos))
-            continue;
-        int shape = -1;
-        if (candidate->contains(pos, shape) && candidate->isInteractive())
+        if (record->mObject.get() == hit.object)
         {
-            object = record;
+            object = record.get();
             return TO_Object;
         }
-        Orvel::Vector2 closest, direction;
-        candidate->getClosestPoint(pos, closest, direction);
-        const float distance = (closest - pos).length();
-        if (distance < bestDistance)
-        {
-            bestDistance = distance;
-            best = record;
-            slop = candidate->getTouchRadiusSlop();
-        }
     }
-    if (mFluidSimulation && mFluidSimulation->positionInFluid(pos))
-        return TO_Cloud;
-    if (best == nullptr || bestDistance > slop)
-        return TO_None;
-    object = best;
-    return TO_Object;
+    return TO_None;
+}
+
+InteractiveObject* World::heldObject(int touchId) const
+{
+    const auto found = mTouchOwners.find(touchId);
+    if (found == mTouchOwners.end() || found->second.object == nullptr)
+        return nullptr;
+    return found->second.object->mObject.get();
 }
 
 void World::_bounceCloud(const TouchEvent& event)

@@ -117,8 +117,8 @@ void World::_applyWindAfterObjectCollisions()
         WorldObject* gone = it->get();
         for (auto& [id, owner] : mTouchOwners)
         {
-            if (owner == gone)
-                owner = nullptr;
+            if (owner.object == gone)
+                owner = TouchOwner();
         }
         mObjects.erase(it);
         _refreshWindObjects();

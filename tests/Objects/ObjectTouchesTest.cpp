@@ -69,10 +69,10 @@ TEST(ObjectTouches, TheOwnerRuleTakesFingersOnAndNearTouchEnabledObjects)
         h.step(1);
         const GridCell cell = h.world().mGrid->getCellForPos(point);
         EXPECT_EQ(h.material(cell.column, cell.row) == WorldDefs::MT_Dirt, c.taken) << c.what;
-        EXPECT_EQ(h.world().mObjectWorld->getTouchedObject(1) != nullptr, c.taken) << c.what;
+        EXPECT_EQ(h.world().heldObject(1) != nullptr, c.taken) << c.what;
         h.world().handleTouchUp(1, point);
         h.step(1);
-        EXPECT_EQ(h.world().mObjectWorld->getTouchedObject(1), nullptr) << c.what;
+        EXPECT_EQ(h.world().heldObject(1), nullptr) << c.what;
     }
 }
 
