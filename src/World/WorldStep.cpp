@@ -40,16 +40,18 @@ void World::update(float step)
     }
     _resolveObjectCollisions();
     _updateObjects(step);
+    _updateEffects(step);
     mSplashTimer += step;
     mGameState->update(step);
 }
 
 void World::postUpdate(float dt)
 {
-    (void)dt;
     mFailedObjects.clear();
     if (mLoadState != LS_Loaded)
         return;
+    updateCloudGrid();
+    _updateIceSparkle(dt);
     // Removing a particle drops it from the list through the solver's hook: take the list first.
     const std::vector<FluidParticle*> doomed = std::move(mDeleteList);
     mDeleteList.clear();
