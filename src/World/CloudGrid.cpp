@@ -58,29 +58,48 @@ GridCell World::_cloudGridCellsAround(const Orvel::AABB& box, GridCell& last) co
 
 void World::updateCloudGrid()
 {
-    if (!mCloudGrid || !mFluidSimulation || mCloudTracker.mCloudCount == 0)
+    if (!mCloudGrid || !mFluidSimulation)
         return;
     IndexGrid<MaterialInfo>* grid = mCloudGrid.get();
     GridCell last;
-    for (const Orvel::AABB& box : mCloudTracker.mPreviousBounds)
+    // The areas carved last time return to rock: the tracker's archive of the previous step's
+    // clouds, and the boxes this grid carved (the tracker archives only the clouds it opened).
+    for (const std::vector<Orvel::AABB>* boxes : {&mCloudTracker.mPreviousBounds, &mCloudGridBoxes})
     {
-        const GridCell first = _cloudGridCellsAround(box, last);
-        _resetCollisionCloudGrid(grid, first, last);
+        for (const Orvel::AABB& box : *boxes)
+        {
+            if (!box.isValid())
+                continue;
+            const GridCell first = _cloudGridCellsAround(box, last);
+            _resetCollisionCloudGrid(grid, first, last);
+        }
     }
+    mCloudGridBoxes.clear();
+    if (mCloudTracker.mCloudCount == 0)
+        return;
     clearCloudGridWhereCloudParticlesExist();
     mFillVerts.clear();
     mOutlineVerts.clear();
-    const int clouds = std::min(mCloudTracker.mLastCloudIndex + 1, mCloudTracker.slotCount());
+    // Clouds the load's flood fill found fill the first slots without being marked open; clouds
+    // joined during play are marked open up to the last used index.
+    const int clouds
+        = std::min(std::max(mCloudTracker.mLastCloudIndex + 1, mCloudTracker.mCloudCount), mCloudTracker.slotCount());
+    auto inUse = [this](int i)
+    {
+        const Cloud& cloud = mCloudTracker.mClouds[size_t(i)];
+        return (cloud.mActive || !cloud.mParticles.empty()) && cloud.mBounds.isValid();
+    };
     for (int i = 0; i < clouds; ++i)
     {
-        if (!mCloudTracker.mClouds[size_t(i)].mActive)
+        if (!inUse(i))
             continue;
-        const GridCell first = _cloudGridCellsAround(mCloudTracker.mClouds[size_t(i)].mBounds, last);
+        mCloudGridBoxes.push_back(mCloudTracker.mClouds[size_t(i)].mBounds);
+        const GridCell first = _cloudGridCellsAround(mCloudGridBoxes.back(), last);
         _calculateCollisionCloudGrid(grid, first, last);
     }
     for (int i = 0; i < clouds; ++i)
     {
-        if (!mCloudTracker.mClouds[size_t(i)].mActive)
+        if (!inUse(i))
             continue;
         const GridCell first = _cloudGridCellsAround(mCloudTracker.mClouds[size_t(i)].mBounds, last);
         _processSmoothingStripsForCloudGrid(grid, first, last);

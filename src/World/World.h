@@ -343,6 +343,7 @@ public:
 
     std::unique_ptr<IndexGrid<MaterialInfo>> mCloudGrid;
     int mCloudGridTraces = 0;
+    std::vector<Orvel::AABB> mCloudGridBoxes; // the cloud boxes carved at the last update
     void _initCloudGrid();
     void updateCloudGrid();
     void _resetCollisionCloudGrid(IndexGrid<MaterialInfo>* grid, GridCell first, GridCell last);
