@@ -141,6 +141,17 @@ struct EdgeStrips::WalkContext
 
 EdgeStrips::EdgeStrips() = default;
 
+void EdgeStrips::clearRegion(IndexGrid<int>& visited, const GridCell& first, const GridCell& last)
+{
+    const int c0 = std::max(0, first.column);
+    const int c1 = std::min(visited.mWidth - 1, last.column);
+    for (int row = std::max(0, first.row); row <= std::min(visited.mHeight - 1, last.row); ++row)
+    {
+        if (c0 <= c1)
+            std::fill(&visited.at(c0, row), &visited.at(c1, row) + 1, 0);
+    }
+}
+
 const EdgeStrips::WalkEntry& EdgeStrips::walkEntry(int mask)
 {
     return kWalkTable[mask & 15];
@@ -173,11 +184,12 @@ void EdgeStrips::walkCollisionStrips(const IndexGrid<MaterialInfo>& grid, const 
 void EdgeStrips::walkStrips(const IndexGrid<MaterialInfo>& grid, const Grid& geometry, IndexGrid<int>& visited,
                             GridCell first, GridCell last, const WalkOptions& options)
 {
-    std::fill(visited.mData, visited.mData + visited.mCount, 0);
     first.column = std::max(first.column, 0);
     first.row = std::max(first.row, 0);
     last.column = std::min(last.column, grid.mWidth - 1);
     last.row = std::min(last.row, grid.mHeight - 1);
+    // A walk never leaves the rectangle by more than one cell, so only that much is cleared.
+    clearRegion(visited, GridCell(first.column - 1, first.row - 1), GridCell(last.column + 1, last.row + 1));
     WalkContext context{grid, geometry, visited, first, last, options};
     context.stripSmoothing = options.smoothing >= 0 ? options.smoothing : options.smoothingTable[options.material];
     context.endRecords = options.material == WorldDefs::MT_Dirt && (options.modes & OM_Collision) == 0;

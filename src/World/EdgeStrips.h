@@ -95,6 +95,8 @@ public:
                     GridCell last, const WalkOptions& options);
 
     static const WalkEntry& walkEntry(int mask);
+    // Zeroes the cells first..last (both included, clamped into the grid).
+    static void clearRegion(IndexGrid<int>& visited, const GridCell& first, const GridCell& last);
     // The corner point of a mask's open side at a cell: corner A (start) or B (end).
     static Orvel::Vector2 corner(const Grid& geometry, const GridCell& cell, int mask, bool cornerA);
 

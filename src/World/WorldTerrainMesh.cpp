@@ -283,7 +283,7 @@ void World::createPolygonsForGrid(IndexGrid<MaterialInfo>* grid, std::vector<Ter
     const int y1 = std::min(rows, y0 + kBlock);
     // Rectangles, the used cells marked in the visited grid.
     IndexGrid<int>& used = *mVisited;
-    std::fill(used.mData, used.mData + used.mCount, 0);
+    EdgeStrips::clearRegion(used, GridCell(x0, y0), GridCell(x1 - 1, y1 - 1));
     for (int row = y0; row < y1; ++row)
     {
         for (int column = x0; column < x1; ++column)
@@ -330,13 +330,17 @@ void World::createPolygonsForGrid(IndexGrid<MaterialInfo>* grid, std::vector<Ter
         options.modes = EdgeStrips::OM_Fillets | EdgeStrips::OM_Outline;
         mStrips.walkStrips(*grid, *mGrid, *mVisited, first, last, options);
     }
-    // Kept for upload: at most the buffer's capacity; the full count is remembered.
-    auto keep = [](VBOData* data, const std::vector<TerrainVert>& verts, int capacity)
+    // Kept for upload: at most the buffer's capacity; the full count is remembered. A change of
+    // the rock's meshes marks the rock mask for redrawing.
+    auto keep = [&](VBOData* data, const std::vector<TerrainVert>& verts, int capacity)
     {
         if (data == nullptr)
             return;
+        const auto end = verts.begin() + std::min<ptrdiff_t>(ptrdiff_t(verts.size()), capacity);
+        if (material == MT_Rock && !std::equal(verts.begin(), end, data->vertices.begin(), data->vertices.end()))
+            mRockMaskDirty = true;
         data->count = int(verts.size());
-        data->vertices.assign(verts.begin(), verts.begin() + std::min<ptrdiff_t>(ptrdiff_t(verts.size()), capacity));
+        data->vertices.assign(verts.begin(), end);
         data->uploadPending = true;
     };
     keep(outline, outlineVerts, MATERIAL_EDGE_MAX_VERTS);
@@ -348,18 +352,30 @@ void World::_meshBlocks(const std::vector<GridCell>& blocks)
     if (!mMaterialGrid)
         return;
     _ensureTerrainBuffers();
+    const IndexGrid<MaterialInfo>& grid = *mMaterialGrid;
     for (const GridCell& block : blocks)
     {
+        // Materials found in the block or within the strips' reach past it; a material found
+        // nowhere there whose meshes are already empty has nothing to remesh.
+        bool present[4] = {};
+        const int x0 = kBlock * block.column;
+        const int y0 = kBlock * block.row;
+        for (int row = y0; row < std::min(grid.mHeight, y0 + kBlock + kStripReach + 1); ++row)
+            for (int column = x0; column < std::min(grid.mWidth, x0 + kBlock + kStripReach + 1); ++column)
+                if (isMeshed(grid.at(column, row).material))
+                    present[grid.at(column, row).material] = true;
         for (int material : kMeshedMaterials)
         {
+            const VBOData* fill = _blockBuffer(true, block, material);
+            const VBOData* outline = _blockBuffer(false, block, material);
+            if (!present[material] && (fill == nullptr || fill->count == 0)
+                && (outline == nullptr || outline->count == 0))
+                continue;
             mFillVerts.clear();
             mOutlineVerts.clear();
             createPolygonsForGrid(mMaterialGrid.get(), mFillVerts, mOutlineVerts, block, material);
         }
     }
-    // Rock may have changed: the mask is drawn again before the next frame.
-    if (!blocks.empty())
-        mRockMaskDirty = true;
 }
 
 void World::_initializeMaterialVBOs()

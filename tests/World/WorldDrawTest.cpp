@@ -165,12 +165,19 @@ TEST_F(WorldDrawTest, RockMaskIsDrawnOnceAndAgainOnlyWhenRockChanges)
     drawFrame(world, 1);
     drawFrame(world, 1);
     EXPECT_EQ(world.mRockMaskRedraws, 1);
-    // Cutting dirt remeshes its blocks, which marks the mask; a context rebuild marks it too.
+    // Cutting dirt remeshes its blocks but leaves the rock's meshes, so the mask stays.
+    mHarness->drag(GridCell(2, 9), GridCell(4, 9));
+    mHarness->step(1);
+    ASSERT_EQ(mHarness->material(3, 9), Dadez::WorldDefs::MT_Empty);
+    drawFrame(world, 1);
+    EXPECT_EQ(world.mRockMaskRedraws, 1);
+    // A context rebuild makes everything again, the mask included.
     world.recreateGraphicsContext();
     const TestSupport::FrameCapture frame = drawFrame(world, 1);
     EXPECT_EQ(world.mRockMaskRedraws, 2);
-    EXPECT_TRUE(TestSupport::colourNear(at(frame, inCell(3, 10).x, inCell(3, 10).y), kDirt, 12))
+    EXPECT_TRUE(TestSupport::colourNear(at(frame, inCell(3, 15).x, inCell(3, 15).y), kDirt, 12))
         << "drawn again from new buffers";
+    EXPECT_EQ(at(frame, inCell(3, 9).x, inCell(3, 9).y), kClear) << "with the cut";
 }
 
 TEST_F(WorldDrawTest, AFrameAfterACutDiffersOnlyAroundTheCut)
