@@ -25,6 +25,7 @@
 #include "Objects/LevelObjectWorld.h"
 #include "Objects/SolverObjectFluids.h"
 #include "Utilities/Callback.h"
+#include "Utilities/SoundEffectInstance.h"
 #include "World/EdgeStrips.h"
 #include "World/GameState.h"
 #include "World/Grid.h"
@@ -415,6 +416,30 @@ public:
     static Orvel::Color coalGlowColour(float phase);
     // The colour of a coal dot's glow sprite at a glow phase.
     static Orvel::Color coalGlowDrawColour(float phase);
+
+    using SoundPtr = Orvel::SharedPtr<Orvel::SoundEffectInstance>;
+    SoundPtr mDigSound, mRainSound, mAcidBurnSound, mVacuumCloudSound, mFanSound, mVacuumSound, mVacuumDrinkSound,
+        mSwitchSound;
+    std::vector<SoundPtr> mSpoutSounds;
+    std::vector<float> mSpoutLoopTimers;
+    // A requested loop plays while requests keep arriving and pauses 0.5 s after the last.
+    bool mAcidBurnRequest = false;
+    bool mVacuumCloudRequest = false;
+    bool mVacuumDrinkRequest = false;
+    float mAcidBurnKeepAlive = 0.0f;
+    float mVacuumCloudKeepAlive = 0.0f;
+    float mVacuumDrinkKeepAlive = 0.0f;
+    bool mWorldSoundsRequested = false;
+    void _requestWorldSounds();
+    void _gotOtherSE(void* record);
+    void _gotSpoutSE(void* record);
+    void _serviceRequestedLoops(float dt);
+    // The fan and vacuum loops' pitch for the loudest wind speed of their kind.
+    static float loopPitchForWindSpeed(float speed);
+    void _updateFanAndVacuumLoopSound(float loudestFan, float loudestVacuum);
+    void _updateSpoutSounds(float step);
+    void stopSounds();
+    void _postUpdateEffects(float dt);
 
     void draw(Orvel::SpriteBatch* batch, Orvel::Vector2 cameraPos, Orvel::Vector2 cameraStart,
               Orvel::Vector2 cameraSize, int flags);

@@ -142,6 +142,7 @@ void World::_createEffectSets()
     mSparkleTimer = 0.0f;
     mCollectibleEvent = -1;
     _syncDots();
+    _requestWorldSounds();
 }
 
 bool World::spawnAcidCrackle(Orvel::ParticleSet& set, const Orvel::Vector2& pos, const Orvel::Vector2& size)
@@ -371,6 +372,7 @@ void World::_updateEffects(float step)
     _updateAlgaeDots(step);
     _updateCoalDots(step);
     _updateCollectibleBurst();
+    _updateSpoutSounds(step);
     _advanceEffectSets(step);
 }
 

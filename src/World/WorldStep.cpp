@@ -51,7 +51,7 @@ void World::postUpdate(float dt)
     if (mLoadState != LS_Loaded)
         return;
     updateCloudGrid();
-    _updateIceSparkle(dt);
+    _postUpdateEffects(dt);
     // Removing a particle drops it from the list through the solver's hook: take the list first.
     const std::vector<FluidParticle*> doomed = std::move(mDeleteList);
     mDeleteList.clear();
