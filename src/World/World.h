@@ -340,6 +340,9 @@ public:
     void _initializeMaterialVBOs();
     void _uploadPendingBlocks();
     void _cleanupVboVao();
+    // GL names of a previous level's blocks, released by the next draw: (vertex array, buffer).
+    std::vector<std::pair<unsigned int, unsigned int>> mStaleTerrainNames;
+    void _releaseStaleTerrainNames();
     bool recreateGraphicsContext();
 
     std::unique_ptr<IndexGrid<MaterialInfo>> mCloudGrid;

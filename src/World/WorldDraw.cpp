@@ -419,6 +419,7 @@ void World::draw(Orvel::SpriteBatch* batch, Orvel::Vector2 cameraPos, Orvel::Vec
     if (batch == nullptr || mLoadState != LS_Loaded || !mGrid)
         return;
     // GL objects belong to the drawing thread: made here the first time, or again after a rebuild.
+    _releaseStaleTerrainNames();
     if (!mTerrainGraphicsReady)
     {
         _ensureTerrainBuffers();

@@ -252,8 +252,16 @@ void World::_ensureTerrainBuffers()
     const int rows = mVisBlockDirty->mHeight;
     if (mFillVBOs && mFillVBOs->mWidth == columns && mFillVBOs->mHeight == rows)
         return;
-    // A new level: GL names of the previous one are released before the maps go.
-    _cleanupVboVao();
+    // A new level: the previous one's GL names are released by the next draw, on the drawing
+    // thread (a level may load on the loading thread, whose context does not own the arrays).
+    for (IndexGrid<BlockBuffers>* buffers : {mFillVBOs.get(), mOutlineVBOs.get()})
+    {
+        for (int i = 0; buffers != nullptr && i < buffers->mCount; ++i)
+        {
+            for (auto& [material, data] : buffers->mData[i])
+                mStaleTerrainNames.push_back({data.vertexArray, data.buffer});
+        }
+    }
     mFillVBOs = std::make_unique<IndexGrid<BlockBuffers>>(columns, rows);
     mOutlineVBOs = std::make_unique<IndexGrid<BlockBuffers>>(columns, rows);
     for (int i = 0; i < columns * rows; ++i)
@@ -452,8 +460,27 @@ void World::_uploadPendingBlocks()
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
+void World::_releaseStaleTerrainNames()
+{
+    for (const auto& [vertexArray, buffer] : mStaleTerrainNames)
+    {
+        if (vertexArray != 0 && Orvel::glExt().hasVertexArrays())
+        {
+            GLuint array = vertexArray;
+            Orvel::glExt().deleteVertexArrays(1, &array);
+        }
+        if (buffer != 0)
+        {
+            GLuint name = buffer;
+            glDeleteBuffers(1, &name);
+        }
+    }
+    mStaleTerrainNames.clear();
+}
+
 void World::_cleanupVboVao()
 {
+    _releaseStaleTerrainNames();
     for (IndexGrid<BlockBuffers>* buffers : {mFillVBOs.get(), mOutlineVBOs.get()})
     {
         if (buffers == nullptr)
@@ -482,6 +509,7 @@ void World::_cleanupVboVao()
 
 bool World::recreateGraphicsContext()
 {
+    mStaleTerrainNames.clear();
     // The lost context's names went with it: forget them; the next draw makes and fills new ones.
     if (mRockMask)
         mRockMask->invalidate();
