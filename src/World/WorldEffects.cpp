@@ -60,6 +60,23 @@ Orvel::Particle* add(Orvel::ParticleSet& set, const Orvel::Vector2& pos, const O
     return &set.mParticles[size_t(index)];
 }
 
+// A crackle or contamination spark: flung in a random direction, falling, shrinking as it dies.
+bool spawnAcidSpark(Orvel::ParticleSet& set, const Orvel::Vector2& pos, const Orvel::Vector2& size,
+                    const Orvel::Vector2& motion, int texture)
+{
+    const float theta = float(std::rand() % 361);
+    const Orvel::Vector2 v = turned(motion, theta);
+    const float life = uniform(ACID_SWITCHKILL_PARTICLELIFE_MIN, ACID_SWITCHKILL_PARTICLELIFE_MAX);
+    Orvel::Particle* p = add(set, pos, pos - v, 0.0f, size, v, life, spin(90, 179), texture);
+    if (p == nullptr)
+        return false;
+    p->useGravity = true;
+    p->fadeOutTime = 0.0f;
+    p->slerpEnd = true;
+    p->endSize = Orvel::Vector2(0.25f, 0.25f);
+    return true;
+}
+
 } // namespace
 
 std::vector<std::string> World::effectTexturePaths(bool sludgeSprays)
@@ -147,32 +164,12 @@ void World::_createEffectSets()
 
 bool World::spawnAcidCrackle(Orvel::ParticleSet& set, const Orvel::Vector2& pos, const Orvel::Vector2& size)
 {
-    const float theta = float(std::rand() % 361);
-    const Orvel::Vector2 v = turned(Orvel::Vector2(0.1f, 0.1f), theta);
-    const float life = uniform(ACID_SWITCHKILL_PARTICLELIFE_MIN, ACID_SWITCHKILL_PARTICLELIFE_MAX);
-    Orvel::Particle* p = add(set, pos, pos - v, 0.0f, size, v, life, spin(90, 179), kAcidCrackle);
-    if (p == nullptr)
-        return false;
-    p->useGravity = true;
-    p->fadeOutTime = 0.0f;
-    p->slerpEnd = true;
-    p->endSize = Orvel::Vector2(0.25f, 0.25f);
-    return true;
+    return spawnAcidSpark(set, pos, size, Orvel::Vector2(0.1f, 0.1f), kAcidCrackle);
 }
 
 bool World::spawnAcidContamination(Orvel::ParticleSet& set, const Orvel::Vector2& pos, const Orvel::Vector2& size)
 {
-    const float theta = float(std::rand() % 361);
-    const Orvel::Vector2 v = turned(size * 0.0286f, theta);
-    const float life = uniform(ACID_SWITCHKILL_PARTICLELIFE_MIN, ACID_SWITCHKILL_PARTICLELIFE_MAX);
-    Orvel::Particle* p = add(set, pos, pos - v, 0.0f, size, v, life, spin(90, 179), kAcidContamination);
-    if (p == nullptr)
-        return false;
-    p->useGravity = true;
-    p->fadeOutTime = 0.0f;
-    p->slerpEnd = true;
-    p->endSize = Orvel::Vector2(0.25f, 0.25f);
-    return true;
+    return spawnAcidSpark(set, pos, size, size * 0.0286f, kAcidContamination);
 }
 
 bool World::spawnAcidSmoke(Orvel::ParticleSet& set, const Orvel::Vector2& pos, float lifeMin, float lifeMax,

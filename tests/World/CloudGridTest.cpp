@@ -184,6 +184,36 @@ TEST(WorldEffects, WaterSprayAndSparklesAndTheCollectibleBurst)
     }
     EXPECT_EQ(world.mSmokeParticles->mLiveCount, 0) << "sprays always go to the crackle set";
 
+    // Acid crackle and contamination fall and shrink to a quarter unit; smoke rises.
+    ASSERT_TRUE(world.spawnAcidCrackle(*world.mSmokeParticles, Orvel::Vector2(), Orvel::Vector2(3.0f, 3.0f)));
+    ASSERT_TRUE(world.spawnAcidContamination(*world.mSmokeParticles, Orvel::Vector2(), Orvel::Vector2(3.0f, 3.0f)));
+    ASSERT_TRUE(
+        world.spawnAcidSmoke(*world.mSmokeParticles, Orvel::Vector2(), 3.0f, 3.5f, Orvel::Vector2(3.0f, 3.0f), true));
+    std::vector<int> textures;
+    for (const Orvel::Particle& p : world.mSmokeParticles->mParticles)
+    {
+        if (!p.alive)
+            continue;
+        textures.push_back(p.textureIndex);
+        if (p.textureIndex >= 60)
+        {
+            EXPECT_TRUE(p.useGravity);
+            EXPECT_FLOAT_EQ(p.endSize.x, 0.25f);
+        }
+        else
+        {
+            EXPECT_FALSE(p.useGravity);
+            EXPECT_NEAR(p.position.y - p.oldPosition.y, 0.025f, 1e-6f) << "rising";
+            EXPECT_FLOAT_EQ(p.alpha, 0.15f) << "faint";
+        }
+    }
+    ASSERT_EQ(textures.size(), 3u);
+    EXPECT_EQ(textures[0], 60);
+    EXPECT_EQ(textures[1], 61);
+    EXPECT_GE(textures[2], 57);
+    EXPECT_LE(textures[2], 59);
+    world.mSmokeParticles->initParticles(100);
+
     // No ice, no sparkles.
     world.mCrackleParticles->initParticles(100);
     const int before = world.mCrackleParticles->mLiveCount;
