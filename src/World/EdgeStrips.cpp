@@ -86,6 +86,10 @@ bool isOuterCorner(int p, int c, int n)
     }
 }
 
+// The single side an open strip ends on, by the last walked mask: forward and backward walks.
+constexpr int kEndEdge[16][2] = {{0, 0}, {1, 1}, {2, 2}, {2, 1}, {4, 4}, {1, 1}, {4, 2}, {4, 1},
+                                 {8, 8}, {1, 8}, {2, 2}, {2, 8}, {8, 4}, {1, 4}, {8, 2}, {0, 0}};
+
 } // namespace
 
 struct EdgeStrips::WalkContext
@@ -95,18 +99,58 @@ struct EdgeStrips::WalkContext
     IndexGrid<int>& visited;
     GridCell first;
     GridCell last;
-    uint8_t material;
-    const int* smoothing;
-    const SegmentSink& sink;
+    const WalkOptions& options;
     int stripSmoothing = 0;
+    bool endRecords = false;
 
     bool inGrid(const GridCell& c) const { return grid.contains(c.column, c.row); }
-    bool belongs(const GridCell& c) const { return inGrid(c) && belongsAll(grid.at(c).material, material); }
-    int mask(const GridCell& c) const { return grid.at(c).collisionEdges & 15; }
+    bool belongs(const GridCell& c) const
+    {
+        if (!inGrid(c))
+            return false;
+        const uint8_t m = grid.at(c).material;
+        switch (options.rule)
+        {
+        case SR_Default:
+            return m == options.material;
+        case SR_RockOutline:
+            return (m == WorldDefs::MT_Rock) == (options.material == WorldDefs::MT_Rock);
+        default:
+            return belongsAll(m, options.material);
+        }
+    }
+    int mask(const GridCell& c) const
+    {
+        const MaterialInfo& info = grid.at(c);
+        switch (options.edgeType)
+        {
+        case ET_Fill:
+            return info.fillEdges & 15;
+        case ET_Outline:
+            return info.outlineEdges & 15;
+        default:
+            return info.collisionEdges & 15;
+        }
+    }
+    int smoothingOf(const GridCell& c) const
+    {
+        return options.smoothing >= 0 ? options.smoothing : options.smoothingTable[grid.at(c).material];
+    }
     bool isVisited(const GridCell& c) const { return visited.at(c) != 0; }
 };
 
 EdgeStrips::EdgeStrips() = default;
+
+void EdgeStrips::clearRegion(IndexGrid<int>& visited, const GridCell& first, const GridCell& last)
+{
+    const int c0 = std::max(0, first.column);
+    const int c1 = std::min(visited.mWidth - 1, last.column);
+    for (int row = std::max(0, first.row); row <= std::min(visited.mHeight - 1, last.row); ++row)
+    {
+        if (c0 <= c1)
+            std::fill(&visited.at(c0, row), &visited.at(c1, row) + 1, 0);
+    }
+}
 
 const EdgeStrips::WalkEntry& EdgeStrips::walkEntry(int mask)
 {
@@ -130,13 +174,25 @@ void EdgeStrips::walkCollisionStrips(const IndexGrid<MaterialInfo>& grid, const 
                                      GridCell first, GridCell last, uint8_t material, const int* smoothing,
                                      const SegmentSink& sink)
 {
-    std::fill(visited.mData, visited.mData + visited.mCount, 0);
+    WalkOptions options;
+    options.material = material;
+    options.smoothingTable = smoothing;
+    options.segments = sink;
+    walkStrips(grid, geometry, visited, first, last, options);
+}
+
+void EdgeStrips::walkStrips(const IndexGrid<MaterialInfo>& grid, const Grid& geometry, IndexGrid<int>& visited,
+                            GridCell first, GridCell last, const WalkOptions& options)
+{
     first.column = std::max(first.column, 0);
     first.row = std::max(first.row, 0);
     last.column = std::min(last.column, grid.mWidth - 1);
     last.row = std::min(last.row, grid.mHeight - 1);
-    WalkContext context{grid, geometry, visited, first, last, material, smoothing, sink};
-    context.stripSmoothing = smoothing[material];
+    // A walk never leaves the rectangle by more than one cell, so only that much is cleared.
+    clearRegion(visited, GridCell(first.column - 1, first.row - 1), GridCell(last.column + 1, last.row + 1));
+    WalkContext context{grid, geometry, visited, first, last, options};
+    context.stripSmoothing = options.smoothing >= 0 ? options.smoothing : options.smoothingTable[options.material];
+    context.endRecords = options.material == WorldDefs::MT_Dirt && (options.modes & OM_Collision) == 0;
     for (int column = first.column; column <= last.column; ++column)
     {
         for (int row = first.row; row <= last.row; ++row)
@@ -154,10 +210,17 @@ bool EdgeStrips::_walkDirection(WalkContext& context, const GridCell& start, con
     GridCell current = from;
     int direction = DIR_Up;
     bool turnedLast = false;
+    int lastMask = forward ? 0 : context.mask(start);
     while (true)
     {
         if (!context.belongs(current) || context.isVisited(current))
+        {
+            // A mesh's open strip ends with one record in the cell it stopped at.
+            const int edge = kEndEdge[lastMask][forward ? 0 : 1];
+            if (context.endRecords && edge != 0)
+                _appendRecord(context, start, current, edge, forward);
             return true;
+        }
         const int e = context.mask(current);
         if (e == 0)
         {
@@ -168,27 +231,10 @@ bool EdgeStrips::_walkDirection(WalkContext& context, const GridCell& start, con
         }
         else
         {
-            if (mForwardCount + (CAPACITY - mFirstBackward) >= CAPACITY)
-            {
-                if (!mStripCut)
-                {
-                    ++mOverflows;
-                    Orvel::Logger::printf("KQJ", Orvel::Logger::LS_WARN,
-                                          "edge strip at cell %d,%d longer than %d records: cut short\n", start.column,
-                                          start.row, CAPACITY);
-                }
-                mStripCut = true;
+            if (!_appendRecord(context, start, current, e, forward))
                 return true;
-            }
-            Record record;
-            record.cell = current;
-            record.secondCell = current;
-            record.edge = e;
-            if (forward)
-                mRecords[mForwardCount++] = record;
-            else
-                mRecords[--mFirstBackward] = record;
             context.visited.at(current) = 1;
+            lastMask = e;
             direction = forward ? walkEntry(e).forward : walkEntry(e).backward;
             turnedLast = false;
         }
@@ -215,6 +261,31 @@ bool EdgeStrips::_walkDirection(WalkContext& context, const GridCell& start, con
     }
 }
 
+bool EdgeStrips::_appendRecord(WalkContext&, const GridCell& start, const GridCell& cell, int edge, bool forward)
+{
+    if (mForwardCount + (CAPACITY - mFirstBackward) >= CAPACITY)
+    {
+        if (!mStripCut)
+        {
+            ++mOverflows;
+            Orvel::Logger::printf("KQJ", Orvel::Logger::LS_WARN,
+                                  "edge strip at cell %d,%d longer than %d records: cut short\n", start.column,
+                                  start.row, CAPACITY);
+        }
+        mStripCut = true;
+        return false;
+    }
+    Record record;
+    record.cell = cell;
+    record.secondCell = cell;
+    record.edge = edge;
+    if (forward)
+        mRecords[mForwardCount++] = record;
+    else
+        mRecords[--mFirstBackward] = record;
+    return true;
+}
+
 void EdgeStrips::_walkStrip(WalkContext& context, const GridCell& start)
 {
     mForwardCount = 0;
@@ -236,6 +307,8 @@ void EdgeStrips::_walkStrip(WalkContext& context, const GridCell& start)
     _classifyCorners(context);
     _filletCorners(context);
     _emitOutline(context);
+    if ((context.options.modes & OM_Outline) != 0 && context.options.strips)
+        context.options.strips(*this);
 }
 
 void EdgeStrips::_classifyCorners(WalkContext& context)
@@ -280,8 +353,7 @@ void EdgeStrips::_filletCorner(WalkContext& context, int position)
     auto at = [&](int p) -> Record& { return _at(((p % mCount) + mCount) % mCount); };
     Record& c = at(position);
     Record& nextRecord = at(position + 1);
-    const int L = std::min(context.smoothing[context.grid.at(nextRecord.cell).material],
-                           context.smoothing[context.grid.at(c.cell).material]);
+    const int L = std::min(context.smoothingOf(nextRecord.cell), context.smoothingOf(c.cell));
     // The straight run after the corner.
     int a = 0;
     const int expectedAfter = walkEntry(c.edge).runAfter;
@@ -327,6 +399,10 @@ void EdgeStrips::_filletCorner(WalkContext& context, int position)
         return;
     Record& r = at(position - b);
     Record& s = at(position + a);
+    // The corner point: halfway between the centres of C and N.
+    const Orvel::Vector2 m
+        = (context.geometry.getCellPos(c.cell) + context.geometry.getCellPos(nextRecord.cell)) * 0.5f;
+    const bool fillets = (context.options.modes & OM_Fillets) != 0 && context.options.fillets;
     if (a >= 2 && b >= 1)
     {
         // The cell across C's open side, the mask read as one direction (anything else is left).
@@ -340,6 +416,11 @@ void EdgeStrips::_filletCorner(WalkContext& context, int position)
         c.hasPointB = true;
         if (context.inGrid(d))
             c.secondCell = d;
+        if (fillets)
+        {
+            context.options.fillets(r.pointB, c.pointB, m);
+            context.options.fillets(c.pointB, s.pointA, m);
+        }
         return;
     }
     Record& xRecord = b >= 1 ? r : c;
@@ -348,6 +429,8 @@ void EdgeStrips::_filletCorner(WalkContext& context, int position)
     Record& yRecord = a < 2 ? nextRecord : s;
     yRecord.pointA = corner(context.geometry, yRecord.cell, yRecord.edge, false);
     yRecord.hasPointA = true;
+    if (fillets)
+        context.options.fillets(xRecord.pointB, yRecord.pointA, m);
 }
 
 void EdgeStrips::_emitOutline(WalkContext& context)
@@ -355,6 +438,7 @@ void EdgeStrips::_emitOutline(WalkContext& context)
     const int end = mClosed ? mCount + std::min(mCount, context.stripSmoothing) : mCount;
     const Record* earlier = nullptr;
     bool overflowed = false;
+    const bool collision = (context.options.modes & OM_Collision) != 0 && context.options.segments;
     auto add = [&](const Orvel::Vector2& point, const Record& record, bool always)
     {
         if (mPointCount > 0 && !always && (point - mPoints[mPointCount - 1]).lengthSquared() <= 0.01f)
@@ -381,11 +465,12 @@ void EdgeStrips::_emitOutline(WalkContext& context)
             const int r0 = std::max(0, std::min(from.row, to.row));
             const int r1 = std::min(context.grid.mHeight - 1, std::max(from.row, to.row));
             const uint8_t material = context.grid.at(earlier->cell).material;
-            for (int column = c0; column <= c1; ++column)
+            for (int column = c0; column <= c1 && collision; ++column)
             {
                 for (int row = r0; row <= r1; ++row)
                 {
-                    context.sink(GridCell(column, row), mPoints[mPointCount - 2], mPoints[mPointCount - 1], material);
+                    context.options.segments(GridCell(column, row), mPoints[mPointCount - 2], mPoints[mPointCount - 1],
+                                             material);
                 }
             }
         }

@@ -46,6 +46,39 @@ public:
     // Receives each collision segment for one cell, with the material of the cell that made it.
     using SegmentSink
         = std::function<void(const GridCell& cell, const Orvel::Vector2& a, const Orvel::Vector2& b, uint8_t material)>;
+    // Receives each fillet triangle that smooths an inner corner.
+    using FilletSink = std::function<void(const Orvel::Vector2& a, const Orvel::Vector2& b, const Orvel::Vector2& c)>;
+    // Called once a strip's outline points (mPoints, mPointCount) are complete.
+    using StripSink = std::function<void(const EdgeStrips& strips)>;
+
+    // Which cells belong to a strip of a material.
+    enum SamenessRule
+    {
+        SR_Default,     // the cell's material is the strip's
+        SR_RockOutline, // the cell is rock exactly when the strip's material is rock
+        SR_All,         // all solids alike (see belongsAll)
+    };
+
+    // Output-mode bits of a walk.
+    enum OutputMode
+    {
+        OM_Fillets = 1,   // fillet triangles
+        OM_Outline = 2,   // outline points handed to the strip sink
+        OM_Collision = 4, // collision segments
+    };
+
+    struct WalkOptions
+    {
+        uint8_t material = WorldDefs::MT_Dirt;
+        SamenessRule rule = SR_All;
+        int edgeType = ET_Collision;
+        int modes = OM_Collision;
+        int smoothing = -1; // -1: the per-material table
+        const int* smoothingTable = nullptr;
+        SegmentSink segments;
+        FilletSink fillets;
+        StripSink strips;
+    };
 
     EdgeStrips();
 
@@ -56,7 +89,14 @@ public:
                              GridCell first, GridCell last, uint8_t material, const int* smoothing,
                              const SegmentSink& sink);
 
+    // The general walk: every strip of the options' material, rule and edge type starting inside
+    // first..last, with the outputs the modes ask for. `visited` is cleared first.
+    void walkStrips(const IndexGrid<MaterialInfo>& grid, const Grid& geometry, IndexGrid<int>& visited, GridCell first,
+                    GridCell last, const WalkOptions& options);
+
     static const WalkEntry& walkEntry(int mask);
+    // Zeroes the cells first..last (both included, clamped into the grid).
+    static void clearRegion(IndexGrid<int>& visited, const GridCell& first, const GridCell& last);
     // The corner point of a mask's open side at a cell: corner A (start) or B (end).
     static Orvel::Vector2 corner(const Grid& geometry, const GridCell& cell, int mask, bool cornerA);
 
@@ -81,6 +121,7 @@ private:
     int mFirstBackward = CAPACITY;
     bool mStripCut = false; // the current strip filled the ring
     int mForwardCount = 0;
+    bool _appendRecord(WalkContext& context, const GridCell& start, const GridCell& cell, int edge, bool forward);
 };
 
 } // namespace Dadez

@@ -62,6 +62,7 @@ World::~World()
     while (!mObjects.empty())
         mObjects.pop_back();
     mFailedObjects.clear();
+    _cleanupVboVao();
 }
 
 int World::maxGridWidthForScreen(float screenWidth, float screenHeight)
@@ -349,6 +350,9 @@ void World::loadLevelDone()
         mCloudTracker.detectCloudPools();
         _readyReactionsForLevel();
     }
+    _initCloudGrid();
+    updateCloudGrid();
+    _createEffectSets();
     if (!mLevelRequirements.empty())
         mGameState->setAdditionalRequirements(mLevelRequirements);
     if (mRandomSeed > 0)

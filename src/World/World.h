@@ -18,11 +18,16 @@
 #include "Fluids/WindSimulation.h"
 #include "Fluids/WindWorld.h"
 #include "Containers/SharedPtr.h"
+#include "Graphics/Particles/ParticleSet.h"
+#include "Graphics/PositionTwoTextureColorVert.h"
+#include "Graphics/Textures/Texture.h"
+#include "Math/Color.h"
 #include "Math/AABB.h"
 #include "Math/Vector2.h"
 #include "Objects/LevelObjectWorld.h"
 #include "Objects/SolverObjectFluids.h"
 #include "Utilities/Callback.h"
+#include "Utilities/SoundEffectInstance.h"
 #include "World/EdgeStrips.h"
 #include "World/GameState.h"
 #include "World/Grid.h"
@@ -30,6 +35,11 @@
 #include "World/WorldLoopSound.h"
 #include "World/WorldObject.h"
 #include "World/WorldTypes.h"
+
+namespace Orvel
+{
+class SpriteBatch;
+}
 
 namespace Dadez
 {
@@ -452,6 +462,183 @@ public:
     void _linkWindGenerators();
     void _refreshWindObjects();
     void resolveWindParticleVsGrid(WindParticle& particle, bool kill, bool breeze);
+
+    // Terrain meshing, the cloud grid, world effects and sounds, world drawing
+    // (WorldTerrainMesh.cpp, CloudGrid.cpp, WorldEffects.cpp, WorldDraw.cpp).
+    using TerrainVert = Orvel::PositionTwoTextureColorVert;
+    // One block's buffer for one material: the GL names (0 until made on the drawing thread), the
+    // mesh kept for uploads, its full vertex count and whether it awaits an upload.
+    struct VBOData
+    {
+        unsigned int vertexArray = 0;
+        unsigned int buffer = 0;
+        int count = 0;
+        std::vector<TerrainVert> vertices;
+        bool uploadPending = false;
+    };
+    using BlockBuffers = std::map<int, VBOData>;
+    static constexpr int mSmoothingLength[7] = {0, 5, 5, 1, 1, 1, 2};
+    static constexpr float mOutlineWidth[4] = {0.0f, 0.9f, 0.85f, 0.85f};
+    static constexpr float mMaterialTextureAngle[4] = {0.0f, 0.0087266f, -0.015708f, 0.0f};
+    static const Orvel::Color mMaterialColor[4];
+    static const Orvel::Vector2 mMaterialTextureOffset[4];
+    std::unique_ptr<IndexGrid<BlockBuffers>> mFillVBOs;
+    std::unique_ptr<IndexGrid<BlockBuffers>> mOutlineVBOs;
+    std::vector<TerrainVert> mFillVerts;
+    std::vector<TerrainVert> mOutlineVerts;
+    Orvel::Vector2 mMaterialUVScale;
+    // Fill texture of material m at entry m - 1 (dirt, rock, ice); outline textures by material.
+    std::vector<Orvel::SharedPtr<Orvel::Texture>> mFillTextures;
+    Orvel::SharedPtr<Orvel::Texture> mDirtOutlineTexture;
+    Orvel::SharedPtr<Orvel::Texture> mRockOutlineTexture;
+    Orvel::SharedPtr<Orvel::Texture> mIceOutlineTexture;
+    Orvel::SharedPtr<Orvel::Texture> mBackgroundTexture;
+    Orvel::SharedPtr<Orvel::Texture> mBrightTexture;
+    float mBackgroundScale = 1.0f;
+    Orvel::SharedPtr<Orvel::Texture> mRockMask;
+    bool mRockMaskDirty = true;
+    bool mTerrainGraphicsReady = false;
+    int mRockMaskRedraws = 0;
+
+    void createPolygonsForGrid(IndexGrid<MaterialInfo>* grid, std::vector<TerrainVert>& fillVerts,
+                               std::vector<TerrainVert>& outlineVerts, GridCell block, int material);
+    void _meshBlocks(const std::vector<GridCell>& blocks);
+    void _findLargestQuadFromStartingGridCell(IndexGrid<MaterialInfo>* grid, IndexGrid<int>& used,
+                                              const GridCell& start, int material, int& width, int& height,
+                                              int endColumn, int endRow);
+    bool _searchRightWithHeight(IndexGrid<MaterialInfo>* grid, IndexGrid<int>& used, const GridCell& start,
+                                int material, int height, int& width, int endColumn);
+    bool _searchDownWithWidth(IndexGrid<MaterialInfo>* grid, IndexGrid<int>& used, const GridCell& start, int material,
+                              int width, int& height, int endRow);
+    void _createPolyWithGridCells(int material, std::vector<TerrainVert>& verts, const GridCell& topLeft,
+                                  const GridCell& bottomRight);
+    void _addSmoothingTriangle(std::vector<TerrainVert>& verts, const Orvel::Vector2& a, const Orvel::Vector2& b,
+                               const Orvel::Vector2& c, int material);
+    void _appendOutlineRibbon(const EdgeStrips& strips, int material, std::vector<TerrainVert>& verts);
+    TerrainVert _terrainVertex(int material, const Orvel::Vector2& p) const;
+    // Rock-mask size in pixels: powers of two of at least four per cell, 2..1024.
+    static int rockMaskSide(int cells);
+    VBOData* _blockBuffer(bool fill, const GridCell& block, int material);
+    void _ensureTerrainBuffers();
+    void _initializeMaterialVBOs();
+    void _uploadPendingBlocks();
+    void _cleanupVboVao();
+    // GL names of a previous level's blocks, released by the next draw: (vertex array, buffer).
+    std::vector<std::pair<unsigned int, unsigned int>> mStaleTerrainNames;
+    void _releaseStaleTerrainNames();
+    bool recreateGraphicsContext();
+
+    std::unique_ptr<IndexGrid<MaterialInfo>> mCloudGrid;
+    int mCloudGridTraces = 0;
+    std::vector<Orvel::AABB> mCloudGridBoxes; // the cloud boxes carved at the last update
+    void _initCloudGrid();
+    void updateCloudGrid();
+    void _resetCollisionCloudGrid(IndexGrid<MaterialInfo>* grid, GridCell first, GridCell last);
+    void clearCloudGridWhereCloudParticlesExist();
+    void _calculateCollisionCloudGrid(IndexGrid<MaterialInfo>* grid, GridCell first, GridCell last);
+    void _fillCloudCollisionEdgeTypes(IndexGrid<MaterialInfo>* grid, const GridCell& first, const GridCell& last,
+                                      int columns, int rows);
+    void _processSmoothingStripsForCloudGrid(IndexGrid<MaterialInfo>* grid, GridCell first, GridCell last);
+    GridCell _cloudGridCellsAround(const Orvel::AABB& box, GridCell& last) const;
+
+    struct AlgaeDot
+    {
+        Orvel::Vector2 position;
+        int textureIndex = 0;
+        float baseAngle = 0.0f;
+        float angle = 0.0f;
+        Orvel::Vector2 baseScale;
+        Orvel::Vector2 size;
+        float phase = 0.0f;
+        float swaySpeed = 0.0f;
+    };
+    struct CoalDot
+    {
+        Orvel::Vector2 position;
+        int textureIndex = 0;
+        float angle = 0.0f;
+        Orvel::Vector2 size;
+        Orvel::Color color = Orvel::Color::White;
+        float phase = 0.0f;
+        bool rising = true;
+        bool glow = false;
+    };
+    // Effect texture list indices beyond the decorative list's first 80 entries.
+    static constexpr int EFFECT_TEXTURE_EMBER = 80; // two embers: 80 and 81
+    static constexpr int EFFECT_TEXTURE_GLOW = 82;
+    static constexpr int EFFECT_TEXTURE_COUNT = 83;
+    static std::vector<std::string> effectTexturePaths(bool sludgeSprays);
+    std::vector<Orvel::SharedPtr<Orvel::Texture>> mParticleTextures;
+    std::vector<Orvel::SharedPtr<Orvel::Texture>> mAlgaeTextures;
+    std::vector<Orvel::SharedPtr<Orvel::Texture>> mCoalTextures;
+    std::map<GridCell, AlgaeDot> mAlgaeDotInfo;
+    std::map<GridCell, CoalDot> mCoalDotInfo;
+    std::unique_ptr<Orvel::ParticleSet> mRainPuffParticles;
+    std::unique_ptr<Orvel::ParticleSet> mSplashParticles;
+    std::unique_ptr<Orvel::ParticleSet> mCrackleParticles;
+    std::unique_ptr<Orvel::ParticleSet> mGlowParticles;
+    std::unique_ptr<Orvel::ParticleSet> mSmokeParticles;
+    std::unique_ptr<Orvel::ParticleSet> mExtraParticlesA;
+    std::unique_ptr<Orvel::ParticleSet> mExtraParticlesB;
+    float mSparkleTimer = 0.0f;
+    int mCollectibleEvent = -1;
+    Orvel::Vector2 mLastCollectiblePos;
+    void _createEffectSets();
+    void _loadEffectTextures();
+    // The effect texture of an index, or null (logged once) for an index outside the list.
+    Orvel::SharedPtr<Orvel::Texture> effectTexture(int index) const;
+    void _syncDots();
+    void _updateEffects(float step);
+    void _updateAlgaeDots(float step);
+    void _updateCoalDots(float step);
+    void _updateCollectibleBurst();
+    void _updateIceSparkle(float dt);
+    void _advanceEffectSets(float step);
+    bool spawnAcidCrackle(Orvel::ParticleSet& set, const Orvel::Vector2& pos, const Orvel::Vector2& size);
+    bool spawnAcidSmoke(Orvel::ParticleSet& set, const Orvel::Vector2& pos, float lifeMin, float lifeMax,
+                        const Orvel::Vector2& size, bool faint);
+    bool spawnAcidContamination(Orvel::ParticleSet& set, const Orvel::Vector2& pos, const Orvel::Vector2& size);
+    bool _spawnWaterSpray(Orvel::ParticleSet& set, const Orvel::Vector2& pos, Orvel::Vector2 velocity);
+    static Orvel::Color coalGlowColour(float phase);
+    // The colour of a coal dot's glow sprite at a glow phase.
+    static Orvel::Color coalGlowDrawColour(float phase);
+
+    using SoundPtr = Orvel::SharedPtr<Orvel::SoundEffectInstance>;
+    SoundPtr mDigSound, mRainSound, mAcidBurnSound, mVacuumCloudSound, mFanSound, mVacuumSound, mVacuumDrinkSound,
+        mSwitchSound;
+    std::vector<SoundPtr> mSpoutSounds;
+    std::vector<float> mSpoutLoopTimers;
+    // A requested loop (mAcidBurnRequest, mVacuumCloudRequest, mVacuumDrinkRequest) plays while
+    // requests keep arriving and pauses 0.5 s after the last.
+    float mAcidBurnKeepAlive = 0.0f;
+    float mVacuumCloudKeepAlive = 0.0f;
+    float mVacuumDrinkKeepAlive = 0.0f;
+    bool mWorldSoundsRequested = false;
+    void _requestWorldSounds();
+    void _gotOtherSE(void* record);
+    void _gotSpoutSE(void* record);
+    void _serviceRequestedLoops(float dt);
+    // The fan and vacuum loops' pitch for the loudest wind speed of their kind.
+    static float loopPitchForWindSpeed(float speed);
+    void _updateFanAndVacuumLoopSound(float loudestFan, float loudestVacuum);
+    void _updateSpoutSounds(float step);
+    void stopSounds();
+    void _postUpdateEffects(float dt);
+
+    void draw(Orvel::SpriteBatch* batch, Orvel::Vector2 cameraPos, Orvel::Vector2 cameraStart,
+              Orvel::Vector2 cameraSize, int flags);
+    void _drawGrid(Orvel::SpriteBatch* batch, const Orvel::Vector2& cameraPos, const Orvel::Vector2& cameraSize);
+    void _drawGridMaterialOutline(int material, GridCell& first, GridCell& last, bool textured);
+    void _drawGridMaterialFill(int material, GridCell& first, GridCell& last, bool textured);
+    void _drawGridSprites(Orvel::SpriteBatch* batch);
+    void _renderRockRTT();
+    void _setupRenderTextureBuffer();
+    void _drawBackgroundQuad(Orvel::SpriteBatch* batch, const Orvel::SharedPtr<Orvel::Texture>& texture,
+                             const Orvel::Vector2& centre, const Orvel::Vector2& size, const Orvel::Vector2& shift,
+                             float range);
+    void _drawWaterBG(void* args);
+    void _drawObjectLayers(Orvel::SpriteBatch* batch, bool background, bool plantsOnly);
+    void _drawParticleSets(Orvel::SpriteBatch* batch, std::initializer_list<Orvel::ParticleSet*> sets, int layer);
 
 private:
     void _resetForLoad();

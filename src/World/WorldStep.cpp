@@ -49,19 +49,21 @@ void World::update(float step)
     _applyWindAfterObjectCollisions();
     _updateObjects(step);
     _updateCloudsAndDrops(step);
+    _updateEffects(step);
     mSplashTimer += step;
     mGameState->update(step);
 }
 
 void World::postUpdate(float dt)
 {
-    (void)dt;
     mFailedObjects.clear();
     if (mLoadState != LS_Loaded)
         return;
+    updateCloudGrid();
     deleteAllParticlesInDeleteList();
     redistributeCloudPoolSizes(false);
     _windFrameTail(dt);
+    _postUpdateEffects(dt);
     createPolygonsForGrid(mMaterialGrid.get());
 }
 

@@ -20,7 +20,7 @@ const std::set<int> kBadNeighbourMasks
        36,  40,  42,  48,  54,  57,  60,  62,  64,  65,  66,  68,  71,  72,  75,  80,  84,  96,  102, 108, 110, 120,
        126, 128, 129, 130, 132, 136, 139, 144, 153, 156, 160, 189, 192, 195, 200, 203, 209, 210, 219, 226, 231};
 // Maximum fillet length in cells per material.
-constexpr int kSmoothingLength[7] = {0, 5, 5, 1, 1, 1, 2};
+constexpr const int* kSmoothingLength = World::mSmoothingLength;
 
 bool isFilled(uint8_t m)
 {
@@ -184,6 +184,7 @@ void World::_remeshBlocks(bool all)
     }
     for (const GridCell& b : blocks)
         _calculateClosestEdgeCellsForVisBlock(grid, b.column, b.row);
+    _meshBlocks(blocks);
 }
 
 void World::_resetBlockStatus(IndexGrid<MaterialInfo>* grid, int bx, int by)
@@ -474,7 +475,8 @@ void World::_considerOutlineForCollision(IndexGrid<MaterialInfo>* grid, const Gr
     info.collisionStatus = CS_Edge;
     if (was == CS_Edge)
     {
-        const Orvel::Vector2 centre = mGrid->getCellPos(cell);
+        const Grid& geometry = grid == mCloudGrid.get() ? *mGameGrid : *mGrid;
+        const Orvel::Vector2 centre = geometry.getCellPos(cell);
         const float tOld = nearestParameter(info.pointA, info.pointB, centre);
         const float tNew = nearestParameter(a, b, centre);
         if (std::fabs(0.5f - tOld) <= std::fabs(0.5f - tNew))
