@@ -88,6 +88,10 @@ public:
 private:
     void _applyDeviceProfile();
     void _applyLanguageOverride();
+    // Until the front end exists: opens the player database (the seed copied into the user's data
+    // folder on the first run), loads the interface atlas and starts the first level of the first
+    // pack. False when the database cannot be opened or has no level.
+    bool _startFirstLevel();
     void _appendLine(const char* fileName, const std::string& line) const;
     void _writeAchievements() const;
 

@@ -2,7 +2,10 @@
 
 #include "Flow/ScreenTypes.h"
 #include "ScreenManagement/ScreenManager.h"
+#include "Screens/Screen_Game_DadezStory.h"
+#include "Screens/Screen_Game_Sandbox.h"
 #include "Screens/Screen_LoadingOverlay.h"
+#include "Screens/Screen_MenuOverlay.h"
 #include "Utilities/Logger.h"
 
 namespace Dadez
@@ -25,6 +28,9 @@ const std::map<unsigned int, ScreenLoader::ScreenMaker>& ScreenLoader::builtScre
     // unknown ids.
     static const std::map<unsigned int, ScreenMaker> table = {
         {SCREEN_LOADING_OVERLAY, &makeScreen<Screen_LoadingOverlay>},
+        {SCREEN_GAME_STORY, &makeScreen<Screen_Game_DadezStory>},
+        {SCREEN_GAME_SANDBOX, &makeScreen<Screen_Game_Sandbox>},
+        {SCREEN_MENU_OVERLAY, &makeScreen<Screen_MenuOverlay>},
     };
     return table;
 }

@@ -17,6 +17,7 @@
 #include "Fluids/FluidSimulation.h"
 #include "Containers/SharedPtr.h"
 #include "Math/AABB.h"
+#include "Math/Color.h"
 #include "Math/Vector2.h"
 #include "Objects/LevelObjectWorld.h"
 #include "Objects/SolverObjectFluids.h"
@@ -27,6 +28,11 @@
 #include "World/LevelFile.h"
 #include "World/WorldObject.h"
 #include "World/WorldTypes.h"
+
+namespace Orvel
+{
+class SpriteBatch;
+}
 
 namespace Dadez
 {
@@ -269,6 +275,32 @@ public:
     // Strips.
     EdgeStrips mStrips;
     int mStripOverflows = 0;
+
+    // Play screen: the drawing and sound entry points it calls, the touch gate it opens, and what it
+    // reads of the level (clouds, top edge) or hands the world (pick-up and touch hooks).
+    void draw(Orvel::SpriteBatch* batch, Orvel::Vector2 cameraPos, Orvel::Vector2 cameraStart,
+              Orvel::Vector2 cameraSize, int flags);
+    void recreateGraphicsContext();
+    void stopSounds();
+    void checkOneTimeAchievements();
+    Orvel::Vector2 getCloudPos();
+    bool hasFluidInTutorialCloud() const;
+    // Drops the queued touches and lets touches through again 1.0 s later (_updateTouchGate).
+    void allowTouches();
+    void _updateTouchGate(float dt);
+    float mTouchGateDelay = -1.0f;
+    bool mShowTopEdge = true;
+    float mVisibleTop = 0.0f;
+    // Handed to mCollectibleCallback when the player picks a collectible up.
+    struct CollectiblePickup
+    {
+        std::string name;
+        Orvel::Vector2 position;
+        Orvel::Vector2 size;
+        Orvel::Color colour = Orvel::Color::White;
+    };
+    Orvel::SharedPtr<Orvel::Callback> mCollectibleCallback;
+    Orvel::SharedPtr<Orvel::Callback> mTouchCallback;
 
 private:
     void _resetForLoad();
