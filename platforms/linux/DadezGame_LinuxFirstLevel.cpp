@@ -20,10 +20,12 @@ constexpr int kMostUpdateSteps = 100;
 constexpr const char* kInterfaceAtlas = "/Dadez/Textures/ui_atlas.imagelist";
 } // namespace
 
+std::string DadezGame_Linux::sContentFolder = contentFolderBesideExecutable();
+
 bool DadezGame_Linux::_startFirstLevel()
 {
     const int key = DadezConstants::PLAYER_DATABASE_KEY;
-    setDatabasePaths(mUserDataFolder + "/", contentFolderBesideExecutable(), "/Dadez/Data/", mUserDataFolder);
+    setDatabasePaths(mUserDataFolder + "/", sContentFolder, "/Dadez/Data/", mUserDataFolder);
     std::error_code error;
     if (!std::filesystem::exists(getUserDatabasePath(), error)
         && !copyDatabaseFromBundle(getBundleDatabasePath(), getUserDatabasePath()))
@@ -31,14 +33,26 @@ bool DadezGame_Linux::_startFirstLevel()
         Logger::printf(kTag, Logger::LS_ERROR, "the seed player database could not be copied\n");
         return false;
     }
+    // Brings an older player database up to the seed's version, one script a step, while the steps make progress;
+    // an unreadable seed leaves it as it is. The version checks open and close databases, so the
+    // player database is opened afterwards.
+    if (std::filesystem::exists(getBundleDatabasePath(), error))
+    {
+        for (int step = 0, left = getNumberOfDatabaseUpdateSteps(key); step < kMostUpdateSteps && left > 0; ++step)
+        {
+            updateDatabase(key);
+            const int now = getNumberOfDatabaseUpdateSteps(key);
+            if (now >= left)
+                break;
+            left = now;
+        }
+    }
+
     if (openUserDatabase(key) != 1)
     {
         Logger::printf(kTag, Logger::LS_ERROR, "the player database could not be opened\n");
         return false;
     }
-    for (int step = 0; step < kMostUpdateSteps && getNumberOfDatabaseUpdateSteps(key) > 0; ++step)
-        updateDatabase(key);
-
     std::string level;
     {
         Orvel::DatabaseIterator first(key,
@@ -50,7 +64,8 @@ bool DadezGame_Linux::_startFirstLevel()
     }
     if (level.empty())
     {
-        Logger::printf(kTag, Logger::LS_ERROR, "the player database holds no level to start\n");
+        Logger::printf(kTag, Logger::LS_ERROR, "the player database %s holds no level to start\n",
+                       getUserDatabasePath().c_str());
         return false;
     }
     Orvel::TextureManager::getManager()->loadTextureAtlas(kInterfaceAtlas, Orvel::SharedPtr<Orvel::Callback>());
