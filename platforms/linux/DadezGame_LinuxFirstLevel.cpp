@@ -68,7 +68,10 @@ bool DadezGame_Linux::_startFirstLevel()
                        getUserDatabasePath().c_str());
         return false;
     }
+    // What the start-up loading screen will load: the interface atlas, the fonts, the fluid textures.
     Orvel::TextureManager::getManager()->loadTextureAtlas(kInterfaceAtlas, Orvel::SharedPtr<Orvel::Callback>());
+    GameSettings::reloadGameFonts();
+    GameSettings::loadFluidTextures();
     Logger::printf(kTag, Logger::LS_INFO, "no front end yet: starting the first level %s\n", level.c_str());
     GameSettings::goPlayLevel(level, true, -1, false, false);
     return true;

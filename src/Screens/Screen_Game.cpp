@@ -37,6 +37,7 @@ namespace
 {
 constexpr const char* kTag = "KQV";
 constexpr int kTimelineTracks = 4;
+constexpr int kMusicTrack = 1;
 constexpr int kPortalPlacementTrack = 2;
 constexpr float kCameraScrollExtraBuffer = 0.0f;
 constexpr int kWorldDrawAll = 7;
@@ -229,7 +230,9 @@ void Screen_Game::_finalLoadStep()
     _prepareStarSlots();
     _fitCameraToWorld();
     _prepareTutorial();
-    _startMusic();
+    mActionTimeline.addActionToTrack(
+        kMusicTrack,
+        new Orvel::Action_Callback(Orvel::CreateMemberCallbackPtr(*this, &Screen_Game::_startMusic), nullptr));
     if (mWorld)
     {
         mWorld->mShowTopEdge = mShowTopEdge;
@@ -338,13 +341,10 @@ void Screen_Game::enter()
     mSlider = nullptr;
     _buildUI();
 
-    if (Orvel::SoundManager* sounds = sound())
-    {
-        sounds->clearHubMusicChannels();
-        sounds->setMusicVolume(0.0f);
-        if (GameSettings::musicOn)
-            sounds->setMusicVolume(DadezConstants::MUSIC_VOL);
-    }
+    // Sound belongs to the main thread: the music is set up at the first frame.
+    mActionTimeline.addActionToTrack(
+        kMusicTrack,
+        new Orvel::Action_Callback(Orvel::CreateMemberCallbackPtr(*this, &Screen_Game::_enterSound), nullptr));
     mHintTooltipShown = false;
     mReplayCount = 0;
 }
@@ -369,7 +369,18 @@ void Screen_Game::_finishedLoadingWidgets(void* result)
 
 // ---- Music ------------------------------------------------------------------------------------
 
-void Screen_Game::_startMusic()
+void Screen_Game::_enterSound(void*)
+{
+    if (Orvel::SoundManager* sounds = sound())
+    {
+        sounds->clearHubMusicChannels();
+        sounds->setMusicVolume(0.0f);
+        if (GameSettings::musicOn)
+            sounds->setMusicVolume(DadezConstants::MUSIC_VOL);
+    }
+}
+
+void Screen_Game::_startMusic(void*)
 {
     Orvel::SoundManager* sounds = sound();
     if (isBonusLevel())
@@ -647,13 +658,7 @@ void Screen_Game::draw(int layer)
     }
     else
     {
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrthof(0.0f, Orvel::ScreenCoord::sScreenSize.x, Orvel::ScreenCoord::sScreenSize.y, 0.0f, 0.1f, 1.0f);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glTranslatef(0.0f, 0.0f, -0.11f);
-        Orvel::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        applyScreenProjection();
         if (isBonusLevel())
         {
             mWidgetMgr->drawAll(mSpriteBatch);

@@ -165,7 +165,8 @@ protected:
     void _onHintsLoaded();
     void _readinessCheck();
     void _onSetPortalPositions(void* unused);
-    void _startMusic();
+    void _enterSound(void* unused);
+    void _startMusic(void* unused);
     void _pauseSounds();
     void _resumeSounds();
     void updateWorld(float dt);

@@ -29,7 +29,6 @@ namespace Dadez
 
 namespace
 {
-constexpr int kPortalWon = 0;
 constexpr int kPortalLostNoFluid = 1;
 constexpr int kPortalLostBroken = 2;
 constexpr int kLossBonusHot = 3;

@@ -12,6 +12,7 @@
 #include "Data/GameSettings.h"
 #include "FlowTestSupport.h"
 #include "Flow/ScreenTypes.h"
+#include "Graphics/FontManager.h"
 #include "IO/DatabaseManager.h"
 #include "OrvelGameApp.h"
 #include "ScreenManagement/ScreenManager.h"
@@ -72,6 +73,8 @@ TEST(LinuxRootFirstLevel, StartsTheFirstLevelOfTheFirstPackOnTheLoadingThread)
     }
     EXPECT_GT(play->getPlayTime(), 0.4f) << "the level runs";
     app.stop();
+    // The start loaded the game's fonts; other tests expect none.
+    Orvel::FontManager::getInstancePtr()->removeAllFonts();
     Dadez::DadezGame_Linux::setContentFolder(Dadez::contentFolderBesideExecutable());
     Orvel::DatabaseManager::closeDatabase(DadezConstants::PLAYER_DATABASE_KEY);
     Orvel::ScreenCoord::sScreenSize = Orvel::Vector2(320.0f, 480.0f);
