@@ -5,6 +5,7 @@
 #include "Screens/PlayScreenSupport.h"
 
 #include "Fluids/FluidSimulation.h"
+#include "Graphics/Textures/TextureManager.h"
 #include "Screens/Screen_MenuOverlay.h"
 #include "Widgets/WidgetManager.h"
 
@@ -165,4 +166,30 @@ TEST_F(PlayScreen, QuitFromThePauseMenuLeavesTheLevelAndKeepsThePlay)
     EXPECT_EQ(pauseMenu(), nullptr);
     EXPECT_EQ(intValue("SELECT TimesPlayed " + kFirstDigRow), 1);
     EXPECT_EQ(intValue("SELECT TimesFinished " + kFirstDigRow), 0);
+}
+
+TEST_F(PlayScreen, HatchedStarsFillTheCounterFromTheLeftAndFailedOnesFromTheRight)
+{
+    Dadez::Screen_Game* game = play(kFirstDig);
+    ASSERT_NE(game, nullptr);
+    Dadez::GameState& state = *game->getWorld()->mGameState;
+    Dadez::GameState::SecondaryGoal hatched;
+    hatched.hatched = true;
+    Dadez::GameState::SecondaryGoal failed;
+    failed.failed = true;
+    state.mSecondaryGoals = {hatched, hatched, failed};
+    // Two pictures that are surely apart (the counter's own come from the interface atlas).
+    auto* textures = Orvel::TextureManager::getManager();
+    game->mStarHatchedTextures[2]
+        = textures->getTexture("/Dadez/Textures/materials_bg_BRIGHT.webp", {}, Orvel::PP_TRY_PLATFORM_VARIANTS, false);
+    game->mStarFailedTextures[2] = textures->getTexture("/Dadez/Textures/materials_stone_beach.webp", {},
+                                                        Orvel::PP_TRY_PLATFORM_VARIANTS, false);
+    ASSERT_NE(game->mStarHatchedTextures[2].get(), game->mStarFailedTextures[2].get());
+    frames(1);
+    auto picture = [&](int id) { return game->mWidgetMgr->getWidget(id)->getTexture(0).get(); };
+    EXPECT_EQ(picture(Dadez::Screen_Game::W_StarSlot0), game->mStarHatchedTextures[2].get());
+    EXPECT_EQ(picture(Dadez::Screen_Game::W_StarSlot1), game->mStarHatchedTextures[2].get());
+    EXPECT_EQ(picture(Dadez::Screen_Game::W_StarSlot2), game->mStarFailedTextures[2].get());
+    EXPECT_EQ(game->mStarsEarned, 2);
+    EXPECT_EQ(game->mStarsFailed, 1);
 }
