@@ -287,7 +287,9 @@ void Screen_Game::nextLevel(bool, bool)
         mLevelPath = file + ".png";
         GameSettings::currentLevelIndex += 1;
         _sendGameAction("game_start", "", false);
-        GameSettings::currentLevelChallengeID = GameSettings::getChallengeAvailability(-1, file) ? 1 : -1;
+        // The level's challenge, when it has one, sets the challenge id.
+        GameSettings::currentLevelChallengeID = -1;
+        GameSettings::getChallengeAvailability(-1, file);
         _setupChallengeButton();
     }
     mGameOver = false;

@@ -193,3 +193,19 @@ TEST_F(PlayScreen, HatchedStarsFillTheCounterFromTheLeftAndFailedOnesFromTheRigh
     EXPECT_EQ(game->mStarsEarned, 2);
     EXPECT_EQ(game->mStarsFailed, 1);
 }
+
+TEST_F(PlayScreen, NextLevelUnlocksAndLoadsTheFollowingLevelOfThePack)
+{
+    Dadez::GameSettings::currentLevelIndex = 0;
+    Dadez::GameSettings::currentLevelName = "test";
+    Dadez::Screen_Game* game = play(kFirstDig);
+    ASSERT_NE(game, nullptr);
+    game->nextLevel(true, true);
+    frames(2);
+    EXPECT_EQ(game->getLevelPath(), "/Dadez/Levels/dig_down.png");
+    EXPECT_EQ(Dadez::GameSettings::currentLevelIndex, 1);
+    EXPECT_EQ(Dadez::GameSettings::currentLevelName, "dig_down");
+    EXPECT_EQ(intValue("SELECT Unlocked FROM LevelInfo WHERE Name = 'dig_down'"), 1);
+    EXPECT_TRUE(game->finishedLoading());
+    EXPECT_FALSE(game->isGameOver());
+}
