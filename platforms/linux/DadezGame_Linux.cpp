@@ -91,7 +91,7 @@ void DadezGame_Linux::initialize()
         Orvel::ScreenManager::pushScreen(SCREEN_LOADING);
         Orvel::ScreenManager::commitScreenChanges();
     }
-    else
+    else if (!_startFirstLevel())
     {
         Logger::printf(kTag, Logger::LS_INFO, "no start-up loading screen yet: showing the loading overlay\n");
         Orvel::ScreenManager::initLoadingOverlay(SCREEN_LOADING_OVERLAY);

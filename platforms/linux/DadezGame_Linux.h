@@ -40,6 +40,10 @@ public:
     void setLoadingContext(GLContext* context) { mLoadingContext = context; }
     GLContext* loadingContext() const { return mLoadingContext; }
 
+    // The content tree's folder, where the seed player database is read (beside the executable
+    // unless set).
+    static void setContentFolder(const std::string& folder) { sContentFolder = folder; }
+
     // 1020 is answered here (authentication, then 1021); every other message goes to the responder
     // and, when it does not consume it, to the engine's handler, whose answer is not passed on.
     bool messageRx(const Orvel::Message& message) override;
@@ -88,9 +92,14 @@ public:
 private:
     void _applyDeviceProfile();
     void _applyLanguageOverride();
+    // Until the front end exists: opens the player database (the seed copied into the user's data
+    // folder on the first run), loads the interface atlas and starts the first level of the first
+    // pack. False when the database cannot be opened or has no level.
+    bool _startFirstLevel();
     void _appendLine(const char* fileName, const std::string& line) const;
     void _writeAchievements() const;
 
+    static std::string sContentFolder;
     std::string mUserDataFolder;
     PlatformResponder mResponder;
     ScreenLoader mScreenLoader;

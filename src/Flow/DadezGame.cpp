@@ -69,6 +69,10 @@ void DadezGame::update(float dt)
     // Cut to 0..1/15 s: a clock that steps back (or a frame time that is not a number) advances nothing.
     dt = std::isfinite(dt) ? std::clamp(dt, 0.0f, kLongestFrame) : 0.0f;
     Orvel::ScreenManager::update(dt);
+    // A screen stacked in this update may have started the loading thread, which owns the sound
+    // manager until it ends.
+    if (isLoadingThreadBusy())
+        return;
     Orvel::SoundManager::getInstancePtr()->update(dt);
 }
 

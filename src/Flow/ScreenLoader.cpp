@@ -3,7 +3,10 @@
 #include "Flow/ScreenTypes.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Screens/Screen_Dialogue.h"
+#include "Screens/Screen_Game_DadezStory.h"
+#include "Screens/Screen_Game_Sandbox.h"
 #include "Screens/Screen_LoadingOverlay.h"
+#include "Screens/Screen_MenuOverlay.h"
 #include "Screens/Screen_ResultsPortal.h"
 #include "Utilities/Logger.h"
 
@@ -29,6 +32,9 @@ const std::map<unsigned int, ScreenLoader::ScreenMaker>& ScreenLoader::builtScre
         {SCREEN_LOADING_OVERLAY, &makeScreen<Screen_LoadingOverlay>},
         {SCREEN_DIALOGUE, &makeScreen<Screen_Dialogue>},
         {SCREEN_RESULTS_PORTAL, &makeScreen<Screen_ResultsPortal>},
+        {SCREEN_GAME_STORY, &makeScreen<Screen_Game_DadezStory>},
+        {SCREEN_GAME_SANDBOX, &makeScreen<Screen_Game_Sandbox>},
+        {SCREEN_MENU_OVERLAY, &makeScreen<Screen_MenuOverlay>},
     };
     return table;
 }

@@ -58,11 +58,8 @@ void QelmScreen::handleFocus(Orvel::Widget* widget, Orvel::FocusEvent event)
         sounds->playSoundFromGroup(kButtonReleaseSoundGroup, 1.0f, 1.0f);
 }
 
-void QelmScreen::drawWidgetsStandard(int layer)
+void QelmScreen::applyScreenProjection()
 {
-    if (layer == 0)
-        return;
-    mSpriteBatch.start(Orvel::SpriteBatch::BM_OPTIMAL_LAYERED);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrthof(0.0f, Orvel::ScreenCoord::sScreenSize.x, Orvel::ScreenCoord::sScreenSize.y, 0.0f, 0.1f, 1.0f);
@@ -70,6 +67,14 @@ void QelmScreen::drawWidgetsStandard(int layer)
     glLoadIdentity();
     glTranslatef(0.0f, 0.0f, -0.11f);
     Orvel::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void QelmScreen::drawWidgetsStandard(int layer)
+{
+    if (layer == 0)
+        return;
+    mSpriteBatch.start(Orvel::SpriteBatch::BM_OPTIMAL_LAYERED);
+    applyScreenProjection();
     mWidgetMgr->drawAll(mSpriteBatch);
     mSpriteBatch.flush();
 }

@@ -31,6 +31,9 @@ protected:
     // Nothing on layer 0; on every other layer all widgets in one layered batch over the screen's
     // orthographic projection (y down).
     void drawWidgetsStandard(int layer);
+    // The screen in points (y down, depth 0.1 to 1.0), identity model-view moved back 0.11, alpha
+    // blending: what widgets are drawn in.
+    static void applyScreenProjection();
 
     Orvel::SpriteBatch mSpriteBatch;
 };

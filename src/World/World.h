@@ -640,6 +640,27 @@ public:
     void _drawObjectLayers(Orvel::SpriteBatch* batch, bool background, bool plantsOnly);
     void _drawParticleSets(Orvel::SpriteBatch* batch, std::initializer_list<Orvel::ParticleSet*> sets, int layer);
 
+    // Play screen: the touch gate it opens, the one-time achievement it asks for after a win, and
+    // what it reads of the level (top edge) or hands the world (pick-up and touch hooks).
+    void checkOneTimeAchievements();
+    bool mConfidenceReported = false;
+    // Drops the queued touches and lets touches through again 1.0 s later (_updateTouchGate).
+    void allowTouches();
+    void _updateTouchGate(float dt);
+    float mTouchGateDelay = -1.0f;
+    bool mShowTopEdge = true;
+    float mVisibleTop = 0.0f;
+    // Handed to mCollectibleCallback when the player picks a collectible up.
+    struct CollectiblePickup
+    {
+        std::string name;
+        Orvel::Vector2 position;
+        Orvel::Vector2 size;
+        Orvel::Color colour = Orvel::Color::White;
+    };
+    Orvel::SharedPtr<Orvel::Callback> mCollectibleCallback;
+    Orvel::SharedPtr<Orvel::Callback> mTouchCallback;
+
 private:
     void _resetForLoad();
     void createGridFromFile(const std::string& path);

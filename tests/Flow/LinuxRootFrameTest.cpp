@@ -1,9 +1,11 @@
 // The Linux root driven through the host's frame protocol: with no start-up loading screen built yet
-// it shows the loading overlay's layout over the cleared frame.
+// and no player database to start a level from, it shows the loading overlay's layout over the
+// cleared frame.
 #include <gtest/gtest.h>
 
 #include <GLES/gl.h>
 
+#include "ContentMount.h"
 #include "DadezGame_Linux.h"
 #include "FlowTestSupport.h"
 #include "Graphics/GraphicsTestSupport.h"
@@ -27,6 +29,8 @@ const char* const kOverlayLayout = R"(<Widgets>
 TEST(LinuxRootFrame, StartsOnTheLoadingOverlayWhileNoLoadingScreenIsBuilt)
 {
     FlowTest::TempDataHome dataHome;
+    // A content folder without a seed database: no level can be started.
+    Dadez::DadezGame_Linux::setContentFolder(dataHome.path() + "/no-content");
     TestSupport::GLTestContext gl(kWidth, kHeight);
     ASSERT_TRUE(gl.isValid()) << gl.error();
     Orvel::ScreenManager::reset();
@@ -55,5 +59,6 @@ TEST(LinuxRootFrame, StartsOnTheLoadingOverlayWhileNoLoadingScreenIsBuilt)
     EXPECT_EQ(Orvel::ScreenManager::peekTop(), nullptr);
     EXPECT_EQ(picture.pixel(4, 4), (Dadez::Rgba8{200, 20, 40, 255}));
     app.stop();
+    Dadez::DadezGame_Linux::setContentFolder(Dadez::contentFolderBesideExecutable());
     Orvel::ScreenCoord::sScreenSize = Orvel::Vector2(320.0f, 480.0f);
 }

@@ -40,7 +40,8 @@ TEST(ScreenLoader, BuiltIdsGiveANewScreenOfThatIdEachTime)
         ASSERT_NE(first, nullptr) << id;
         ASSERT_NE(second, nullptr) << id;
         EXPECT_NE(first.get(), second.get()) << id;
-        EXPECT_EQ(first->mScreenName, id);
+        // The sandbox play screen answers to the story play screen's id, as both variants do.
+        EXPECT_EQ(first->mScreenName, id == Dadez::SCREEN_GAME_SANDBOX ? Dadez::SCREEN_GAME_STORY : id);
         EXPECT_EQ(log.find("Cannot load"), std::string::npos) << id;
     }
     EXPECT_EQ(Dadez::ScreenLoader::builtScreens().count(Dadez::SCREEN_LOADING_OVERLAY), 1u);

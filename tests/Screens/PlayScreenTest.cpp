@@ -1,0 +1,211 @@
+// The play screen as a player meets it, on the first dig level of the built content tree: digging
+// with the finger lets the water reach the portal and the level ends with the results screen and
+// the play in the database; losses end the level; the play time of a won level is counted once;
+// the pause menu resumes, restarts and leaves.
+#include "Screens/PlayScreenSupport.h"
+
+#include "Fluids/FluidSimulation.h"
+#include "Graphics/Textures/TextureManager.h"
+#include "Screens/Screen_MenuOverlay.h"
+#include "Widgets/WidgetManager.h"
+
+using namespace PlayTest;
+using Dadez::GridCell;
+
+namespace
+{
+
+const std::string kFirstDigRow = "FROM LevelInfo WHERE Filename = '/Dadez/Levels/first_dig'";
+
+Dadez::Screen_MenuOverlay* pauseMenu()
+{
+    return dynamic_cast<Dadez::Screen_MenuOverlay*>(
+        Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_MENU_OVERLAY));
+}
+
+} // namespace
+
+class PlayScreen : public PlayScreenFixture
+{
+};
+
+TEST_F(PlayScreen, DiggingLetsTheWaterReachThePortalAndTheWinIsWrittenWithTheResults)
+{
+    Dadez::Screen_Game* game = play(kFirstDig);
+    ASSERT_NE(game, nullptr);
+    ASSERT_TRUE(game->finishedLoading());
+    ASSERT_NE(results(), nullptr) << "the results screen waits above the level";
+    EXPECT_EQ(results()->mPlacements, 1) << "the floating portal was placed over the level's portal";
+
+    // Touches reach the world one second after the level is ready; nothing moves without them.
+    frames(70);
+    EXPECT_FALSE(game->isGameOver());
+    for (int row = 10; row <= 13; ++row)
+        stroke(GridCell(2, row), GridCell(12, row), 1);
+    int frame = 0;
+    for (; frame < 3000 && results()->mResultUpdates == 0; ++frame)
+        frames(1);
+    ASSERT_EQ(results()->mResultUpdates, 1) << "after " << frame << " frames";
+    EXPECT_TRUE(game->isGameOver());
+    EXPECT_TRUE(results()->mEndStates.empty()) << "a win is not a loss";
+
+    const Orvel::PropertyList& shown = results()->mResults;
+    ASSERT_NE(shown.getValueForKey("ScoreTotal"), nullptr);
+    EXPECT_EQ(shown["Stars"].asInt(), 0);
+    EXPECT_EQ(intValue("SELECT TimesFinished " + kFirstDigRow), 1);
+    EXPECT_EQ(intValue("SELECT Stars " + kFirstDigRow), 0);
+    EXPECT_EQ(intValue("SELECT BestScore " + kFirstDigRow), shown["ScoreTotal"].asInt());
+    const float playTime = std::stof(value("SELECT PlayTime " + kFirstDigRow).value_or("0"));
+    EXPECT_GT(playTime, 0.5f);
+    EXPECT_NEAR(playTime, game->getPlayTime(), 0.01f);
+}
+
+TEST_F(PlayScreen, EveryLossReasonEndsTheLevelAsLost)
+{
+    // Reasons 3 and 4 (a converter broken by hot or cold fluid) and 7 (failed requirements) used to
+    // leave a level that is not a bonus level hanging; every reason now ends it at the portal.
+    const std::vector<std::pair<int, int>> table = {{1, 1}, {3, 2}, {4, 2}, {5, 2}, {6, 2}, {7, 1}};
+    for (const auto& [reason, portalState] : table)
+    {
+        SCOPED_TRACE(reason);
+        Dadez::Screen_Game* game = play(kFirstDig);
+        ASSERT_NE(game, nullptr);
+        Dadez::GameState& state = *game->getWorld()->mGameState;
+        state.mLost = true;
+        state.mLossReason = reason;
+        frames(2);
+        EXPECT_TRUE(game->isGameOver());
+        ASSERT_NE(results(), nullptr);
+        EXPECT_EQ(results()->mEndStates, std::vector<int>{portalState});
+        EXPECT_FALSE(game->mWidgetMgr->getWidget(Dadez::Screen_Game::W_Pause)->isEnabled());
+        EXPECT_EQ(results()->mResultUpdates, 0);
+        leave();
+    }
+    EXPECT_EQ(intValue("SELECT TimesFinished " + kFirstDigRow), 0);
+    EXPECT_EQ(intValue("SELECT TimesPlayed " + kFirstDigRow), 6);
+}
+
+TEST_F(PlayScreen, APlayTimeIsAddedOnceAfterAWin)
+{
+    Dadez::Screen_Game* game = play(kFirstDig);
+    ASSERT_NE(game, nullptr);
+    frames(120);
+    game->getWorld()->mGameState->mWon = true;
+    frames(3);
+    ASSERT_EQ(results()->mResultUpdates, 1);
+    const float afterWin = std::stof(value("SELECT PlayTime " + kFirstDigRow).value_or("0"));
+    EXPECT_NEAR(afterWin, 2.0f, 0.1f);
+    // Leaving flushes the counters; the won play's time is already in.
+    leave();
+    EXPECT_NEAR(std::stof(value("SELECT PlayTime " + kFirstDigRow).value_or("0")), afterWin, 1e-3f);
+    EXPECT_EQ(intValue("SELECT TimesPlayed " + kFirstDigRow), 1);
+    EXPECT_EQ(intValue("SELECT TimesFinished " + kFirstDigRow), 1);
+}
+
+TEST_F(PlayScreen, ThePauseMenuFreezesThePlayAndResumesOnce)
+{
+    Dadez::Screen_Game* game = play(kFirstDig);
+    ASSERT_NE(game, nullptr);
+    const size_t depth = Orvel::ScreenManager::mScreenStack.size();
+    game->backKeyPressed();
+    frames(1);
+    ASSERT_NE(pauseMenu(), nullptr);
+    EXPECT_TRUE(game->mPaused);
+    EXPECT_TRUE(game->getFluidSimulation()->mPaused);
+    EXPECT_TRUE(results()->mPaused);
+    const float playTime = game->getPlayTime();
+    frames(30);
+    EXPECT_EQ(game->getPlayTime(), playTime) << "a paused level does not run";
+
+    Orvel::Widget::WidgetActionRet pressed;
+    pauseMenu()->handleEvent(Dadez::Screen_MenuOverlay::W_Resume, pressed, nullptr);
+    pauseMenu()->handleEvent(Dadez::Screen_MenuOverlay::W_Resume, pressed, nullptr);
+    frames(1);
+    EXPECT_EQ(pauseMenu(), nullptr);
+    EXPECT_EQ(Orvel::ScreenManager::mScreenStack.size(), depth) << "resume leaves the menu once";
+    EXPECT_FALSE(game->mPaused);
+    EXPECT_FALSE(game->getFluidSimulation()->mPaused);
+    frames(1);
+    EXPECT_GT(game->getPlayTime(), playTime);
+}
+
+TEST_F(PlayScreen, RestartFromThePauseMenuReplaysTheLevel)
+{
+    Dadez::Screen_Game* game = play(kFirstDig);
+    ASSERT_NE(game, nullptr);
+    frames(60);
+    game->backKeyPressed();
+    frames(1);
+    ASSERT_NE(pauseMenu(), nullptr);
+    Orvel::Widget::WidgetActionRet pressed;
+    pauseMenu()->handleEvent(Dadez::Screen_MenuOverlay::W_Restart, pressed, nullptr);
+    frames(1);
+    EXPECT_EQ(pauseMenu(), nullptr);
+    EXPECT_TRUE(game->finishedLoading()) << "the level was loaded again";
+    EXPECT_EQ(game->mReplayCount, 1);
+    EXPECT_EQ(results()->mResets, 1);
+    EXPECT_LT(game->getPlayTime(), 0.5f);
+    EXPECT_FALSE(game->mPaused);
+    leave();
+    EXPECT_EQ(intValue("SELECT TimesPlayed " + kFirstDigRow), 2);
+    EXPECT_EQ(intValue("SELECT TimesRetried " + kFirstDigRow), 1);
+}
+
+TEST_F(PlayScreen, QuitFromThePauseMenuLeavesTheLevelAndKeepsThePlay)
+{
+    Dadez::Screen_Game* game = play(kFirstDig);
+    ASSERT_NE(game, nullptr);
+    game->backKeyPressed();
+    frames(1);
+    ASSERT_NE(pauseMenu(), nullptr);
+    Orvel::Widget::WidgetActionRet pressed;
+    pauseMenu()->handleEvent(Dadez::Screen_MenuOverlay::W_MainMenu, pressed, nullptr);
+    for (int frame = 0; frame < 300 && screen() != nullptr; ++frame)
+        frames(1);
+    EXPECT_EQ(screen(), nullptr);
+    EXPECT_EQ(pauseMenu(), nullptr);
+    EXPECT_EQ(intValue("SELECT TimesPlayed " + kFirstDigRow), 1);
+    EXPECT_EQ(intValue("SELECT TimesFinished " + kFirstDigRow), 0);
+}
+
+TEST_F(PlayScreen, HatchedStarsFillTheCounterFromTheLeftAndFailedOnesFromTheRight)
+{
+    Dadez::Screen_Game* game = play(kFirstDig);
+    ASSERT_NE(game, nullptr);
+    Dadez::GameState& state = *game->getWorld()->mGameState;
+    Dadez::GameState::SecondaryGoal hatched;
+    hatched.hatched = true;
+    Dadez::GameState::SecondaryGoal failed;
+    failed.failed = true;
+    state.mSecondaryGoals = {hatched, hatched, failed};
+    // Two pictures that are surely apart (the counter's own come from the interface atlas).
+    auto* textures = Orvel::TextureManager::getManager();
+    game->mStarHatchedTextures[2]
+        = textures->getTexture("/Dadez/Textures/materials_bg_BRIGHT.webp", {}, Orvel::PP_TRY_PLATFORM_VARIANTS, false);
+    game->mStarFailedTextures[2] = textures->getTexture("/Dadez/Textures/materials_stone_beach.webp", {},
+                                                        Orvel::PP_TRY_PLATFORM_VARIANTS, false);
+    ASSERT_NE(game->mStarHatchedTextures[2].get(), game->mStarFailedTextures[2].get());
+    frames(1);
+    auto picture = [&](int id) { return game->mWidgetMgr->getWidget(id)->getTexture(0).get(); };
+    EXPECT_EQ(picture(Dadez::Screen_Game::W_StarSlot0), game->mStarHatchedTextures[2].get());
+    EXPECT_EQ(picture(Dadez::Screen_Game::W_StarSlot1), game->mStarHatchedTextures[2].get());
+    EXPECT_EQ(picture(Dadez::Screen_Game::W_StarSlot2), game->mStarFailedTextures[2].get());
+    EXPECT_EQ(game->mStarsEarned, 2);
+    EXPECT_EQ(game->mStarsFailed, 1);
+}
+
+TEST_F(PlayScreen, NextLevelUnlocksAndLoadsTheFollowingLevelOfThePack)
+{
+    Dadez::GameSettings::currentLevelIndex = 0;
+    Dadez::GameSettings::currentLevelName = "test";
+    Dadez::Screen_Game* game = play(kFirstDig);
+    ASSERT_NE(game, nullptr);
+    game->nextLevel(true, true);
+    frames(2);
+    EXPECT_EQ(game->getLevelPath(), "/Dadez/Levels/dig_down.png");
+    EXPECT_EQ(Dadez::GameSettings::currentLevelIndex, 1);
+    EXPECT_EQ(Dadez::GameSettings::currentLevelName, "dig_down");
+    EXPECT_EQ(intValue("SELECT Unlocked FROM LevelInfo WHERE Name = 'dig_down'"), 1);
+    EXPECT_TRUE(game->finishedLoading());
+    EXPECT_FALSE(game->isGameOver());
+}
