@@ -497,6 +497,13 @@ struct FluidSimulation::NeighborSearch
     bool recordFlag = false;
     int recordsForP = 0;
     int bin = 0; // p's flat entry
+    float px = 0.0f;
+    float py = 0.0f;
+    float invRadius = 0.0f;
+    // p's sums: only p's own pairs add to them during its search, so they are held here and
+    // written back once, in the same order of additions.
+    float density = 0.0f;
+    float nearDensity = 0.0f;
 };
 
 void FluidSimulation::_searchNeighbors(FluidParticle& p, int c, const FluidDescription& global)
@@ -512,7 +519,29 @@ void FluidSimulation::_searchNeighbors(FluidParticle& p, int c, const FluidDescr
     search.bubbles = mFluids[static_cast<size_t>(c)].mDescription.collisionBubbles;
     search.skipsWater = c == kSteam || c == kCloudWater;
     search.behaviors = &mBehaviorTable[c * kFluidCount];
+    search.px = p.mPos.x;
+    search.py = p.mPos.y;
+    search.invRadius = p.mInvRadius;
+    const auto pb = static_cast<size_t>(search.bin);
+    search.density = mBinDensity[pb];
+    search.nearDensity = mBinNearDensity[pb];
 
+    const bool passGoesOn = _scanBlock(search, p);
+    mBinDensity[pb] = search.density;
+    mBinNearDensity[pb] = search.nearDensity;
+    if (!passGoesOn)
+        return;
+
+    if (c == kCloud && search.recordsForP == 0)
+        if (CollisionBehavior* cloudBehavior = mBehaviorTable[kCloud * kFluidCount + kCloud])
+            cloudBehavior->mRecords.push_back({&p, &p, p.mPos});
+}
+
+// Scans p's 3 x 3 block of binning cells for later neighbours within reach; false when the pass
+// ended (pair list full).
+bool FluidSimulation::_scanBlock(NeighborSearch& search, const FluidParticle& p)
+{
+    const int c = search.c;
     const float radiusSquared = search.radiusSquared;
     const float px = p.mPos.x;
     const float py = p.mPos.y;
@@ -575,7 +604,7 @@ void FluidSimulation::_searchNeighbors(FluidParticle& p, int c, const FluidDescr
                     const int lane = __builtin_ctz(static_cast<unsigned int>(mask));
                     mask &= mask - 1;
                     if (!_visitNeighbor(search, first + lane))
-                        return;
+                        return false;
                 }
             }
 #else
@@ -585,15 +614,12 @@ void FluidSimulation::_searchNeighbors(FluidParticle& p, int c, const FluidDescr
                 const float ddy = mBinY[static_cast<size_t>(b)] - py;
                 if ((mBinKey[static_cast<size_t>(b)] > key) & (ddx * ddx + ddy * ddy < radiusSquared))
                     if (!_visitNeighbor(search, b))
-                        return;
+                        return false;
             }
 #endif
         }
     }
-
-    if (c == kCloud && search.recordsForP == 0)
-        if (CollisionBehavior* cloudBehavior = mBehaviorTable[kCloud * kFluidCount + kCloud])
-            cloudBehavior->mRecords.push_back({&p, &p, p.mPos});
+    return true;
 }
 
 bool FluidSimulation::_visitNeighbor(NeighborSearch& search, int bin)
@@ -619,8 +645,8 @@ bool FluidSimulation::_visitNeighbor(NeighborSearch& search, int bin)
         return false;
     }
     FluidParticle& s = *mBinParticles[static_cast<size_t>(bin)];
-    const float ddx = mBinX[static_cast<size_t>(bin)] - p.mPos.x;
-    const float ddy = mBinY[static_cast<size_t>(bin)] - p.mPos.y;
+    const float ddx = mBinX[static_cast<size_t>(bin)] - search.px;
+    const float ddy = mBinY[static_cast<size_t>(bin)] - search.py;
     const float r2 = ddx * ddx + ddy * ddy;
     const float distance = FluidMath::fastSqrt(r2);
     Orvel::Vector2 n(ddx, ddy);
@@ -629,34 +655,22 @@ bool FluidSimulation::_visitNeighbor(NeighborSearch& search, int bin)
 
     if (densityPair)
     {
-        float q = 1.0f - distance * p.mInvRadius;
+        float q = 1.0f - distance * search.invRadius;
         q = q > 0.0f ? std::min(q, 1.0f) : 0.0f;
         const float q2 = q * q;
         const float q3 = q2 * q;
-        const auto pb = static_cast<size_t>(search.bin);
         const auto sb = static_cast<size_t>(bin);
-        mBinDensity[pb] += q2;
+        search.density += q2;
         mBinDensity[sb] += q2;
-        mBinNearDensity[pb] += q3;
+        search.nearDensity += q3;
         mBinNearDensity[sb] += q3;
         ++mPairCount;
-        const FluidDescription& copy = mFluids[static_cast<size_t>(c)].mDescription;
-        FluidPair& pair = mPairs.emplace_back();
-        pair.mParticleA = &p;
-        pair.mParticleB = &s;
-        pair.mStiffness = copy.stiffness;
-        pair.mNearStiffness = copy.nearStiffness;
-        pair.mRestDensity = copy.restDensity;
-        pair.mDistance = distance;
-        pair.mWeight = q;
-        pair.mDirection = n;
-        pair.mBinA = search.bin;
-        pair.mBinB = bin;
+        mPairs.push_back({&p, &s, q, n, search.bin, bin});
         // The neighbour's record is read last: without a listener it stays out of the cache.
         if (c == kCloud && type == kCloud && mCloudsJoinCallback && sCloudsJoinGate && p.mPool != s.mPool
             && sCloudsJoinGate())
         {
-            FluidCloudsJoinParameters parameters{p.mPos.x, p.mPos.y};
+            FluidCloudsJoinParameters parameters{search.px, search.py};
             mCloudsJoinCallback->invoke(&parameters);
         }
     }
@@ -701,16 +715,29 @@ void FluidSimulation::_scatterForces()
 
 void FluidSimulation::_applyPressure()
 {
+    // The stiffness terms are those of the searched particle's fluid (A), from the solver's copy.
+    float stiffness[kFluidCount];
+    float nearStiffness[kFluidCount];
+    float restDensity[kFluidCount];
+    for (int type = 0; type < kFluidCount; ++type)
+    {
+        const FluidDescription& copy = mFluids[static_cast<size_t>(type)].mDescription;
+        stiffness[type] = copy.stiffness;
+        nearStiffness[type] = copy.nearStiffness;
+        restDensity[type] = copy.restDensity;
+    }
     const float* density = mBinDensity.data();
     const float* nearDensity = mBinNearDensity.data();
+    const int* type = mBinType.data();
     Orvel::Vector2* force = mBinForce.data();
     for (const FluidPair& pair : mPairs)
     {
         const auto a = static_cast<size_t>(pair.mBinA);
         const auto b = static_cast<size_t>(pair.mBinB);
+        const auto fluid = static_cast<size_t>(type[a]);
         const float q = pair.mWeight;
-        const float d = pair.mStiffness * (density[a] + density[b] - 2.0f * pair.mRestDensity) * q
-            + pair.mNearStiffness * (nearDensity[a] + nearDensity[b]) * q * q;
+        const float d = stiffness[fluid] * (density[a] + density[b] - 2.0f * restDensity[fluid]) * q
+            + nearStiffness[fluid] * (nearDensity[a] + nearDensity[b]) * q * q;
         const Orvel::Vector2 push = pair.mDirection * (0.5f * d);
         force[a] -= push;
         force[b] += push;

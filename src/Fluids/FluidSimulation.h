@@ -37,17 +37,14 @@ class Texture;
 namespace Dadez
 {
 
-// One neighbouring pair of the density pass.
+// One neighbouring pair of the density pass. The stiffness terms are those of A's fluid and are
+// read from the solver's copy of its description; the distance is not kept.
 struct FluidPair
 {
     FluidParticle* mParticleA = nullptr; // the searched particle (lower or equal fluid type)
     FluidParticle* mParticleB = nullptr; // the neighbour
-    float mStiffness = 0.0f;
-    float mNearStiffness = 0.0f;
-    float mRestDensity = 0.0f;
-    float mDistance = 0.0f;
-    float mWeight = 0.0f;
-    Orvel::Vector2 mDirection; // unit vector from A to B
+    float mWeight = 0.0f;                // q = clamp(1 - distance / h_A, 0, 1)
+    Orvel::Vector2 mDirection;           // unit vector from A to B
     // The two particles' entries in the solver's flat cell layout of this step.
     int mBinA = 0;
     int mBinB = 0;
@@ -289,6 +286,8 @@ private:
     std::vector<int> mBinOfKey;
     void _gatherPairValues();
     void _scatterForces();
+
+    bool _scanBlock(NeighborSearch& search, const FluidParticle& p);
 };
 
 } // namespace Dadez
