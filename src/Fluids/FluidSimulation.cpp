@@ -105,6 +105,7 @@ FluidSimulation::FluidSimulation(int particlesPerFluid, const Orvel::AABB& exten
     mBinForce.assign(binCapacity, Orvel::Vector2::Zero);
     mBinMass.assign(binCapacity, 0.0f);
     mBinOfKey.assign(static_cast<size_t>(kFluidCount * mParticlesPerFluid), -1);
+    mRadiusOfKey.assign(static_cast<size_t>(kFluidCount * mParticlesPerFluid), 0.0f);
     mDampingList.reserve(64);
 
     // GL objects (render targets, buffers, vertex arrays) are made at the first draw on the main
@@ -360,6 +361,14 @@ void FluidSimulation::update(float dt)
     _applyDamping();
 }
 
+uint64_t FluidSimulation::_slotsTaken() const
+{
+    uint64_t taken = 0;
+    for (const Fluid& fluid : mFluids)
+        taken += fluid.mParticleSet.mSlotsTaken;
+    return taken;
+}
+
 void FluidSimulation::_removeNonFinite()
 {
     for (Fluid& fluid : mFluids)
@@ -408,6 +417,7 @@ void FluidSimulation::_rebin()
 
 void FluidSimulation::_buildFlatBins()
 {
+    mSlotsTakenAtLayout = _slotsTaken();
     std::fill(mBinOfKey.begin(), mBinOfKey.end(), -1);
     const size_t cells = mCellParticles.size();
     size_t next = 0;
@@ -426,6 +436,7 @@ void FluidSimulation::_buildFlatBins()
             mBinVelocity[next] = particle->mVelocity;
             mBinNearDensity[next] = 0.0f;
             mBinOfKey[static_cast<size_t>(key)] = static_cast<int>(next);
+            mRadiusOfKey[static_cast<size_t>(key)] = particle->mRadius;
             ++next;
         }
     }
@@ -823,11 +834,13 @@ void FluidSimulation::_integrate(float dt)
             continue;
         const float minSize = fluid.mDescription.minParticleSize;
         const float sizeSpan = fluid.mDescription.maxParticleSize - minSize;
+        float* radiusOfKey = mRadiusOfKey.data() + static_cast<ptrdiff_t>(type) * mParticlesPerFluid;
         for (unsigned int i = 0; i <= pool.mHighestIndex; ++i)
         {
             FluidParticle& p = pool.mParticles[i];
             if (!p.mAlive)
                 continue;
+            radiusOfKey[i] = p.mRadius;
             const float d = (p.mDensity - mSizeDensityMin) / densitySpan;
             float e = 0.0f;
             if (d <= 0.0f)
@@ -861,30 +874,66 @@ void FluidSimulation::_applyDamping()
 
 void FluidSimulation::applyParticleConstraints()
 {
-    const float distanceFactor = DadezConstants::CONSTRAINT_DISTANCE_FACTOR;
-    const float resolution = DadezConstants::CONSTRAINT_RESOLUTION_FACTOR;
+    if (_slotsTaken() == mSlotsTakenAtLayout)
+        _constrainFromStep();
+    else
+        _constrainFromRecords();
+}
+
+namespace
+{
+
+// Moves a and b apart when they are closer than m (both non-cloud, masses given).
+inline void constrainPair(FluidParticle& a, FluidParticle& b, float radiusA, float radiusB, float massA, float massB)
+{
+    const Orvel::Vector2 d = b.mPos - a.mPos;
+    const float r2 = d.lengthSquared();
+    const float m = DadezConstants::CONSTRAINT_DISTANCE_FACTOR * (radiusA + radiusB) * 0.5f;
+    if (!FluidMath::isBelowByUlps(r2, m * m))
+        return;
+    const float massSum = massA + massB;
+    if (!(massSum > 0.0f))
+        return; // no mass to share the correction by
+    const float distance = FluidMath::fastSqrt(r2);
+    Orvel::Vector2 n = d;
+    if (distance > 1e-8f)
+        n = d / distance;
+    const float f = (m - distance) * DadezConstants::CONSTRAINT_RESOLUTION_FACTOR;
+    const float l = massB / massSum;
+    a.mPos -= n * (l * f);
+    b.mPos += n * ((1.0f - l) * f);
+}
+
+} // namespace
+
+void FluidSimulation::_constrainFromRecords()
+{
     for (const FluidPair& pair : mPairs)
     {
         FluidParticle& a = *pair.mParticleA;
         FluidParticle& b = *pair.mParticleB;
         if (a.mFluidType == kCloud || b.mFluidType == kCloud)
             continue;
-        const Orvel::Vector2 d = b.mPos - a.mPos;
-        const float r2 = d.lengthSquared();
-        const float m = distanceFactor * (a.mRadius + b.mRadius) * 0.5f;
-        if (!FluidMath::isBelowByUlps(r2, m * m))
+        constrainPair(a, b, a.mRadius, b.mRadius, a.mMass, b.mMass);
+    }
+}
+
+// No slot was taken since the flat layout was made, so every record a pair points to keeps the
+// fluid and mass it had then, and the radius it had then or was eased to in the integration: read
+// them from the flat arrays (hot in the cache) and touch only the records' positions.
+void FluidSimulation::_constrainFromStep()
+{
+    const int* type = mBinType.data();
+    const int* key = mBinKey.data();
+    const float* mass = mBinMass.data();
+    const float* radius = mRadiusOfKey.data();
+    for (const FluidPair& pair : mPairs)
+    {
+        const auto a = static_cast<size_t>(pair.mBinA);
+        const auto b = static_cast<size_t>(pair.mBinB);
+        if (type[a] == kCloud || type[b] == kCloud)
             continue;
-        const float massSum = a.mMass + b.mMass;
-        if (!(massSum > 0.0f))
-            continue; // no mass to share the correction by
-        const float distance = FluidMath::fastSqrt(r2);
-        Orvel::Vector2 n = d;
-        if (distance > 1e-8f)
-            n = d / distance;
-        const float f = (m - distance) * resolution;
-        const float l = b.mMass / massSum;
-        a.mPos -= n * (l * f);
-        b.mPos += n * ((1.0f - l) * f);
+        constrainPair(*pair.mParticleA, *pair.mParticleB, radius[key[a]], radius[key[b]], mass[a], mass[b]);
     }
 }
 

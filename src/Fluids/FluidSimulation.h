@@ -287,6 +287,16 @@ private:
     void _gatherPairValues();
     void _scatterForces();
 
+    // The constraint reads fluid, mass and radius from the step's flat arrays instead of the
+    // records while no slot has been taken since the flat layout was made (only taking a slot
+    // changes a record's fluid or mass); it reads the records otherwise. Radius by key, updated by
+    // the integration's easing.
+    std::vector<float> mRadiusOfKey;
+    uint64_t mSlotsTakenAtLayout = 0;
+    uint64_t _slotsTaken() const;
+    void _constrainFromRecords();
+    void _constrainFromStep();
+
     bool _scanBlock(NeighborSearch& search, const FluidParticle& p);
 };
 
