@@ -517,7 +517,7 @@ struct FluidSimulation::NeighborSearch
     float nearDensity = 0.0f;
 };
 
-void FluidSimulation::_searchNeighbors(FluidParticle& p, int c, const FluidDescription& global)
+[[gnu::flatten]] void FluidSimulation::_searchNeighbors(FluidParticle& p, int c, const FluidDescription& global)
 {
     NeighborSearch search;
     search.p = &p;
