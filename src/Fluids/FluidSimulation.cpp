@@ -36,6 +36,8 @@ constexpr size_t kBinPadding = 4;
 // Cells farther than this beyond the interaction radius are skipped without looking at their
 // particles; the margin covers rounding in the cell lookup, so no pair within reach is lost.
 constexpr float kCellPruneMargin = 0.01f;
+// Pairs ahead whose records the constraint asks the memory for.
+constexpr size_t kConstraintLookAhead = 8;
 
 bool isValidType(int type)
 {
@@ -927,8 +929,16 @@ void FluidSimulation::_constrainFromStep()
     const int* key = mBinKey.data();
     const float* mass = mBinMass.data();
     const float* radius = mRadiusOfKey.data();
-    for (const FluidPair& pair : mPairs)
+    const size_t count = mPairs.size();
+    for (size_t k = 0; k < count; ++k)
     {
+        // The records' positions are scattered over five pools: ask for them a few pairs ahead.
+        if (k + kConstraintLookAhead < count)
+        {
+            __builtin_prefetch(&mPairs[k + kConstraintLookAhead].mParticleA->mPos);
+            __builtin_prefetch(&mPairs[k + kConstraintLookAhead].mParticleB->mPos);
+        }
+        const FluidPair& pair = mPairs[k];
         const auto a = static_cast<size_t>(pair.mBinA);
         const auto b = static_cast<size_t>(pair.mBinB);
         if (type[a] == kCloud || type[b] == kCloud)
