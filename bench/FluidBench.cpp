@@ -6,52 +6,20 @@
 //   ./build/bench/dadez_bench --benchmark_filter=Fluid
 //
 // Reported per step: ns per particle-step, mean neighbours per particle (pairs x 2 / particles),
-// ns per neighbour pair, and heap allocations inside the step (counted by the replacement
-// operator new below; it only counts, it never changes how memory is handed out).
+// ns per neighbour pair, and heap allocations inside the step (the process-wide counter of
+// AllocationCounter; -1 where it cannot count, in sanitizer builds).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
+#include <cstdint>
 #include <memory>
-#include <new>
 
 #include "../tests/Fluids/FluidTestSupport.h"
+#include "AllocationCounter.h"
 #include "Fluids/CloudTracker.h"
 #include "Fluids/FluidSimulation.h"
 #include "Utilities/Logger.h"
-
-namespace
-{
-
-std::atomic<long> gAllocations{0};
-
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* memory = std::malloc(size == 0 ? 1 : size))
-        return memory;
-    throw std::bad_alloc();
-}
-// The replacement new allocates with malloc, so free is the matching release.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void operator delete(void* memory) noexcept
-{
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept
-{
-    std::free(memory);
-}
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 
 namespace
 {
@@ -149,14 +117,14 @@ void BM_FluidDamBreak(benchmark::State& state)
     DamBreak dam(perFluid, state.range(1) != 0);
     long pairs = 0;
     long steps = 0;
-    const long allocationsBefore = gAllocations.load();
+    const uint64_t allocationsBefore = Bench::allocationCount();
     for (auto _ : state)
     {
         dam.step();
         pairs += dam.solver->mPairCount;
         ++steps;
     }
-    const long allocations = gAllocations.load() - allocationsBefore;
+    const uint64_t allocations = Bench::allocationCount() - allocationsBefore;
     const double live = dam.solver->liveParticleCount();
     const double meanPairs = static_cast<double>(pairs) / static_cast<double>(std::max(1L, steps));
     state.counters["particles"] = live;
@@ -165,7 +133,9 @@ void BM_FluidDamBreak(benchmark::State& state)
         = benchmark::Counter(live, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["ns_per_pair"]
         = benchmark::Counter(meanPairs, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["allocs_per_step"] = static_cast<double>(allocations) / static_cast<double>(std::max(1L, steps));
+    state.counters["allocs_per_step"] = Bench::allocationCounting()
+        ? static_cast<double>(allocations) / static_cast<double>(std::max(1L, steps))
+        : -1.0;
 }
 
 } // namespace

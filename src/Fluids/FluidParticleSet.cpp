@@ -112,6 +112,7 @@ FluidParticle* FluidParticleSet::_takeSlot(int type, float mass, const Orvel::Ve
     }
     const int index = mFreeSlots.back();
     mFreeSlots.pop_back();
+    ++mSlotsTaken;
     FluidParticle& p = mParticles[static_cast<size_t>(index)];
     p.mSlotIndex = index;
     p.mFluidType = type;

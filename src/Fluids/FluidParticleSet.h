@@ -2,6 +2,8 @@
 // freed slot out first, the damped Verlet step of the pool, and the vertex fill of its particles.
 #pragma once
 
+#include <cstdint>
+
 #include <vector>
 
 #include "Containers/SharedPtr.h"
@@ -81,6 +83,8 @@ public:
     std::vector<int> mFreeSlots;
     unsigned int mHighestIndex = 0;
     int mLiveCount = 0;
+    // Slots taken so far; lets the solver tell that no record changed its fluid, mass or radius.
+    uint64_t mSlotsTaken = 0;
     int mCapacity = 0;
     Orvel::VerletIntegrator mIntegrator;
     Orvel::SharedPtr<Orvel::Callback> mUpdateCallback;

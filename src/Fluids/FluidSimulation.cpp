@@ -36,6 +36,8 @@ constexpr size_t kBinPadding = 4;
 // Cells farther than this beyond the interaction radius are skipped without looking at their
 // particles; the margin covers rounding in the cell lookup, so no pair within reach is lost.
 constexpr float kCellPruneMargin = 0.01f;
+// Pairs ahead whose records the constraint asks the memory for.
+constexpr size_t kConstraintLookAhead = 8;
 
 bool isValidType(int type)
 {
@@ -105,6 +107,7 @@ FluidSimulation::FluidSimulation(int particlesPerFluid, const Orvel::AABB& exten
     mBinForce.assign(binCapacity, Orvel::Vector2::Zero);
     mBinMass.assign(binCapacity, 0.0f);
     mBinOfKey.assign(static_cast<size_t>(kFluidCount * mParticlesPerFluid), -1);
+    mRadiusOfKey.assign(static_cast<size_t>(kFluidCount * mParticlesPerFluid), 0.0f);
     mDampingList.reserve(64);
 
     // GL objects (render targets, buffers, vertex arrays) are made at the first draw on the main
@@ -360,6 +363,14 @@ void FluidSimulation::update(float dt)
     _applyDamping();
 }
 
+uint64_t FluidSimulation::_slotsTaken() const
+{
+    uint64_t taken = 0;
+    for (const Fluid& fluid : mFluids)
+        taken += fluid.mParticleSet.mSlotsTaken;
+    return taken;
+}
+
 void FluidSimulation::_removeNonFinite()
 {
     for (Fluid& fluid : mFluids)
@@ -408,6 +419,7 @@ void FluidSimulation::_rebin()
 
 void FluidSimulation::_buildFlatBins()
 {
+    mSlotsTakenAtLayout = _slotsTaken();
     std::fill(mBinOfKey.begin(), mBinOfKey.end(), -1);
     const size_t cells = mCellParticles.size();
     size_t next = 0;
@@ -426,6 +438,7 @@ void FluidSimulation::_buildFlatBins()
             mBinVelocity[next] = particle->mVelocity;
             mBinNearDensity[next] = 0.0f;
             mBinOfKey[static_cast<size_t>(key)] = static_cast<int>(next);
+            mRadiusOfKey[static_cast<size_t>(key)] = particle->mRadius;
             ++next;
         }
     }
@@ -497,9 +510,16 @@ struct FluidSimulation::NeighborSearch
     bool recordFlag = false;
     int recordsForP = 0;
     int bin = 0; // p's flat entry
+    float px = 0.0f;
+    float py = 0.0f;
+    float invRadius = 0.0f;
+    // p's sums: only p's own pairs add to them during its search, so they are held here and
+    // written back once, in the same order of additions.
+    float density = 0.0f;
+    float nearDensity = 0.0f;
 };
 
-void FluidSimulation::_searchNeighbors(FluidParticle& p, int c, const FluidDescription& global)
+[[gnu::flatten]] void FluidSimulation::_searchNeighbors(FluidParticle& p, int c, const FluidDescription& global)
 {
     NeighborSearch search;
     search.p = &p;
@@ -512,7 +532,29 @@ void FluidSimulation::_searchNeighbors(FluidParticle& p, int c, const FluidDescr
     search.bubbles = mFluids[static_cast<size_t>(c)].mDescription.collisionBubbles;
     search.skipsWater = c == kSteam || c == kCloudWater;
     search.behaviors = &mBehaviorTable[c * kFluidCount];
+    search.px = p.mPos.x;
+    search.py = p.mPos.y;
+    search.invRadius = p.mInvRadius;
+    const auto pb = static_cast<size_t>(search.bin);
+    search.density = mBinDensity[pb];
+    search.nearDensity = mBinNearDensity[pb];
 
+    const bool passGoesOn = _scanBlock(search, p);
+    mBinDensity[pb] = search.density;
+    mBinNearDensity[pb] = search.nearDensity;
+    if (!passGoesOn)
+        return;
+
+    if (c == kCloud && search.recordsForP == 0)
+        if (CollisionBehavior* cloudBehavior = mBehaviorTable[kCloud * kFluidCount + kCloud])
+            cloudBehavior->mRecords.push_back({&p, &p, p.mPos});
+}
+
+// Scans p's 3 x 3 block of binning cells for later neighbours within reach; false when the pass
+// ended (pair list full).
+bool FluidSimulation::_scanBlock(NeighborSearch& search, const FluidParticle& p)
+{
+    const int c = search.c;
     const float radiusSquared = search.radiusSquared;
     const float px = p.mPos.x;
     const float py = p.mPos.y;
@@ -575,7 +617,7 @@ void FluidSimulation::_searchNeighbors(FluidParticle& p, int c, const FluidDescr
                     const int lane = __builtin_ctz(static_cast<unsigned int>(mask));
                     mask &= mask - 1;
                     if (!_visitNeighbor(search, first + lane))
-                        return;
+                        return false;
                 }
             }
 #else
@@ -585,15 +627,12 @@ void FluidSimulation::_searchNeighbors(FluidParticle& p, int c, const FluidDescr
                 const float ddy = mBinY[static_cast<size_t>(b)] - py;
                 if ((mBinKey[static_cast<size_t>(b)] > key) & (ddx * ddx + ddy * ddy < radiusSquared))
                     if (!_visitNeighbor(search, b))
-                        return;
+                        return false;
             }
 #endif
         }
     }
-
-    if (c == kCloud && search.recordsForP == 0)
-        if (CollisionBehavior* cloudBehavior = mBehaviorTable[kCloud * kFluidCount + kCloud])
-            cloudBehavior->mRecords.push_back({&p, &p, p.mPos});
+    return true;
 }
 
 bool FluidSimulation::_visitNeighbor(NeighborSearch& search, int bin)
@@ -619,8 +658,8 @@ bool FluidSimulation::_visitNeighbor(NeighborSearch& search, int bin)
         return false;
     }
     FluidParticle& s = *mBinParticles[static_cast<size_t>(bin)];
-    const float ddx = mBinX[static_cast<size_t>(bin)] - p.mPos.x;
-    const float ddy = mBinY[static_cast<size_t>(bin)] - p.mPos.y;
+    const float ddx = mBinX[static_cast<size_t>(bin)] - search.px;
+    const float ddy = mBinY[static_cast<size_t>(bin)] - search.py;
     const float r2 = ddx * ddx + ddy * ddy;
     const float distance = FluidMath::fastSqrt(r2);
     Orvel::Vector2 n(ddx, ddy);
@@ -629,34 +668,22 @@ bool FluidSimulation::_visitNeighbor(NeighborSearch& search, int bin)
 
     if (densityPair)
     {
-        float q = 1.0f - distance * p.mInvRadius;
+        float q = 1.0f - distance * search.invRadius;
         q = q > 0.0f ? std::min(q, 1.0f) : 0.0f;
         const float q2 = q * q;
         const float q3 = q2 * q;
-        const auto pb = static_cast<size_t>(search.bin);
         const auto sb = static_cast<size_t>(bin);
-        mBinDensity[pb] += q2;
+        search.density += q2;
         mBinDensity[sb] += q2;
-        mBinNearDensity[pb] += q3;
+        search.nearDensity += q3;
         mBinNearDensity[sb] += q3;
         ++mPairCount;
-        const FluidDescription& copy = mFluids[static_cast<size_t>(c)].mDescription;
-        FluidPair& pair = mPairs.emplace_back();
-        pair.mParticleA = &p;
-        pair.mParticleB = &s;
-        pair.mStiffness = copy.stiffness;
-        pair.mNearStiffness = copy.nearStiffness;
-        pair.mRestDensity = copy.restDensity;
-        pair.mDistance = distance;
-        pair.mWeight = q;
-        pair.mDirection = n;
-        pair.mBinA = search.bin;
-        pair.mBinB = bin;
+        mPairs.push_back({&p, &s, q, n, search.bin, bin});
         // The neighbour's record is read last: without a listener it stays out of the cache.
         if (c == kCloud && type == kCloud && mCloudsJoinCallback && sCloudsJoinGate && p.mPool != s.mPool
             && sCloudsJoinGate())
         {
-            FluidCloudsJoinParameters parameters{p.mPos.x, p.mPos.y};
+            FluidCloudsJoinParameters parameters{search.px, search.py};
             mCloudsJoinCallback->invoke(&parameters);
         }
     }
@@ -701,16 +728,29 @@ void FluidSimulation::_scatterForces()
 
 void FluidSimulation::_applyPressure()
 {
+    // The stiffness terms are those of the searched particle's fluid (A), from the solver's copy.
+    float stiffness[kFluidCount];
+    float nearStiffness[kFluidCount];
+    float restDensity[kFluidCount];
+    for (int type = 0; type < kFluidCount; ++type)
+    {
+        const FluidDescription& copy = mFluids[static_cast<size_t>(type)].mDescription;
+        stiffness[type] = copy.stiffness;
+        nearStiffness[type] = copy.nearStiffness;
+        restDensity[type] = copy.restDensity;
+    }
     const float* density = mBinDensity.data();
     const float* nearDensity = mBinNearDensity.data();
+    const int* type = mBinType.data();
     Orvel::Vector2* force = mBinForce.data();
     for (const FluidPair& pair : mPairs)
     {
         const auto a = static_cast<size_t>(pair.mBinA);
         const auto b = static_cast<size_t>(pair.mBinB);
+        const auto fluid = static_cast<size_t>(type[a]);
         const float q = pair.mWeight;
-        const float d = pair.mStiffness * (density[a] + density[b] - 2.0f * pair.mRestDensity) * q
-            + pair.mNearStiffness * (nearDensity[a] + nearDensity[b]) * q * q;
+        const float d = stiffness[fluid] * (density[a] + density[b] - 2.0f * restDensity[fluid]) * q
+            + nearStiffness[fluid] * (nearDensity[a] + nearDensity[b]) * q * q;
         const Orvel::Vector2 push = pair.mDirection * (0.5f * d);
         force[a] -= push;
         force[b] += push;
@@ -796,11 +836,13 @@ void FluidSimulation::_integrate(float dt)
             continue;
         const float minSize = fluid.mDescription.minParticleSize;
         const float sizeSpan = fluid.mDescription.maxParticleSize - minSize;
+        float* radiusOfKey = mRadiusOfKey.data() + static_cast<ptrdiff_t>(type) * mParticlesPerFluid;
         for (unsigned int i = 0; i <= pool.mHighestIndex; ++i)
         {
             FluidParticle& p = pool.mParticles[i];
             if (!p.mAlive)
                 continue;
+            radiusOfKey[i] = p.mRadius;
             const float d = (p.mDensity - mSizeDensityMin) / densitySpan;
             float e = 0.0f;
             if (d <= 0.0f)
@@ -834,30 +876,74 @@ void FluidSimulation::_applyDamping()
 
 void FluidSimulation::applyParticleConstraints()
 {
-    const float distanceFactor = DadezConstants::CONSTRAINT_DISTANCE_FACTOR;
-    const float resolution = DadezConstants::CONSTRAINT_RESOLUTION_FACTOR;
+    if (_slotsTaken() == mSlotsTakenAtLayout)
+        _constrainFromStep();
+    else
+        _constrainFromRecords();
+}
+
+namespace
+{
+
+// Moves a and b apart when they are closer than m (both non-cloud, masses given).
+inline void constrainPair(FluidParticle& a, FluidParticle& b, float radiusA, float radiusB, float massA, float massB)
+{
+    const Orvel::Vector2 d = b.mPos - a.mPos;
+    const float r2 = d.lengthSquared();
+    const float m = DadezConstants::CONSTRAINT_DISTANCE_FACTOR * (radiusA + radiusB) * 0.5f;
+    if (!FluidMath::isBelowByUlps(r2, m * m))
+        return;
+    const float massSum = massA + massB;
+    if (!(massSum > 0.0f))
+        return; // no mass to share the correction by
+    const float distance = FluidMath::fastSqrt(r2);
+    Orvel::Vector2 n = d;
+    if (distance > 1e-8f)
+        n = d / distance;
+    const float f = (m - distance) * DadezConstants::CONSTRAINT_RESOLUTION_FACTOR;
+    const float l = massB / massSum;
+    a.mPos -= n * (l * f);
+    b.mPos += n * ((1.0f - l) * f);
+}
+
+} // namespace
+
+void FluidSimulation::_constrainFromRecords()
+{
     for (const FluidPair& pair : mPairs)
     {
         FluidParticle& a = *pair.mParticleA;
         FluidParticle& b = *pair.mParticleB;
         if (a.mFluidType == kCloud || b.mFluidType == kCloud)
             continue;
-        const Orvel::Vector2 d = b.mPos - a.mPos;
-        const float r2 = d.lengthSquared();
-        const float m = distanceFactor * (a.mRadius + b.mRadius) * 0.5f;
-        if (!FluidMath::isBelowByUlps(r2, m * m))
+        constrainPair(a, b, a.mRadius, b.mRadius, a.mMass, b.mMass);
+    }
+}
+
+// No slot was taken since the flat layout was made, so every record a pair points to keeps the
+// fluid and mass it had then, and the radius it had then or was eased to in the integration: read
+// them from the flat arrays (hot in the cache) and touch only the records' positions.
+void FluidSimulation::_constrainFromStep()
+{
+    const int* type = mBinType.data();
+    const int* key = mBinKey.data();
+    const float* mass = mBinMass.data();
+    const float* radius = mRadiusOfKey.data();
+    const size_t count = mPairs.size();
+    for (size_t k = 0; k < count; ++k)
+    {
+        // The records' positions are scattered over five pools: ask for them a few pairs ahead.
+        if (k + kConstraintLookAhead < count)
+        {
+            __builtin_prefetch(&mPairs[k + kConstraintLookAhead].mParticleA->mPos);
+            __builtin_prefetch(&mPairs[k + kConstraintLookAhead].mParticleB->mPos);
+        }
+        const FluidPair& pair = mPairs[k];
+        const auto a = static_cast<size_t>(pair.mBinA);
+        const auto b = static_cast<size_t>(pair.mBinB);
+        if (type[a] == kCloud || type[b] == kCloud)
             continue;
-        const float massSum = a.mMass + b.mMass;
-        if (!(massSum > 0.0f))
-            continue; // no mass to share the correction by
-        const float distance = FluidMath::fastSqrt(r2);
-        Orvel::Vector2 n = d;
-        if (distance > 1e-8f)
-            n = d / distance;
-        const float f = (m - distance) * resolution;
-        const float l = b.mMass / massSum;
-        a.mPos -= n * (l * f);
-        b.mPos += n * ((1.0f - l) * f);
+        constrainPair(*pair.mParticleA, *pair.mParticleB, radius[key[a]], radius[key[b]], mass[a], mass[b]);
     }
 }
 

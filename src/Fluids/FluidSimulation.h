@@ -37,17 +37,14 @@ class Texture;
 namespace Dadez
 {
 
-// One neighbouring pair of the density pass.
+// One neighbouring pair of the density pass. The stiffness terms are those of A's fluid and are
+// read from the solver's copy of its description; the distance is not kept.
 struct FluidPair
 {
     FluidParticle* mParticleA = nullptr; // the searched particle (lower or equal fluid type)
     FluidParticle* mParticleB = nullptr; // the neighbour
-    float mStiffness = 0.0f;
-    float mNearStiffness = 0.0f;
-    float mRestDensity = 0.0f;
-    float mDistance = 0.0f;
-    float mWeight = 0.0f;
-    Orvel::Vector2 mDirection; // unit vector from A to B
+    float mWeight = 0.0f;                // q = clamp(1 - distance / h_A, 0, 1)
+    Orvel::Vector2 mDirection;           // unit vector from A to B
     // The two particles' entries in the solver's flat cell layout of this step.
     int mBinA = 0;
     int mBinB = 0;
@@ -289,6 +286,18 @@ private:
     std::vector<int> mBinOfKey;
     void _gatherPairValues();
     void _scatterForces();
+
+    // The constraint reads fluid, mass and radius from the step's flat arrays instead of the
+    // records while no slot has been taken since the flat layout was made (only taking a slot
+    // changes a record's fluid or mass); it reads the records otherwise. Radius by key, updated by
+    // the integration's easing.
+    std::vector<float> mRadiusOfKey;
+    uint64_t mSlotsTakenAtLayout = 0;
+    uint64_t _slotsTaken() const;
+    void _constrainFromRecords();
+    void _constrainFromStep();
+
+    bool _scanBlock(NeighborSearch& search, const FluidParticle& p);
 };
 
 } // namespace Dadez
