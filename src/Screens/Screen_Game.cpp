@@ -796,4 +796,9 @@ ResultsPortalLink* Screen_Game::_resultsLink() const
     return dynamic_cast<ResultsPortalLink*>(Orvel::ScreenManager::getScreenWithName(SCREEN_RESULTS_PORTAL));
 }
 
+bool Screen_Game::isSpaceEnvironment() const
+{
+    return mWorld && mWorld->mSpaceEnvironment;
+}
+
 } // namespace Dadez

@@ -17,6 +17,7 @@
 #include "Containers/SharedPtr.h"
 #include "Graphics/Camera.h"
 #include "Math/Vector2.h"
+#include "Results/ResultsPlayHost.h"
 #include "Screens/QelmScreen.h"
 #include "Utilities/BroadcastManager.h"
 #include "World/GameState.h"
@@ -35,7 +36,7 @@ class FluidSimulation;
 class ResultsPortalLink;
 class World;
 
-class Screen_Game : public QelmScreen, public Orvel::MessageReceiver
+class Screen_Game : public QelmScreen, public Orvel::MessageReceiver, public ResultsPlayHost
 {
 public:
     // Widget ids of the play screen's layout.
@@ -114,32 +115,37 @@ public:
 
     // ---- Level ------------------------------------------------------------------------------
     void loadLevel(const std::string& level, const std::string& metaFile);
-    void unloadLevel();
+    void unloadLevel() override;
     void reloadLevel();
     bool finishedLoading() const { return mLevelLoaded && mLoadComplete && mReady; }
     FluidSimulation* getFluidSimulation() const;
-    bool isBonusLevel() const;
+    bool isBonusLevel() const override;
     bool isGamePreset(GameState::StatePreset preset) const;
+    bool isGamePreset(int preset) const override { return isGamePreset(static_cast<GameState::StatePreset>(preset)); }
     void ensureMusicIsPlaying(bool force);
-    void setIsDrawPause(bool drawPause) { mDrawWhilePaused = drawPause; }
-    void setPortalButtonPosition(const Orvel::Vector2& position);
-    void setEnabledPauseAndReset(bool enabled);
+    void setIsDrawPause(bool drawPause) override { mDrawWhilePaused = drawPause; }
+    void setPortalButtonPosition(const Orvel::Vector2& position) override;
+    void setEnabledPauseAndReset(bool enabled) override;
     World* getWorld() const { return mWorld.get(); }
     Orvel::Camera* getCamera() const { return mCamera.get(); }
     float getPlayTime() const { return mPlayTime; }
     bool isGameOver() const { return mGameOver; }
     void setGameOver(bool over) { mGameOver = over; }
+    void clearGameOver() override { mGameOver = false; }
+    // True once the level being loaded (after nextLevel or replayLevel) has been built.
+    bool isWorldLoaded() const override { return finishedLoading(); }
+    bool isSpaceEnvironment() const override;
     const std::string& getLevelPath() const { return mLevelPath; }
     // Forgets the collectible found in this play (a skipped level keeps nothing).
     void forgetCollectible() { mCollectibleName.clear(); }
 
     // ---- Level end (Screen_GameLevelEnd.cpp) ------------------------------------------------
-    void updateDatabase(bool won);
-    Orvel::PropertyList getLevelResultsProperties();
-    void updateLevelResultsScreen();
-    void replayLevel(bool unused);
-    void nextLevel(bool unused, bool unused2);
-    void checkAchievements();
+    void updateDatabase(bool won) override;
+    Orvel::PropertyList getLevelResultsProperties() override;
+    void updateLevelResultsScreen() override;
+    void replayLevel(bool unused) override;
+    void nextLevel(bool unused, bool unused2) override;
+    void checkAchievements() override;
 
     // The screen position (pixels, y down) of a world position, and back.
     Orvel::Vector2 worldToScreen(const Orvel::Vector2& world) const;

@@ -911,4 +911,36 @@ const ResultsStar* Screen_ResultsPortal::getStar(int index) const
                                                                        : nullptr;
 }
 
+void Screen_ResultsPortal::gameEnded(int state)
+{
+    mPortal->gameEnded(static_cast<FloatingPortal::GameEndState>(state));
+}
+
+void Screen_ResultsPortal::addFluidToMeter(bool success)
+{
+    mPortal->addFluidToMeter(success);
+}
+
+void Screen_ResultsPortal::setPortalToWorld(bool toWorld)
+{
+    mPortal->setPortalToWorld(toWorld);
+}
+
+void Screen_ResultsPortal::setPortalScreenPositions(const Orvel::Vector2& position, float scale,
+                                                    const Orvel::Vector2& clamped)
+{
+    mPortal->setPortalScreenPositions(position, scale, clamped);
+}
+
+Orvel::Vector2 Screen_ResultsPortal::screenClampWorldPosition(const Orvel::Vector2& position, float /*scale*/)
+{
+    return FloatingPortal::screenClampWorldPosition(position, mPortal->getPayoffScale());
+}
+
+void Screen_ResultsPortal::drawFloatingPortal()
+{
+    loadScreenProjection(false);
+    mPortal->draw(mSpriteBatch);
+}
+
 } // namespace Dadez

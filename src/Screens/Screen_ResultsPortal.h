@@ -19,6 +19,7 @@
 #include "Containers/SharedPtr.h"
 #include "Math/Color.h"
 #include "Results/FloatingPortal.h"
+#include "Screens/ResultsPortalLink.h"
 #include "Screens/QelmScreen.h"
 #include "Utilities/BroadcastManager.h"
 
@@ -36,7 +37,7 @@ namespace Dadez
 
 class ResultsStar;
 
-class Screen_ResultsPortal : public QelmScreen, public Orvel::MessageReceiver
+class Screen_ResultsPortal : public QelmScreen, public Orvel::MessageReceiver, public ResultsPortalLink
 {
 public:
     static constexpr const char* kLayoutPath = "/Dadez/Data/SN_ResultsPortal.xml";
@@ -78,12 +79,20 @@ public:
 
     // ---- For the play screen, the goal door and the pause menu --------------------------
     Orvel::SharedPtr<FloatingPortal> getPortal() const { return mPortal; }
-    void updateUI(const Orvel::PropertyList& properties);
+    void updateUI(const Orvel::PropertyList& properties) override;
     void setPortalPositionForGame(const Orvel::Vector2& screenFraction);
-    void gotCollectibleAfterLevelComplete(const std::string& id);
-    void resetAfterLevelSkip();
-    void startSkeletonTapAnimation();
-    void clearFlowTrack();
+    void gotCollectibleAfterLevelComplete(const std::string& id) override;
+    void resetAfterLevelSkip() override;
+    void startSkeletonTapAnimation() override;
+    void clearFlowTrack() override;
+    // The floating portal as the play screen drives it.
+    void gameEnded(int state) override;
+    void addFluidToMeter(bool success) override;
+    void setPortalToWorld(bool toWorld) override;
+    void setPortalScreenPositions(const Orvel::Vector2& position, float scale, const Orvel::Vector2& clamped) override;
+    // Clamped by the portal's payoff scale, whatever scale the level gives the portal.
+    Orvel::Vector2 screenClampWorldPosition(const Orvel::Vector2& position, float scale) override;
+    void drawFloatingPortal() override;
     void showPortal(void* unused);
     // The collection screen opened over story results closes: updating and the scene's sounds resume.
     void resumeAfterCollection();

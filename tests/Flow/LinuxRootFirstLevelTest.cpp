@@ -3,6 +3,8 @@
 // loading thread behind the loading overlay.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <filesystem>
 
 #include <GLES/gl.h>
@@ -66,15 +68,26 @@ TEST(LinuxRootFirstLevel, StartsTheFirstLevelOfTheFirstPackOnTheLoadingThread)
     EXPECT_EQ(Dadez::GameSettings::currentLevelIndex, 0);
     ASSERT_NE(play->getWorld(), nullptr);
     EXPECT_EQ(play->getWorld()->getLoadState(), Dadez::World::LS_Loaded);
-    for (int frame = 0; frame < 30; ++frame)
+    // The results screen stacked above the level loads on the loading thread first; then the level
+    // runs. The wall-clock limit only ends a run that would otherwise never finish.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (play->getPlayTime() <= 0.4f && std::chrono::steady_clock::now() < limit)
     {
         app.update(1.0f / 60.0f);
         app.draw();
     }
     EXPECT_GT(play->getPlayTime(), 0.4f) << "the level runs";
+    EXPECT_NE(Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_RESULTS_PORTAL), nullptr)
+        << "the results screen waits above the level";
     app.stop();
-    // The start loaded the game's fonts; other tests expect none.
+    // The start loaded the game's fonts and the fluid textures; other tests expect none.
     Orvel::FontManager::getInstancePtr()->removeAllFonts();
+    for (DadezConstants::FluidDescription& fluid : DadezConstants::FluidDescriptions)
+    {
+        fluid.particleTexture = Orvel::SharedPtr<Orvel::Texture>();
+        fluid.particleTexture2 = Orvel::SharedPtr<Orvel::Texture>();
+        fluid.particleTexture3 = Orvel::SharedPtr<Orvel::Texture>();
+    }
     Dadez::DadezGame_Linux::setContentFolder(Dadez::contentFolderBesideExecutable());
     Orvel::DatabaseManager::closeDatabase(DadezConstants::PLAYER_DATABASE_KEY);
     Orvel::ScreenCoord::sScreenSize = Orvel::Vector2(320.0f, 480.0f);

@@ -76,7 +76,7 @@ public:
     Orvel::PropertyList mResults;
 };
 
-// Builds the stand-in for 531; registered after the game's factory, which has no row for it.
+// Builds the stand-in for 531; asked before the game's factory (key 50), which builds the real one.
 class StandInResultsLoader
 {
 public:
@@ -88,7 +88,7 @@ public:
     }
     void registerWithScreenManager()
     {
-        Orvel::ScreenManager::addScreenLoader(Orvel::CreateMemberCallbackPtr(*this, &StandInResultsLoader::build), 60);
+        Orvel::ScreenManager::addScreenLoader(Orvel::CreateMemberCallbackPtr(*this, &StandInResultsLoader::build), 40);
     }
 };
 

@@ -64,6 +64,17 @@ TEST(FixtureLevels, ContentTestLevelLoadsFromTheBuiltTree)
     EXPECT_TRUE(world.mRockFloor);
     EXPECT_TRUE(world.mLevelHasDirt);
     EXPECT_GT(world.liveParticleCount(WorldDefs::FT_Water), 0);
+    // The level is won only by the water the player brings to the portal.
+    for (int step = 0; step < 120; ++step)
+    {
+        world.preUpdate(1.0f / 60.0f);
+        world.update(1.0f / 60.0f);
+        world.postUpdate(1.0f / 60.0f);
+    }
+    ASSERT_NE(world.mGameState, nullptr);
+    EXPECT_FALSE(world.mGameState->isGameWon());
+    EXPECT_FALSE(world.mGameState->isGameOver()) << "loss reason " << world.mGameState->mLossReason;
+    EXPECT_FALSE(world.mPortals.empty());
 }
 
 TEST(FixtureLevels, ContentLevelsRunAThousandStepsInsideTheGameBounds)

@@ -85,6 +85,8 @@ protected:
 
     World& load(bool water)
     {
+        // The fluid and the effects draw from rand(): the picture must not depend on earlier tests.
+        std::srand(7);
         mHarness = std::make_unique<WorldHarness>();
         mHarness->map(fixtureRows(water));
         EXPECT_TRUE(mHarness->load());
