@@ -160,6 +160,11 @@ void Host::_runFrames(HostApp& app, const QuitSignals& signals)
         if (mWindow && !_pumpWindowEvents(app))
             break;
         app.update(static_cast<float>(mClock.tick()));
+        // The frame starts from the host's own clear colour and viewport, whatever the last frame's
+        // render targets left set.
+        glViewport(0, 0, pixelWidth, pixelHeight);
+        glClearColor(kClearColour.r / 255.0f, kClearColour.g / 255.0f, kClearColour.b / 255.0f,
+                     kClearColour.a / 255.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         app.draw();
         ++mFramesRun;

@@ -43,13 +43,19 @@ struct ObjectKind
 
 // One row per object kind.
 const ObjectKind kObjectKinds[] = {
-    {"object", &makePlain},          {"collectible", &make<Collectible>},
-    {"door", &make<Door>},           {"generator", &make<Generator>},
-    {"portal", &make<Portal>},       {"spout", &make<Spout>},
-    {"switch", &make<Switch>},       {"pipe", &make<Pipe>},
+    {"object", &makePlain},
+    {"collectible", &make<Collectible>},
+    {"door", &make<Door>},
+    {"generator", &make<Generator>},
+    {"portal", &make<Portal>},
+    {"spout", &make<Spout>},
+    {"switch", &make<Switch>},
+    {"pipe", &make<Pipe>},
     {"toadstool", &make<Toadstool>},
-    {"windgenerator", &make<WindGenerator>}, {"winddecayzone", &make<WindDecayZone>},
-    {"star", &make<StarSeed>},           {"plant", &make<Plant>},
+    {"windgenerator", &make<WindGenerator>},
+    {"winddecayzone", &make<WindDecayZone>},
+    {"star", &make<StarSeed>},
+    {"plant", &make<Plant>},
 };
 
 const ObjectKind* findKind(const std::string& typeName)

@@ -158,6 +158,7 @@ void FloatingPortal::setPortalToWorld(bool force)
     if (!mPlacementPending && !force)
         return;
     mPlacementPending = false;
+    mOverWorld = true;
     mPosition = mWorldPosition;
     mScale = mWorldScale;
     mTextureOffset = _positionEntry("world", "uv_pos");
@@ -223,6 +224,7 @@ void FloatingPortal::_addStep(Orvel::ActionSequence& sequence, void (Screen_Resu
 
 void FloatingPortal::transitionPortalToPayoff(GameEndState state)
 {
+    mOverWorld = false;
     if (mResultsScreen == nullptr)
         return;
     const bool success = state == GES_SUCCESS;
@@ -261,8 +263,8 @@ void FloatingPortal::transitionPortalToPayoff(GameEndState state)
         : state == GES_NO_LIQUID                   ? "failNoLiquid"
                                                    : "failWrongLiquid";
     auto* sequenceB = new Orvel::ActionSequence();
-    sequenceB->addAction(sceneAnimation(mResultsScreen->getSceneWidgetPtr(), _animation(animationId),
-                                                       Orvel::APM_ONCE, 0, true));
+    sequenceB->addAction(
+        sceneAnimation(mResultsScreen->getSceneWidgetPtr(), _animation(animationId), Orvel::APM_ONCE, 0, true));
     _addDelay(Screen_ResultsPortal::kTrackPortalScene, _time("payoff", "to_delay"));
 
     Orvel::ActionTimeline& timeline = mResultsScreen->mActionTimeline;
@@ -272,8 +274,8 @@ void FloatingPortal::transitionPortalToPayoff(GameEndState state)
             0.01f,
             Orvel::CreateMemberCallbackPtr(mResultsScreen, &Screen_ResultsPortal::_onProgressToFailedReplayLevel),
             nullptr));
-        sequenceB->addAction(sceneAnimation(mResultsScreen->getSceneWidgetPtr(), _animation("idle"),
-                                                           Orvel::APM_ONCE, 0, false));
+        sequenceB->addAction(
+            sceneAnimation(mResultsScreen->getSceneWidgetPtr(), _animation("idle"), Orvel::APM_ONCE, 0, false));
     }
     else
     {
@@ -297,6 +299,7 @@ void FloatingPortal::transitionPortalToPayoff(GameEndState state)
 
 void FloatingPortal::transitionPortalToFullscreen()
 {
+    mOverWorld = false;
     if (mResultsScreen == nullptr)
         return;
     const std::string transition = "fullscreen";
@@ -342,14 +345,13 @@ void FloatingPortal::transitionPortalToFullscreen()
         sceneAnimation(results.getSceneWidgetPtr(), _animation("resultsGag"), Orvel::APM_ONCE, 0, true));
     const std::string postGag = _animation("resultsPostGag");
     if (!postGag.empty())
-        sequenceR->addAction(
-            sceneAnimation(results.getSceneWidgetPtr(), postGag, Orvel::APM_ONCE, 0, true));
+        sequenceR->addAction(sceneAnimation(results.getSceneWidgetPtr(), postGag, Orvel::APM_ONCE, 0, true));
     _addStep(*sequenceR, &Screen_ResultsPortal::_onSendGagEndAnalytics);
     _addStep(*sequenceR, &Screen_ResultsPortal::enableRewindButton);
     _addStep(*sequenceR, &Screen_ResultsPortal::_doPostGagSoundTasks);
     _addStep(*sequenceR, &Screen_ResultsPortal::_showScoreUI);
-    sequenceR->addAction(sceneAnimation(results.getSceneWidgetPtr(), _animation("resultsIdle"),
-                                                       Orvel::APM_ONCE, 0, false));
+    sequenceR->addAction(
+        sceneAnimation(results.getSceneWidgetPtr(), _animation("resultsIdle"), Orvel::APM_ONCE, 0, false));
 
     const float delay = _time(transition, "to_delay");
     _addDelay(Screen_ResultsPortal::kTrackPortalMoves, delay);
@@ -381,6 +383,7 @@ void FloatingPortal::LOTWTransitionToResults(void*)
 
 void FloatingPortal::transitionPortalToIntro(void* properties)
 {
+    mOverWorld = false;
     if (mResultsScreen == nullptr)
         return;
     const std::string transition = "intro";
@@ -397,8 +400,7 @@ void FloatingPortal::transitionPortalToIntro(void* properties)
     auto* groupI = new Orvel::ActionConcurrent();
     if (GameSettings::musicOn)
         groupI->addAction(new Action_FadeMusic(1.0f, 1.0f, false));
-    groupI->addAction(
-        sceneAnimation(mResultsScreen->getSceneWidgetPtr(), intro, Orvel::APM_ONCE, 0, true));
+    groupI->addAction(sceneAnimation(mResultsScreen->getSceneWidgetPtr(), intro, Orvel::APM_ONCE, 0, true));
     _addSceneMove(*groupI, transition);
     groupI->addAction(new Orvel::Action_VectorSlerpTo(&mPosition, _positionEntry(transition, "screen_pos"),
                                                       _time(transition, "to_pos")));
@@ -416,6 +418,7 @@ void FloatingPortal::transitionPortalToIntro(void* properties)
 
 void FloatingPortal::transitionPortalToWorld()
 {
+    mOverWorld = true;
     if (mResultsScreen == nullptr)
         return;
     const std::string transition = "world";
@@ -428,8 +431,8 @@ void FloatingPortal::transitionPortalToWorld()
     if (host != nullptr && host->isSpaceEnvironment())
         textureScale *= 0.5f;
     auto* groupW = new Orvel::ActionConcurrent();
-    groupW->addAction(sceneAnimation(mResultsScreen->getSceneWidgetPtr(), _animation("idle"),
-                                                    Orvel::APM_ONCE, 0, false));
+    groupW->addAction(
+        sceneAnimation(mResultsScreen->getSceneWidgetPtr(), _animation("idle"), Orvel::APM_ONCE, 0, false));
     groupW->addAction(new Orvel::Action_VectorSlerpTo(&mPosition, mWorldPosition, _time(transition, "to_pos")));
     groupW->addAction(new Orvel::Action_FloatSlerpTo(&mScale, mWorldScale, _time(transition, "to_scale")));
     groupW->addAction(new Orvel::Action_VectorSlerpTo(&mTextureOffset, _positionEntry(transition, "uv_pos"),

@@ -69,6 +69,9 @@ public:
 
     // Read by tests and by the play screen.
     bool isPlacementPending() const { return mPlacementPending; }
+    // True while the portal floats over the level in play: the results screen then shows nothing
+    // of its own on screen, only the scene inside the disc.
+    bool isOverWorld() const { return mOverWorld; }
     void setPlacementPending(bool pending) { mPlacementPending = pending; }
     Orvel::Vector2 getScreenFraction() const { return mPosition; }
     float getTextureScale() const { return mTextureScale; }
@@ -90,6 +93,8 @@ private:
     void _addStep(Orvel::ActionSequence& sequence, void (Screen_ResultsPortal::*step)(void*));
 
     bool mPlacementPending = true;
+
+    bool mOverWorld = false;
     float mScale = 0.0f;
     float mTextureScale = 1.0f;
     Orvel::Vector2 mTextureOffset;

@@ -367,6 +367,8 @@ void Screen_ResultsPortal::draw(int layer)
     }
     _ensureSceneTexture();
     _renderPortalScene();
+    if (mPortal->isOverWorld())
+        return;
     loadScreenProjection(false);
     mSpriteBatch.start(Orvel::SpriteBatch::BM_OPTIMAL_LAYERED);
     for (const auto& star : mStarObjects)

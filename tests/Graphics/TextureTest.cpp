@@ -300,6 +300,26 @@ TEST_F(TextureTest, RenderTextureSizesAndDrawing)
     EXPECT_TRUE(frame().isUniform(Rgba{0, 128, 255, 255}, 1));
 }
 
+// The frame's viewport comes back after a render target even when it was set behind the state
+// cache's back (the host sets it directly, and a reset cache no longer knows it).
+TEST_F(TextureTest, RenderTextureGivesBackAViewportTheCacheDoesNotKnow)
+{
+    SharedPtr<Texture> target = createRenderTexture2D(32, 32, TIMC_R8G8B8A8);
+    auto* render = static_cast<RenderTexture2D*>(target.get());
+    GraphicsGL::resetState();
+    glViewport(2, 3, kWidth - 4, kHeight - 6);
+    render->bind();
+    render->setViewport();
+    render->unbind();
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[0], 2);
+    EXPECT_EQ(viewport[1], 3);
+    EXPECT_EQ(viewport[2], kWidth - 4);
+    EXPECT_EQ(viewport[3], kHeight - 6);
+    glViewport(0, 0, kWidth, kHeight);
+}
+
 TEST_F(TextureTest, ProgrammaticTextures)
 {
     SharedPtr<Texture> texture

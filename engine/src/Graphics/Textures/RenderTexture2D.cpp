@@ -112,8 +112,12 @@ void RenderTexture2D::bind()
 {
     GraphicsGL::State& state = GraphicsGL::getState();
     previousFramebuffer_ = state.framebuffer;
+    // The viewport is read from GL itself: the host sets it directly and a reset state cache no
+    // longer knows it, and unbind must give the frame back exactly as it was.
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
     for (int i = 0; i < 4; ++i)
-        savedViewport_[i] = state.viewport[i];
+        savedViewport_[i] = viewport[i];
     glGetFloatv(GL_MODELVIEW_MATRIX, savedModelview_);
     glGetFloatv(GL_PROJECTION_MATRIX, savedProjection_);
     Logger::printf("Orvel", Logger::LS_VERBOSE, "RenderTexture2D::bind() - prev buffer [%d] viewport[%d %d %d %d]\n",
