@@ -499,7 +499,12 @@ void World::draw(Orvel::SpriteBatch* batch, Orvel::Vector2 cameraPos, Orvel::Vec
         }
     }
     depthStep(0.05f);
-    // The wind pass belongs to the wind simulation, which this world does not hold yet.
+    if (mWindSimulation)
+    {
+        batch->start(Orvel::SpriteBatch::BM_OPTIMAL_LAYERED);
+        mWindSimulation->draw(*batch);
+        batch->flush();
+    }
     depthStep(0.05f);
     if ((flags & kDrawFluids) != 0 && mFluidSimulation && mCloudTracker.mCloudCount > 0)
         mFluidSimulation->drawClouds(*batch, cameraPos, cameraSize);
