@@ -163,6 +163,8 @@ public:
     // Shortens the step's motion of every faster particle to MAX_STEP_MOTION.
     void _limitParticleMotion();
     void _collideWithTerrain(FluidParticle& particle, IndexGrid<MaterialInfo>* grid, const Grid& geometry);
+    void _returnCloudWaterToItsPool(FluidParticle& particle, const IndexGrid<MaterialInfo>& grid, const Grid& geometry,
+                                    const GridCell& cell);
     // The segment push-out of one cell's segment alone.
     void _applySegmentForTest(FluidParticle& particle, const MaterialInfo& segmentCell)
     {
@@ -445,9 +447,9 @@ public:
     bool isParticleNeighboring(IndexGrid<MaterialInfo>* grid, const FluidParticle& a, const FluidParticle& b,
                                float maxDistanceSquared) const;
     void _addParticlesOverPool(FluidParticle& particle, const std::vector<FluidParticle*>& pool, int firstTexture,
-                               int lastTexture, float chance, PoolParticleMovement movement, float speed,
-                               float lifeMin, float lifeMax, float spinMin, float spinMax, float sizeMin,
-                               float sizeMax, float endMin, float endMax);
+                               int lastTexture, float chance, PoolParticleMovement movement, float speed, float lifeMin,
+                               float lifeMax, float spinMin, float spinMax, float sizeMin, float sizeMax, float endMin,
+                               float endMax);
 
     // Wind: the level's wind simulation, what it asks of this world and the fixed-step hooks
     // (WorldWind.cpp).

@@ -76,6 +76,11 @@ void World::_collideWithTerrain(FluidParticle& particle, IndexGrid<MaterialInfo>
             if (trailCell.collisionStatus == CS_Edge)
                 segment = &trailCell;
         }
+        if (segment == nullptr && particle.mFluidType == WorldDefs::FT_CloudWater)
+        {
+            _returnCloudWaterToItsPool(particle, *grid, geometry, cell);
+            return;
+        }
         if (segment == nullptr)
         {
             const Orvel::Vector2 t = particle.mTrail[3];
@@ -99,6 +104,26 @@ void World::_collideWithTerrain(FluidParticle& particle, IndexGrid<MaterialInfo>
     }
     _applySegment(particle, *segment);
     _applyTemperature(particle, k);
+}
+
+void World::_returnCloudWaterToItsPool(FluidParticle& particle, const IndexGrid<MaterialInfo>& grid,
+                                       const Grid& geometry, const GridCell& cell)
+{
+    // Cloud water buried in the cloud grid's rock walks back toward its cloud: to the first open
+    // cell on the line to the pool's first particle, keeping its motion.
+    if (particle.mPool == nullptr || particle.mPool->mParticles.empty()
+        || particle.mPool->mParticles.front() == nullptr)
+        return;
+    const GridCell target = geometry.getCellForPos(particle.mPool->mParticles.front()->mPos);
+    for (const GridCell& step : geometry.getCellsIntersectingLine(cell, target))
+    {
+        if (grid.at(step).collisionStatus != CS_Empty)
+            continue;
+        const Orvel::Vector2 centre = geometry.getCellPos(step);
+        particle.mOldPos = particle.mOldPos + (centre - particle.mPos);
+        particle.mPos = centre;
+        return;
+    }
 }
 
 void World::_applyTemperature(FluidParticle& particle, const MaterialInfo& k)
@@ -155,12 +180,17 @@ void World::_resolveParticleCollisions()
                 return;
             if (fluid == WorldDefs::FT_CloudWater)
             {
-                // Held by clouds, not by the terrain: water its cloud holds stays wherever the cloud
-                // drifts; loose cloud water that has fallen out of the level's sides or bottom is gone.
-                if (_liveCloudOf(&p) != nullptr)
-                    return;
-                if (!level.contains(Orvel::Vector2(p.mPos.x, std::min(p.mPos.y, level.mMax.y))))
+                // Held by clouds, not by the terrain: cloud water collides with the cloud grid, open
+                // only around cloud particles, wherever the cloud drifts; loose cloud water that has
+                // fallen out of the level's sides or bottom is gone.
+                if (_liveCloudOf(&p) == nullptr
+                    && !level.contains(Orvel::Vector2(p.mPos.x, std::min(p.mPos.y, level.mMax.y))))
+                {
                     mFluidSimulation->removeParticle(p);
+                    return;
+                }
+                if (mCloudGrid && mGameGrid)
+                    _collideWithTerrain(p, mCloudGrid.get(), *mGameGrid);
                 return;
             }
             if (fluid == WorldDefs::FT_Cloud)

@@ -232,3 +232,41 @@ TEST(WorldEffects, WaterSprayAndSparklesAndTheCollectibleBurst)
 }
 
 } // namespace
+
+namespace
+{
+
+// A cloud holding its water in a closed box of sky.
+std::vector<std::string> cloudWithWater()
+{
+    std::vector<std::string> rows(30, "r" + std::string(38, '.') + "r");
+    rows.front() = rows.back() = std::string(40, 'r');
+    for (int r = 3; r <= 8; ++r)
+        rows[size_t(r)].replace(12, 15, std::string(15, 'K'));
+    return rows;
+}
+
+} // namespace
+
+TEST(CloudGrid, CloudWaterStaysInsideItsCloud)
+{
+    std::srand(7);
+    WorldHarness h;
+    h.map(cloudWithWater());
+    ASSERT_TRUE(h.load());
+    h.step(300);
+    World& world = h.world();
+    const std::vector<Dadez::FluidParticle*> clouds = h.particles(FT_Cloud);
+    const std::vector<Dadez::FluidParticle*> water = h.particles(Dadez::WorldDefs::FT_CloudWater);
+    ASSERT_FALSE(clouds.empty());
+    ASSERT_FALSE(water.empty());
+    float lowestCloud = clouds.front()->mPos.y;
+    for (const Dadez::FluidParticle* p : clouds)
+        lowestCloud = std::min(lowestCloud, p->mPos.y);
+    // Every drop is in a carved (open) cell of the cloud grid, within the carved margin under the cloud.
+    for (const Dadez::FluidParticle* p : water)
+    {
+        EXPECT_GT(p->mPos.y, lowestCloud - 3.5f);
+        EXPECT_NE(world.mCloudGrid->at(cloudCellOf(world, p->mPos)).collisionStatus, CS_Solid);
+    }
+}
