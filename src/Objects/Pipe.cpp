@@ -23,6 +23,7 @@ constexpr float kPi = 3.14159265f;
 constexpr float kTwoPi = 6.2831855f;
 constexpr float kDegrees = 57.2957763671875f;
 constexpr float kRadians = 0.017453292f;
+constexpr int kMaxSamplesPerCurve = 1000;
 
 Orvel::Vector2 perp(const Orvel::Vector2& a)
 {
@@ -110,7 +111,12 @@ void Pipe::setProperties(const Orvel::PropertyList& properties)
     if (const Orvel::Property* p = properties.getValueForKey("SegmentedSprite_AngleOffset"))
         mSpriteAngleOffset = p->asFloat() * kRadians;
     if (const Orvel::Property* p = properties.getValueForKey("Smooth_SegmentsPerCurve"))
+    {
         mSmoothSegmentsPerCurve = p->asInt();
+        if (mSmoothSegmentsPerCurve > kMaxSamplesPerCurve)
+            Orvel::Logger::printf("KQJ", Orvel::Logger::LS_WARN, "pipe: %d samples per curve; %d are used\n",
+                                  mSmoothSegmentsPerCurve, kMaxSamplesPerCurve);
+    }
     if (const Orvel::Property* p = properties.getValueForKey("Smooth_Texture"))
         mSmoothTexture = _texture(p->asString());
     if (const Orvel::Property* p = properties.getValueForKey("PathPoints"))
@@ -200,7 +206,7 @@ void Pipe::_setOutline(const Polygon& outline)
 Pipe::Polygon Pipe::_segmentedOutline(const std::vector<Orvel::Vector2>& path) const
 {
     Polygon positive;
-    Polygon negative; // built front first, so it ends in reverse path order
+    Polygon negative; // in path order here; reversed at the end
     const size_t n = path.size();
     // A single point has no direction to build an outline along.
     if (n < 2)
@@ -250,13 +256,13 @@ Pipe::Polygon Pipe::_segmentedOutline(const std::vector<Orvel::Vector2>& path) c
             positive.push_back(path[i] + normal * w);
         if (splitNegative)
         {
-            negative.insert(negative.begin(), path[i] - d1 * w);
-            negative.insert(negative.begin(), path[i] - d2 * w);
+            negative.push_back(path[i] - d1 * w);
+            negative.push_back(path[i] - d2 * w);
         }
         else
-            negative.insert(negative.begin(), path[i] - normal * w);
+            negative.push_back(path[i] - normal * w);
     }
-    positive.insert(positive.end(), negative.begin(), negative.end());
+    positive.insert(positive.end(), negative.rbegin(), negative.rend());
     return positive;
 }
 
@@ -266,7 +272,8 @@ Pipe::Polygon Pipe::_smoothOutline(const std::vector<Orvel::Vector2>& path) cons
     Polygon negative;
     const int curves = path.size() < 4 ? 0 : int((path.size() - 1) / 3);
     // One sample per curve would divide by zero: a curve is sampled at least at both its ends.
-    const int samples = mSmoothSegmentsPerCurve == 1 ? 2 : mSmoothSegmentsPerCurve;
+    // A level asking for more samples than any screen shows gets the most that are useful.
+    const int samples = std::min(mSmoothSegmentsPerCurve == 1 ? 2 : mSmoothSegmentsPerCurve, kMaxSamplesPerCurve);
     const float halfWidth = mPipeWidth * 0.5f;
     for (int g = 0; g < curves && samples >= 2; ++g)
     {
@@ -282,10 +289,10 @@ Pipe::Polygon Pipe::_smoothOutline(const std::vector<Orvel::Vector2>& path) cons
             const Orvel::Vector2 behind = fastUnit(at(j - 1) - here);
             const Orvel::Vector2 normal = jointNormal(ahead, behind);
             positive.push_back(here + normal * halfWidth);
-            negative.insert(negative.begin(), here - normal * halfWidth);
+            negative.push_back(here - normal * halfWidth);
         }
     }
-    positive.insert(positive.end(), negative.begin(), negative.end());
+    positive.insert(positive.end(), negative.rbegin(), negative.rend());
     return positive;
 }
 
