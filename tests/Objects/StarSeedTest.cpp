@@ -406,7 +406,8 @@ TEST(StarSeed, ATeleportStarRampsItsCutAndJumpsEveryPeriod)
 {
     LoneStar s(ObjectTest::list({{"StarType", "teleport"}, {"CutRadius", 4.0f}}));
     ObjectTest::step(*s.star, 220); // 3.67 s: before the ramp of the last 0.3 s
-    EXPECT_TRUE(s.reports.states.empty());
+    EXPECT_TRUE(s.reports.states.empty()) << s.reports.states.size() << " first " << s.reports.states.front()
+                                          << " radius " << (s.reports.radii.empty() ? -1.0f : s.reports.radii.front());
     ObjectTest::step(*s.star, 30); // past 4 s
     const auto jumps = std::count(s.reports.states.begin(), s.reports.states.end(), SEED_TELEPORT);
     EXPECT_EQ(jumps, 1);
