@@ -130,8 +130,7 @@ void Screen_Game::loadLevel(const std::string& level, const std::string& metaFil
     const Orvel::Vector2 screen = Orvel::ScreenCoord::sScreenSize;
     mWorld = std::make_unique<World>(0.8f, World::maxGridWidthForScreen(screen.x, screen.y));
     mWorld->mTouchesAllowed = mInputWasEnabled;
-    // The world's textures and its collectible and touch hooks are set here once it draws and
-    // reports pick-ups.
+    _giveWorldItsTextures();
     if (!mLevelRequirements.empty())
         mWorld->setLevelRequirements(mLevelRequirements);
 
@@ -164,6 +163,40 @@ void Screen_Game::_readinessCheck()
         _finalLoadStep();
 }
 
+namespace
+{
+Orvel::SharedPtr<Orvel::Texture> worldTexture(const std::string& name)
+{
+    return Orvel::TextureManager::getManager()->getTexture(
+        "/Dadez/Textures/" + name, Orvel::SharedPtr<Orvel::Callback>(), Orvel::PP_TRY_PLATFORM_VARIANTS, false);
+}
+} // namespace
+
+void Screen_Game::_giveWorldItsTextures()
+{
+    // Dirt, rock and ice in that order, then the backgrounds. Ice comes as WebP here: this machine
+    // has no PVRTC.
+    mWorld->mFillTextures = {worldTexture("materials_dirt.webp"), worldTexture("materials_stone_beach.webp"),
+                             worldTexture("materials_ice.webp")};
+    mWorld->mBackgroundTexture = worldTexture("materials_bg_beach_dadez.webp");
+    mWorld->mBrightTexture = worldTexture("materials_bg_BRIGHT.webp");
+    GameSettings::currentLevelBackgroundTexture = mWorld->mBackgroundTexture;
+}
+
+void Screen_Game::_giveWorldItsOutlines()
+{
+    // The rock's outline follows the level's environment; a missing one falls back to the beach's.
+    std::string environment = "beach";
+    if (const Orvel::Property* type = mWorld->mLevelProperties.getValueForKey("EnvironmentType"))
+        environment = type->asString();
+    Orvel::SharedPtr<Orvel::Texture> rock = worldTexture("material_outline_rock_" + environment + ".webp");
+    if (!rock)
+        rock = worldTexture("material_outline_rock_beach.webp");
+    mWorld->mDirtOutlineTexture = worldTexture("material_outline_dirt.webp");
+    mWorld->mRockOutlineTexture = rock;
+    mWorld->mIceOutlineTexture = worldTexture("material_outline_ice.webp");
+}
+
 void Screen_Game::_loadLevelPart2(void* failure)
 {
     if (failure != nullptr)
@@ -173,6 +206,7 @@ void Screen_Game::_loadLevelPart2(void* failure)
     }
     mPlayTime = 0.0f;
     mPlayTimeWritten = false;
+    _giveWorldItsOutlines();
     _loadCharacter();
     mShowTopEdge = true;
     mShowBottomEdge = true;

@@ -147,6 +147,11 @@ public:
     void nextLevel(bool unused, bool unused2) override;
     void checkAchievements() override;
 
+    // The terrain's fill and background textures, given when a level starts loading, and its
+    // outline textures, given once the level file has named the environment.
+    void _giveWorldItsTextures();
+    void _giveWorldItsOutlines();
+
     // The screen position (pixels, y down) of a world position, and back.
     Orvel::Vector2 worldToScreen(const Orvel::Vector2& world) const;
     Orvel::Vector2 screenToWorld(const Orvel::Vector2& screen) const;
