@@ -103,7 +103,11 @@ sanitizer_tests() {
     -DDADEZ_FUZZ=ON -DDADEZ_BENCH=OFF -DDADEZ_PCH=ON -DDADEZ_WERROR=ON
   build build-asan
   phase "Tests (sanitizers, leak checking on)"
-  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+  # The runtime's guess at where glibc's dynamic TLS blocks start reads the allocator's chunk header
+  # whenever a block happens to sit 16 bytes into a page, and the leak checker then scans a garbage
+  # range and dies at exit. Not tracking __tls_get_addr loses nothing: the blocks stay reachable
+  # through the thread's own TLS vector, which is scanned as static TLS.
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0
   export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   (cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 600)
