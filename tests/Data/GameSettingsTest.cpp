@@ -90,7 +90,8 @@ TEST_F(GameSettingsDatabase, SeedHoldsEveryRowTheCodeUpdatesByName)
     {
         EXPECT_TRUE(Dadez::PlayerDatabase::playerDataValue(name).has_value()) << "PlayerData row " << name;
     }
-    EXPECT_EQ(intValue("SELECT COUNT(*) FROM LevelInfo WHERE PackName = 'LP_TUTORIAL'"), 3);
+    EXPECT_EQ(intValue("SELECT COUNT(*) FROM LevelInfo WHERE PackName = 'LP_TUTORIAL'"), 10) << "the first pack";
+    EXPECT_EQ(intValue("SELECT COUNT(*) FROM LevelInfo WHERE PackName = 'LP_WORKSHOP'"), 3);
     EXPECT_GE(intValue("SELECT COUNT(*) FROM CollectibleInfo"), 1);
     EXPECT_GE(intValue("SELECT COUNT(*) FROM Achievements"), 1);
     EXPECT_GE(intValue("SELECT COUNT(*) FROM VexlerChallengeInfo"), 1);
@@ -116,8 +117,8 @@ TEST_F(GameSettingsDatabase, LevelLookupFindsPackAndPositions)
 {
     Dadez::PackAndLevelInfo info;
     ASSERT_TRUE(GameSettings::packAndLevelInfoFromLevelFilename("/Dadez/Levels/dig_down", info));
-    EXPECT_EQ(info.packName, "LP_TUTORIAL");
-    EXPECT_EQ(info.packIndex, 0);
+    EXPECT_EQ(info.packName, "LP_WORKSHOP");
+    EXPECT_EQ(info.packIndex, 1) << "the workshop comes after the first pack";
     EXPECT_EQ(info.levelIndex, 1);
     EXPECT_EQ(info.levelName, "dig_down");
     EXPECT_EQ(info.storyline, 1000);
@@ -131,7 +132,7 @@ TEST_F(GameSettingsDatabase, LevelLookupFindsPackAndPositions)
 
 TEST_F(GameSettingsDatabase, UnlockRulesAcrossThePack)
 {
-    // The pack: test (unlocked), dig_down, rain_cloud. Each case sets the next level's Type and
+    // The workshop pack: test (unlocked), dig_down, rain_cloud. Each case sets the next level's Type and
     // Available and the current level's kind, then asks the three next-level operations.
     const struct
     {
@@ -159,7 +160,7 @@ TEST_F(GameSettingsDatabase, UnlockRulesAcrossThePack)
         exec("UPDATE LevelInfo SET Unlocked = 0 WHERE Name != 'test'");
         exec("UPDATE LevelInfo SET Type = " + std::to_string(c.nextType)
              + ", Available = " + std::to_string(c.nextAvailable) + " WHERE Name = 'dig_down'");
-        GameSettings::currentLevelPackName = "LP_TUTORIAL";
+        GameSettings::currentLevelPackName = "LP_WORKSHOP";
         GameSettings::currentLevelIndex = c.current;
         GameSettings::currentLevelIsBonus = c.bonus;
         GameSettings::currentLevelIsChallenge = c.challenge;
@@ -169,7 +170,7 @@ TEST_F(GameSettingsDatabase, UnlockRulesAcrossThePack)
         EXPECT_EQ(path, c.nextPath);
         EXPECT_EQ(GameSettings::nextLevelUnlockable(), c.unlockable);
         EXPECT_EQ(GameSettings::unlockNextLevel(), c.unlocks);
-        EXPECT_EQ(intValue("SELECT SUM(Unlocked) FROM LevelInfo WHERE PackName = 'LP_TUTORIAL'"), c.unlocks ? 2 : 1);
+        EXPECT_EQ(intValue("SELECT SUM(Unlocked) FROM LevelInfo WHERE PackName = 'LP_WORKSHOP'"), c.unlocks ? 2 : 1);
     }
     // An already unlocked next level stays reachable even when it is of Type 2.
     exec("UPDATE LevelInfo SET Type = 2, Unlocked = 1 WHERE Name = 'dig_down'");
@@ -198,7 +199,7 @@ TEST_F(GameSettingsDatabase, PlayingALevelRespectsLocksAndIntroMovies)
     EXPECT_EQ(flow.calls, std::vector<std::string>{"game"});
     EXPECT_EQ(flow.startedLevel, "/Dadez/Levels/dig_down.png");
     EXPECT_EQ(GameSettings::currentLevelIndex, 1);
-    EXPECT_EQ(GameSettings::currentLevelPackName, "LP_TUTORIAL");
+    EXPECT_EQ(GameSettings::currentLevelPackName, "LP_WORKSHOP");
     EXPECT_EQ(flow.events, std::vector<std::string>{"game_action"});
     EXPECT_NE(value("SELECT EventStringValue FROM PlayerData WHERE EventName = 'SpeedDemon_TimeStamp'").value_or(""),
               "");
@@ -207,7 +208,7 @@ TEST_F(GameSettingsDatabase, PlayingALevelRespectsLocksAndIntroMovies)
     flow.calls.clear();
     GameSettings::goPlayLevel("/Dadez/Levels/elsewhere", false, -1, false, false);
     EXPECT_EQ(flow.calls, std::vector<std::string>{"game"});
-    EXPECT_EQ(GameSettings::currentLevelPackName, "LP_TUTORIAL");
+    EXPECT_EQ(GameSettings::currentLevelPackName, "LP_WORKSHOP");
     EXPECT_EQ(GameSettings::currentStoryline, 0);
 }
 
@@ -217,10 +218,10 @@ TEST_F(GameSettingsDatabase, StarAndLevelCountsSkipIgnoredLevels)
     exec("UPDATE LevelInfo SET Stars = 2 WHERE Name = 'dig_down'");
     exec("UPDATE LevelInfo SET Stars = 1, IgnoreInStarCount = 1 WHERE Name = 'rain_cloud'");
     EXPECT_EQ(GameSettings::getStarCount(1000), 5);
-    EXPECT_EQ(GameSettings::getTotalLevelCount(1000, false), 2);
-    EXPECT_EQ(GameSettings::getTotalStarCount(1000), 6);
-    EXPECT_EQ(GameSettings::getStarCountForChapter("LP_TUTORIAL"), 5);
-    EXPECT_EQ(GameSettings::getLevelCountForChapter("LP_TUTORIAL"), 2);
+    EXPECT_EQ(GameSettings::getTotalLevelCount(1000, false), 12) << "two workshop levels and the first pack";
+    EXPECT_EQ(GameSettings::getTotalStarCount(1000), 36);
+    EXPECT_EQ(GameSettings::getStarCountForChapter("LP_WORKSHOP"), 5);
+    EXPECT_EQ(GameSettings::getLevelCountForChapter("LP_WORKSHOP"), 2);
     EXPECT_EQ(GameSettings::getStarsEarnedForLevel("/Dadez/Levels/dig_down.png"), 2);
     EXPECT_EQ(GameSettings::getStarCountForChapter("LP_NONE"), 0);
 }
@@ -237,7 +238,7 @@ TEST_F(GameSettingsDatabase, ValuesFromOutsideNeverChangeTheStatement)
     GameSettings::currentLevelPackName = injected;
     GameSettings::currentLevelIndex = -1;
     EXPECT_FALSE(GameSettings::unlockNextLevel());
-    EXPECT_EQ(intValue("SELECT COUNT(*) FROM LevelInfo WHERE Unlocked = 1"), 1);
+    EXPECT_EQ(intValue("SELECT COUNT(*) FROM LevelInfo WHERE Unlocked = 1"), 2) << "the first of each pack";
 }
 
 TEST_F(GameSettingsDatabase, SettingsRowsAndTheirDefaults)

@@ -63,7 +63,7 @@ TEST(LinuxRootFirstLevel, StartsTheFirstLevelOfTheFirstPackOnTheLoadingThread)
     ASSERT_NE(play, nullptr);
     EXPECT_TRUE(play->finishedLoading());
     EXPECT_TRUE(loadingOnly) << "the level loaded behind the loading overlay";
-    EXPECT_EQ(play->getLevelPath(), "/Dadez/Levels/test.png");
+    EXPECT_EQ(play->getLevelPath(), "/Dadez/Levels/first_steps.png") << "the first level of the first pack";
     EXPECT_EQ(Dadez::GameSettings::currentLevelPackName, "LP_TUTORIAL");
     EXPECT_EQ(Dadez::GameSettings::currentLevelIndex, 0);
     ASSERT_NE(play->getWorld(), nullptr);

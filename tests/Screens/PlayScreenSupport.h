@@ -96,7 +96,7 @@ inline const std::string kContent = std::string(DADEZ_BUILD_DIR) + "/Content";
 inline const char* const kFirstDig = "/Dadez/Levels/first_dig";
 
 // The play screen on a level of the built content tree, over a copy of the seed database that
-// holds a row for the goal chain level.
+// holds a row for the first dig level in the hidden workshop pack (beside the test-sized levels).
 class PlayScreenFixture : public PlayerDatabaseFixture
 {
 protected:
@@ -108,13 +108,13 @@ protected:
         static const bool mounted = Dadez::mountContentTree(kContent);
         ASSERT_TRUE(mounted);
         exec("INSERT INTO LevelInfo (ID, Name, Filename, PackName, Unlocked, ParTime, Type, Available) VALUES "
-             "(50, 'first_dig', '/Dadez/Levels/first_dig', 'LP_TUTORIAL', 1, 30, 0, 1)");
+             "(50, 'first_dig', '/Dadez/Levels/first_dig', 'LP_WORKSHOP', 1, 30, 0, 1)");
         Orvel::ScreenManager::reset();
         Orvel::ScreenManager::mLayerCount = 2;
         Orvel::ScreenCoord::sScreenSize = Orvel::Vector2(320.0f, 480.0f);
         mFactory.registerWithScreenManager();
         mResultsLoader.registerWithScreenManager();
-        Dadez::GameSettings::currentLevelPackName = "LP_TUTORIAL";
+        Dadez::GameSettings::currentLevelPackName = "LP_WORKSHOP";
         Dadez::GameSettings::currentLevelPackIndex = 0;
         Dadez::GameSettings::currentLevelIndex = 1;
         Dadez::GameSettings::currentLevelName = "first_dig";

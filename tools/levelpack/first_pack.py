@@ -1,0 +1,337 @@
+#!/usr/bin/env python3
+"""Writes the first pack's levels and their solutions from the compact descriptions below.
+
+    python3 tools/levelpack/first_pack.py [content/levels]
+
+Every level is 90 x 120 cells (the play camera shows 120 rows; a portrait screen shows the middle
+80 columns, a wide one all 90), so everything that matters lies between columns 8 and 81. A level
+is described by shapes drawn in order onto a map of empty cells: rectangles, the standard frame
+(side walls, floor and a funnel leading down into a pit that holds the drain) and sloped fills.
+The output is one `<name>.level` text map (see docs/content.md) and one `<name>.solution` per
+level (see docs/levelpack.md). The generated files are committed; run this again after a change.
+"""
+import os
+import sys
+
+WIDTH, HEIGHT = 90, 120
+WALL_LEFT, WALL_RIGHT = 7, 82  # first open column, first rock column on the right
+CELL = 0.8  # world units a cell on the play screen
+FLOOR = 112                    # first rock row of the floor
+
+DRAIN = "/Dadez/Objects/connected_drain.hs"
+CONVERTER = "/Dadez/Objects/converter.hs"
+PORTAL = "/Dadez/Objects/portal.hs"
+SPOUT = "/Dadez/Objects/spout.hs"
+STAR = "/Dadez/Objects/star.hs"
+STAR_STEAM = "/Dadez/Objects/star_steam.hs"
+
+
+class Level:
+    def __init__(self, name, comment, seed):
+        self.name = name
+        self.comment = comment
+        self.seed = seed
+        self.rows = [["."] * WIDTH for _ in range(HEIGHT)]
+        self.objects = []
+        self.properties = "RandomSeed=%d EnvironmentType=beach BonusLevel=0 LevelTag=firstpack" % seed
+        self.solution = []
+
+    # ---- shapes ----
+    def rect(self, material, c0, r0, c1, r1):
+        for r in range(max(0, r0), min(HEIGHT - 1, r1) + 1):
+            for c in range(max(0, c0), min(WIDTH - 1, c1) + 1):
+                self.rows[r][c] = material
+
+    def slope(self, material, r0, r1, left_from, left_to, right_from=None, right_to=None):
+        """Fills from the left wall to a column moving from left_from (row r0) to left_to (row r1);
+        likewise from a moving column to the right wall when right_from is given."""
+        for r in range(r0, r1 + 1):
+            t = (r - r0) / max(1, r1 - r0)
+            edge = round(left_from + (left_to - left_from) * t)
+            self.rect(material, 0, r, edge, r)
+            if right_from is not None:
+                edge = round(right_from + (right_to - right_from) * t)
+                self.rect(material, edge, r, WIDTH - 1, r)
+
+    def frame(self, pits=((45, 7),), pit_top=100, funnel_top=76, pit_floor=108):
+        """Side walls, floor, and a funnel at 45 degrees down into each pit (centre, half width):
+        whatever falls anywhere ends in a pit, where the drain sits."""
+        self.rect("r", 0, 0, WALL_LEFT - 1, HEIGHT - 1)
+        self.rect("r", WALL_RIGHT, 0, WIDTH - 1, HEIGHT - 1)
+        self.rect("r", 0, FLOOR, WIDTH - 1, HEIGHT - 1)
+        for c in range(WALL_LEFT, WALL_RIGHT):
+            distance = min(max(0, p - h - c, c - (p + h - 1)) for p, h in pits)
+            top = pit_floor if distance == 0 else max(funnel_top, pit_top - distance)
+            self.rect("r", c, top, c, FLOOR)
+
+    # ---- objects ----
+    def obj(self, name, cell, type_, filename, **props):
+        self.objects.append((name, cell, type_, filename, props))
+
+    def spout(self, cell, count, fluid="water", angle=-90, name="spout"):
+        self.obj(name, cell, "spout", SPOUT, Angle=angle, FluidType=fluid, NumberParticles=count)
+
+    def goal(self, drain, converter=(16, 66), portal=(72, 62), fluid="water", drain_angle=0):
+        """The goal chain: a drain, its converter and the portal whose door it fills."""
+        self.drain("drain", drain, "converter", fluid, drain_angle)
+        self.converter("converter", converter, "PORTAL_DOOR_0", fluid)
+        self.obj("portal", portal, "portal", PORTAL)
+
+    def drain(self, name, cell, converter, fluid="water", angle=0):
+        self.obj(name, cell, "spout", DRAIN, ConnectedGenerator0=converter, AllowedFluids=fluid,
+                 **({"Angle": angle} if angle else {}))
+
+    def converter(self, name, cell, door, fluid="water"):
+        self.obj(name, cell, "generator", CONVERTER, ConnectedDoor0=door, AllowedFluids=fluid)
+
+    def star(self, name, cell, steam=False):
+        self.obj(name, cell, "star", STAR_STEAM if steam else STAR)
+
+    # ---- solution ----
+    def wait(self, seconds):
+        self.solution.append("wait %g" % seconds)
+
+    def stroke(self, *cells):
+        self.solution.append("stroke " + " ".join("%d,%d" % c for c in cells))
+
+    def tap(self, cell):
+        self.solution.append("tap %d,%d" % cell)
+
+    def hold(self, cell, seconds):
+        self.solution.append("hold %d,%d %g" % (cell[0], cell[1], seconds))
+
+    # ---- output ----
+    def write(self, folder):
+        lines = ["# " + line for line in self.comment.strip().split("\n")]
+        lines.append("# Generated by tools/levelpack/first_pack.py: edit the description there.")
+        lines.append("name " + self.name)
+        lines.append("map")
+        lines.extend("".join(row) for row in self.rows)
+        lines.append("end")
+        for name, cell, type_, filename, props in self.objects:
+            # Placed in world units (the level's centre is 0 0): a screen narrower than the level
+            # crops its columns, and world positions stay put where cells would not.
+            x = (cell[0] + 0.5 - WIDTH / 2) * CELL
+            y = (HEIGHT / 2 - cell[1] - 0.5) * CELL
+            words = ["object", name, 'at="%g %g"' % (round(x, 2), round(y, 2)), "Type=" + type_,
+                     "Filename=" + filename]
+            words += ["%s=%s" % (k, v) for k, v in props.items()]
+            lines.append(" ".join(words))
+        lines.append("property " + self.properties)
+        with open(os.path.join(folder, self.name + ".level"), "w") as f:
+            f.write("\n".join(lines) + "\n")
+        with open(os.path.join(folder, self.name + ".solution"), "w") as f:
+            f.write("# The finger strokes that win %s (map cells, column,row; see docs/levelpack.md).\n"
+                    % self.name)
+            f.write("\n".join(self.solution) + "\n")
+
+
+def basin(level, c0, c1, floor_row, top_row, plug_c0, plug_c1):
+    """A rock bowl (walls 3 cells thick) whose floor has a dirt plug between plug_c0 and plug_c1,
+    from a row above the floor through it. Its walls rise above the spout's mouth, so that no
+    splash leaves the bowl."""
+    level.rect("r", c0, top_row, c0 + 2, floor_row + 2)
+    level.rect("r", c1 - 2, top_row, c1, floor_row + 2)
+    level.rect("r", c0, floor_row, c1, floor_row + 2)
+    level.rect("d", plug_c0, floor_row - 1, plug_c1, floor_row + 2)
+
+
+LEVELS = []
+
+
+def level(fn):
+    LEVELS.append(fn)
+    return fn
+
+
+@level
+def first_steps():
+    lv = Level("first_steps", "Dig a path: the spout fills a bowl whose floor is a plug of dirt. Cut\n"
+               "through the plug and the water falls past the star seed into the drain.", 101)
+    lv.frame()
+    basin(lv, 30, 60, 40, 6, 39, 51)
+    lv.spout((45, 14), 160)
+    lv.star("star1", (45, 62))
+    lv.goal((45, 105))
+    lv.wait(1.5)
+    lv.stroke((45, 34), (45, 46))
+    lv.stroke((41, 34), (41, 46))
+    lv.stroke((49, 34), (49, 46))
+    return lv
+
+
+@level
+def deep_dig():
+    lv = Level("deep_dig", "Dig a long path: under the bowl lies a thick bed of dirt. Cut one shaft\n"
+               "through the plug and the whole bed; the star seed waits under it.", 102)
+    lv.frame()
+    lv.rect("d", WALL_LEFT, 44, WALL_RIGHT - 1, 66)
+    basin(lv, 30, 60, 36, 4, 39, 51)
+    lv.spout((45, 12), 160)
+    lv.star("star1", (45, 72))
+    lv.goal((45, 105))
+    lv.wait(1.5)
+    lv.stroke((45, 30), (45, 70))
+    lv.stroke((41, 70), (41, 30))
+    lv.stroke((49, 30), (49, 70))
+    return lv
+
+
+@level
+def side_tunnel():
+    lv = Level("side_tunnel", "Guide the water: a rock shelf under the dirt stops a straight shaft.\n"
+               "Dig a sloping tunnel to the open end of the shelf.", 103)
+    lv.frame(pits=((60, 7),))
+    lv.rect("d", WALL_LEFT, 44, WALL_RIGHT - 1, 66)
+    lv.rect("r", WALL_LEFT, 62, 50, 66)
+    basin(lv, 10, 34, 30, 4, 17, 27)
+    lv.spout((22, 12), 160)
+    lv.star("star1", (22, 38))
+    lv.goal((60, 105), converter=(20, 71), portal=(74, 30))
+    lv.wait(1.5)
+    for column in (18, 22, 26):
+        lv.stroke((column, 22), (column, 33))
+    for offset in (-4, 0, 4):
+        lv.stroke((22, 46 + offset), (60, 58 + offset), (60, 72))
+    return lv
+
+
+@level
+def hidden_pool():
+    lv = Level("hidden_pool", "Guide the water: a pool lies sealed in the dirt. Open it and lead the\n"
+               "water down and across to the star seed and the drain.", 104)
+    lv.frame()
+    lv.rect("d", WALL_LEFT, 14, WALL_RIGHT - 1, 70)
+    lv.rect("r", 10, 14, 40, 16)
+    lv.rect("r", 10, 14, 12, 38)
+    lv.rect("r", 38, 14, 40, 30)
+    lv.rect("w", 13, 17, 37, 35)
+    lv.star("star1", (45, 80))
+    lv.goal((45, 105), converter=(70, 30), portal=(60, 50))
+    lv.wait(1.5)
+    for offset in (-4, 0, 4):
+        lv.stroke((24, 34 + offset), (45, 54 + offset), (45, 76))
+    return lv
+
+
+@level
+def acid_neighbour():
+    lv = Level("acid_neighbour", "Avoid acid: the acid beside the bowl would break the converter. Dig\n"
+               "only under the water; leave the acid's dirt alone.", 105)
+    lv.frame()
+    basin(lv, 26, 52, 40, 6, 33, 45)
+    # The acid's own bowl, its dirt floor a few cells from the water's.
+    lv.rect("r", 58, 24, 60, 44)
+    lv.rect("r", 76, 24, 78, 44)
+    lv.rect("r", 58, 42, 78, 44)
+    lv.rect("d", 62, 40, 74, 44)
+    lv.rect("x", 61, 27, 75, 39)
+    lv.spout((39, 14), 160)
+    lv.star("star1", (39, 62))
+    lv.goal((45, 105), converter=(16, 62), portal=(74, 58))
+    lv.wait(1.5)
+    lv.stroke((39, 34), (39, 46))
+    lv.stroke((35, 34), (35, 46))
+    lv.stroke((43, 34), (43, 46))
+    return lv
+
+
+@level
+def acid_around():
+    lv = Level("acid_around", "Avoid acid: acid sits in the middle of the dirt. Dig around it, down\n"
+               "the left, then back under it to the drain.", 106)
+    lv.frame(pits=((62, 7),))
+    lv.rect("d", WALL_LEFT, 44, WALL_RIGHT - 1, 74)
+    lv.rect("r", 40, 46, 72, 62)
+    lv.rect("x", 43, 49, 69, 59)
+    basin(lv, 10, 36, 30, 4, 17, 29)
+    lv.spout((23, 12), 170)
+    lv.star("star1", (23, 38))
+    lv.goal((62, 105), converter=(20, 86), portal=(72, 24))
+    lv.wait(1.5)
+    for column in (19, 23, 27):
+        lv.stroke((column, 22), (column, 33))
+    for offset in (-4, 0, 4):
+        lv.stroke((23 + offset, 44), (23 + offset, 70), (62, 70 + offset // 2), (62, 80))
+    return lv
+
+
+@level
+def cloud_burst():
+    lv = Level("cloud_burst", "Clouds: a cloud full of water hangs over the funnel. Hold a finger on\n"
+               "it to make it rain onto the star seed and into the drain.", 108)
+    lv.frame()
+    lv.rect("K", 30, 26, 60, 40)
+    lv.star("star1", (45, 66))
+    lv.goal((45, 105))
+    lv.wait(1.5)
+    lv.hold((45, 33), 8)
+    lv.hold((38, 33), 4)
+    lv.hold((52, 33), 4)
+    return lv
+
+
+@level
+def two_bowls():
+    lv = Level("two_bowls", "Star seeds: two bowls, two plugs, a star seed under each. Empty both\n"
+               "bowls to wake both stars.", 109)
+    lv.frame()
+    basin(lv, 10, 38, 40, 6, 19, 29)
+    basin(lv, 52, 80, 40, 6, 61, 71)
+    lv.spout((24, 14), 120, name="spout_left")
+    lv.spout((66, 14), 120, name="spout_right")
+    lv.star("star1", (24, 58))
+    lv.star("star2", (66, 58))
+    lv.goal((45, 105), converter=(14, 70), portal=(45, 30))
+    lv.wait(1.5)
+    for column in (20, 24, 28):
+        lv.stroke((column, 34), (column, 46))
+    for column in (62, 66, 70):
+        lv.stroke((column, 34), (column, 46))
+    return lv
+
+
+@level
+def cloud_bowl():
+    lv = Level("cloud_bowl", "Clouds and dirt: rain from the cloud fills a bowl; then dig its plug\n"
+               "and let the water fall past the star seed.", 111)
+    lv.frame()
+    lv.rect("K", 28, 10, 62, 22)
+    basin(lv, 22, 68, 44, 28, 38, 52)
+    lv.star("star1", (45, 64))
+    lv.goal((45, 105))
+    lv.wait(1.5)
+    lv.hold((45, 16), 8)
+    lv.hold((36, 16), 4)
+    lv.hold((54, 16), 4)
+    for column in (41, 45, 49):
+        lv.stroke((column, 38), (column, 50))
+    return lv
+
+
+@level
+def acid_pocket():
+    lv = Level("acid_pocket", "Avoid acid: a pocket of acid hides in the dirt bed under the bowl.\n"
+               "Dig the shaft beside it, not through it.", 112)
+    lv.frame()
+    lv.rect("d", WALL_LEFT, 44, WALL_RIGHT - 1, 68)
+    lv.rect("r", 20, 48, 40, 64)
+    lv.rect("x", 23, 51, 37, 61)
+    basin(lv, 40, 70, 36, 4, 49, 61)
+    lv.spout((55, 12), 160)
+    lv.star("star1", (55, 76))
+    lv.goal((45, 105), converter=(16, 74), portal=(74, 30))
+    lv.wait(1.5)
+    for column in (51, 55, 59):
+        lv.stroke((column, 30), (column, 72))
+    return lv
+
+
+def write_all(folder):
+    for fn in LEVELS:
+        fn().write(folder)
+
+
+if __name__ == "__main__":
+    write_all(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..",
+                                                                   "content", "levels"))
