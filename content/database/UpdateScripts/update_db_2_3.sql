@@ -36,24 +36,15 @@ INSERT OR IGNORE INTO LevelPackInfo (ID, Storyline, PackName, Hidden, Unlocked, 
    'panel.png', 'panel.png', 'icon_lock.png', 1, 'Workshop', 1, '/Dadez/Levels/test');
 UPDATE LevelInfo SET PackName = 'LP_WORKSHOP' WHERE Name IN ('test', 'dig_down', 'rain_cloud');
 INSERT OR IGNORE INTO LevelInfo (ID, Name, Filename, PackName, Unlocked, ParTime, Type, Available) VALUES
-  (101, 'first_steps', '/Dadez/Levels/first_steps', 'LP_TUTORIAL', 1, 30, 0, 1);
-INSERT OR IGNORE INTO LevelInfo (ID, Name, Filename, PackName, Unlocked, ParTime, Type, Available) VALUES
-  (102, 'deep_dig', '/Dadez/Levels/deep_dig', 'LP_TUTORIAL', 0, 35, 0, 1);
-INSERT OR IGNORE INTO LevelInfo (ID, Name, Filename, PackName, Unlocked, ParTime, Type, Available) VALUES
-  (103, 'side_tunnel', '/Dadez/Levels/side_tunnel', 'LP_TUTORIAL', 0, 40, 0, 1);
-INSERT OR IGNORE INTO LevelInfo (ID, Name, Filename, PackName, Unlocked, ParTime, Type, Available) VALUES
-  (104, 'hidden_pool', '/Dadez/Levels/hidden_pool', 'LP_TUTORIAL', 0, 35, 0, 1);
-INSERT OR IGNORE INTO LevelInfo (ID, Name, Filename, PackName, Unlocked, ParTime, Type, Available) VALUES
-  (105, 'acid_neighbour', '/Dadez/Levels/acid_neighbour', 'LP_TUTORIAL', 0, 35, 0, 1);
-INSERT OR IGNORE INTO LevelInfo (ID, Name, Filename, PackName, Unlocked, ParTime, Type, Available) VALUES
-  (106, 'acid_around', '/Dadez/Levels/acid_around', 'LP_TUTORIAL', 0, 45, 0, 1);
-INSERT OR IGNORE INTO LevelInfo (ID, Name, Filename, PackName, Unlocked, ParTime, Type, Available) VALUES
-  (107, 'cloud_burst', '/Dadez/Levels/cloud_burst', 'LP_TUTORIAL', 0, 40, 0, 1);
-INSERT OR IGNORE INTO LevelInfo (ID, Name, Filename, PackName, Unlocked, ParTime, Type, Available) VALUES
-  (108, 'cloud_bowl', '/Dadez/Levels/cloud_bowl', 'LP_TUTORIAL', 0, 40, 0, 1);
-INSERT OR IGNORE INTO LevelInfo (ID, Name, Filename, PackName, Unlocked, ParTime, Type, Available) VALUES
-  (109, 'two_bowls', '/Dadez/Levels/two_bowls', 'LP_TUTORIAL', 0, 45, 0, 1);
-INSERT OR IGNORE INTO LevelInfo (ID, Name, Filename, PackName, Unlocked, ParTime, Type, Available) VALUES
+  (101, 'first_steps', '/Dadez/Levels/first_steps', 'LP_TUTORIAL', 1, 30, 0, 1),
+  (102, 'deep_dig', '/Dadez/Levels/deep_dig', 'LP_TUTORIAL', 0, 35, 0, 1),
+  (103, 'side_tunnel', '/Dadez/Levels/side_tunnel', 'LP_TUTORIAL', 0, 40, 0, 1),
+  (104, 'hidden_pool', '/Dadez/Levels/hidden_pool', 'LP_TUTORIAL', 0, 35, 0, 1),
+  (105, 'acid_neighbour', '/Dadez/Levels/acid_neighbour', 'LP_TUTORIAL', 0, 35, 0, 1),
+  (106, 'acid_around', '/Dadez/Levels/acid_around', 'LP_TUTORIAL', 0, 45, 0, 1),
+  (107, 'cloud_burst', '/Dadez/Levels/cloud_burst', 'LP_TUTORIAL', 0, 40, 0, 1),
+  (108, 'cloud_bowl', '/Dadez/Levels/cloud_bowl', 'LP_TUTORIAL', 0, 40, 0, 1),
+  (109, 'two_bowls', '/Dadez/Levels/two_bowls', 'LP_TUTORIAL', 0, 45, 0, 1),
   (110, 'acid_pocket', '/Dadez/Levels/acid_pocket', 'LP_TUTORIAL', 0, 45, 0, 1);
 
 UPDATE Settings SET Value = 3 WHERE Name = 'DatabaseVersion';
