@@ -35,6 +35,14 @@ inline Orvel::Vector2 drift()
     return {x, y};
 }
 
+// An offset of up to `reach` units on each axis.
+inline Orvel::Vector2 offset(float reach)
+{
+    const float x = 0.0002f * reach * float(std::rand() % 10001) - reach;
+    const float y = 0.0002f * reach * float(std::rand() % 10001) - reach;
+    return {x, y};
+}
+
 // Adds one particle of mass 1 and hands it back for the after-adding settings; null when the set
 // is full.
 inline Orvel::Particle* add(Orvel::ParticleSet& set, const Orvel::Vector2& pos, const Orvel::Vector2& oldPos,

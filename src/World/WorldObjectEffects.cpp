@@ -4,6 +4,7 @@
 // the loop requests of a vacuum drinking water or swallowing cloud.
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "Objects/InteractiveObject.h"
@@ -39,9 +40,19 @@ constexpr float kTimerSlack = 1e-5f;
 // An offset of up to 2 units on each axis.
 Orvel::Vector2 sparkOffset()
 {
-    const float x = 0.0004f * float(std::rand() % 10001) - 2.0f;
-    const float y = 0.0004f * float(std::rand() % 10001) - 2.0f;
-    return {x, y};
+    return EffectRandom::offset(2.0f);
+}
+
+// Calls visit(switch) for every switch of the level that acid corrupted.
+template <typename Visit>
+void forEachCorruptedSwitch(const std::vector<std::unique_ptr<WorldObject>>& objects, Visit&& visit)
+{
+    for (const auto& record : objects)
+    {
+        const auto* corrupted = dynamic_cast<const Switch*>(record->mObject.get());
+        if (corrupted != nullptr && corrupted->isBroken())
+            visit(*corrupted);
+    }
 }
 
 // Counts a running timer down by one step; true when it ran out (it is then idle, below 0).
@@ -104,19 +115,17 @@ void World::_spawnAmbientSmoke()
     ++mAmbientSmokeRuns;
     if (!mSmokeParticles)
         return;
-    for (const auto& record : mObjects)
-    {
-        const auto* corrupted = dynamic_cast<const Switch*>(record->mObject.get());
-        if (corrupted == nullptr || !corrupted->isBroken())
-            continue;
-        const float s = 3.0f + 0.0002f * float(std::rand() % 10001);
-        const Orvel::Vector2 size(s, s);
-        spawnAcidSmoke(*mSmokeParticles, corrupted->getWorldPosition2D(), kAmbientSmokeLifeMin, kAmbientSmokeLifeMax,
-                       size, false);
-        for (const InteractiveObject* connected : corrupted->mConnectedObjects)
-            spawnAcidSmoke(*mSmokeParticles, connected->getWorldPosition2D(), kAmbientSmokeLifeMin,
-                           kAmbientSmokeLifeMax, size, false);
-    }
+    forEachCorruptedSwitch(mObjects,
+                           [&](const Switch& corrupted)
+                           {
+                               const float s = 3.0f + 0.0002f * float(std::rand() % 10001);
+                               const Orvel::Vector2 size(s, s);
+                               spawnAcidSmoke(*mSmokeParticles, corrupted.getWorldPosition2D(), kAmbientSmokeLifeMin,
+                                              kAmbientSmokeLifeMax, size, false);
+                               for (const InteractiveObject* connected : corrupted.mConnectedObjects)
+                                   spawnAcidSmoke(*mSmokeParticles, connected->getWorldPosition2D(),
+                                                  kAmbientSmokeLifeMin, kAmbientSmokeLifeMax, size, false);
+                           });
 }
 
 void World::_spawnAmbientSparks()
@@ -124,19 +133,19 @@ void World::_spawnAmbientSparks()
     ++mAmbientSparksRuns;
     if (!mCrackleParticles)
         return;
-    for (const auto& record : mObjects)
-    {
-        const auto* corrupted = dynamic_cast<const Switch*>(record->mObject.get());
-        if (corrupted == nullptr || !corrupted->isBroken())
-            continue;
-        // The wired objects spark; the switch itself only smokes.
-        const int n = 1 + std::rand() % 3;
-        for (const InteractiveObject* connected : corrupted->mConnectedObjects)
-        {
-            for (int i = 0; i < n; ++i)
-                spawnAcidCrackle(*mCrackleParticles, connected->getWorldPosition2D() + sparkOffset(), kAcidEffectSize);
-        }
-    }
+    // The wired objects spark; the switch itself only smokes.
+    forEachCorruptedSwitch(mObjects,
+                           [&](const Switch& corrupted)
+                           {
+                               const int n = 1 + std::rand() % 3;
+                               for (const InteractiveObject* connected : corrupted.mConnectedObjects)
+                               {
+                                   for (int i = 0; i < n; ++i)
+                                       spawnAcidCrackle(*mCrackleParticles,
+                                                        connected->getWorldPosition2D() + sparkOffset(),
+                                                        kAcidEffectSize);
+                               }
+                           });
 }
 
 void World::_updatePressedSwitchEffects()
