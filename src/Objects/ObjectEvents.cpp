@@ -55,6 +55,7 @@ void LevelObjectWorld::_switchChanged(void* parameters)
         mPressedSwitches.push_back(changed);
     else if (change->event == 1 && listed != mPressedSwitches.end())
         mPressedSwitches.erase(listed);
+    mWorld._noteSwitchChange(changed, change->event);
     if (!mWorld.mGameState)
         return;
     if (const WorldObject* record = _recordOf(changed))

@@ -626,6 +626,36 @@ public:
     void _updateSpoutSounds(float step);
     void stopSounds();
     void _postUpdateEffects(float dt);
+    // Switch and vacuum effects: mist and pulses at pressed switches, smoke and sparks at switches
+    // acid corrupted, the ambient emitters, a vacuum's loop requests (WorldObjectEffects.cpp).
+    struct SwitchAnimInfo
+    {
+        float time = 0.0f;
+        int pulses = 0;
+    };
+    std::map<Switch*, SwitchAnimInfo> mSwitchAnims;
+    static constexpr float AMBIENT_SMOKE_DELAY = 0.5f;
+    static constexpr float AMBIENT_SPARKS_DELAY_MIN = 1.0f;
+    static constexpr float AMBIENT_SPARKS_DELAY_MAX = 4.0f;
+    static constexpr int SWITCH_PULSES = 3;
+    // Time left before the next ambient smoke and sparks; below 0 while not yet armed.
+    float mAmbientSmokeTimer = -1.0f;
+    float mAmbientSparksTimer = -1.0f;
+    int mAmbientSmokeRuns = 0;
+    int mAmbientSparksRuns = 0;
+    void _resetObjectEffects();
+    // A switch reported a change: a flip switch turned on (re)starts its three pulses.
+    void _noteSwitchChange(Switch* changed, int event);
+    void _updateAmbientEmitters(float step);
+    void _spawnAmbientSmoke();
+    void _spawnAmbientSparks();
+    void _updatePressedSwitchEffects();
+    void _updateSwitchPulses(float step);
+    // A fan or vacuum took (or let pass) a particle: sprays and the drink or cloud loop requests.
+    void _windGeneratorTookParticle(InteractiveObject& generator, const Orvel::Vector2& position, int fluid,
+                                    bool consumed);
+    // Whether a switch is still one of the level's objects.
+    bool _isLevelSwitch(const Switch* candidate) const;
 
     void draw(Orvel::SpriteBatch* batch, Orvel::Vector2 cameraPos, Orvel::Vector2 cameraStart,
               Orvel::Vector2 cameraSize, int flags);

@@ -8,6 +8,7 @@
 #include "Graphics/Textures/TextureManager.h"
 #include "Utilities/Logger.h"
 #include "World/World.h"
+#include "World/WorldEffectRandom.h"
 
 namespace Dadez
 {
@@ -17,8 +18,12 @@ namespace
 
 using namespace WorldDefs;
 
-constexpr float kPi = 3.14159265f;
-constexpr float kDegrees = kPi / 180.0f;
+using EffectRandom::add;
+using EffectRandom::kDegrees;
+using EffectRandom::kPi;
+using EffectRandom::spin;
+using EffectRandom::uniform;
+
 constexpr int kSmokeWhite = 36;
 constexpr int kWaterSpray = 48;
 constexpr int kAcidSmoke = 57;
@@ -30,34 +35,11 @@ const Orvel::Color kGlowColours[3]
     = {Orvel::Color(255, 218, 148, 255), Orvel::Color(255, 167, 0, 255), Orvel::Color(150, 10, 0, 255)};
 constexpr float kGlowCycle = 2.5f;
 
-// a + (b - a) x 0.0001 x (rand() % 10001).
-float uniform(float a, float b)
-{
-    return a + (b - a) * 0.0001f * float(std::rand() % 10001);
-}
-
-// A spin of a..b degrees in radians with a random sign.
-float spin(int a, int b)
-{
-    const float magnitude = float(a + std::rand() % (b - a + 1)) * kDegrees;
-    return std::rand() % 2 == 0 ? -magnitude : magnitude;
-}
-
 Orvel::Vector2 turned(const Orvel::Vector2& v, float degrees)
 {
     const float c = std::cos(degrees * kDegrees);
     const float s = std::sin(degrees * kDegrees);
     return {v.x * c - v.y * s, v.x * s + v.y * c};
-}
-
-// Adds one particle and hands it back for the after-adding settings; null when the set is full.
-Orvel::Particle* add(Orvel::ParticleSet& set, const Orvel::Vector2& pos, const Orvel::Vector2& oldPos, float angle,
-                     const Orvel::Vector2& size, const Orvel::Vector2& velocity, float life, float omega, int texture)
-{
-    int32_t index = -1;
-    if (!set.addParticle(1.0f, pos, oldPos, angle, size, velocity, Orvel::Vector2(), life, omega, texture, index))
-        return nullptr;
-    return &set.mParticles[size_t(index)];
 }
 
 // A crackle or contamination spark: flung in a random direction, falling, shrinking as it dies.
@@ -158,6 +140,7 @@ void World::_createEffectSets()
     mCoalDotInfo.clear();
     mSparkleTimer = 0.0f;
     mCollectibleEvent = -1;
+    _resetObjectEffects();
     _syncDots();
     _requestWorldSounds();
 }
@@ -197,8 +180,7 @@ bool World::_spawnWaterSpray(Orvel::ParticleSet&, const Orvel::Vector2& pos, Orv
     if (!mCrackleParticles)
         return false;
     if (velocity.x == 0.0f && velocity.y == 0.0f)
-        velocity = Orvel::Vector2(0.00002f * float(std::rand() % 10001) - 0.1f,
-                                  0.00002f * float(std::rand() % 10001) - 0.1f);
+        velocity = EffectRandom::drift();
     const float angle = float(std::rand() % 360);
     const float s = uniform(0.75f, 1.25f);
     const float life = uniform(0.75f, 1.25f);
@@ -369,6 +351,8 @@ void World::_updateEffects(float step)
     _updateAlgaeDots(step);
     _updateCoalDots(step);
     _updateCollectibleBurst();
+    _updatePressedSwitchEffects();
+    _updateSwitchPulses(step);
     _updateSpoutSounds(step);
     _advanceEffectSets(step);
 }

@@ -101,6 +101,8 @@ void World::_resolveObjectCollisions()
                     object->particleHasCollided(*mObjectFluids, view, shape, consumed);
                     if (consumed && kind == IT_Switch)
                         _switchTookParticle(*object, position, fluid);
+                    if (kind == IT_WindGenerator)
+                        _windGeneratorTookParticle(*object, position, fluid, consumed);
                     if (consumed)
                         addParticleToDeleteList(p);
                 }

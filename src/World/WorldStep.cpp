@@ -33,6 +33,7 @@ void World::update(float step)
     if (mLoadState != LS_Loaded)
         return;
     mStepTime += step;
+    _updateAmbientEmitters(step);
     _advanceReactionTimers(step);
     mCloudTracker.reset();
     mFluidSimulation->update(step);

@@ -1,6 +1,7 @@
 // World drawing, headless: a fixture level drawn with solid-colour material and outline textures,
 // checked by its pixels (terrain, outlines, fluid, empty space), the rock mask drawn only when
-// dirty, and a frame before and after a cut differing only around the cut.
+// dirty, a frame before and after a cut differing only around the cut, and a pressed switch's pulse
+// ring drawn from the effect textures.
 #include "Graphics/GraphicsTestSupport.h"
 
 #include <algorithm>
@@ -217,6 +218,41 @@ TEST_F(WorldDrawTest, AFrameAfterACutDiffersOnlyAroundTheCut)
     EXPECT_EQ(outside, 0);
     // The far side of the level is untouched: the rock and the ice.
     EXPECT_EQ(at(before, inCell(18, 12).x, inCell(18, 12).y), at(after, inCell(18, 12).x, inCell(18, 12).y));
+}
+
+TEST_F(WorldDrawTest, APressedSwitchShowsItsPulseRing)
+{
+    std::srand(7);
+    mHarness = std::make_unique<WorldHarness>();
+    const GridCell cell(4, 1);
+    mHarness->map(fixtureRows(false))
+        .object("sw", cell,
+                {{"Type", "switch"},
+                 {"Filename", "/Dadez/Objects/test_switch.hs"},
+                 {"SwitchType", "flip"},
+                 {"SpoutCollisionIndex", "0"}});
+    ASSERT_TRUE(mHarness->load());
+    World& world = mHarness->world();
+    // The pulse rings in one colour; every other effect texture draws nothing.
+    const Rgba8 kPulse{240, 40, 160, 255};
+    const Orvel::SharedPtr<Orvel::Texture> pulse = solid("fx_pulse", kPulse);
+    const Orvel::SharedPtr<Orvel::Texture> nothing = solid("fx_nothing", Rgba8{0, 0, 0, 0});
+    world.mParticleTextures.assign(size_t(World::EFFECT_TEXTURE_COUNT), nothing);
+    world.mParticleTextures[55] = pulse;
+    world.mParticleTextures[56] = pulse;
+    // Three units right of the switch: inside the ring (ten cells wide), clear of the switch.
+    const Orvel::Vector2 probe = mHarness->centreOf(cell) + Orvel::Vector2(3.0f, 0.0f);
+    EXPECT_EQ(at(drawFrame(world, 7), probe.x, probe.y), kClear) << "nothing before the press";
+
+    ASSERT_NE(world.mFluidSimulation->addParticle(Dadez::WorldDefs::FT_Water, 1.0f, mHarness->centreOf(cell), 0.0f),
+              nullptr);
+    mHarness->step(1);
+    const TestSupport::FrameCapture frame = drawFrame(world, 7);
+    frame.saveForInspection("world_draw_switch_pulse");
+    EXPECT_TRUE(TestSupport::colourNear(at(frame, probe.x, probe.y), kPulse, 16)) << "the first ring";
+    // Past the ring's reach the sky stays clear.
+    const Orvel::Vector2 beyond = mHarness->centreOf(cell) + Orvel::Vector2(6.0f, 0.0f);
+    EXPECT_EQ(at(frame, beyond.x, beyond.y), kClear);
 }
 
 } // namespace

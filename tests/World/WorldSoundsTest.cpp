@@ -1,9 +1,11 @@
 // The world's loop sounds through the stand-in audio system: the sounds a level asks for arrive
 // by group, a requested loop plays while requests keep coming and pauses half a second after the
-// last, the fan loop's pitch follows the wind, and stopping the level stops them all.
+// last, a vacuum drinking water or swallowing cloud raises its loop, the fan loop's pitch follows
+// the wind, and stopping the level stops them all.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include "Utilities/SoundManager.h"
 #include "Utilities/ToneWav.h"
 #include "World/WorldHarness.h"
+#include "World/WorldTestFixtures.h"
 
 namespace
 {
@@ -70,6 +73,25 @@ protected:
         return mHarness->world();
     }
 
+    // A room with a vacuum facing left at (40, 12) and the fan that blows out its catch at (8, 5).
+    Dadez::World& loadVacuumRoom()
+    {
+        mHarness = std::make_unique<WorldHarness>();
+        mHarness->mFiles.addFile("/Dadez/Objects/test_fan.hs", TestSupport::kFanDefinition);
+        mHarness->mFiles.addFile("/Dadez/Objects/cloud_attraction_field.hs", TestSupport::kFieldDefinition);
+        const Dadez::LevelWriter::Properties fan
+            = {{"Type", "windgenerator"}, {"Filename", "/Dadez/Objects/test_fan.hs"}};
+        Dadez::LevelWriter::Properties out = fan;
+        out.push_back({"Angle", "0"});
+        Dadez::LevelWriter::Properties vacuum = fan;
+        vacuum.insert(vacuum.end(), {{"Angle", "180"}, {"WindGeneratorType", "vacuum"}, {"ConnectedFan", "out"}});
+        mHarness->map(TestSupport::room(50, 24))
+            .object("out", {8, 5}, out, false)
+            .object("vacuum", {40, 12}, vacuum, false);
+        EXPECT_TRUE(mHarness->load());
+        return mHarness->world();
+    }
+
     fs::path mRoot;
     std::unique_ptr<WorldHarness> mHarness;
 };
@@ -108,6 +130,59 @@ TEST_F(WorldSoundsTest, RequestedLoopPlaysWhileAskedForAndPausesHalfASecondAfter
     EXPECT_EQ(world.mAcidBurnSound->getState(), SoundEffectInstance::STATE_STOPPED);
     EXPECT_NE(world.mSpoutSounds[0]->getState(), SoundEffectInstance::STATE_PLAYING);
     EXPECT_EQ(world.mSpoutLoopTimers[0], 0.0f);
+}
+
+TEST_F(WorldSoundsTest, AVacuumDrinkingWaterOrSwallowingCloudKeepsItsLoopAlive)
+{
+    std::srand(5);
+    Dadez::World& world = loadVacuumRoom();
+    ASSERT_TRUE(world.mVacuumDrinkSound);
+    ASSERT_TRUE(world.mVacuumCloudSound);
+    const Orvel::Vector2 mouth = mHarness->centreOf({40, 12});
+    Dadez::FluidSimulation& fluids = *world.mFluidSimulation;
+    EXPECT_EQ(world.mVacuumDrinkSound->getState(), SoundEffectInstance::STATE_STOPPED);
+
+    // Water poured into the vacuum for a third of a second: drunk, sprayed back out of its mouth.
+    for (int frame = 0; frame < 20; ++frame)
+    {
+        Dadez::FluidParticle* water = fluids.addParticle(Dadez::WorldDefs::FT_Water, 1.0f, mouth, 0.0f);
+        ASSERT_NE(water, nullptr);
+        mHarness->step(1);
+        ASSERT_FALSE(water->mAlive) << "drunk";
+        EXPECT_EQ(world.mVacuumDrinkSound->getState(), SoundEffectInstance::STATE_PLAYING);
+        int sprays = 0;
+        for (const Orvel::Particle& p : world.mCrackleParticles->mParticles)
+        {
+            const float age = p.lifeTime - p.lifeLeft;
+            if (!p.alive || age >= 1.5f * WorldHarness::STEP || p.textureIndex < 48 || p.textureIndex > 50)
+                continue;
+            ++sprays;
+            // 0.2 a step within 35 degrees of the vacuum's facing (left).
+            const Orvel::Vector2 motion = p.position - p.oldPosition;
+            EXPECT_NEAR(motion.length(), 0.2f, 0.01f);
+            EXPECT_LT(motion.x, -0.2f * std::cos(35.0f * 3.14159265f / 180.0f) + 0.005f);
+        }
+        EXPECT_EQ(sprays, 3);
+    }
+    EXPECT_EQ(world.mVacuumCloudSound->getState(), SoundEffectInstance::STATE_STOPPED) << "water is no cloud";
+    mHarness->step(25);
+    EXPECT_EQ(world.mVacuumDrinkSound->getState(), SoundEffectInstance::STATE_PLAYING);
+    mHarness->step(6);
+    EXPECT_EQ(world.mVacuumDrinkSound->getState(), SoundEffectInstance::STATE_PAUSED) << "half a second after";
+
+    // A cloud the fan lets through raises nothing; the vacuum swallowing cloud plays its own loop.
+    ASSERT_NE(fluids.addParticle(Dadez::WorldDefs::FT_Cloud, 1.0f, mHarness->centreOf({8, 5}), 0.0f), nullptr);
+    mHarness->step(1);
+    EXPECT_EQ(world.mVacuumCloudSound->getState(), SoundEffectInstance::STATE_STOPPED);
+    for (int frame = 0; frame < 10; ++frame)
+    {
+        ASSERT_NE(fluids.addParticle(Dadez::WorldDefs::FT_Cloud, 1.0f, mouth, 0.0f), nullptr);
+        mHarness->step(1);
+        EXPECT_EQ(world.mVacuumCloudSound->getState(), SoundEffectInstance::STATE_PLAYING);
+    }
+    EXPECT_EQ(world.mVacuumDrinkSound->getState(), SoundEffectInstance::STATE_PAUSED);
+    mHarness->step(31);
+    EXPECT_EQ(world.mVacuumCloudSound->getState(), SoundEffectInstance::STATE_PAUSED);
 }
 
 TEST_F(WorldSoundsTest, FanLoopFollowsTheLoudestWindAndItsPitch)

@@ -11,6 +11,7 @@
 
 #include "Fluids/WindSimulation.h"
 #include "Objects/WindGenerator.h"
+#include "World/WorldTestFixtures.h"
 #include "World/WorldHarness.h"
 
 namespace
@@ -20,39 +21,15 @@ using Dadez::GridCell;
 using Dadez::WindGenerator;
 using Dadez::WindSimulation;
 using Orvel::Vector2;
+using TestSupport::kFanDefinition;
+using TestSupport::kFieldDefinition;
+using TestSupport::room;
 using TestSupport::WorldHarness;
 
-// A body (shape 0) and a slightly larger outline (shape 1), facing local +x.
-const char* const kFanDefinition
-    = "<InteractiveObject><Shapes>"
-      "<Shape><Point pos=\"-1.5 -1.5\"/><Point pos=\"1.5 -1.5\"/><Point pos=\"1.5 1.5\"/><Point pos=\"-1.5 "
-      "1.5\"/></Shape>"
-      "<Shape><Point pos=\"-2 -2\"/><Point pos=\"2 -2\"/><Point pos=\"2 2\"/><Point pos=\"-2 2\"/></Shape>"
-      "</Shapes></InteractiveObject>";
 const char* const kZoneDefinition
     = "<InteractiveObject><Shapes>"
       "<Shape><Point pos=\"-3 -4\"/><Point pos=\"3 -4\"/><Point pos=\"3 4\"/><Point pos=\"-3 4\"/></Shape>"
       "</Shapes></InteractiveObject>";
-// Shape 3 of the field pulls towards the vacuum; the others are placed away from the tests.
-const char* const kFieldDefinition
-    = "<InteractiveObject><Shapes>"
-      "<Shape><Point pos=\"-1 -1\"/><Point pos=\"1 -1\"/><Point pos=\"1 1\"/><Point pos=\"-1 1\"/></Shape>"
-      "<Shape><Point pos=\"-6 4\"/><Point pos=\"-1 4\"/><Point pos=\"-1 9\"/><Point pos=\"-6 9\"/></Shape>"
-      "<Shape><Point pos=\"2 4\"/><Point pos=\"12 4\"/><Point pos=\"12 9\"/><Point pos=\"2 9\"/></Shape>"
-      "<Shape><Point pos=\"2 -3\"/><Point pos=\"12 -3\"/><Point pos=\"12 3\"/><Point pos=\"2 3\"/></Shape>"
-      "<Shape><Point pos=\"2 -9\"/><Point pos=\"12 -9\"/><Point pos=\"12 -4\"/><Point pos=\"2 -4\"/></Shape>"
-      "<Shape><Point pos=\"-6 -9\"/><Point pos=\"-1 -9\"/><Point pos=\"-1 -4\"/><Point pos=\"-6 -4\"/></Shape>"
-      "</Shapes><DefaultProperties><Property name=\"FluidsCollide\" value=\"0\"/></DefaultProperties>"
-      "</InteractiveObject>";
-
-// An open room of the given size with a rock wall around it.
-std::vector<std::string> room(int columns, int rows)
-{
-    std::vector<std::string> map(size_t(rows), "r" + std::string(size_t(columns - 2), '.') + "r");
-    map.front() = std::string(size_t(columns), 'r');
-    map.back() = std::string(size_t(columns), 'r');
-    return map;
-}
 
 class WorldWind : public ::testing::Test
 {
