@@ -46,6 +46,8 @@ Orvel::SharedPtr<Orvel::Texture> loadTexture(const char* path)
 }
 } // namespace
 
+VisualHint::VisualHint() = default;
+
 VisualHint::~VisualHint()
 {
     _destroyWidgets();

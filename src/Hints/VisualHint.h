@@ -57,7 +57,7 @@ public:
     static const Orvel::Vector2 kShadowOffset;
     static constexpr float kShadowLabelOffset = 3.0f;
 
-    VisualHint() = default;
+    VisualHint();
     ~VisualHint();
     VisualHint(const VisualHint&) = delete;
     VisualHint& operator=(const VisualHint&) = delete;
