@@ -166,7 +166,6 @@ bool PlatformResponder::messageRx(const Orvel::Message& message)
     case MID_RequestFacebookPackPhotos:
     case MID_NotifyLevelStarted:
     case MID_RequestFacebookLikes:
-    case MID_RequestFacebookPublishAction:
     case 1115:
     case 1116:
         return _notHere(message, "nothing to do on this machine", true);
@@ -224,6 +223,8 @@ bool PlatformResponder::messageRx(const Orvel::Message& message)
         return true;
     case MID_RequestFacebookFeedPost:
         return _notHere(message, "no social network", false);
+    case MID_RequestFacebookPublishAction:
+        return _logSocialPost(message);
     case MID_RequestCloudFetch:
     case MID_RequestClearCloudData:
         return _notHere(message, "no cloud store", false);
@@ -246,6 +247,15 @@ bool PlatformResponder::messageRx(const Orvel::Message& message)
     default:
         return false;
     }
+}
+
+bool PlatformResponder::_logSocialPost(const Orvel::Message& message)
+{
+    // Nobody is logged in to a social network here: the post is only logged, never sent.
+    Logger::printf(kTag, Logger::LS_INFO, "social post not sent (not logged in): %s %s %s (%s)\n",
+                   textOf(message, "ActionType").c_str(), textOf(message, "ObjectType").c_str(),
+                   textOf(message, "ObjectId").c_str(), textOf(message, "Locale").c_str());
+    return true;
 }
 
 bool PlatformResponder::_notHere(const Orvel::Message& message, const char* what, bool consumed)

@@ -49,6 +49,8 @@ private:
     bool _listEditorDirectory(const Orvel::Message& message);
     bool _copyEditorFile(const Orvel::Message& message);
     bool _answerCloudSyncPrompt(const Orvel::Message& message, bool accepted);
+    // Social posting: logs what would be posted (nobody is logged in here).
+    bool _logSocialPost(const Orvel::Message& message);
     // Logs that the message was accepted without effect on this machine; returns `consumed`.
     bool _notHere(const Orvel::Message& message, const char* what, bool consumed);
 

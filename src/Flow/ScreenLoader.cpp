@@ -5,9 +5,11 @@
 #include "Screens/Screen_Dialogue.h"
 #include "Screens/Screen_Game_DadezStory.h"
 #include "Screens/Screen_Game_Sandbox.h"
+#include "Screens/Screen_Hints.h"
 #include "Screens/Screen_LoadingOverlay.h"
 #include "Screens/Screen_MenuOverlay.h"
 #include "Screens/Screen_ResultsPortal.h"
+#include "Screens/Screen_VisualHints.h"
 #include "Utilities/Logger.h"
 
 namespace Dadez
@@ -35,6 +37,9 @@ const std::map<unsigned int, ScreenLoader::ScreenMaker>& ScreenLoader::builtScre
         {SCREEN_GAME_STORY, &makeScreen<Screen_Game_DadezStory>},
         {SCREEN_GAME_SANDBOX, &makeScreen<Screen_Game_Sandbox>},
         {SCREEN_MENU_OVERLAY, &makeScreen<Screen_MenuOverlay>},
+        // Visual hints and the hints screen.
+        {SCREEN_VISUAL_HINTS, &makeScreen<Screen_VisualHints>},
+        {SCREEN_HINTS, &makeScreen<Screen_Hints>},
     };
     return table;
 }

@@ -21,6 +21,7 @@
 #include "ScreenManagement/ScreenManager.h"
 #include "Screens/PlayClock.h"
 #include "Screens/ResultsPortalLink.h"
+#include "Hints/VisualHint.h"
 #include "Utilities/Logger.h"
 #include "Utilities/SoundManager.h"
 #include "Widgets/WidgetHelper.h"
@@ -76,6 +77,7 @@ Screen_Game::Screen_Game(unsigned int screenId)
 Screen_Game::~Screen_Game()
 {
     mWorld.reset();
+    mVisualHint.reset();
 }
 
 // ---- Loading ----------------------------------------------------------------------------------
@@ -135,10 +137,7 @@ void Screen_Game::loadLevel(const std::string& level, const std::string& metaFil
         mWorld->setLevelRequirements(mLevelRequirements);
 
     if (!mIsReplay)
-    {
-        mHintsLoaded = false;
-        _onHintsLoaded();
-    }
+        _startHintCheck();
     auto loaded = Orvel::CreateMemberCallbackPtr(*this, &Screen_Game::_loadLevelPart2);
     // A level file saved by the editor's test play is loaded in place of the level's own.
     if (metaFile.size() > 1)
@@ -151,8 +150,7 @@ void Screen_Game::loadLevel(const std::string& level, const std::string& metaFil
 
 void Screen_Game::_onHintsLoaded()
 {
-    // Finger-stroke hint files are not read yet: a level has none.
-    mHasHintFile = false;
+    mHasHintFile = mVisualHint && mVisualHint->hintFileExists();
     mHintsLoaded = true;
     _readinessCheck();
 }
@@ -688,6 +686,7 @@ void Screen_Game::draw(int layer)
             mCamera->updateViewport();
             Orvel::SpriteBatch::setCameraProjectionMatrix(mCamera->getPosition(), mCamera->getSize());
             mWorld->draw(&mSpriteBatch, mCamera->getPosition(), mHomeCameraPos, mCamera->getSize(), kWorldDrawAll);
+            _drawVisualHints(0);
         }
     }
     else
@@ -701,6 +700,7 @@ void Screen_Game::draw(int layer)
         {
             mWidgetMgr->drawLayerRange(mSpriteBatch, 0, kWidgetLayersBelowPortal);
             mSpriteBatch.flush();
+            _drawVisualHints(1);
             if (!mPerformanceTest && results != nullptr)
                 results->drawFloatingPortal();
             mSpriteBatch.start(Orvel::SpriteBatch::BM_OPTIMAL_LAYERED);

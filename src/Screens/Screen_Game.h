@@ -34,6 +34,8 @@ namespace Dadez
 
 class FluidSimulation;
 class ResultsPortalLink;
+class Screen_VisualHints;
+class VisualHint;
 class World;
 
 class Screen_Game : public QelmScreen, public Orvel::MessageReceiver, public ResultsPlayHost
@@ -316,6 +318,16 @@ public:
     bool mUseResultsPortal = true;
     int mMusicGroup = 0;
     int mMusicTrack = 0;
+
+    // Visual hints (Screen_GameHints.cpp): the level's finger-stroke hint and the hint screens.
+    std::unique_ptr<VisualHint> mVisualHint;
+    VisualHint* getVisualHint() const { return mVisualHint.get(); }
+    void _startHintCheck();
+    void _onHintFileChecked(void* unused);
+    void _activateVisualHints(bool on);
+    void _unlockLevelHints();
+    void _drawVisualHints(int layer);
+    Screen_VisualHints* _visualHintsScreen() const;
 };
 
 } // namespace Dadez

@@ -466,17 +466,7 @@ bool Screen_Game::messageRx(const Orvel::Message& message)
         _showTopMenuBar(true);
         return false;
     case MID_RequestUnlockHint:
-        if (GameSettings::currency.decreaseCount(0))
-        {
-            PlayRecords::unlockLevelHints(_levelFile());
-            Orvel::GameScreen* top = Orvel::ScreenManager::peekTop();
-            if (top != nullptr && top->mScreenName == SCREEN_MENU_OVERLAY)
-            {
-                Orvel::ScreenManager::popScreen(false);
-                Orvel::ScreenManager::commitScreenChanges();
-            }
-            _showTopMenuBar(false);
-        }
+        _unlockLevelHints();
         return false;
     default:
         return false;

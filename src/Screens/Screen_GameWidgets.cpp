@@ -10,12 +10,14 @@
 #include "Data/GameSettings.h"
 #include "Data/PlayerDatabase.h"
 #include "Flow/ScreenTypes.h"
+#include "Hints/VisualHint.h"
 #include "Math/ScreenCoord.h"
 #include "Objects/GameActions.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Screens/PlayClock.h"
 #include "Screens/ResultsPortalLink.h"
 #include "Screens/Screen_Game.h"
+#include "Screens/Screen_VisualHints.h"
 #include "Text/TextManager.h"
 #include "Utilities/Logger.h"
 #include "Utilities/SoundManager.h"
@@ -155,6 +157,12 @@ void Screen_Game::handleEvent(int widgetId, const Orvel::Widget::WidgetActionRet
             Orvel::ScreenManager::pushScreen(SCREEN_HINTS, Orvel::PropertyList());
             Orvel::ScreenManager::commitScreenChanges();
         }
+        else
+            _activateVisualHints(true);
+        break;
+    case W_RecordHint:
+        if (mVisualHint)
+            mVisualHint->saveRawHintFingerData();
         break;
     case W_HintTooltipCompanion:
         _show(W_HintTooltip, false);
@@ -200,7 +208,7 @@ void Screen_Game::_handleFingerCatcher(Orvel::Widget* widget)
         catcher->lostFingerHandled(fingerId);
 }
 
-void Screen_Game::_touchCallback(void*)
+void Screen_Game::_touchCallback(void* params)
 {
     mIdleTime = 0.0f;
     if (mHintTooltipShown)
@@ -208,6 +216,8 @@ void Screen_Game::_touchCallback(void*)
         _show(W_HintTooltip, false);
         _show(W_HintTooltipCompanion, false);
     }
+    if (mVisualHint)
+        mVisualHint->onTouchCallback(params);
 }
 
 void Screen_Game::setEnabledPauseAndReset(bool enabled)
@@ -287,8 +297,10 @@ void Screen_Game::_showTopMenuBar(bool show)
     }
 }
 
-void Screen_Game::_hideHints(bool, bool, bool hideTooltip)
+void Screen_Game::_hideHints(bool hide, bool, bool hideTooltip)
 {
+    if (Screen_VisualHints* hints = _visualHintsScreen())
+        hints->showHints(!hide);
     if (hideTooltip)
     {
         _show(W_HintTooltip, false);

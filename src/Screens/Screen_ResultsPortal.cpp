@@ -152,7 +152,13 @@ void Screen_ResultsPortal::enter()
         mLayoutPath, mWidgetMgr,
         Orvel::CreateMemberCallbackPtr(*this, &Screen_ResultsPortal::_onFinishedLoadingWidgets));
     _playMusic();
-    sendPlatformMessage(MID_RequestHasFacebookPublishPermissions);
+    mSocial.mLevelOfTheWeek = mIsLOTWResults;
+    mSocial.mShowShareButton = [this](bool show)
+    {
+        if (Orvel::Widget* share = mWidgetMgr->getWidget(175))
+            share->setVisible(show);
+    };
+    mSocial.onEnter();
 }
 
 void Screen_ResultsPortal::_curveLoaded(void* parameters)
@@ -600,6 +606,7 @@ void Screen_ResultsPortal::handleEvent(int widgetId, const Orvel::Widget::Widget
         break;
     case 175:
         _sendAnalytics("navigation_action", _navigationProperties("facebook", "Facebook"));
+        mSocial.doLogin();
         break;
     case 200:
         _replayPressed();
@@ -659,6 +666,8 @@ void Screen_ResultsPortal::handleFocus(Orvel::Widget* widget, Orvel::FocusEvent 
 
 bool Screen_ResultsPortal::messageRx(const Orvel::Message& message)
 {
+    if (mSocial.messageRx(message))
+        return true;
     if (message.getID() != MID_NotifyConnectionStatus || !mInspiredByLinkPending)
         return false;
     mInspiredByLinkPending = false;

@@ -20,6 +20,7 @@
 #include "Math/Color.h"
 #include "Results/FloatingPortal.h"
 #include "Screens/ResultsPortalLink.h"
+#include "Results/ResultsSocialPosting.h"
 #include "Screens/QelmScreen.h"
 #include "Utilities/BroadcastManager.h"
 
@@ -259,6 +260,10 @@ private:
     Orvel::SharedPtr<Orvel::SoundEffectInstance> mAmbientLoop;
     bool mInspiredByLinkPending = false;
     std::string mInspiredByLink;
+
+    // Social posting (ResultsSocialPosting): posts after a level and the share button's login.
+    ResultsSocialPosting mSocial;
+    void _postResultsToSocialNetwork();
 };
 
 } // namespace Dadez

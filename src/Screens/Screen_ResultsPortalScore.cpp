@@ -90,6 +90,18 @@ void Screen_ResultsPortal::updateUI(const Orvel::PropertyList& properties)
     mStarObjects.clear();
     mResultsProperties = properties;
     _updateWidgetsWithLoadedProperties(properties);
+    _postResultsToSocialNetwork();
+}
+
+void Screen_ResultsPortal::_postResultsToSocialNetwork()
+{
+    ResultsSocialPosting::LevelResults results;
+    results.firstCollectible = mIsFirstCollectible;
+    results.collectibleId = mCollectibleId;
+    results.firstThreeStar = mIsFirstThreeStar;
+    results.stars = static_cast<int>(mStars);
+    results.levelName = GameSettings::currentLevelName;
+    mSocial.afterResults(GameSettings::currentLevelPackFacebookName, GameSettings::currentLevelIndex, results);
 }
 
 void Screen_ResultsPortal::_readResultsProperties(const Orvel::PropertyList& properties)

@@ -249,6 +249,7 @@ TEST_F(ContentTree, EveryXmlFileParsesWithItsExpectedRoot)
                                                                     {"Audio/sounds.xml", "SoundList"},
                                                                     {"Data/textureSettings.xml", "TextureSettings"},
                                                                     {"Levels/", "Objects"},
+                                                                    {"_hints.xml", "HintSteps"},
                                                                     {"Data/Portal.xml", "PortalSettings"},
                                                                     {"Data/SN_", "Widgets"},
                                                                     {"Data/Notifications/", "Widgets"},

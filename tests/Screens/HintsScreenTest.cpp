@@ -1,0 +1,150 @@
+// The hint screens as a player meets them on the first dig level: the hint button offers to spend
+// a hint, unlocking spends exactly one (however often the button is pressed) and shows the visual
+// hint over the paused level; done resumes the play with the hint still drawn; a level whose hint
+// is unlocked opens the hint again without spending; the unlock message takes its number as text.
+#include "Screens/PlayScreenSupport.h"
+
+#include "Flow/MessageID.h"
+#include "Fluids/FluidSimulation.h"
+#include "Hints/VisualHint.h"
+#include "Screens/Screen_Hints.h"
+#include "Screens/Screen_VisualHints.h"
+#include "Text/TextManager.h"
+#include "Widgets/WidgetManager.h"
+#include "Widgets/Widget_Label.h"
+
+using namespace PlayTest;
+
+namespace
+{
+
+const std::string kHintsUnlocked = "SELECT HintsUnlocked FROM LevelInfo WHERE Filename = '/Dadez/Levels/first_dig'";
+
+Dadez::Screen_Hints* hintsScreen()
+{
+    return dynamic_cast<Dadez::Screen_Hints*>(Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_HINTS));
+}
+
+Dadez::Screen_VisualHints* visualHints()
+{
+    return dynamic_cast<Dadez::Screen_VisualHints*>(
+        Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_VISUAL_HINTS));
+}
+
+int hintCount()
+{
+    return Dadez::GameSettings::currency.getCount(Dadez::CurrencySystem::CT_Hint);
+}
+
+void press(Orvel::WidgetManagerEventHandler* screen, int id)
+{
+    screen->handleEvent(id, Orvel::Widget::WidgetActionRet(), nullptr);
+}
+
+} // namespace
+
+class HintsScreen : public PlayScreenFixture
+{
+};
+
+TEST_F(HintsScreen, UnlockingSpendsOneHintOnceAndShowsTheHintOverThePausedLevel)
+{
+    Dadez::GameSettings::currency.init();
+    Dadez::GameSettings::currency.addCount(Dadez::CurrencySystem::CT_Hint, 3);
+    const int held = hintCount();
+    Dadez::Screen_Game* game = play(kFirstDig);
+    ASSERT_NE(game, nullptr);
+    ASSERT_TRUE(game->getVisualHint() != nullptr && game->getVisualHint()->hintFileExists());
+    EXPECT_TRUE(game->mWidgetMgr->getWidget(Dadez::Screen_Game::W_Hint)->isVisible())
+        << "a level with a hint file shows the hint button";
+
+    press(game, Dadez::Screen_Game::W_Hint);
+    frames(1);
+    ASSERT_NE(hintsScreen(), nullptr);
+    EXPECT_TRUE(game->mPaused);
+    EXPECT_TRUE(game->getFluidSimulation()->mPaused);
+    auto* count = dynamic_cast<Orvel::Widget_Label*>(hintsScreen()->mWidgetMgr->getWidget(100));
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->getText(), std::to_string(held));
+    auto* message = dynamic_cast<Orvel::Widget_Label*>(hintsScreen()->mWidgetMgr->getWidget(110));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->getText(),
+              Dadez::Screen_Hints::formatUnlockMessage(Orvel::TextManager::getString("HINT_UNLOCK_MSG"), 1));
+    EXPECT_EQ(message->getText().find('%'), std::string::npos) << message->getText();
+
+    Dadez::Screen_Hints* hints = hintsScreen();
+    press(hints, Dadez::Screen_Hints::W_Unlock);
+    press(hints, Dadez::Screen_Hints::W_Unlock);
+    frames(2);
+    EXPECT_EQ(hintCount(), held - 1) << "one hint spent";
+    EXPECT_EQ(intValue(kHintsUnlocked), 1);
+    EXPECT_EQ(hintsScreen(), nullptr);
+    ASSERT_NE(visualHints(), nullptr);
+    EXPECT_TRUE(visualHints()->isActive());
+    EXPECT_EQ(game->getVisualHint()->getCurrentStep(), 0) << "the first step is shown";
+    EXPECT_TRUE(game->mPaused) << "the level waits under the hint";
+    EXPECT_FALSE(game->mWidgetMgr->getWidget(Dadez::Screen_Game::W_Pause)->isVisible()) << "top bar hidden";
+
+    press(visualHints(), Dadez::Screen_VisualHints::W_Next);
+    EXPECT_EQ(game->getVisualHint()->getCurrentStep(), 1);
+    press(visualHints(), Dadez::Screen_VisualHints::W_Done);
+    frames(1);
+    ASSERT_NE(visualHints(), nullptr) << "the screen stays stacked, passive";
+    EXPECT_FALSE(visualHints()->consumesInput());
+    EXPECT_FALSE(game->mPaused);
+    EXPECT_TRUE(game->mWidgetMgr->getWidget(Dadez::Screen_Game::W_Pause)->isVisible()) << "top bar back";
+
+    // The hint is unlocked now: the button shows it again without spending.
+    press(game, Dadez::Screen_Game::W_Hint);
+    frames(1);
+    EXPECT_EQ(hintsScreen(), nullptr);
+    EXPECT_TRUE(visualHints()->isActive());
+    EXPECT_EQ(game->getVisualHint()->getCurrentStep(), 1) << "shown again from the step the player left";
+    EXPECT_EQ(hintCount(), held - 1);
+
+    // A stray unlock request for an unlocked level spends nothing either.
+    Dadez::sendPlatformMessage(Dadez::MID_RequestUnlockHint);
+    frames(1);
+    EXPECT_EQ(hintCount(), held - 1);
+}
+
+TEST_F(HintsScreen, WithoutHintsNothingIsUnlockedAndTheBackKeyPopsOnce)
+{
+    Dadez::GameSettings::currency.init();
+    while (hintCount() > 0)
+        Dadez::GameSettings::currency.decreaseCount(Dadez::CurrencySystem::CT_Hint);
+    Dadez::Screen_Game* game = play(kFirstDig);
+    ASSERT_NE(game, nullptr);
+    press(game, Dadez::Screen_Game::W_Hint);
+    frames(1);
+    ASSERT_NE(hintsScreen(), nullptr);
+    const size_t depth = Orvel::ScreenManager::mScreenStack.size();
+    hintsScreen()->backKeyPressed();
+    hintsScreen()->backKeyPressed();
+    frames(1);
+    EXPECT_EQ(Orvel::ScreenManager::mScreenStack.size(), depth - 1) << "one screen popped";
+    EXPECT_EQ(hintsScreen(), nullptr);
+    EXPECT_FALSE(game->mPaused);
+
+    press(game, Dadez::Screen_Game::W_Hint);
+    frames(1);
+    ASSERT_NE(hintsScreen(), nullptr);
+    press(hintsScreen(), Dadez::Screen_Hints::W_Skip);
+    frames(1);
+    EXPECT_NE(hintsScreen(), nullptr) << "skip does nothing without the pause menu";
+    press(hintsScreen(), Dadez::Screen_Hints::W_Unlock);
+    frames(1);
+    EXPECT_EQ(hintCount(), 0);
+    EXPECT_EQ(intValue(kHintsUnlocked), 0) << "no hint to spend, nothing unlocked";
+    EXPECT_EQ(visualHints(), nullptr);
+}
+
+TEST(HintsScreenText, TheUnlockMessageIsFilledInNotUsedAsAFormat)
+{
+    using Dadez::Screen_Hints;
+    EXPECT_EQ(Screen_Hints::formatUnlockMessage("Spend %d hint?", 1), "Spend 1 hint?");
+    EXPECT_EQ(Screen_Hints::formatUnlockMessage("%s %n %x %d", 1), "1 %n %x %d");
+    EXPECT_EQ(Screen_Hints::formatUnlockMessage("100%% sure: %i", 1), "100%% sure: 1");
+    EXPECT_EQ(Screen_Hints::formatUnlockMessage("no number", 1), "no number");
+    EXPECT_EQ(Screen_Hints::formatUnlockMessage("trailing %", 1), "trailing %");
+}
