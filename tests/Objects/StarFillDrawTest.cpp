@@ -1,6 +1,7 @@
 // The star seed drawn headless and read back: its creature shows the fill colour up to the share of
 // the goal collected (from the bottom for "up", from the top for "down") and its own colour above,
-// and the GL state it changed is handed back, so sprites drawn after it look as before.
+// and the GL state it changed is handed back, so sprites drawn after it look as before. The game's
+// own star, from the built content, fills with water from the bottom.
 #include "Graphics/GraphicsTestSupport.h"
 
 #include "Graphics/Sprites/Sprite.h"
@@ -193,4 +194,22 @@ TEST_F(StarFillDrawTest, TheFillEasesTowardItsLevelAndTheStateIsHandedBack)
     EXPECT_PRED3(TestSupport::colourNear, at(frame(), 8.5f, 8.5f), kGnome, 3);
     EXPECT_EQ(Orvel::GraphicsGL::getState().activeTexture, 0);
     EXPECT_FALSE(Orvel::GraphicsGL::getState().textures[1].textureEnabled);
+}
+
+TEST_F(StarFillDrawTest, TheGamesStarFillsWithWaterFromTheBottom)
+{
+    if (!GraphicsTest::mountBuiltContent())
+        GTEST_SKIP() << "build the dadez_content target first";
+    mLog = ObjectTest::LoadLog();
+    mStar = std::make_unique<StarSeed>(kAt, 0.0f, Orvel::Vector2::One);
+    mStar->setWorld(&mWorld);
+    mStar->init("/Dadez/Objects/star.hs", ObjectTest::list({{"NumParticlesToHatch", Orvel::Property(2)}}),
+                Orvel::CreateMemberCallbackPtr(mLog, &ObjectTest::LoadLog::loaded));
+    ASSERT_EQ(mLog.results, std::vector<int>{Dadez::OLR_Loaded});
+    feed(1);
+    const TestSupport::FrameCapture shot = drawFrames(12);
+    // The game's fill texture: water blue below the half-way surface, the creature's own art above.
+    const Rgba8 water{91, 192, 235, 255};
+    EXPECT_PRED3(TestSupport::colourNear, onCreature(shot, 0.2f), water, 6);
+    EXPECT_FALSE(TestSupport::colourNear(onCreature(shot, 0.8f), water, 40));
 }
