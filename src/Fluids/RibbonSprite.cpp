@@ -44,7 +44,6 @@ RibbonSprite::RibbonSprite(const std::string& name, unsigned int maxPoints, floa
     : RibbonSprite(name, maxPoints, Orvel::SharedPtr<Orvel::Texture>(), minWidth, maxWidth, widthPeakPercent,
                    alphaPeakPercent, "IDLE", spriteArg)
 {
-    mTextured = false;
 }
 
 void RibbonSprite::_allocate()
@@ -108,7 +107,7 @@ void RibbonSprite::update(float dt)
 Orvel::SharedPtr<Orvel::Texture> RibbonSprite::_texture() const
 {
     const Orvel::SharedPtr<Orvel::SpriteAnimation>& animation = getCurrentAnimation();
-    return mTextured && animation ? animation->getTexture() : Orvel::SharedPtr<Orvel::Texture>();
+    return animation ? animation->getTexture() : Orvel::SharedPtr<Orvel::Texture>();
 }
 
 Orvel::Color RibbonSprite::_spriteColor() const

@@ -34,7 +34,8 @@ public:
     RibbonSprite(const std::string& name, unsigned int maxPoints, const Orvel::SharedPtr<Orvel::Texture>& texture,
                  float minWidth, float maxWidth, float widthPeakPercent, float alphaPeakPercent,
                  const std::string& animationName, int spriteArg);
-    // Untextured: the strip is drawn in vertex colours only.
+    // Without a texture of its own: the strip is drawn in vertex colours only until animations
+    // that carry a texture are loaded (the plant's stem loads its sprite file).
     RibbonSprite(const std::string& name, unsigned int maxPoints, float minWidth, float maxWidth,
                  float widthPeakPercent, float alphaPeakPercent, int spriteArg);
     ~RibbonSprite() override = default;
@@ -44,6 +45,7 @@ public:
     void setMinAlpha(float alpha) { mMinAlpha = alpha; }
     void setMaxAlpha(float alpha) { mMaxAlpha = alpha; }
     float getMinWidth() const { return mMinWidth; }
+    float getMaxWidth() const { return mMaxWidth; }
     void setAlphaPeakPercent(float percent, FadeSetting setting);
     // Ignored unless end > start.
     void setUVStartAndEndPercentage(float start, float end);
@@ -112,7 +114,6 @@ private:
     Orvel::Vector2 mUVOffset;
     Orvel::Vector2 mUVScrollSpeed;
     float mVScale = 1.0f;
-    bool mTextured = true;
 };
 
 } // namespace Dadez

@@ -30,4 +30,9 @@ WindSimulation* LevelObjectWorld::getWindSimulation()
     return mWorld.mWindSimulation.get();
 }
 
+const std::vector<Orvel::SharedPtr<Orvel::Texture>>* LevelObjectWorld::getEffectTextures() const
+{
+    return &mWorld.mParticleTextures;
+}
+
 } // namespace Dadez

@@ -36,6 +36,8 @@ public:
     int getMaterialForPosition(const Orvel::Vector2& position) const override;
     Orvel::Vector2 getCellSize() const override;
     WindSimulation* getWindSimulation() override;
+    // Plant effects: the world's effect-particle textures (loaded at its first draw).
+    const std::vector<Orvel::SharedPtr<Orvel::Texture>>* getEffectTextures() const override;
 
     // ---- object touches ----
     // Who a finger at a point belongs to among the objects: `object` is the touch-enabled object

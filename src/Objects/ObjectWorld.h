@@ -6,9 +6,16 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
+#include "Containers/SharedPtr.h"
 #include "Math/AABB.h"
 #include "Math/Vector2.h"
+
+namespace Orvel
+{
+class Texture;
+} // namespace Orvel
 
 namespace Dadez
 {
@@ -120,6 +127,9 @@ public:
     // are heard only then).
     virtual WindSimulation* getWindSimulation() { return nullptr; }
     virtual bool isAreaVisible(const Orvel::AABB& /*box*/) const { return true; }
+
+    // Plant effects: the level's effect-particle textures (null, or empty, while there are none).
+    virtual const std::vector<Orvel::SharedPtr<Orvel::Texture>>* getEffectTextures() const { return nullptr; }
 
 private:
     std::set<std::string> mOncePerLevel;

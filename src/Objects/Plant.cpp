@@ -10,6 +10,7 @@
 #include "Utilities/SoundEffectInstance.h"
 #include "Utilities/SoundManager.h"
 
+#include "Data/DadezConstants.h"
 #include "Fluids/FluidMath.h"
 #include "Objects/GameActions.h"
 #include "Objects/ObjectMath.h"
@@ -34,6 +35,7 @@ constexpr float kSegmentTexture = 1.0f / 63.0f;
 constexpr float kDestroyLength = 6.0f;
 constexpr float kLeafScale = 0.14f;
 constexpr float kSwayRange = 0.72f;
+constexpr unsigned int kStemPoints = 10;
 
 float randomUnit(int range, float step)
 {
@@ -96,61 +98,6 @@ bool PlantFall::step(Orvel::Sprite& sprite, float dt)
         return false;
     sprite.setVisible(false);
     return true;
-}
-
-// ---- stem ----
-
-PlantStem::PlantStem(const std::string& spriteFile, float minWidth, float maxWidth)
-    : mSprite(std::make_unique<Orvel::Sprite>("RibbonSprite", Orvel::Vector2::Zero, 0.0f, Orvel::Vector2::One, 0))
-    , mMinWidth(minWidth)
-    , mMaxWidth(maxWidth)
-{
-    mSprite->loadFromXML(spriteFile, Orvel::SharedPtr<Orvel::Callback>());
-    mSprite->playAnimation("IDLE");
-}
-
-PlantStem::~PlantStem() = default;
-
-void PlantStem::setPoints(const std::vector<Orvel::Vector2>& points)
-{
-    mPoints = points;
-}
-
-void PlantStem::setLastPointPosition(const Orvel::Vector2& position)
-{
-    if (!mPoints.empty())
-        mPoints.back() = position;
-}
-
-void PlantStem::setTextureRange(float start, float end)
-{
-    mTextureStart = start;
-    mTextureEnd = end;
-}
-
-void PlantStem::playAnimation(const std::string& name)
-{
-    mSprite->playAnimation(name);
-}
-
-void PlantStem::update(float dt)
-{
-    mSprite->update(dt);
-}
-
-void PlantStem::draw(Orvel::SpriteBatch* batch)
-{
-    if (!mVisible || mPoints.size() < 2)
-        return;
-    const Orvel::Vector2 from = mPoints.front();
-    const Orvel::Vector2 along = mPoints.back() - from;
-    const float length = along.length();
-    const Orvel::Vector2 frame = mSprite->getCurrentSize();
-    mSprite->setLocalPosition2D(from + along * 0.5f);
-    mSprite->setLocalAngleZ(std::atan2(-along.x, along.y));
-    mSprite->setLocalScale2D(
-        Orvel::Vector2(frame.x > 1e-6f ? mMaxWidth / frame.x : mMaxWidth, frame.y > 1e-6f ? length / frame.y : length));
-    mSprite->draw(batch);
 }
 
 // ---- set-up ----
@@ -243,9 +190,15 @@ void Plant::_initFinished()
     mWidthStep = mMaxLength > 0 ? (mMaxWidth - mMinWidth) / static_cast<float>(mMaxLength) : 0.0f;
     mWidth = mPreviousWidth = mMinWidth + mWidthStep * static_cast<float>(mStartLength);
 
-    mStem = std::make_unique<PlantStem>(PLANT_SPRITE_FILENAME, mMinWidth, mWidth);
-    mStem->setPoints({mRoot, mTip});
-    mStem->setTextureRange(0.0f, mTextureEnd);
+    // The stem is widest at the root and eases to the minimum width at the tip; its texture shows
+    // as much of its length as the stem has grown.
+    mStem = std::make_unique<RibbonSprite>("RibbonSprite", kStemPoints, mMinWidth, mWidth, 0.0f, 0.0f, 0);
+    mStem->loadFromXML(PLANT_SPRITE_FILENAME, Orvel::SharedPtr<Orvel::Callback>());
+    mStem->playAnimation("IDLE");
+    mStem->addPoint(mRoot);
+    mStem->addPoint(mTip);
+    mStem->setUVStartAndEndPercentage(0.0f, mTextureEnd);
+    mStem->refreshRibbonData();
     mShapes.push_back(Polygon());
     mStemShapeIndex = static_cast<int>(mShapes.size()) - 1;
     _rebuildStemShape(Orvel::Vector2::Zero);
@@ -266,7 +219,7 @@ void Plant::_initFinished()
 
 void Plant::_rebuildStemShape(const Orvel::Vector2& tipPush)
 {
-    const std::vector<Orvel::Vector2>& points = mStem->getPointPositions();
+    const std::vector<Orvel::Vector2> points = mStem->getPointPositions();
     const Orvel::Vector2 p0 = points.front();
     const Orvel::Vector2 p1 = points.back() + tipPush;
     const float w = mStem->getMinWidth() * 0.41666666f;
@@ -741,7 +694,7 @@ void Plant::_refreshStem()
         --mShapeRefreshCount;
     }
     mStem->setLastPointPosition(mTip);
-    mStem->setTextureRange(0.0f, mTextureEnd);
+    mStem->setUVStartAndEndPercentage(0.0f, mTextureEnd);
     mStem->setMaxWidth(mWidth);
     if (Orvel::Sprite* bud = getForegroundSprite(1))
         bud->setLocalPosition2D(mTip + mUp * 1.3f);
@@ -814,13 +767,26 @@ void Plant::_updateLeaves(float dt)
 void Plant::drawBackground(Orvel::SpriteBatch* batch, DrawLayer layer, bool debug, float lineWidth)
 {
     InteractiveObject::drawBackground(batch, layer, debug, lineWidth);
-    if (mStem)
+    // The world asks for each of the three layers in turn: the stem goes out once, with the leaves.
+    if (mStem && layer == DL_Default)
         mStem->draw(batch);
 }
 
 void Plant::draw(Orvel::SpriteBatch* batch, DrawLayer layer, bool debug, float lineWidth)
 {
     InteractiveObject::draw(batch, layer, debug, lineWidth);
+    // Once per frame (on the front layer), so that the bits are not drawn over themselves.
+    if (layer == DL_Front)
+        _drawEffectParticles(batch);
+}
+
+void Plant::_drawEffectParticles(Orvel::SpriteBatch* batch)
+{
+    if (mParticles->mLiveCount <= 0 || !mWorld)
+        return;
+    const std::vector<Orvel::SharedPtr<Orvel::Texture>>* textures = mWorld->getEffectTextures();
+    if (textures && !textures->empty())
+        mParticles->drawParticles(batch, *textures, Orvel::Color::White, DadezConstants::WORLD_LAYER_TOP_PARTICLES);
 }
 
 void Plant::stopSounds()

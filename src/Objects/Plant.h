@@ -16,6 +16,7 @@
 #include "Math/Vector2.h"
 #include "Utilities/SoundEffectInstance.h"
 
+#include "Fluids/RibbonSprite.h"
 #include "Fluids/WindWorld.h"
 #include "Objects/InteractiveObject.h"
 
@@ -26,40 +27,6 @@ class ParticleSet;
 
 namespace Dadez
 {
-
-// The plant's stem: a strip of points from the root to the tip with a width range and the share of
-// its texture shown. It is drawn as its sprite stretched from the first point to the last, at the
-// current maximum width.
-class PlantStem
-{
-public:
-    PlantStem(const std::string& spriteFile, float minWidth, float maxWidth);
-    ~PlantStem();
-
-    void setPoints(const std::vector<Orvel::Vector2>& points);
-    void setLastPointPosition(const Orvel::Vector2& position);
-    const std::vector<Orvel::Vector2>& getPointPositions() const { return mPoints; }
-    void setTextureRange(float start, float end);
-    float getTextureEnd() const { return mTextureEnd; }
-    void setMinWidth(float width) { mMinWidth = width; }
-    void setMaxWidth(float width) { mMaxWidth = width; }
-    float getMinWidth() const { return mMinWidth; }
-    float getMaxWidth() const { return mMaxWidth; }
-    void setVisible(bool visible) { mVisible = visible; }
-    bool isVisible() const { return mVisible; }
-    void playAnimation(const std::string& name);
-    void update(float dt);
-    void draw(Orvel::SpriteBatch* batch);
-
-private:
-    std::unique_ptr<Orvel::Sprite> mSprite;
-    std::vector<Orvel::Vector2> mPoints;
-    float mMinWidth;
-    float mMaxWidth;
-    float mTextureStart = 0.0f;
-    float mTextureEnd = 1.0f;
-    bool mVisible = true;
-};
 
 // How a leaf or flower that came off the plant falls: a horizontal drift, a fall speed limit, the
 // speeds reached, a spin (radians per second) and an alpha fading at its rate per second.
@@ -160,12 +127,12 @@ public:
     const Orvel::Vector2& getRoot() const { return mRoot; }
     const Orvel::Vector2& getGrowthTarget() const { return mGrowthTarget; }
     const std::vector<Flower>& getFlowers() const { return mFlowers; }
-    const PlantStem* getStem() const { return mStem.get(); }
+    const RibbonSprite* getStem() const { return mStem.get(); }
     float getWidth() const { return mWidth; }
     float getWidthStep() const { return mWidthStep; }
     int getLiveEffectParticles() const;
 
-    std::unique_ptr<PlantStem> mStem;
+    std::unique_ptr<RibbonSprite> mStem;
     Orvel::Vector2 mRoot;
     int mStemShapeIndex = -1;
     float mTextureEnd = 0.0f;
@@ -215,6 +182,7 @@ private:
     void _spawnPlantDamageParticles(const Orvel::Vector2& position);
     void _spawnPlantDeathParticles();
     void _spawnEffectParticles(const Orvel::Vector2& position, float sizeStep, float sizeBase);
+    void _drawEffectParticles(Orvel::SpriteBatch* batch);
     void _incrementPlantGrowthAchievement();
     void _incrementPlantDeathAchievement();
     void _growStep();

@@ -7,6 +7,7 @@
 #include "Animation/Curve.h"
 #include "Animation/CurveManager.h"
 #include "BasicActions.h"
+#include "Graphics/SpriteBatch.h"
 #include "Graphics/Sprites/Sprite.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "IO/FileManager.h"
@@ -797,6 +798,14 @@ void StarSeed::_drawBGSprites(Orvel::SpriteBatch* batch)
         if (i != mVortexSpriteIndex)
             mForegroundSprites[static_cast<size_t>(i)].sprite->draw(batch);
     }
+    _drawVortex(batch);
+    // The creature is drawn with direct GL next: what is queued goes out first.
+    batch->flush();
+    batch->start(Orvel::SpriteBatch::BM_OPTIMAL_LAYERED);
+}
+
+void StarSeed::_drawVortex(Orvel::SpriteBatch* batch)
+{
     Orvel::Sprite* vortex = getForegroundSprite(mVortexSpriteIndex);
     if (!vortex || mTeleportWaypoints.empty())
         return;
@@ -832,7 +841,11 @@ void StarSeed::_buildFillQuad(Orvel::Sprite* sprite)
                                    uv, false);
     const float hw = size.x * 0.5f, hh = size.y * 0.5f;
     const float cosA = std::cos(a), sinA = std::sin(a);
-    const float s = mFillScroll, f = mFillLevel;
+    // The fill level is counted from the creature's top edge on screen: with the y scale negated a
+    // sprite drawn the right way up has its top at -hh, so the fill coordinates follow that edge.
+    const float s = mFillScroll;
+    const float fTop = hh < 0.0f ? mFillLevel + 1.0f : mFillLevel;
+    const float fBottom = hh < 0.0f ? mFillLevel : mFillLevel + 1.0f;
     const float x = uv.position.x, y = uv.position.y, rw = uv.size.x, rh = uv.size.y;
     auto vertex = [&](float ox, float oy, float u, float v, float fu, float fv)
     {
@@ -847,10 +860,10 @@ void StarSeed::_buildFillQuad(Orvel::Sprite* sprite)
                           mTint.b,
                           mTint.a};
     };
-    mFillQuad[0] = mFillQuad[1] = vertex(-hw, hh, x, y, s, f);
-    mFillQuad[2] = vertex(-hw, -hh, x, y + rh, s, f + 1.0f);
-    mFillQuad[3] = vertex(hw, hh, x + rw, y, s + 1.0f, f);
-    mFillQuad[4] = mFillQuad[5] = vertex(hw, -hh, x + rw, y + rh, s + 1.0f, f + 1.0f);
+    mFillQuad[0] = mFillQuad[1] = vertex(-hw, hh, x, y, s, fTop);
+    mFillQuad[2] = vertex(-hw, -hh, x, y + rh, s, fBottom);
+    mFillQuad[3] = vertex(hw, hh, x + rw, y, s + 1.0f, fTop);
+    mFillQuad[4] = mFillQuad[5] = vertex(hw, -hh, x + rw, y + rh, s + 1.0f, fBottom);
 }
 
 void StarSeed::draw(Orvel::SpriteBatch* batch, DrawLayer layer, bool /*debug*/, float /*lineWidth*/)
@@ -875,15 +888,7 @@ void StarSeed::draw(Orvel::SpriteBatch* batch, DrawLayer layer, bool /*debug*/, 
         target = mFillDirection == FD_Down ? 1.0f - k : k - 1.0f;
     }
     mFillLevel += (target - mFillLevel) * 0.5f;
-    _buildFillQuad(gnome);
-    gnome->draw(batch);
-    if (mState != SEED_COLLECTING)
-        return;
-    for (Orvel::Sprite* sprite : {getForegroundSprite(mSecondGnomeSpriteIndex), mMoodSpriteB, mMoodSpriteA})
-    {
-        if (sprite)
-            sprite->draw(batch);
-    }
+    _drawFilledGnome(gnome);
 }
 
 } // namespace Dadez

@@ -228,6 +228,7 @@ protected:
     // Refuses a definition without a gnome sprite or with too few sprites for the star's parts.
     bool _canFinishSetUp() const override;
     void _initFinished() override;
+    // Body sprites and the vortex through the batch, which is then flushed.
     void _drawBGSprites(Orvel::SpriteBatch* batch);
     void _removeParticlesOutsideRadius();
 
@@ -265,6 +266,11 @@ private:
     void _scaleGnomes(float factor);
     void _tintAll(const Orvel::Color& color, bool background);
     void _buildFillQuad(Orvel::Sprite* sprite);
+    void _drawVortex(Orvel::SpriteBatch* batch);
+    // Direct GL drawing of the creature with its fill and of its companions (StarFillDraw.cpp).
+    static bool _frameTexture(Orvel::Sprite* sprite, Orvel::SharedPtr<Orvel::Texture>& texture);
+    void _drawFillQuad(const Orvel::SharedPtr<Orvel::Texture>& spriteTexture, bool withFill);
+    void _drawFilledGnome(Orvel::Sprite* gnome);
 
     std::map<const Orvel::Vector2*, NearParticle> mNearParticles;
 };

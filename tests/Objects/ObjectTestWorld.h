@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "Graphics/Textures/Texture.h"
 #include "Objects/InteractiveObject.h"
 #include "Objects/ObjectWorld.h"
 
@@ -106,6 +107,7 @@ public:
     }
     bool isCollectibleFound(const std::string& id) const override { return foundCollectibles.count(id) > 0; }
     void countAchievementProgress(const std::string& id, int /*threshold*/) override { ++achievementCounts[id]; }
+    const std::vector<Orvel::SharedPtr<Orvel::Texture>>* getEffectTextures() const override { return &effectTextures; }
 
     // Fills the cell that holds a position with a material.
     void fillCellAt(const Orvel::Vector2& position, int material)
@@ -142,6 +144,7 @@ public:
     std::vector<Explosion> explosions;
     std::set<std::string> foundCollectibles;
     std::map<std::string, int> achievementCounts;
+    std::vector<Orvel::SharedPtr<Orvel::Texture>> effectTextures;
 };
 
 // Records the results an object's load reported.
