@@ -120,7 +120,8 @@ TEST_F(CutsceneScreensTest, ThePuppetShowPlaysItsShowAndFadesItsTitle)
     run(2.0f, 0.25f);
     EXPECT_FALSE(title->isVisible()) << "gone by three seconds";
     EXPECT_FALSE(screen->isFinished());
-    run(7.0f, 0.25f);
+    for (float t = 0.0f; t < 7.0f && !screen->isFinished(); t += 0.25f)
+        ScreenManager::update(0.25f);
     EXPECT_TRUE(screen->isFinished()) << "the show's nine seconds are over";
 }
 
@@ -143,15 +144,20 @@ TEST_F(CutsceneScreensTest, TheComicStripHasItsEightPanelsAndEndsOnce)
 
     Orvel::Widget_FingerCatcher* catcher = dynamic_cast<Orvel::Widget_FingerCatcher*>(screen->mWidgetMgr->getWidget(0));
     ASSERT_NE(catcher, nullptr);
-    // Taps go through the finger catcher; the strip runs its panels to the end.
-    for (int i = 0; i < 400 && !screen->hasEnded(); ++i)
+    // Taps go through the finger catcher until the strip ends (the level select may replace the
+    // screen, so it is looked up again each time).
+    auto live = []
+    { return dynamic_cast<Dadez::Screen_ComicStrip*>(ScreenManager::getScreenWithName(Dadez::SCREEN_COMIC_STRIP)); };
+    bool ended = false;
+    for (int i = 0; i < 400 && !ended; ++i)
     {
         ScreenManager::touchDown(i, Orvel::Vector2(0.5f, 0.5f));
         run(0.1f, 0.05f);
         ScreenManager::touchUp(i, Orvel::Vector2(0.5f, 0.5f));
         run(0.5f, 0.05f);
+        ended = live() == nullptr || live()->hasEnded();
     }
-    EXPECT_TRUE(screen->hasEnded()) << "a tap during a panel transition, or the last panel, ends the strip";
+    EXPECT_TRUE(ended) << "a tap during a panel transition, or the last panel, ends the strip";
 }
 
 TEST_F(CutsceneScreensTest, TheVideoStandInReportsTheEndAfterTheMovieLength)
