@@ -13,6 +13,7 @@
 #include "IO/FileManager.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Text/TextManager.h"
+#include "Transitions/Transition_Gadget.h"
 #include "UserDataFolder.h"
 #include "Utilities/AchievementManager.h"
 #include "Utilities/Logger.h"
@@ -84,6 +85,8 @@ void DadezGame_Linux::initialize()
     _applyDeviceProfile();
     _applyLanguageOverride();
     mScreenLoader.registerWithScreenManager();
+    // Gadget transition: the game's own transition id.
+    CustomTransitionLoader::init();
     Orvel::ScreenManager::mLayerCount = kScreenLayerCount;
     if (ScreenLoader::builtScreens().count(SCREEN_LOADING) != 0)
     {
@@ -260,6 +263,12 @@ void DadezGame_Linux::noteFrameTime(float dt)
 {
     mFrameTime = kFrameTimeWeight * mFrameTime + (1.0f - kFrameTimeWeight) * dt;
     GameSettings::frameTime = mFrameTime;
+}
+
+void DadezGame_Linux::update(float dt)
+{
+    mResponder.movie().update(dt);
+    DadezGame::update(dt);
 }
 
 std::uint32_t DadezGame_Linux::getFPS()

@@ -71,8 +71,10 @@ public:
     std::uint32_t getFPS() override;
     void cloudSync() override;
     void openURL(const std::string& url, bool forceExternal) override;
-    bool isVideoPlaying() override { return false; }
+    bool isVideoPlaying() override { return mResponder.movie().isPlaying(); }
     void resumeMovieImmediate() override { }
+    // The frame, with the movie stand-in advanced first.
+    void update(float dt) override;
 
     // Folds one frame's dt into the smoothed frame time (the host calls it every frame).
     void noteFrameTime(float dt);

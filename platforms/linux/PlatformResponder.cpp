@@ -232,12 +232,14 @@ bool PlatformResponder::messageRx(const Orvel::Message& message)
         replyFlag(MID_NotifyCloudAvailable, "iCloudAvailable", false);
         return true;
     case MID_RequestPlayMovie:
-        // Without a movie player the movie is over at once, so the movie screen moves on.
-        Logger::printf(kTag, Logger::LS_INFO, "movie %s is not played on this machine\n",
-                       textOf(message, "MovieURL").c_str());
-        reply(MID_NotifyMovieFinished);
+        // The stand-in player reports the end after the movie's length; one that cannot play is
+        // over at once, so the movie screen moves on.
+        if (!mMovie.play(textOf(message, "MovieURL")))
+            reply(MID_NotifyMovieFinished);
         return false;
     case MID_RequestStopMovie:
+        mMovie.stop();
+        return false;
     case MID_RequestShrinkView:
         return false;
     case MID_RequestCountryCode:

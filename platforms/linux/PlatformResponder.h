@@ -9,6 +9,7 @@
 #include <string>
 
 #include "DesktopSettings.h"
+#include "MovieStandIn.h"
 #include "Utilities/BroadcastManager.h"
 
 namespace Dadez
@@ -40,6 +41,9 @@ public:
     // The two letters of a locale name's country ("en_US.UTF-8" gives "US"); empty when it names none.
     static std::string countryCodeOfLocale(const std::string& localeName);
 
+    // Movie stand-in: the player that answers 1108 and 1109; the root advances it every frame.
+    MovieStandIn& movie() { return mMovie; }
+
 private:
     bool _answerVersion(const Orvel::Message& message);
     bool _answerBuildInfo(const Orvel::Message& message);
@@ -57,6 +61,8 @@ private:
     DadezGame& mRoot;
     DesktopSettings mSettings;
     std::string mUserDataFolder;
+    // Movie stand-in.
+    MovieStandIn mMovie;
 };
 
 } // namespace Dadez

@@ -11,6 +11,13 @@
 #include "Screens/Screen_ResultsPortal.h"
 #include "Screens/Screen_VisualHints.h"
 #include "Utilities/Logger.h"
+// Cut-scenes, transitions, demo and performance test.
+#include "Screens/Screen_ComicStrip.h"
+#include "Screens/Screen_GameTransition.h"
+#include "Screens/Screen_PerformanceTest.h"
+#include "Screens/Screen_PuppetShow.h"
+#include "Screens/Screen_Video.h"
+#include "Screens/Screen_ZuzozEver.h"
 
 namespace Dadez
 {
@@ -40,6 +47,14 @@ const std::map<unsigned int, ScreenLoader::ScreenMaker>& ScreenLoader::builtScre
         // Visual hints and the hints screen.
         {SCREEN_VISUAL_HINTS, &makeScreen<Screen_VisualHints>},
         {SCREEN_HINTS, &makeScreen<Screen_Hints>},
+
+        // Cut-scenes, transitions, demo and performance test.
+        {SCREEN_PUPPET_SHOW, &makeScreen<Screen_PuppetShow>},
+        {SCREEN_COMIC_STRIP, &makeScreen<Screen_ComicStrip>},
+        {SCREEN_VIDEO, &makeScreen<Screen_Video>},
+        {SCREEN_GAME_TRANSITION, &makeScreen<Screen_GameTransition>},
+        {SCREEN_ZUZOZ_EVER, &makeScreen<Screen_ZuzozEver>},
+        {SCREEN_PERFORMANCE_TEST, &makeScreen<Screen_PerformanceTest>},
     };
     return table;
 }
