@@ -2,12 +2,18 @@
 
 #include "Flow/ScreenTypes.h"
 #include "ScreenManagement/ScreenManager.h"
+#include "Screens/Screen_Credits.h"
 #include "Screens/Screen_Dialogue.h"
 #include "Screens/Screen_Game_DadezStory.h"
 #include "Screens/Screen_Game_Sandbox.h"
+#include "Screens/Screen_Languages.h"
+#include "Screens/Screen_Loading.h"
 #include "Screens/Screen_LoadingOverlay.h"
 #include "Screens/Screen_MenuOverlay.h"
 #include "Screens/Screen_ResultsPortal.h"
+#include "Screens/Screen_Settings.h"
+#include "Screens/Screen_SettingsBackground.h"
+#include "Screens/Screen_SettingsReset.h"
 #include "Utilities/Logger.h"
 
 namespace Dadez
@@ -35,6 +41,13 @@ const std::map<unsigned int, ScreenLoader::ScreenMaker>& ScreenLoader::builtScre
         {SCREEN_GAME_STORY, &makeScreen<Screen_Game_DadezStory>},
         {SCREEN_GAME_SANDBOX, &makeScreen<Screen_Game_Sandbox>},
         {SCREEN_MENU_OVERLAY, &makeScreen<Screen_MenuOverlay>},
+        // Front end: start-up loading, settings and its backdrop, reset, languages, credits.
+        {SCREEN_LOADING, &makeScreen<Screen_Loading>},
+        {SCREEN_SETTINGS, &makeScreen<Screen_Settings>},
+        {SCREEN_SETTINGS_BACKGROUND, &makeScreen<Screen_SettingsBackground>},
+        {SCREEN_SETTINGS_RESET, &makeScreen<Screen_SettingsReset>},
+        {SCREEN_LANGUAGES, &makeScreen<Screen_Languages>},
+        {SCREEN_CREDITS, &makeScreen<Screen_Credits>},
     };
     return table;
 }
