@@ -38,6 +38,7 @@ namespace
 constexpr const char* kTag = "KQJ";
 constexpr int kDatabaseKey = DadezConstants::PLAYER_DATABASE_KEY;
 constexpr const char* kCollectiblesAtlas = "/Dadez/Textures/collectibles.imagelist";
+constexpr float kSky[3] = {91.0f / 255.0f, 192.0f / 255.0f, 235.0f / 255.0f};
 constexpr const char* kCollectiblesPromoAtlas = "/Dadez/Textures/collectibles_promo.imagelist";
 
 Screen_Loading::LoadStepRecord& recordOf(void* record)
@@ -172,6 +173,9 @@ void Screen_Loading::draw(int layer)
 {
     if (layer == 0)
         return;
+    // The sky behind the name and the bar.
+    glClearColor(kSky[0], kSky[1], kSky[2], 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
     Orvel::GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     drawWidgetsStandard(layer);
 }
