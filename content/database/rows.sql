@@ -11,7 +11,7 @@ INSERT INTO Settings (Name, Value) VALUES ('ThemeSuffix', '');
 INSERT INTO PlayerData (EventName, EventValue, EventStringValue) VALUES
   ('PoisonWaterLosses', 0, ''), ('StarSeedsKilled', 0, ''), ('FirstCollectibleSighted', 0, ''),
   ('LastHourCount', 0, ''), ('BogwickTouched', 0, ''), ('CloudSyncPrompted', 0, ''),
-  ('PreferredLanguage', 0, 'ENGLISH_NTSC'), ('DailyDose', 0, ''), ('HintCurrency', 3, ''),
+  ('PreferredLanguage', -1, ''), ('DailyDose', 0, ''), ('HintCurrency', 3, ''),
   ('HintCurrencySet', 0, ''), ('PlayerSeenLOTW', 0, ''), ('LOTWBaseAssetsDownloaded', 0, ''),
   ('SpeedDemon_PreviousLevelPack', 0, ''), ('SpeedDemon_TimeStamp', 0, ''),
   ('SpeedDemon_LevelsCompleted', 0, ''), ('RateMePromptEligible', 0, ''),

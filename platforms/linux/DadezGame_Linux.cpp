@@ -6,6 +6,7 @@
 
 #include "Data/GameSettings.h"
 #include "Flow/MessageID.h"
+#include "Flow/ScreenSettings.h"
 #include "Flow/ScreenTypes.h"
 #include "GLContext.h"
 #include "Graphics/GraphicsGL.h"
@@ -88,17 +89,8 @@ void DadezGame_Linux::initialize()
     // Gadget transition: the game's own transition id.
     CustomTransitionLoader::init();
     Orvel::ScreenManager::mLayerCount = kScreenLayerCount;
-    if (ScreenLoader::builtScreens().count(SCREEN_LOADING) != 0)
-    {
-        Orvel::ScreenManager::popAllScreens();
-        Orvel::ScreenManager::pushScreen(SCREEN_LOADING);
-        Orvel::ScreenManager::commitScreenChanges();
-    }
-    else if (!_startFirstLevel())
-    {
-        Logger::printf(kTag, Logger::LS_INFO, "no start-up loading screen yet: showing the loading overlay\n");
-        Orvel::ScreenManager::initLoadingOverlay(SCREEN_LOADING_OVERLAY);
-    }
+    _setUpPlayerDatabasePaths();
+    ScreenSettings::goLoadingScreen();
     update(0.0f);
 }
 

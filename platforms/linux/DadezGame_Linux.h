@@ -48,9 +48,8 @@ public:
     // and, when it does not consume it, to the engine's handler, whose answer is not passed on.
     bool messageRx(const Orvel::Message& message) override;
 
-    // Applies the device profile and the language override, registers the screen factory, sets two
-    // screen layers and starts on the start-up loading screen, or on the loading overlay while that
-    // screen is not built.
+    // Applies the device profile and the language override, sets the player database's paths,
+    // registers the screen factory, sets two screen layers and starts on the start-up loading screen.
     void initialize() override;
     void onRelaunch() override;
     void onActivated() override { }
@@ -94,10 +93,8 @@ public:
 private:
     void _applyDeviceProfile();
     void _applyLanguageOverride();
-    // Until the front end exists: opens the player database (the seed copied into the user's data
-    // folder on the first run), loads the interface atlas and starts the first level of the first
-    // pack. False when the database cannot be opened or has no level.
-    bool _startFirstLevel();
+    // Points the player database at the user's data folder and the seed at the content tree.
+    void _setUpPlayerDatabasePaths();
     void _appendLine(const char* fileName, const std::string& line) const;
     void _writeAchievements() const;
 

@@ -2,6 +2,7 @@
 
 #include "Flow/ScreenTypes.h"
 #include "ScreenManagement/ScreenManager.h"
+#include "Screens/Screen_Credits.h"
 #include "Screens/Screen_Dialogue.h"
 #include "Screens/Screen_Game_DadezStory.h"
 #include "Screens/Screen_Game_Sandbox.h"
@@ -10,6 +11,15 @@
 #include "Screens/Screen_MenuOverlay.h"
 #include "Screens/Screen_ResultsPortal.h"
 #include "Screens/Screen_VisualHints.h"
+
+#include "Screens/Screen_Languages.h"
+#include "Screens/Screen_Loading.h"
+#include "Screens/Screen_LoadingOverlay.h"
+#include "Screens/Screen_MenuOverlay.h"
+#include "Screens/Screen_ResultsPortal.h"
+#include "Screens/Screen_Settings.h"
+#include "Screens/Screen_SettingsBackground.h"
+#include "Screens/Screen_SettingsReset.h"
 #include "Utilities/Logger.h"
 // Cut-scenes, transitions, demo and performance test.
 #include "Screens/Screen_ComicStrip.h"
@@ -55,6 +65,14 @@ const std::map<unsigned int, ScreenLoader::ScreenMaker>& ScreenLoader::builtScre
         {SCREEN_GAME_TRANSITION, &makeScreen<Screen_GameTransition>},
         {SCREEN_ZUZOZ_EVER, &makeScreen<Screen_ZuzozEver>},
         {SCREEN_PERFORMANCE_TEST, &makeScreen<Screen_PerformanceTest>},
+
+        // Front end: start-up loading, settings and its backdrop, reset, languages, credits.
+        {SCREEN_LOADING, &makeScreen<Screen_Loading>},
+        {SCREEN_SETTINGS, &makeScreen<Screen_Settings>},
+        {SCREEN_SETTINGS_BACKGROUND, &makeScreen<Screen_SettingsBackground>},
+        {SCREEN_SETTINGS_RESET, &makeScreen<Screen_SettingsReset>},
+        {SCREEN_LANGUAGES, &makeScreen<Screen_Languages>},
+        {SCREEN_CREDITS, &makeScreen<Screen_Credits>},
     };
     return table;
 }

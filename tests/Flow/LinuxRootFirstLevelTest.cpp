@@ -1,6 +1,7 @@
-// Until the front end exists the Linux root starts the first level of the first pack: the player
-// database is opened from the user's data folder, and the story play screen loads the level on the
-// loading thread behind the loading overlay.
+// The Linux root starts on the start-up loading screen, which opens the player database from the
+// user's data folder and, while the screen factory builds no main menu, goes on into the first level
+// of the first pack: the story play screen loads the level on the loading thread behind the loading
+// overlay.
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -1,6 +1,5 @@
-// The Linux root driven through the host's frame protocol: with no start-up loading screen built yet
-// and no player database to start a level from, it shows the loading overlay's layout over the
-// cleared frame.
+// The Linux root driven through the host's frame protocol: it starts on the start-up loading screen,
+// whose layout is drawn over the cleared frame from the first frames on.
 #include <gtest/gtest.h>
 
 #include <GLES/gl.h>
@@ -11,7 +10,8 @@
 #include "Graphics/GraphicsTestSupport.h"
 #include "OrvelGameApp.h"
 #include "ScreenManagement/ScreenManager.h"
-#include "Screens/Screen_LoadingOverlay.h"
+#include "Flow/ScreenTypes.h"
+#include "Screens/Screen_Loading.h"
 
 namespace
 {
@@ -19,23 +19,21 @@ namespace
 constexpr int kWidth = 32;
 constexpr int kHeight = 48;
 
-const char* const kOverlayLayout = R"(<Widgets>
-  <Widget type="WT_LABEL" id="1" pos="0.5 0.5 0 0" size="1 1 0 0" bgBlendColorRGBA="200 20 40 255"/>
-  <Widget type="WT_LABEL" id="100" pos="0.5 0.6 0 0" size="0 0 2 2" bgBlendColorRGBA="0 0 0 0"/>
-</Widgets>)";
+// The sky of the built loading layout.
+const Dadez::Rgba8 kLoadingSky{91, 192, 235, 255};
 
 } // namespace
 
-TEST(LinuxRootFrame, StartsOnTheLoadingOverlayWhileNoLoadingScreenIsBuilt)
+TEST(LinuxRootFrame, StartsOnTheStartupLoadingScreen)
 {
     FlowTest::TempDataHome dataHome;
-    // A content folder without a seed database: no level can be started.
+    // A content folder without a seed database: the loading screen's database step finds none.
     Dadez::DadezGame_Linux::setContentFolder(dataHome.path() + "/no-content");
     TestSupport::GLTestContext gl(kWidth, kHeight);
     ASSERT_TRUE(gl.isValid()) << gl.error();
     Orvel::ScreenManager::reset();
     Orvel::GraphicsGL::resetState();
-    GraphicsTest::writeContentText(Dadez::Screen_LoadingOverlay::kLayoutPath, kOverlayLayout);
+    ASSERT_TRUE(GraphicsTest::mountBuiltContent());
 
     Dadez::OrvelGameApp app([] { return std::make_unique<Dadez::DadezGame_Linux>(); });
     Dadez::HostEnvironment environment;
@@ -54,10 +52,10 @@ TEST(LinuxRootFrame, StartsOnTheLoadingOverlayWhileNoLoadingScreenIsBuilt)
         app.draw();
     }
     const TestSupport::FrameCapture picture = TestSupport::FrameCapture::read();
-    picture.saveForInspection("linux_root_loading_overlay");
-    EXPECT_NE(Orvel::ScreenManager::mLoadingOverlay, nullptr);
-    EXPECT_EQ(Orvel::ScreenManager::peekTop(), nullptr);
-    EXPECT_EQ(picture.pixel(4, 4), (Dadez::Rgba8{200, 20, 40, 255}));
+    picture.saveForInspection("linux_root_loading_screen");
+    ASSERT_NE(Orvel::ScreenManager::peekTop(), nullptr);
+    EXPECT_EQ(Orvel::ScreenManager::peekTop()->mScreenName, Dadez::SCREEN_LOADING);
+    EXPECT_EQ(picture.pixel(4, 4), kLoadingSky);
     app.stop();
     Dadez::DadezGame_Linux::setContentFolder(Dadez::contentFolderBesideExecutable());
     Orvel::ScreenCoord::sScreenSize = Orvel::Vector2(320.0f, 480.0f);

@@ -1,0 +1,150 @@
+// The reset page: the tap codes (the erase prompt, and the debug menu in debug builds only), wrong
+// taps, and what a confirmed reset erases and keeps; a tap or the back key during the burst cannot
+// stop a confirmed reset.
+#include "FrontendTestSupport.h"
+
+#include <algorithm>
+
+#include "Flow/MessageID.h"
+#include "Flow/ScreenTypes.h"
+#include "Screens/FrontendSettings.h"
+#include "Screens/Screen_SettingsReset.h"
+
+namespace
+{
+
+using Dadez::Screen_SettingsReset;
+using FrontendTest::FrontendFixture;
+
+class ResetScreenTest : public FrontendFixture
+{
+protected:
+    Screen_SettingsReset* openReset()
+    {
+        open<Orvel::GameScreen>(Dadez::SCREEN_SETTINGS_BACKGROUND);
+        return open<Screen_SettingsReset>(Dadez::SCREEN_SETTINGS_RESET);
+    }
+    static void tap(Screen_SettingsReset& screen, const std::vector<int>& indices)
+    {
+        for (int index : indices)
+            press(screen, Screen_SettingsReset::W_FirstSpot + index);
+    }
+    static void answer(int messageId, int dialogueId)
+    {
+        Orvel::PropertyList properties;
+        properties.setValueForKey("ID", dialogueId);
+        send(messageId, properties);
+    }
+    void runSeconds(float seconds)
+    {
+        for (float t = 0.0f; t < seconds; t += 1.0f / 60.0f)
+            frame();
+    }
+};
+
+TEST_F(ResetScreenTest, TapCodesOpenThePromptOrTheDebugMenu)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int> taps;
+        int prompts;
+        int debugMenus;
+        int pathAfter;
+        int tapsAfter;
+    };
+    const bool debug = Screen_SettingsReset::kDebugMenuAvailable;
+    const std::vector<Case> cases = {
+        {"the reset order", {3, 2, 3, 1}, 1, 0, Screen_SettingsReset::TP_None, 0},
+        {"the version order", {1, 2, 2}, 0, debug ? 1 : 0, Screen_SettingsReset::TP_None, 0},
+        {"three right then a wrong tap that starts the reset order",
+         {3, 2, 3, 3},
+         0,
+         0,
+         Screen_SettingsReset::TP_Reset,
+         1},
+        {"three right then a wrong tap that starts the version order",
+         {3, 2, 3, 2},
+         0,
+         0,
+         Screen_SettingsReset::TP_None,
+         0},
+        {"a wrong first tap", {0}, 0, 0, Screen_SettingsReset::TP_None, 0},
+        {"a wrong tap, then the reset order", {0, 3, 2, 3, 1}, 1, 0, Screen_SettingsReset::TP_None, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Orvel::ScreenManager::reset();
+        mLoader.registerWithScreenManager();
+        Screen_SettingsReset* reset = openReset();
+        ASSERT_NE(reset, nullptr);
+        Orvel::ScreenManager::mPrepList.clear();
+        tap(*reset, c.taps);
+        EXPECT_EQ(queuedPushes(Dadez::SCREEN_DIALOGUE), c.prompts);
+        EXPECT_EQ(queuedPushes(Dadez::SCREEN_DEBUG_MENU), c.debugMenus);
+        EXPECT_EQ(reset->tapPath(), c.pathAfter);
+        EXPECT_EQ(reset->tapCount(), c.tapsAfter);
+    }
+}
+
+TEST_F(ResetScreenTest, ADeclinedPromptChangesNothing)
+{
+    Screen_SettingsReset* reset = openReset();
+    ASSERT_NE(reset, nullptr);
+    exec("UPDATE LevelInfo SET Unlocked = 1");
+    tap(*reset, {3, 2, 3, 1});
+    answer(Dadez::MID_NotifyDialogueDeclined, Screen_SettingsReset::kPromptId);
+    runSeconds(1.0f);
+    EXPECT_FALSE(reset->isResetting());
+    EXPECT_EQ(text("SELECT COUNT(*) FROM LevelInfo WHERE Unlocked = 0"), "0");
+}
+
+TEST_F(ResetScreenTest, AConfirmedResetErasesProgressAndKeepsTheSwitchesAndLanguage)
+{
+    Screen_SettingsReset* reset = openReset();
+    ASSERT_NE(reset, nullptr);
+    exec("UPDATE LevelInfo SET Unlocked = 1");
+    Dadez::GameSettings::setCloudSyncSetting(true);
+    Dadez::FrontendSettings::setSwitch(Dadez::FrontendSettings::Switch::Music, false);
+    Dadez::FrontendSettings::setSwitch(Dadez::FrontendSettings::Switch::Subtitles, false);
+    Orvel::TextManager::mCurrentLanguage = Orvel::GERMAN;
+    Dadez::GameSettings::setLanguageInDB();
+
+    tap(*reset, {3, 2, 3, 1});
+    answer(Dadez::MID_NotifyDialogueAccepted, Screen_SettingsReset::kPromptId);
+    EXPECT_TRUE(reset->isResetting());
+    // A second confirmation, taps on the stars and the back key while the stars burst change nothing.
+    answer(Dadez::MID_NotifyDialogueAccepted, Screen_SettingsReset::kPromptId);
+    frames(5);
+    tap(*reset, {0, 1, 2});
+    reset->backKeyPressed();
+    EXPECT_EQ(queuedPushes(Dadez::SCREEN_SETTINGS), 0);
+    runSeconds(1.0f);
+    ASSERT_TRUE(reset->resetDone());
+
+    EXPECT_NE(text("SELECT COUNT(*) FROM LevelInfo WHERE Unlocked = 0"), "0") << "progress is erased";
+    EXPECT_FALSE(Dadez::GameSettings::getCloudSyncSetting());
+    EXPECT_EQ(text("SELECT Value FROM Settings WHERE Name = 'MusicOn'"), "0");
+    EXPECT_EQ(text("SELECT Value FROM Settings WHERE Name = 'SubtitlesOn'"), "0");
+    EXPECT_EQ(text("SELECT Value FROM Settings WHERE Name = 'AudioOn'"), "1");
+    EXPECT_NE(mRecorder.find(Dadez::MID_RequestFacebookLogout), nullptr);
+    const auto dialogues
+        = std::count_if(Orvel::ScreenManager::mScreenStack.begin(), Orvel::ScreenManager::mScreenStack.end(),
+                        [](const Orvel::GameScreen* screen) { return screen->mScreenName == Dadez::SCREEN_DIALOGUE; });
+    EXPECT_EQ(dialogues + queuedPushes(Dadez::SCREEN_DIALOGUE), 2) << "the prompt and the final dialogue";
+
+    // Its button stores the language again and the page leaves three frames later.
+    answer(Dadez::MID_NotifyDialogueAlternative, Screen_SettingsReset::kFinalDialogueId);
+    EXPECT_EQ(text("SELECT EventStringValue FROM PlayerData WHERE EventName = 'PreferredLanguage'"), "GERMAN");
+    Orvel::ScreenManager::mPrepList.clear();
+    reset->backKeyPressed();
+    EXPECT_EQ(queuedPushes(Dadez::SCREEN_SETTINGS), 0) << "the back key waits for the countdown";
+    frame();
+    frame();
+    EXPECT_EQ(queuedPushes(Dadez::SCREEN_SETTINGS), 0);
+    frame();
+    EXPECT_EQ(queuedPushes(Dadez::SCREEN_SETTINGS), 1);
+}
+
+} // namespace
