@@ -6,6 +6,7 @@
 #include "Screens/Screen_Game_DadezStory.h"
 #include "Screens/Screen_Game_Sandbox.h"
 #include "Screens/Screen_LoadingOverlay.h"
+#include "Screens/Screen_MainMenu_v2.h"
 #include "Screens/Screen_MenuOverlay.h"
 #include "Screens/Screen_ResultsPortal.h"
 #include "Utilities/Logger.h"
@@ -35,6 +36,8 @@ const std::map<unsigned int, ScreenLoader::ScreenMaker>& ScreenLoader::builtScre
         {SCREEN_GAME_STORY, &makeScreen<Screen_Game_DadezStory>},
         {SCREEN_GAME_SANDBOX, &makeScreen<Screen_Game_Sandbox>},
         {SCREEN_MENU_OVERLAY, &makeScreen<Screen_MenuOverlay>},
+        // The paged main menu.
+        {SCREEN_MAIN_MENU_V2, &makeScreen<Screen_MainMenu_v2>},
     };
     return table;
 }
