@@ -175,6 +175,8 @@ void Screen_MainMenu_v2::_finishedLoadingWidgets(void* result)
                    static_cast<int>(W_DeveloperAnimationTest)})
         _hide(id);
     mWidgetsLoaded = true;
+    if (Orvel::Widget* fish = mWidgetMgr->getWidget(W_Fish))
+        mFishBase = fish->getLocalPosition2D();
 
     mScroller = dynamic_cast<Orvel::Widget_ScrollableCamera*>(mWidgetMgr->getWidget(W_Scroller));
     if (mScroller != nullptr)
@@ -304,8 +306,7 @@ void Screen_MainMenu_v2::_buildPages()
 Orvel::Widget_Group* Screen_MainMenu_v2::_makePageGroup(int identifier, int index, const std::string& title,
                                                         const std::string& frame, const std::string& link)
 {
-    auto* group
-        = new Orvel::Widget_Group(identifier + 902, Orvel::Vector2(0.0f, 0.0f), Orvel::Vector2(0.2f, 0.2f));
+    auto* group = new Orvel::Widget_Group(identifier + 902, Orvel::Vector2(0.0f, 0.0f), Orvel::Vector2(0.2f, 0.2f));
     group->setName(std::to_string(identifier + 902));
     switch (identifier)
     {
@@ -361,9 +362,8 @@ void Screen_MainMenu_v2::_createUIStorySubscreen(Orvel::Widget_Group* group, int
 
     auto* background = dynamic_cast<Orvel::Widget_Label*>(mWidgetMgr->getWidget(W_BackgroundTemplate));
     if (background != nullptr && !frame.empty())
-        _addClone(ScreenSettings::copyAndFormatLabel(background, 752 + index,
-                                                     Orvel::Vector2((index + 1) * kPageNudge * screen().x, 0.0f),
-                                                     "", frame),
+        _addClone(ScreenSettings::copyAndFormatLabel(
+                      background, 752 + index, Orvel::Vector2((index + 1) * kPageNudge * screen().x, 0.0f), "", frame),
                   group, 2);
     _createCharacter(group, page, index);
 
@@ -415,7 +415,7 @@ void Screen_MainMenu_v2::_createCharacter(Orvel::Widget_Group* group, int page, 
         if (actor != nullptr && actor->mSkeleton != nullptr && actor->mAnimationDescriptionLoaded)
             widget->initActor();
         else
-            widget->loadSkeletonActor(skeleton, animations, "", "", "");
+            widget->loadSkeletonActor(skeleton, animations, "MainMenu", "", "");
         widget->setSkeletonScale(skeletonScale);
         widget->playAnimation(startGroup, Orvel::APM_ONCE, 0, Orvel::SharedPtr<Orvel::Callback>());
     }
@@ -443,7 +443,8 @@ void Screen_MainMenu_v2::_createShortsSubscreen(Orvel::Widget_Group* group)
     Orvel::Widget* billboard = _addClone(
         ScreenSettings::copyAndFormatLabel(label(4300), 4350, Orvel::Vector2(), "", "MM_shortsbillboard.webp"), group,
         2);
-    const int newLevels = Orvel::DatabaseManager::sumColAsInt(PlayerDatabase::Key, DadezConstants::InspiredByLevelInfoFieldMap[6], "InspiredByLevelInfo", "");
+    const int newLevels = Orvel::DatabaseManager::sumColAsInt(
+        PlayerDatabase::Key, DadezConstants::InspiredByLevelInfoFieldMap[6], "InspiredByLevelInfo", "");
     if (newLevels > 0)
     {
         if (Orvel::Widget* banner = _addClone(ScreenSettings::copyAndFormatLabel(label(4300), 4359, Orvel::Vector2(),
@@ -458,10 +459,10 @@ void Screen_MainMenu_v2::_createShortsSubscreen(Orvel::Widget_Group* group)
                                                   "MM_DadezShort_TitleCard.webp"),
               group, 2);
     const std::string titleKey = GameSettings::localeIsUSA ? "LOTW_INSPIRED_LEVELS_TITLE" : "SHORTS_PROMO_WATCH";
-    if (auto* title = dynamic_cast<Orvel::Widget_Label*>(
-            _addClone(ScreenSettings::copyAndFormatLabel(label(4305), 4358, Orvel::Vector2(),
-                                                         Orvel::TextManager::getString(titleKey), "MM_shortstitle.webp"),
-                      group, 2)))
+    if (auto* title = dynamic_cast<Orvel::Widget_Label*>(_addClone(
+            ScreenSettings::copyAndFormatLabel(label(4305), 4358, Orvel::Vector2(),
+                                               Orvel::TextManager::getString(titleKey), "MM_shortstitle.webp"),
+            group, 2)))
         ScreenSettings::wrapTextInLabel(title, 0.75f);
     if (Orvel::Widget* watch
         = _addClone(ScreenSettings::copyAndFormatButton(button(4307), 4361, Orvel::Vector2(), "", ""), group, 2))

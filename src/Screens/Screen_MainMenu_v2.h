@@ -139,7 +139,10 @@ public:
     Orvel::WidgetManager* widgets() const { return mWidgetMgr; }
     int pendingButton() const { return mPendingButton; }
     int timeUntilLevelChange() const { return mTimeUntilLevelChange; }
-    std::vector<std::unique_ptr<SeaweedStrand>>& strands(int list) { return list == 1 ? mSeaweedStrands1 : mSeaweedStrands2; }
+    std::vector<std::unique_ptr<SeaweedStrand>>& strands(int list)
+    {
+        return list == 1 ? mSeaweedStrands1 : mSeaweedStrands2;
+    }
 
 private:
     // Construction and pages.

@@ -184,8 +184,9 @@ void Screen_MainMenu_v2::_updateFirstLoadSlide()
                                    new Orvel::Action_FloatSlerpOut(&mSlideCameraX, target + kSlideOvershoot, 1.0f));
         mTimeline.addActionToTrack(kSlideTrack, new Orvel::Action_FloatSlerpIn(&mSlideCameraX, target, 0.2f));
         mTimeline.addActionToTrack(
-            kSlideTrack, new Orvel::Action_Callback(
-                             Orvel::CreateMemberCallbackPtr(*this, &Screen_MainMenu_v2::_loadSlideFinished), nullptr));
+            kSlideTrack,
+            new Orvel::Action_Callback(Orvel::CreateMemberCallbackPtr(*this, &Screen_MainMenu_v2::_loadSlideFinished),
+                                       nullptr));
     }
     mCamera->setPosition(Orvel::Vector2(mSlideCameraX, mCamera->getPosition().y));
 }
@@ -274,6 +275,8 @@ void Screen_MainMenu_v2::draw(int layer)
     glLoadIdentity();
     auto pass = [this](int first, int last)
     {
+        // Each pass lies over the ones before it, whatever depths they wrote.
+        glClear(GL_DEPTH_BUFFER_BIT);
         mSpriteBatch.start(Orvel::SpriteBatch::BM_OPTIMAL_LAYERED);
         mWidgetMgr->drawLayerRange(mSpriteBatch, mCamera, first, last);
         mSpriteBatch.flush();

@@ -42,8 +42,8 @@ bool inQuietRange(int id)
 
 bool Screen_MainMenu_v2::_touchesAccepted() const
 {
-    const bool stateTakesTouches = mState == MENU_STATE_PAGES || mState == MENU_STATE_SETTINGS_PAGE
-        || mState == MENU_STATE_SETTINGS_OPENING;
+    const bool stateTakesTouches
+        = mState == MENU_STATE_PAGES || mState == MENU_STATE_SETTINGS_PAGE || mState == MENU_STATE_SETTINGS_OPENING;
     const bool turning = mScroller != nullptr && mScroller->mState == Orvel::Widget_ScrollableCamera::SCS_ANIMATING;
     return stateTakesTouches && !turning && mCamera != nullptr;
 }
@@ -255,8 +255,9 @@ void Screen_MainMenu_v2::_handlePropTapped(int propId)
     if (propId == 4409 && !prop->isVisible())
         return;
     const bool small = propId == 4400;
-    mTimeline.addActionToTrack(kPropTrack, new Action_WidgetScaleByCurveWithAnchor(prop, small ? 0.0625f : 0.125f,
-                                                                                   small ? 0.1f : 0.2f, 1, mBounceCurve));
+    mTimeline.addActionToTrack(
+        kPropTrack,
+        new Action_WidgetScaleByCurveWithAnchor(prop, small ? 0.0625f : 0.125f, small ? 0.1f : 0.2f, 1, mBounceCurve));
     if (propId == 4401 && prop->isVisible())
         _starBurst();
 }

@@ -229,8 +229,7 @@ void Screen_MainMenu_v2::_notifyNetworkConnectionTest(bool connected)
 
 void Screen_MainMenu_v2::_checkRatePrompt()
 {
-    const int finished
-        = Orvel::DatabaseManager::sumColAsInt(PlayerDatabase::Key, "TimesFinished", "LevelInfo", "");
+    const int finished = Orvel::DatabaseManager::sumColAsInt(PlayerDatabase::Key, "TimesFinished", "LevelInfo", "");
     const auto next = MainMenuRules::ratePromptDue(PlayerDatabase::playerDataValue("RateMePromptEligible"),
                                                    PlayerDatabase::settingValue("RateAppAvailable"), finished,
                                                    PlayerDatabase::playerDataValue("RateMePromptNumToPrompt"));
@@ -279,8 +278,8 @@ void Screen_MainMenu_v2::_rebuildTextLabelForStoryLine(int storyline)
     const std::string level = row.getStringAtIndex(0);
     const std::string expiration = row.getStringAtIndex(1);
     const std::string pack = row.getStringAtIndex(2);
-    const bool played = PlayerDatabase::readInt("TimesPlayed", "LevelInfo", "Name = ? AND PackName = ?", {level, pack})
-                            .value_or(0)
+    const bool played
+        = PlayerDatabase::readInt("TimesPlayed", "LevelInfo", "Name = ? AND PackName = ?", {level, pack}).value_or(0)
         != 0;
     Orvel::PropertyList ask;
     ask.setValueForKey("bogwickTime", Orvel::Property(expiration));
@@ -289,7 +288,8 @@ void Screen_MainMenu_v2::_rebuildTextLabelForStoryLine(int storyline)
     const MainMenuRules::Countdown countdown
         = MainMenuRules::levelChangeCountdown(mTimeUntilLevelChange, played, storyline);
     const std::string format = Orvel::TextManager::getString(countdown.key);
-    const std::string text = countdown.plainText ? format : MainMenuRules::formatWithOneInteger(format, countdown.count);
+    const std::string text
+        = countdown.plainText ? format : MainMenuRules::formatWithOneInteger(format, countdown.count);
     auto* label = dynamic_cast<Orvel::Widget_Label*>(mWidgetMgr->getWidget(W_LevelOfTheWeekText));
     if (label == nullptr)
         return;
@@ -313,8 +313,8 @@ void Screen_MainMenu_v2::_checkLevelPackProps()
     {
         if (pack == "LP_BONUS")
             continue;
-        const int levels = Orvel::DatabaseManager::numResults(PlayerDatabase::Key, "Stars", "LevelInfo",
-                                                              "PackName = ?", {pack});
+        const int levels
+            = Orvel::DatabaseManager::numResults(PlayerDatabase::Key, "Stars", "LevelInfo", "PackName = ?", {pack});
         const int stars
             = Orvel::DatabaseManager::sumColAsInt(PlayerDatabase::Key, "Stars", "LevelInfo", "PackName = ?", {pack});
         if (levels > 0 && stars < 3 * levels)

@@ -119,18 +119,12 @@ TEST(MainMenuRules, CountdownTextsOverATableOfIntervals)
         int count;
     };
     const Case cases[] = {
-        {43200, true, 1000, "NEW_LEVEL_IN_DAY", 1},
-        {86401, true, 1000, "NEW_LEVEL_IN_DAYS", 2},
-        {43199, true, 1000, "NEW_LEVEL_IN_HOURS", 12},
-        {3600, true, 1000, "NEW_LEVEL_IN_HOUR", 1},
-        {-50, true, 1000, "NEW_LEVEL_IN_HOURS", 0},
-        {3600, false, 1000, "HOUR_LEFT_TO_PLAY", 1},
-        {7200, false, 1000, "HOURS_LEFT_TO_PLAY", 2},
-        {43200, false, 1000, "DAY_LEFT_TO_PLAY", 1},
-        {431999, false, 1000, "DAYS_LEFT_TO_PLAY", 5},
-        {432000, false, 1000, "NEW_LEVEL", 5},
-        {432000, false, 0, "NEW_FEATURED_LEVEL", 5},
-        {9999999, true, 1000, "NEW_LEVEL_IN_DAYS", 7},
+        {43200, true, 1000, "NEW_LEVEL_IN_DAY", 1},    {86401, true, 1000, "NEW_LEVEL_IN_DAYS", 2},
+        {43199, true, 1000, "NEW_LEVEL_IN_HOURS", 12}, {3600, true, 1000, "NEW_LEVEL_IN_HOUR", 1},
+        {-50, true, 1000, "NEW_LEVEL_IN_HOURS", 0},    {3600, false, 1000, "HOUR_LEFT_TO_PLAY", 1},
+        {7200, false, 1000, "HOURS_LEFT_TO_PLAY", 2},  {43200, false, 1000, "DAY_LEFT_TO_PLAY", 1},
+        {431999, false, 1000, "DAYS_LEFT_TO_PLAY", 5}, {432000, false, 1000, "NEW_LEVEL", 5},
+        {432000, false, 0, "NEW_FEATURED_LEVEL", 5},   {9999999, true, 1000, "NEW_LEVEL_IN_DAYS", 7},
     };
     for (const Case& c : cases)
     {

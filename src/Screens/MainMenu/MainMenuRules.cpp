@@ -56,7 +56,8 @@ std::optional<std::vector<int>> readDate(const std::string& text)
         const size_t slash = text.find('/', start);
         if ((slash == std::string::npos) != (i == 2))
             return std::nullopt;
-        const auto number = readNumber(text.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+        const auto number
+            = readNumber(text.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
         if (!number)
             return std::nullopt;
         parts.push_back(*number);
@@ -118,7 +119,8 @@ VisitDecision decideDailyVisit(int count, const std::string& stored, const std::
     if (!storedDay || !today)
     {
         // Not of the form date ":" day: only outside hands write that; the streak starts again.
-        Orvel::Logger::printf(kTag, Orvel::Logger::LS_WARN, "Daily visit text [%s] is not a date and a day\n", stored.c_str());
+        Orvel::Logger::printf(kTag, Orvel::Logger::LS_WARN, "Daily visit text [%s] is not a date and a day\n",
+                              stored.c_str());
         decision.step = VisitStep::SetUp;
         return decision;
     }
@@ -133,8 +135,8 @@ VisitDecision decideDailyVisit(int count, const std::string& stored, const std::
     {
         const auto last = readDate(stored.substr(0, colon));
         const auto now = readDate(date);
-        const bool newYearsDay = last && now && (*last)[0] == 12 && (*last)[1] == 31 && (*now)[0] == 1
-            && (*now)[1] == 1 && ((*last)[2] + 1) % 100 == (*now)[2];
+        const bool newYearsDay = last && now && (*last)[0] == 12 && (*last)[1] == 31 && (*now)[0] == 1 && (*now)[1] == 1
+            && ((*last)[2] + 1) % 100 == (*now)[2];
         decision.step = newYearsDay ? VisitStep::Update : VisitStep::SetUp;
     }
     return decision;
@@ -219,8 +221,8 @@ std::string formatWithOneInteger(const std::string& format, int n)
         }
     }
     if (strange)
-        Orvel::Logger::printf(kTag, Orvel::Logger::LS_WARN, "Countdown text [%s] holds more than its one number; kept as text\n",
-                       format.c_str());
+        Orvel::Logger::printf(kTag, Orvel::Logger::LS_WARN,
+                              "Countdown text [%s] holds more than its one number; kept as text\n", format.c_str());
     return text;
 }
 
