@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 
 #include <GLES/gl.h>
 
+#include "Animation/SkeletonActorManager.h"
 #include "ContentMount.h"
 #include "Data/GameSettings.h"
 #include "Data/PlayerDatabaseFixture.h"
@@ -41,10 +43,25 @@ constexpr float kHeight = 480.0f;
 class MainMenuScreenTest : public PlayerDatabaseFixture
 {
 protected:
+    // One context for the suite: the characters' sprites keep the textures they were built with.
+    static void SetUpTestSuite()
+    {
+        sGL = std::make_unique<TestSupport::GLTestContext>(static_cast<int>(kWidth), static_cast<int>(kHeight));
+        Orvel::SkeletonActorManager::getInstancePtr()->clearChannel("mainmenu");
+        Orvel::GraphicsGL::resetState();
+        Orvel::TextureManager::getManager()->resetForNewContext();
+    }
+    static void TearDownTestSuite()
+    {
+        Orvel::SkeletonActorManager::getInstancePtr()->clearChannel("mainmenu");
+        Orvel::TextureManager::getManager()->resetForNewContext();
+        sGL.reset();
+    }
+
     void SetUp() override
     {
         PlayerDatabaseFixture::SetUp();
-        ASSERT_TRUE(mGL.isValid()) << mGL.error();
+        ASSERT_TRUE(sGL->isValid()) << sGL->error();
         ASSERT_TRUE(std::filesystem::exists(kContent + "/Dadez/Data/SN_MainMenu_v2.xml")) << "build dadez_content";
         static const bool mounted = Dadez::mountContentTree(kContent);
         ASSERT_TRUE(mounted);
@@ -54,9 +71,6 @@ protected:
             return true;
         }();
         (void)texts;
-        // Textures of earlier tests belong to their own contexts.
-        Orvel::GraphicsGL::resetState();
-        Orvel::TextureManager::getManager()->resetForNewContext();
         Orvel::TextureManager::getManager()->loadTextureAtlas("/Dadez/Textures/ui_atlas.imagelist",
                                                               Orvel::SharedPtr<Orvel::Callback>());
         Orvel::ScreenManager::reset();
@@ -76,7 +90,6 @@ protected:
         Orvel::ScreenManager::update(0.0f);
         Orvel::ScreenManager::reset();
         Dadez::MainMenuRules::setClock(nullptr);
-        Orvel::TextureManager::getManager()->resetForNewContext();
         PlayerDatabaseFixture::TearDown();
     }
 
@@ -105,9 +118,11 @@ protected:
     static Orvel::Widget* widget(int id) { return menu()->widgets()->getWidget(id); }
     static bool visible(int id) { return widget(id) != nullptr && widget(id)->isVisible(); }
 
-    TestSupport::GLTestContext mGL{static_cast<int>(kWidth), static_cast<int>(kHeight)};
+    static std::unique_ptr<TestSupport::GLTestContext> sGL;
     Dadez::ScreenLoader mFactory;
 };
+
+std::unique_ptr<TestSupport::GLTestContext> MainMenuScreenTest::sGL;
 
 TEST_F(MainMenuScreenTest, TheHubRowsBuildFourPagesSevenTenthsOfAScreenApart)
 {
