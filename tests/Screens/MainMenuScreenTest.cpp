@@ -285,10 +285,16 @@ TEST_F(MainMenuScreenTest, TheMenuDrawsSkyPagesCharacterAndLogo)
     EXPECT_GT(sky.b, sky.r) << ::testing::PrintToString(sky);
     const Dadez::Rgba8 dirt = frame.pixel(160, 440);
     EXPECT_GT(dirt.r, dirt.b) << ::testing::PrintToString(dirt);
-    // The character stands over the page: its orange body differs from the ground behind it.
-    const int orange = frame.countPixels(Dadez::Rgba8{255, 140, 97, 255}, 12);
-    EXPECT_GT(orange, 200) << "the main character's body";
-    (void)screen;
+    // The character stands over the page: without it, the middle of the page looks different.
+    widget(1101)->setVisible(false);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    screen->draw(1);
+    const TestSupport::FrameCapture bare = TestSupport::FrameCapture::read();
+    int changed = 0;
+    for (int y = 120; y < 340; ++y)
+        for (int x = 100; x < 220; ++x)
+            changed += TestSupport::colourNear(frame.pixel(x, y), bare.pixel(x, y), 8) ? 0 : 1;
+    EXPECT_GT(changed, 3000) << "the main character over the page";
 }
 
 } // namespace
