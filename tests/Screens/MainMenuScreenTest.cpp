@@ -2,6 +2,7 @@
 // of the seed database, run headless frame by frame, touched, and drawn with its pixels read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -176,6 +177,30 @@ TEST_F(MainMenuScreenTest, TheNextArrowTurnsOnePageAndTheCameraFollows)
     EXPECT_NEAR(screen->camera()->getPosition().x, 1.05f * kWidth, 1.0f);
     EXPECT_TRUE(visible(30));
     EXPECT_EQ(intValue("SELECT EventValue FROM PlayerData WHERE EventName = 'Player_Seen_Wompel'"), 1);
+}
+
+TEST_F(MainMenuScreenTest, TheFirstLoadSlidesFromTheLogoToTheFirstPage)
+{
+    earnStars();
+    Screen_MainMenu_v2* screen = open(true);
+    ASSERT_TRUE(screen->widgetsLoaded());
+    EXPECT_TRUE(visible(4000)) << "the cover hides the pages while the slide waits";
+    EXPECT_FALSE(visible(30));
+    EXPECT_EQ(screen->state(), Screen_MainMenu_v2::MENU_STATE_FIRST_LOAD_SLIDE);
+    FlowTest::MessageRecorder recorder;
+    float furthest = -kWidth;
+    for (int i = 0; i < 60 && screen->state() != Screen_MainMenu_v2::MENU_STATE_PAGES; ++i)
+    {
+        frames(1, 1.0f / 30.0f);
+        furthest = std::max(furthest, screen->camera()->getPosition().x);
+    }
+    EXPECT_EQ(screen->state(), Screen_MainMenu_v2::MENU_STATE_PAGES);
+    EXPECT_NEAR(furthest, 0.35f * kWidth + 200.0f, 8.0f) << "past the page by 200 and back";
+    EXPECT_FALSE(visible(4000));
+    EXPECT_NE(recorder.find(Dadez::MID_RequestConnectionStatus), nullptr);
+    frames(30);
+    EXPECT_NEAR(screen->camera()->getPosition().x, 0.35f * kWidth, 1.0f);
+    EXPECT_EQ(screen->currentPage(), 0);
 }
 
 TEST_F(MainMenuScreenTest, DailyVisitsCountAcrossDaysAndTheThirdReportsOnce)
