@@ -8,6 +8,7 @@
 #include "Screens/Screen_Game_Sandbox.h"
 #include "Screens/Screen_Hints.h"
 #include "Screens/Screen_LoadingOverlay.h"
+#include "Screens/Screen_MainMenu_v2.h"
 #include "Screens/Screen_MenuOverlay.h"
 #include "Screens/Screen_ResultsPortal.h"
 #include "Screens/Screen_VisualHints.h"
@@ -73,6 +74,9 @@ const std::map<unsigned int, ScreenLoader::ScreenMaker>& ScreenLoader::builtScre
         {SCREEN_SETTINGS_RESET, &makeScreen<Screen_SettingsReset>},
         {SCREEN_LANGUAGES, &makeScreen<Screen_Languages>},
         {SCREEN_CREDITS, &makeScreen<Screen_Credits>},
+
+        // The paged main menu.
+        {SCREEN_MAIN_MENU_V2, &makeScreen<Screen_MainMenu_v2>},
     };
     return table;
 }

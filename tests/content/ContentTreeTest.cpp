@@ -254,7 +254,8 @@ TEST_F(ContentTree, EveryXmlFileParsesWithItsExpectedRoot)
                                                                     {"Data/SN_", "Widgets"},
                                                                     {"Data/Notifications/", "Widgets"},
                                                                     {"Curves/", "Curve"},
-                                                                    {"Sprites/", "Sprite"}};
+                                                                    {"Sprites/", "Sprite"},
+                                                                    {"Animations/", "AnimationList"}};
     int checked = 0;
     for (const std::string& file : sManifest)
     {

@@ -1,0 +1,325 @@
+// The main menu as the player meets it: built by the factory over the built content tree and a copy
+// of the seed database, run headless frame by frame, touched, and drawn with its pixels read back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+
+#include <GLES/gl.h>
+
+#include "Animation/SkeletonActorManager.h"
+#include "ContentMount.h"
+#include "Data/GameSettings.h"
+#include "Data/PlayerDatabaseFixture.h"
+#include "Flow/MessageID.h"
+#include "Flow/ScreenLoader.h"
+#include "Flow/ScreenTypes.h"
+#include "Flow/FlowTestSupport.h"
+#include "Graphics/Camera.h"
+#include "Graphics/GraphicsGL.h"
+#include "Graphics/Textures/TextureManager.h"
+#include "Math/ScreenCoord.h"
+#include "ScreenManagement/ScreenManager.h"
+#include "Screens/MainMenu/MainMenuRules.h"
+#include "Screens/Screen_MainMenu_v2.h"
+#include "Text/TextManager.h"
+#include "Widgets/WidgetManager.h"
+#include "Widgets/Widget_Animation.h"
+#include "Widgets/Widget_ScrollableCamera.h"
+#include "support/FrameCapture.h"
+#include "support/GLTestContext.h"
+
+namespace
+{
+
+using Dadez::Screen_MainMenu_v2;
+
+const std::string kContent = std::string(DADEZ_BUILD_DIR) + "/Content";
+constexpr float kWidth = 320.0f;
+constexpr float kHeight = 480.0f;
+
+class MainMenuScreenTest : public PlayerDatabaseFixture
+{
+protected:
+    // One context for the suite: the characters' sprites keep the textures they were built with.
+    static void SetUpTestSuite()
+    {
+        sGL = std::make_unique<TestSupport::GLTestContext>(static_cast<int>(kWidth), static_cast<int>(kHeight));
+        Orvel::SkeletonActorManager::getInstancePtr()->clearChannel("mainmenu");
+        Orvel::GraphicsGL::resetState();
+        Orvel::TextureManager::getManager()->resetForNewContext();
+    }
+    static void TearDownTestSuite()
+    {
+        Orvel::SkeletonActorManager::getInstancePtr()->clearChannel("mainmenu");
+        Orvel::TextureManager::getManager()->resetForNewContext();
+        sGL.reset();
+    }
+
+    void SetUp() override
+    {
+        PlayerDatabaseFixture::SetUp();
+        ASSERT_TRUE(sGL->isValid()) << sGL->error();
+        ASSERT_TRUE(std::filesystem::exists(kContent + "/Dadez/Data/SN_MainMenu_v2.xml")) << "build dadez_content";
+        static const bool mounted = Dadez::mountContentTree(kContent);
+        ASSERT_TRUE(mounted);
+        static const bool texts = []
+        {
+            Orvel::TextManager::loadScriptFromTSV("/Dadez/Script/Qelm.txt", {Orvel::ENGLISH_NTSC});
+            return true;
+        }();
+        (void)texts;
+        Orvel::TextureManager::getManager()->loadTextureAtlas("/Dadez/Textures/ui_atlas.imagelist",
+                                                              Orvel::SharedPtr<Orvel::Callback>());
+        Orvel::ScreenManager::reset();
+        Orvel::ScreenManager::mLayerCount = 2;
+        Orvel::ScreenCoord::sScreenSize = Orvel::Vector2(kWidth, kHeight);
+        mFactory.registerWithScreenManager();
+        Dadez::GameSettings::currentScreenIndex = 0;
+        Dadez::GameSettings::localeIsUSA = false;
+        Dadez::GameSettings::musicOn = false;
+        std::srand(1);
+    }
+
+    void TearDown() override
+    {
+        Orvel::ScreenManager::popAllScreens();
+        Orvel::ScreenManager::commitScreenChanges();
+        Orvel::ScreenManager::update(0.0f);
+        Orvel::ScreenManager::reset();
+        Dadez::MainMenuRules::setClock(nullptr);
+        PlayerDatabaseFixture::TearDown();
+    }
+
+    // Gives every level of the first pack three stars: the player is past the first play.
+    static void earnStars() { exec("UPDATE LevelInfo SET Stars = 3 WHERE PackName = 'LP_TUTORIAL'"); }
+
+    static Screen_MainMenu_v2* open(bool firstLoad = false)
+    {
+        Orvel::PropertyList properties;
+        if (firstLoad)
+            properties.setValueForKey("FirstLoad", Orvel::Property(1));
+        Orvel::ScreenManager::pushScreen(Dadez::SCREEN_MAIN_MENU_V2, properties);
+        Orvel::ScreenManager::commitScreenChanges();
+        frames(1);
+        return menu();
+    }
+    static Screen_MainMenu_v2* menu()
+    {
+        return dynamic_cast<Screen_MainMenu_v2*>(Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_MAIN_MENU_V2));
+    }
+    static void frames(int count, float dt = 1.0f / 60.0f)
+    {
+        for (int i = 0; i < count; ++i)
+            Orvel::ScreenManager::update(dt);
+    }
+    static Orvel::Widget* widget(int id) { return menu()->widgets()->getWidget(id); }
+    static bool visible(int id) { return widget(id) != nullptr && widget(id)->isVisible(); }
+
+    static std::unique_ptr<TestSupport::GLTestContext> sGL;
+    Dadez::ScreenLoader mFactory;
+};
+
+std::unique_ptr<TestSupport::GLTestContext> MainMenuScreenTest::sGL;
+
+TEST_F(MainMenuScreenTest, TheHubRowsBuildFourPagesSevenTenthsOfAScreenApart)
+{
+    earnStars();
+    Screen_MainMenu_v2* screen = open();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(screen->widgetsLoaded());
+    EXPECT_EQ(screen->pageCount(), 4);
+    const int groups[] = {1902, 1903, 1904, 1905};
+    for (int i = 0; i < 4; ++i)
+    {
+        ASSERT_NE(widget(groups[i]), nullptr) << groups[i];
+        EXPECT_FLOAT_EQ(widget(groups[i])->getLocalPosition2D().x, (0.35f + 0.7f * static_cast<float>(i)) * kWidth);
+    }
+    // Story pages: backgrounds, characters, tap areas, play buttons; shorts and cross-promotion art.
+    for (int id : {752, 753, 1101, 1102, 1152, 1153, 302, 303, 4350, 4355, 4358, 4352, 4351, 4356, 4357, 4353, 4354})
+        EXPECT_NE(widget(id), nullptr) << id;
+    for (int id : {751, 1016, 4300, 4302, 4301, 4303})
+        EXPECT_FALSE(visible(id)) << "template " << id << " stays hidden";
+    auto* character = dynamic_cast<Orvel::Widget_Animation*>(widget(1101));
+    ASSERT_NE(character, nullptr);
+    EXPECT_TRUE(character->isActorReady()) << "the main character's skeleton and animation groups load";
+    auto* second = dynamic_cast<Orvel::Widget_Animation*>(widget(1102));
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->isActorReady());
+}
+
+TEST_F(MainMenuScreenTest, AFirstPlayStartsOnTheFirstPageWithoutArrowsOrSwiping)
+{
+    Screen_MainMenu_v2* screen = open();
+    ASSERT_TRUE(screen->widgetsLoaded());
+    frames(30);
+    EXPECT_EQ(screen->currentPage(), 0);
+    EXPECT_FALSE(visible(30));
+    EXPECT_FALSE(visible(31));
+    EXPECT_FALSE(screen->scroller()->isEnabled());
+    EXPECT_EQ(widget(Orvel::Widget_ScrollableCamera::kDotIdBase), nullptr) << "no pagination dots";
+}
+
+TEST_F(MainMenuScreenTest, TheNextArrowTurnsOnePageAndTheCameraFollows)
+{
+    earnStars();
+    Screen_MainMenu_v2* screen = open();
+    frames(2);
+    EXPECT_TRUE(visible(31));
+    EXPECT_FALSE(visible(30)) << "no previous page on the first one";
+    screen->handleEvent(31, Orvel::Widget::WidgetActionRet(), widget(31));
+    EXPECT_EQ(screen->snappedPage(), 0);
+    frames(30);
+    EXPECT_EQ(screen->currentPage(), 1);
+    EXPECT_NEAR(screen->camera()->getPosition().x, 1.05f * kWidth, 1.0f);
+    EXPECT_TRUE(visible(30));
+    EXPECT_EQ(intValue("SELECT EventValue FROM PlayerData WHERE EventName = 'Player_Seen_Wompel'"), 1);
+}
+
+TEST_F(MainMenuScreenTest, TheFirstLoadSlidesFromTheLogoToTheFirstPage)
+{
+    earnStars();
+    Screen_MainMenu_v2* screen = open(true);
+    ASSERT_TRUE(screen->widgetsLoaded());
+    EXPECT_TRUE(visible(4000)) << "the cover hides the pages while the slide waits";
+    EXPECT_FALSE(visible(30));
+    EXPECT_EQ(screen->state(), Screen_MainMenu_v2::MENU_STATE_FIRST_LOAD_SLIDE);
+    FlowTest::MessageRecorder recorder;
+    float furthest = -kWidth;
+    for (int i = 0; i < 60 && screen->state() != Screen_MainMenu_v2::MENU_STATE_PAGES; ++i)
+    {
+        frames(1, 1.0f / 30.0f);
+        furthest = std::max(furthest, screen->camera()->getPosition().x);
+    }
+    EXPECT_EQ(screen->state(), Screen_MainMenu_v2::MENU_STATE_PAGES);
+    EXPECT_NEAR(furthest, 0.35f * kWidth + 200.0f, 8.0f) << "past the page by 200 and back";
+    EXPECT_FALSE(visible(4000));
+    EXPECT_NE(recorder.find(Dadez::MID_RequestConnectionStatus), nullptr);
+    frames(30);
+    EXPECT_NEAR(screen->camera()->getPosition().x, 0.35f * kWidth, 1.0f);
+    EXPECT_EQ(screen->currentPage(), 0);
+}
+
+TEST_F(MainMenuScreenTest, DailyVisitsCountAcrossDaysAndTheThirdReportsOnce)
+{
+    std::tm day{};
+    day.tm_year = 2014 - 1900;
+    day.tm_mon = 3;
+    day.tm_mday = 10; // day 100 of 2014
+    day.tm_hour = 12;
+    day.tm_isdst = -1;
+    const std::time_t today = std::mktime(&day);
+    Dadez::MainMenuRules::setClock([today] { return today; });
+    exec("UPDATE PlayerData SET EventValue = 2, EventStringValue = '04/09/14:099' WHERE EventName = 'DailyDose'");
+    open();
+    EXPECT_EQ(intValue("SELECT EventValue FROM PlayerData WHERE EventName = 'DailyDose'"), 3);
+    EXPECT_EQ(value("SELECT EventStringValue FROM PlayerData WHERE EventName = 'DailyDose'"), "04/10/14:100");
+
+    // A second build the same day: a streak of three or more counts every build.
+    Orvel::ScreenManager::popAllScreens();
+    open();
+    EXPECT_EQ(intValue("SELECT EventValue FROM PlayerData WHERE EventName = 'DailyDose'"), 4);
+
+    // Three days later a short streak starts again.
+    exec("UPDATE PlayerData SET EventValue = 1 WHERE EventName = 'DailyDose'");
+    Dadez::MainMenuRules::setClock([today] { return today + 3 * 86400; });
+    Orvel::ScreenManager::popAllScreens();
+    open();
+    EXPECT_EQ(intValue("SELECT EventValue FROM PlayerData WHERE EventName = 'DailyDose'"), 1);
+    EXPECT_EQ(value("SELECT EventStringValue FROM PlayerData WHERE EventName = 'DailyDose'"), "04/13/14:103");
+}
+
+TEST_F(MainMenuScreenTest, PackPropsShowForPacksFinishedWithEveryStar)
+{
+    exec("INSERT INTO LevelPackInfo (ID, Storyline, PackName, Hidden) VALUES (20, 1000, 'LP_LEMONS', 0),"
+         " (21, 1000, 'LP_FLAMES', 0), (22, 1000, 'LP_GOAT', 1), (23, 1000, 'LP_GROWING', 0)");
+    exec("INSERT INTO LevelInfo (ID, Name, Filename, PackName, Stars) VALUES"
+         " (201, 'a', '/a', 'LP_LEMONS', 3), (202, 'b', '/b', 'LP_LEMONS', 3), (203, 'c', '/c', 'LP_LEMONS', 3),"
+         " (211, 'd', '/d', 'LP_FLAMES', 3), (212, 'e', '/e', 'LP_FLAMES', 3), (213, 'f', '/f', 'LP_FLAMES', 2),"
+         " (221, 'g', '/g', 'LP_GOAT', 3)");
+    open();
+    EXPECT_TRUE(visible(4401)) << "every level of the pack has three stars";
+    EXPECT_FALSE(visible(4411)) << "3, 3 and 2 stars";
+    EXPECT_FALSE(visible(4403)) << "a hidden pack shows nothing";
+    EXPECT_TRUE(visible(4405)) << "a pack without level rows counts as finished";
+}
+
+TEST_F(MainMenuScreenTest, AConnectedReplyPromptsForARatingAtItsCount)
+{
+    earnStars();
+    exec("UPDATE PlayerData SET EventValue = 1 WHERE EventName = 'RateMePromptEligible'");
+    exec("UPDATE PlayerData SET EventValue = 20 WHERE EventName = 'RateMePromptNumToPrompt'");
+    exec("UPDATE LevelInfo SET TimesFinished = 0");
+    exec("UPDATE LevelInfo SET TimesFinished = 19 WHERE ID = 1");
+    Screen_MainMenu_v2* screen = open();
+    Orvel::Message reply(Orvel::kMessageCategoryGame, Dadez::MID_NotifyConnectionStatus);
+    reply.setValueForKey("IsConnected", 1);
+    EXPECT_FALSE(screen->messageRx(reply));
+    EXPECT_EQ(intValue("SELECT EventValue FROM PlayerData WHERE EventName = 'RateMePromptNumToPrompt'"), 20);
+
+    exec("UPDATE LevelInfo SET TimesFinished = 25 WHERE ID = 1");
+    screen->messageRx(reply);
+    EXPECT_EQ(intValue("SELECT EventValue FROM PlayerData WHERE EventName = 'RateMePromptNumToPrompt'"), 35);
+    frames(1);
+    EXPECT_NE(Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_DIALOGUE), nullptr);
+
+    Orvel::Message declined(Orvel::kMessageCategoryGame, Dadez::MID_NotifyDialogueDeclined);
+    declined.setValueForKey("ID", 4);
+    EXPECT_TRUE(screen->messageRx(declined));
+    EXPECT_EQ(intValue("SELECT EventValue FROM PlayerData WHERE EventName = 'RateMePromptEligible'"), 0);
+}
+
+TEST_F(MainMenuScreenTest, APendingButtonWaitsForAConnectedReply)
+{
+    earnStars();
+    Screen_MainMenu_v2* screen = open();
+    FlowTest::MessageRecorder recorder;
+    screen->handleEvent(5, Orvel::Widget::WidgetActionRet(), widget(5));
+    EXPECT_EQ(screen->pendingButton(), 5);
+    Orvel::Message offline(Orvel::kMessageCategoryGame, Dadez::MID_NotifyConnectionStatus);
+    offline.setValueForKey("IsConnected", 0);
+    screen->messageRx(offline);
+    EXPECT_EQ(screen->pendingButton(), 5) << "kept for the next reply";
+    Orvel::Message online(Orvel::kMessageCategoryGame, Dadez::MID_NotifyConnectionStatus);
+    online.setValueForKey("IsConnected", 1);
+    screen->messageRx(online);
+    EXPECT_EQ(screen->pendingButton(), -1);
+    const Orvel::Message* open = recorder.find(Dadez::MID_RequestOpenURL);
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->getValueForKey("URLName")->asInt(), 1);
+}
+
+TEST_F(MainMenuScreenTest, TheMenuDrawsSkyPagesCharacterAndLogo)
+{
+    earnStars();
+    Screen_MainMenu_v2* screen = open();
+    frames(20);
+    glViewport(0, 0, static_cast<GLsizei>(kWidth), static_cast<GLsizei>(kHeight));
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    screen->draw(1);
+    const TestSupport::FrameCapture frame = TestSupport::FrameCapture::read();
+    frame.saveForInspection("main_menu");
+    ASSERT_EQ(frame.width(), static_cast<int>(kWidth));
+    // The page's sky band at the top, its dirt low down: nothing of the clear colour shows.
+    EXPECT_EQ(frame.countPixels(Dadez::Rgba8{0, 0, 0, 255}, 8), 0);
+    const Dadez::Rgba8 sky = frame.pixel(160, 60);
+    EXPECT_GT(sky.b, sky.r) << ::testing::PrintToString(sky);
+    const Dadez::Rgba8 dirt = frame.pixel(160, 440);
+    EXPECT_GT(dirt.r, dirt.b) << ::testing::PrintToString(dirt);
+    // The character stands over the page: without it, the middle of the page looks different.
+    widget(1101)->setVisible(false);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    screen->draw(1);
+    const TestSupport::FrameCapture bare = TestSupport::FrameCapture::read();
+    int changed = 0;
+    for (int y = 120; y < 340; ++y)
+        for (int x = 100; x < 220; ++x)
+            changed += TestSupport::colourNear(frame.pixel(x, y), bare.pixel(x, y), 8) ? 0 : 1;
+    EXPECT_GT(changed, 3000) << "the main character over the page";
+}
+
+} // namespace
