@@ -9,6 +9,15 @@
 #include "Screens/Screen_MenuOverlay.h"
 #include "Screens/Screen_ResultsPortal.h"
 #include "Utilities/Logger.h"
+// Packs, levels, collections and downloads.
+#include "Screens/Screen_Achievements.h"
+#include "Screens/Screen_Collection.h"
+#include "Screens/Screen_FullScreenAlert.h"
+#include "Screens/Screen_LevelSelect_Sandbox.h"
+#include "Screens/Screen_ScrollGroup.h"
+#include "Screens/Screen_VexlerDownload.h"
+#include "Screens/Screen_WorldSelect_v2.h"
+#include "Screens/WaitingOverlays.h"
 
 namespace Dadez
 {
@@ -35,6 +44,16 @@ const std::map<unsigned int, ScreenLoader::ScreenMaker>& ScreenLoader::builtScre
         {SCREEN_GAME_STORY, &makeScreen<Screen_Game_DadezStory>},
         {SCREEN_GAME_SANDBOX, &makeScreen<Screen_Game_Sandbox>},
         {SCREEN_MENU_OVERLAY, &makeScreen<Screen_MenuOverlay>},
+        // Packs, levels, collections and downloads.
+        {SCREEN_WORLD_SELECT_V2, &makeScreen<Screen_WorldSelect_v2>},
+        {SCREEN_LEVEL_SELECT_SANDBOX, &makeScreen<Screen_LevelSelect_Sandbox>},
+        {SCREEN_SCROLL_GROUP, []() -> Orvel::GameScreen* { return new Screen_ScrollGroup(SCREEN_SCROLL_GROUP); }},
+        {SCREEN_FULL_SCREEN_ALERT, &makeScreen<Screen_FullScreenAlert>},
+        {SCREEN_COLLECTION, &makeScreen<Screen_Collection>},
+        {SCREEN_ACHIEVEMENTS, &makeScreen<Screen_Achievements>},
+        {SCREEN_IAP_PROCESSING, &makeScreen<Screen_IAPProcessing>},
+        {SCREEN_LOTW_PROCESSING, &makeScreen<Screen_LOTWProcessing>},
+        {SCREEN_VEXLER_DOWNLOAD, &makeScreen<Screen_VexlerDownload>},
     };
     return table;
 }
