@@ -11,6 +11,7 @@
 #include "Utilities/Logger.h"
 // Packs, levels, collections and downloads.
 #include "Screens/Screen_Achievements.h"
+#include "Screens/Screen_Challenges.h"
 #include "Screens/Screen_Collection.h"
 #include "Screens/Screen_FullScreenAlert.h"
 #include "Screens/Screen_LevelSelect_Sandbox.h"
@@ -54,6 +55,7 @@ const std::map<unsigned int, ScreenLoader::ScreenMaker>& ScreenLoader::builtScre
         {SCREEN_IAP_PROCESSING, &makeScreen<Screen_IAPProcessing>},
         {SCREEN_LOTW_PROCESSING, &makeScreen<Screen_LOTWProcessing>},
         {SCREEN_VEXLER_DOWNLOAD, &makeScreen<Screen_VexlerDownload>},
+        {SCREEN_CHALLENGES, &makeScreen<Screen_Challenges>},
     };
     return table;
 }

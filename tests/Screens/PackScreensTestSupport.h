@@ -24,6 +24,7 @@
 #include "ScreenManagement/ScreenManager.h"
 #include "Screens/PackScreensSupport.h"
 #include "Text/TextManager.h"
+#include "Utilities/PlatformManager.h"
 #include "support/GLTestContext.h"
 
 namespace PackTest
@@ -117,6 +118,8 @@ protected:
         Dadez::GameSettings::playFlow = &mFlow;
         Dadez::GameSettings::musicOn = false;
         Dadez::GameSettings::currentLevelPackViewIndex = 0;
+        mDeviceType = Orvel::PlatformManager::getInstancePtr()->mDeviceType;
+        Orvel::PlatformManager::getInstancePtr()->mDeviceType = Orvel::PlatformManager::DT_PHONE;
         mDictionary = Orvel::TextManager::mDictionary;
         Orvel::TextManager::loadScriptFromTSV("/Dadez/Script/Qelm.txt", {Orvel::ENGLISH_NTSC});
         Orvel::TextManager::mCurrentLanguage = Orvel::ENGLISH_NTSC;
@@ -131,6 +134,7 @@ protected:
         Dadez::PackScreens::resetClock();
         Orvel::ScreenCoord::sScreenSize = Orvel::Vector2(320.0f, 480.0f);
         Orvel::TextManager::mDictionary = mDictionary;
+        Orvel::PlatformManager::getInstancePtr()->mDeviceType = mDeviceType;
         PlayerDatabaseFixture::TearDown();
     }
 
@@ -174,6 +178,7 @@ protected:
                              Dadez::SCREEN_RESULTS_PORTAL, Dadez::SCREEN_VIDEO}};
     RecordingFlow mFlow;
     std::map<Orvel::Language, std::map<std::string, std::string>> mDictionary;
+    int32_t mDeviceType = Orvel::PlatformManager::DT_PHONE;
 };
 
 } // namespace PackTest
