@@ -79,6 +79,13 @@ std::string contentLayoutPath(const std::string& fromDatabase, const std::string
 template <class Kind>
 Kind* widgetAs(Orvel::WidgetManager* manager, int id);
 
+constexpr float kPi = 3.14159265358979f;
+// Limited to 0..1; anything not above 0 (NaN included) gives 0.
+inline float clamp01(float v)
+{
+    return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+}
+
 // Byte counts of a download: 64-bit, and a share of zero bytes is 0 rather than a division by zero.
 float byteShare(int64_t received, int64_t expected);
 

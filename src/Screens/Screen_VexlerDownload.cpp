@@ -34,12 +34,8 @@ using Orvel::Vector2;
 namespace
 {
 
-constexpr float kPi = 3.14159265358979f;
-
-float clamp01(float v)
-{
-    return v > 0.0f ? std::min(v, 1.0f) : 0.0f;
-}
+using PackScreens::clamp01;
+using PackScreens::kPi;
 
 Orvel::Color faded(const Orvel::Color& c, float f)
 {

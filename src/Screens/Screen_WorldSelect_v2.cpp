@@ -44,7 +44,7 @@ namespace
 {
 
 constexpr int kPlayerDatabase = DadezConstants::PLAYER_DATABASE_KEY;
-constexpr float kPi = 3.14159265358979f;
+using PackScreens::kPi;
 
 Vector2 screenSize()
 {

@@ -20,7 +20,7 @@ namespace Dadez
 namespace
 {
 
-constexpr float kPi = 3.14159265358979f;
+using PackScreens::kPi;
 
 bool loaded(void* result)
 {
