@@ -69,6 +69,13 @@ void Notification::_finishedLoadingWidgets(void* result)
     const std::vector<Orvel::Widget*> all = mWidgets.getWidgetsInWalkOrder();
     if (status == Orvel::WidgetHelper::LOAD_APPLIED && all.size() == 1)
         mLabel = dynamic_cast<Orvel::Widget_Label*>(all.front());
+    else if (status == Orvel::WidgetHelper::LOAD_APPLIED && mWidgets.getWidget(1) != nullptr)
+    {
+        // A layout of several widgets (the download banners): widget 1 is the text label and
+        // widget 10, when present, the one the scale curves act on.
+        mLabel = dynamic_cast<Orvel::Widget_Label*>(mWidgets.getWidget(1));
+        mScaleTarget = mWidgets.getWidget(10);
+    }
     else
         Logger::printf(kTag, Logger::LS_ERROR, "notification layout %s: %s; it shows nothing\n", mLayoutPath.c_str(),
                        status == Orvel::WidgetHelper::LOAD_APPLIED ? "not exactly one widget" : "not loaded");

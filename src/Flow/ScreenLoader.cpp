@@ -30,6 +30,17 @@
 #include "Screens/Screen_Video.h"
 #include "Screens/Screen_ZuzozEver.h"
 
+// Packs, levels, collections and downloads.
+#include "Screens/Screen_Achievements.h"
+#include "Screens/Screen_Challenges.h"
+#include "Screens/Screen_Collection.h"
+#include "Screens/Screen_FullScreenAlert.h"
+#include "Screens/Screen_LevelSelect_Sandbox.h"
+#include "Screens/Screen_ScrollGroup.h"
+#include "Screens/Screen_VexlerDownload.h"
+#include "Screens/Screen_WorldSelect_v2.h"
+#include "Screens/WaitingOverlays.h"
+
 namespace Dadez
 {
 
@@ -77,6 +88,18 @@ const std::map<unsigned int, ScreenLoader::ScreenMaker>& ScreenLoader::builtScre
 
         // The paged main menu.
         {SCREEN_MAIN_MENU_V2, &makeScreen<Screen_MainMenu_v2>},
+
+        // Packs, levels, collections and downloads.
+        {SCREEN_WORLD_SELECT_V2, &makeScreen<Screen_WorldSelect_v2>},
+        {SCREEN_LEVEL_SELECT_SANDBOX, &makeScreen<Screen_LevelSelect_Sandbox>},
+        {SCREEN_SCROLL_GROUP, []() -> Orvel::GameScreen* { return new Screen_ScrollGroup(SCREEN_SCROLL_GROUP); }},
+        {SCREEN_FULL_SCREEN_ALERT, &makeScreen<Screen_FullScreenAlert>},
+        {SCREEN_COLLECTION, &makeScreen<Screen_Collection>},
+        {SCREEN_ACHIEVEMENTS, &makeScreen<Screen_Achievements>},
+        {SCREEN_IAP_PROCESSING, &makeScreen<Screen_IAPProcessing>},
+        {SCREEN_LOTW_PROCESSING, &makeScreen<Screen_LOTWProcessing>},
+        {SCREEN_VEXLER_DOWNLOAD, &makeScreen<Screen_VexlerDownload>},
+        {SCREEN_CHALLENGES, &makeScreen<Screen_Challenges>},
     };
     return table;
 }

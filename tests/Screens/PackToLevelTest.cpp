@@ -1,0 +1,57 @@
+// A player's way into a level, headless, with every screen built by the game's factory: the pack
+// chooser shows the seed pack, its card opens the pack's playable background with the level list
+// over it, and a tap on the first level starts it in the story play screen.
+#include "Screens/PackScreensTestSupport.h"
+
+#include "Screens/Screen_Game.h"
+#include "Screens/Screen_Game_Sandbox.h"
+#include "Screens/Screen_LevelSelect_Sandbox.h"
+#include "Screens/Screen_WorldSelect_v2.h"
+
+using namespace PackTest;
+
+namespace
+{
+
+class PackToLevel : public PackScreensFixture
+{
+};
+
+TEST_F(PackToLevel, FromThePackChooserThroughTheLevelListIntoALevel)
+{
+    Dadez::ScreenSettings::goChapterSelect_v2(Orvel::PropertyList());
+    settle();
+    auto* chooser = screen<Dadez::Screen_WorldSelect_v2>(Dadez::SCREEN_WORLD_SELECT_V2);
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_TRUE(chooser->widgetsLoaded());
+    ASSERT_EQ(chooser->pageCount(), 1);
+    const int seedPack = 1;
+
+    Orvel::Widget::WidgetActionRet pressed;
+    chooser->handleEvent(seedPack + Dadez::Screen_WorldSelect_v2::kCardOffset, pressed, nullptr);
+    EXPECT_EQ(Dadez::GameSettings::currentLevelPackName, "LP_TUTORIAL");
+    settle();
+    EXPECT_EQ(screen<Dadez::Screen_WorldSelect_v2>(Dadez::SCREEN_WORLD_SELECT_V2), nullptr);
+    ASSERT_NE(dynamic_cast<Dadez::Screen_Game_Sandbox*>(Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_GAME_STORY)),
+              nullptr)
+        << "the pack's playable background";
+    frames(3);
+    auto* list = screen<Dadez::Screen_LevelSelect_Sandbox>(Dadez::SCREEN_LEVEL_SELECT_SANDBOX);
+    ASSERT_NE(list, nullptr) << "the level list over the background";
+    ASSERT_FALSE(list->buttonInfo().empty());
+    EXPECT_TRUE(list->buttonInfo().at(0).unlocked);
+
+    list->handleEvent(Dadez::Screen_LevelSelect_Sandbox::W_FirstLevel, pressed, nullptr);
+    EXPECT_EQ(list->chosenLevel(), "/Dadez/Levels/test");
+    settle();
+    frames(5);
+    auto* game = screen<Dadez::Screen_Game>(Dadez::SCREEN_GAME_STORY);
+    ASSERT_NE(game, nullptr) << "the level plays";
+    for (int frame = 0; frame < 20 && !game->finishedLoading(); ++frame)
+        frames(1);
+    EXPECT_TRUE(game->finishedLoading());
+    EXPECT_EQ(screen<Dadez::Screen_LevelSelect_Sandbox>(Dadez::SCREEN_LEVEL_SELECT_SANDBOX), nullptr);
+    EXPECT_EQ(Dadez::GameSettings::currentLevelName, "test");
+}
+
+} // namespace

@@ -1,0 +1,143 @@
+// The collectibles and achievements shelves: rows built from the database with found and missing
+// collectibles tinted apart, a row whose collectibles are all found unlocking its hidden level with
+// its star look, group titles bound rather than pasted into SQL, taps that jiggle or open the
+// dialogue, and the achievement badges on their boards.
+#include "Screens/PackScreensTestSupport.h"
+
+#include "Flow/MessageID.h"
+#include "Screens/Screen_Achievements.h"
+#include "Screens/Screen_Collection.h"
+#include "Widgets/WidgetManager.h"
+#include "Widgets/Widget_PushButton.h"
+
+using namespace PackTest;
+
+namespace
+{
+
+const Orvel::Color kSilhouette(0.1f, 0.1f, 0.1f, 1.0f);
+
+class Shelves : public PackScreensFixture
+{
+protected:
+    void SetUp() override
+    {
+        PackScreensFixture::SetUp();
+        mStandIns.remove(Dadez::SCREEN_COLLECTION);
+        mStandIns.remove(Dadez::SCREEN_ACHIEVEMENTS);
+    }
+    static Orvel::Widget_PushButton* button(Orvel::GameScreen* s, int id)
+    {
+        return dynamic_cast<Orvel::Widget_PushButton*>(s->mWidgetMgr->getWidget(id));
+    }
+};
+
+TEST_F(Shelves, CollectibleRowsTintTheMissingAndAFullRowUnlocksItsHiddenLevel)
+{
+    exec("INSERT INTO LevelPackInfo (ID, PackName, SubtitleText) VALUES (10, 'LP_A', 'GROUP_A')");
+    exec("INSERT INTO CollectionInfo (ID, GroupTitle, RowID, LevelFile) VALUES (10, 'GROUP_A', 0, "
+         "'/Dadez/Levels/bonus_a'),"
+         " (11, 'GROUP_A', 1, '/Dadez/Levels/bonus_b')");
+    exec("INSERT INTO CollectibleInfo (ID, BaseName, GroupTitle, RowID, Unlocked) VALUES "
+         "(10, 'Shell_A', 'GROUP_A', 0, 1), (11, 'shell_b', 'GROUP_A', 0, 0), (12, 'shell_c', 'GROUP_A', 0, 1), "
+         "(13, 'shell_d', 'GROUP_A', 1, 1)");
+    exec("INSERT INTO LevelInfo (ID, Name, Filename, PackName, Unlocked, Stars, IsBonus) VALUES "
+         "(500, 'bonus_a', '/Dadez/Levels/bonus_a', 'LP_BONUS', 0, 0, 1), "
+         "(501, 'bonus_b', '/Dadez/Levels/bonus_b', 'LP_BONUS', 0, 2, 1)");
+    push(Dadez::SCREEN_COLLECTION);
+    auto* shelf = screen<Dadez::Screen_Collection>(Dadez::SCREEN_COLLECTION);
+    ASSERT_NE(shelf, nullptr);
+    ASSERT_EQ(shelf->groupTitles().size(), 2u) << "the seed group and GROUP_A";
+
+    EXPECT_EQ(button(shelf, 10 + 1999)->mColor, Orvel::Color::White);
+    EXPECT_EQ(button(shelf, 11 + 1999)->mColor, kSilhouette) << "not found yet: a silhouette";
+    EXPECT_EQ(shelf->buttonTable().at(10 + 1999).texture, "shell_a.webp") << "thumbnails are lower case";
+    EXPECT_EQ(shelf->buttonTable().at(10 + 1999).headerKey, "HEADER_Shell_A");
+
+    EXPECT_EQ(intValue("SELECT Unlocked FROM LevelInfo WHERE ID = 500"), 0) << "one collectible still missing";
+    EXPECT_EQ(intValue("SELECT Unlocked FROM LevelInfo WHERE ID = 501"), 1) << "every collectible of the row found";
+    Orvel::Widget_PushButton* locked = button(shelf, 10 + 2999);
+    Orvel::Widget_PushButton* earned = button(shelf, 11 + 2999);
+    ASSERT_NE(locked, nullptr);
+    ASSERT_NE(earned, nullptr);
+    EXPECT_EQ(Dadez::PackScreens::textureFileName(locked->mTexture), "levelTile_locked.png");
+    EXPECT_EQ(locked->mText, "");
+    EXPECT_EQ(Dadez::PackScreens::textureFileName(earned->mTexture), "levelTile_odd_2.png");
+    EXPECT_EQ(earned->mText, "4") << "group 1, row 1: 2G + 1 + r";
+
+    // Taps: a missing collectible jiggles; a found one opens the dialogue until 1015 closes it.
+    Orvel::Widget::WidgetActionRet pressed;
+    shelf->handleEvent(11 + 1999, pressed, nullptr);
+    EXPECT_GT(shelf->jiggles().at(11 + 1999), 0.0f);
+    EXPECT_EQ(screen<Orvel::GameScreen>(Dadez::SCREEN_DIALOGUE), nullptr);
+    shelf->handleEvent(10 + 1999, pressed, nullptr);
+    EXPECT_TRUE(shelf->dialogueOpen());
+    frames(1);
+    EXPECT_NE(screen<Orvel::GameScreen>(Dadez::SCREEN_DIALOGUE), nullptr);
+    shelf->handleEvent(11 + 1999, pressed, nullptr);
+    EXPECT_LT(shelf->jiggles().at(11 + 1999), 0.25f) << "ignored while the dialogue is open: no new jiggle";
+    Dadez::sendPlatformMessage(Dadez::MID_NotifyDialogueAlternative);
+    EXPECT_FALSE(shelf->dialogueOpen());
+    frames(20);
+    EXPECT_EQ(shelf->jiggles().at(11 + 1999), 0.0f);
+}
+
+TEST_F(Shelves, GroupTitlesAreBoundNotPastedIntoTheStatements)
+{
+    const std::string title = "X' OR '1'='1";
+    exec("INSERT INTO CollectionInfo (ID, GroupTitle, RowID, LevelFile) VALUES (20, 'X'' OR ''1''=''1', 0, "
+         "'/Dadez/Levels/x'' OR ''1''=''1')");
+    exec("INSERT INTO LevelInfo (ID, Name, Filename, PackName, Unlocked, IsBonus) VALUES "
+         "(600, 'other', '/Dadez/Levels/other', 'LP_BONUS', 0, 1)");
+    push(Dadez::SCREEN_COLLECTION);
+    auto* shelf = screen<Dadez::Screen_Collection>(Dadez::SCREEN_COLLECTION);
+    ASSERT_NE(shelf, nullptr);
+    EXPECT_NE(std::find(shelf->groupTitles().begin(), shelf->groupTitles().end(), title), shelf->groupTitles().end());
+    EXPECT_EQ(shelf->buttonTable().count(1 + 1999), 1u) << "the seed collectible stays in its own group only";
+    EXPECT_EQ(intValue("SELECT COUNT(*) FROM LevelInfo WHERE Unlocked = 1 AND IsBonus = 1"), 0)
+        << "a quote in a level file unlocks nothing else";
+}
+
+TEST_F(Shelves, AchievementBadgesStandOnTheirBoardsAndOnlyCompleteOnesAreLit)
+{
+    exec("DELETE FROM Achievements");
+    for (int row = 1; row <= 7; ++row)
+        exec("INSERT INTO Achievements (RowID, ID, PercentComplete) VALUES (" + std::to_string(row) + ", 'ACH_"
+             + std::to_string(row) + "', "
+             + (row == 1       ? "99.995"
+                    : row == 2 ? "99.9"
+                    : row == 3 ? "100"
+                               : "0")
+             + ")");
+    push(Dadez::SCREEN_ACHIEVEMENTS);
+    auto* shelf = screen<Dadez::Screen_Achievements>(Dadez::SCREEN_ACHIEVEMENTS);
+    ASSERT_NE(shelf, nullptr);
+    EXPECT_EQ(shelf->boardCount(), 3);
+    for (const int id : {10, 11, 12})
+        EXPECT_NE(shelf->mWidgetMgr->getWidget(id), nullptr) << id;
+    EXPECT_EQ(shelf->mWidgetMgr->getWidget(13), nullptr);
+    EXPECT_TRUE(shelf->buttonTable().at(400).unlocked) << "99.995 counts as complete";
+    EXPECT_FALSE(shelf->buttonTable().at(401).unlocked) << "99.9 does not";
+    EXPECT_EQ(button(shelf, 400)->mColor, Orvel::Color::White);
+    EXPECT_EQ(button(shelf, 401)->mColor, kSilhouette);
+    const float boardHeight = shelf->mWidgetMgr->getWidget(98)->getBaseSize().y;
+    EXPECT_NEAR(button(shelf, 403)->getLocalPosition2D().y - button(shelf, 400)->getLocalPosition2D().y, boardHeight,
+                1e-3f)
+        << "badge 4 stands on the second board";
+    EXPECT_EQ(shelf->buttonTable().at(400).texture, "ACH_1.png");
+
+    Orvel::Widget::WidgetActionRet pressed;
+    shelf->handleEvent(401, pressed, nullptr);
+    EXPECT_GT(shelf->jiggles().at(401), 0.0f);
+    frames(1);
+    EXPECT_NE(screen<Orvel::GameScreen>(Dadez::SCREEN_DIALOGUE), nullptr) << "a locked badge still explains itself";
+    Orvel::ScreenManager::popScreen(false);
+    Orvel::ScreenManager::commitScreenChanges();
+    frames(1);
+    shelf->backKeyPressed();
+    shelf->backKeyPressed();
+    settle();
+    EXPECT_EQ(stackIds(), std::vector<unsigned int>{Dadez::SCREEN_WORLD_SELECT_V2});
+}
+
+} // namespace
