@@ -229,12 +229,7 @@ void Screen_Video::notifyTransitionPhaseChange(unsigned int phase)
 
 void Screen_Video::draw(int layer)
 {
-    if (layer == 0)
-        return;
-    mSpriteBatch.start(Orvel::SpriteBatch::BM_OPTIMAL_LAYERED);
-    applyScreenProjection();
-    mWidgetMgr->drawAll(mSpriteBatch);
-    mSpriteBatch.flush();
+    drawWidgetsStandard(layer);
 }
 
 } // namespace Dadez
