@@ -31,8 +31,8 @@ protected:
              "(11, 1001, 'LP_CANYON', 'LP_TUTORIAL_SUBTITLE', 'titlecard_tutorial.png', '/Dadez/Levels/test')");
         exec(
             "INSERT INTO LevelInfo (ID, Name, Filename, PackName, Unlocked, Stars) VALUES "
-            "(100, 'b1', '/Dadez/Levels/test', 'LP_BEACH', 1, 2), (101, 'b2', '/Dadez/Levels/test', 'LP_BEACH', 1, 3), "
-            "(102, 'b3', '/Dadez/Levels/test', 'LP_BEACH', 0, 0)");
+            "(9100, 'b1', '/Dadez/Levels/test', 'LP_BEACH', 1, 2), (9101, 'b2', '/Dadez/Levels/test', 'LP_BEACH', 1, 3), "
+            "(9102, 'b3', '/Dadez/Levels/test', 'LP_BEACH', 0, 0)");
     }
 
     Screen_WorldSelect_v2* open(const Orvel::PropertyList& properties = Orvel::PropertyList())

@@ -42,7 +42,7 @@ TEST_F(PackToLevel, FromThePackChooserThroughTheLevelListIntoALevel)
     EXPECT_TRUE(list->buttonInfo().at(0).unlocked);
 
     list->handleEvent(Dadez::Screen_LevelSelect_Sandbox::W_FirstLevel, pressed, nullptr);
-    EXPECT_EQ(list->chosenLevel(), "/Dadez/Levels/test");
+    EXPECT_EQ(list->chosenLevel(), "/Dadez/Levels/first_steps") << "the first level of the first pack";
     settle();
     frames(5);
     auto* game = screen<Dadez::Screen_Game>(Dadez::SCREEN_GAME_STORY);
@@ -51,7 +51,7 @@ TEST_F(PackToLevel, FromThePackChooserThroughTheLevelListIntoALevel)
         frames(1);
     EXPECT_TRUE(game->finishedLoading());
     EXPECT_EQ(screen<Dadez::Screen_LevelSelect_Sandbox>(Dadez::SCREEN_LEVEL_SELECT_SANDBOX), nullptr);
-    EXPECT_EQ(Dadez::GameSettings::currentLevelName, "test");
+    EXPECT_EQ(Dadez::GameSettings::currentLevelName, "first_steps");
 }
 
 } // namespace

@@ -1,10 +1,6 @@
 // The Linux root starts on the start-up loading screen, which opens the player database from the
-// user's data folder and, while the screen factory builds no main menu, goes on into the first level
-// of the first pack: the story play screen loads the level on the loading thread behind the loading
-// overlay.
+// user's data folder, runs its load steps one a frame and then opens the paged main menu.
 #include <gtest/gtest.h>
-
-#include <chrono>
 
 #include <filesystem>
 
@@ -12,7 +8,6 @@
 
 #include "ContentMount.h"
 #include "DadezGame_Linux.h"
-#include "Data/GameSettings.h"
 #include "FlowTestSupport.h"
 #include "Flow/ScreenTypes.h"
 #include "Graphics/FontManager.h"
@@ -20,12 +15,10 @@
 #include "OrvelGameApp.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Math/ScreenCoord.h"
-#include "Screens/Screen_Game.h"
-#include "World/World.h"
 #include "Data/DadezConstants.h"
 #include "support/GLTestContext.h"
 
-TEST(LinuxRootFirstLevel, StartsTheFirstLevelOfTheFirstPackOnTheLoadingThread)
+TEST(LinuxRootStart, TheLoadingScreenOpensTheMainMenu)
 {
     const std::string content = std::string(DADEZ_BUILD_DIR) + "/Content";
     ASSERT_TRUE(Dadez::mountContentTree(content));
@@ -52,34 +45,25 @@ TEST(LinuxRootFirstLevel, StartsTheFirstLevelOfTheFirstPackOnTheLoadingThread)
     glViewport(0, 0, 320, 480);
     app.start(environment);
 
-    bool loadingOnly = false;
-    Dadez::Screen_Game* play = nullptr;
-    for (int frame = 0; frame < 600 && !(play && play->finishedLoading()); ++frame)
+    bool sawLoadingScreen = false;
+    for (int frame = 0; frame < 600 && !Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_MAIN_MENU_V2); ++frame)
     {
         app.update(1.0f / 60.0f);
-        loadingOnly = loadingOnly || app.lastFrameWasLoadingOnly();
+        sawLoadingScreen
+            = sawLoadingScreen || Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_LOADING) != nullptr;
         app.draw();
-        play = dynamic_cast<Dadez::Screen_Game*>(Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_GAME_STORY));
     }
-    ASSERT_NE(play, nullptr);
-    EXPECT_TRUE(play->finishedLoading());
-    EXPECT_TRUE(loadingOnly) << "the level loaded behind the loading overlay";
-    EXPECT_EQ(play->getLevelPath(), "/Dadez/Levels/first_steps.png") << "the first level of the first pack";
-    EXPECT_EQ(Dadez::GameSettings::currentLevelPackName, "LP_TUTORIAL");
-    EXPECT_EQ(Dadez::GameSettings::currentLevelIndex, 0);
-    ASSERT_NE(play->getWorld(), nullptr);
-    EXPECT_EQ(play->getWorld()->getLoadState(), Dadez::World::LS_Loaded);
-    // The results screen stacked above the level loads on the loading thread first; then the level
-    // runs. The wall-clock limit only ends a run that would otherwise never finish.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (play->getPlayTime() <= 0.4f && std::chrono::steady_clock::now() < limit)
+    EXPECT_TRUE(sawLoadingScreen) << "the game starts on the loading screen";
+    ASSERT_NE(Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_MAIN_MENU_V2), nullptr)
+        << "then opens the main menu";
+    for (int frame = 0; frame < 30; ++frame)
     {
         app.update(1.0f / 60.0f);
         app.draw();
     }
-    EXPECT_GT(play->getPlayTime(), 0.4f) << "the level runs";
-    EXPECT_NE(Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_RESULTS_PORTAL), nullptr)
-        << "the results screen waits above the level";
+    EXPECT_EQ(Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_LOADING), nullptr) << "the loading screen is gone";
+    EXPECT_EQ(Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_GAME_STORY), nullptr) << "no level is started";
+    EXPECT_TRUE(std::filesystem::exists(dataHome.dataFolder() + "/danto.db"));
     app.stop();
     // The start loaded the game's fonts and the fluid textures; other tests expect none.
     Orvel::FontManager::getInstancePtr()->removeAllFonts();
