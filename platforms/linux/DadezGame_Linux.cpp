@@ -73,6 +73,8 @@ bool DadezGame_Linux::messageRx(const Orvel::Message& message)
         authenticatePlayerWithPlatform();
         return true;
     }
+    if (message.getID() == MID_NotifyLanguageChanged)
+        _loadLocalizationScript();
     if (mResponder.messageRx(message))
         return true;
     DadezGame::messageRx(message);
@@ -84,7 +86,7 @@ void DadezGame_Linux::initialize()
     // The state cache starts from the main context's real state.
     Orvel::GraphicsGL::resetState();
     _applyDeviceProfile();
-    _applyLanguageOverride();
+    _initLocalization();
     mScreenLoader.registerWithScreenManager();
     // Gadget transition: the game's own transition id.
     CustomTransitionLoader::init();

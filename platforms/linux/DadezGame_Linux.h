@@ -89,10 +89,18 @@ public:
     const std::string& lastOpenedURL() const { return mLastOpenedURL; }
     const std::string& userDataFolder() const { return mUserDataFolder; }
     PlatformResponder& responder() { return mResponder; }
+    // The desktop's language as a device language code ("fr", "es-sp"), from LANGUAGE, LC_ALL,
+    // LC_MESSAGES or LANG; empty when none names a language.
+    static std::string desktopLanguageCode();
 
 private:
     void _applyDeviceProfile();
     void _applyLanguageOverride();
+    // Localisation: the language comes from the settings file's override, else the desktop's
+    // language; the text and subtitle tables hold only that language's column and are reloaded
+    // whenever the language changes.
+    void _initLocalization();
+    void _loadLocalizationScript();
     // Points the player database at the user's data folder and the seed at the content tree.
     void _setUpPlayerDatabasePaths();
     void _appendLine(const char* fileName, const std::string& line) const;

@@ -17,6 +17,9 @@
 #include "Math/ScreenCoord.h"
 #include "Data/DadezConstants.h"
 #include "support/GLTestContext.h"
+#include "Flow/MessageID.h"
+#include "Text/TextManager.h"
+#include "Utilities/BroadcastManager.h"
 
 TEST(LinuxRootStart, TheLoadingScreenOpensTheMainMenu)
 {
@@ -26,6 +29,9 @@ TEST(LinuxRootStart, TheLoadingScreenOpensTheMainMenu)
     FlowTest::TempDataHome dataHome;
     std::filesystem::create_directories(dataHome.dataFolder());
     std::filesystem::copy_file(content + "/Dadez/Data/danto.db", dataHome.dataFolder() + "/danto.db");
+
+    // A French desktop: the game's texts come from the French column.
+    setenv("LANGUAGE", "fr_FR:en", 1);
 
     TestSupport::GLTestContext gl(320, 480);
     ASSERT_TRUE(gl.isValid()) << gl.error();
@@ -64,7 +70,17 @@ TEST(LinuxRootStart, TheLoadingScreenOpensTheMainMenu)
     EXPECT_EQ(Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_LOADING), nullptr) << "the loading screen is gone";
     EXPECT_EQ(Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_GAME_STORY), nullptr) << "no level is started";
     EXPECT_TRUE(std::filesystem::exists(dataHome.dataFolder() + "/danto.db"));
+    EXPECT_EQ(Orvel::TextManager::mCurrentLanguage, Orvel::FRENCH_NTSC);
+    EXPECT_EQ(Orvel::TextManager::getString("MM_PLAY"), "Jouer");
+    // Choosing another language reloads the table with that language's column.
+    Orvel::TextManager::mCurrentLanguage = Orvel::GERMAN;
+    app.game()->messageRx(Orvel::Message(Orvel::kMessageCategoryGame, Dadez::MID_NotifyLanguageChanged));
+    EXPECT_EQ(Orvel::TextManager::getString("MM_PLAY"), "Spielen");
     app.stop();
+    unsetenv("LANGUAGE");
+    Orvel::TextManager::mCurrentLanguage = Orvel::ENGLISH_NTSC;
+    Orvel::TextManager::mDictionary.clear();
+    Orvel::TextManager::mSubtitles.clear();
     // The start loaded the game's fonts and the fluid textures; other tests expect none.
     Orvel::FontManager::getInstancePtr()->removeAllFonts();
     for (DadezConstants::FluidDescription& fluid : DadezConstants::FluidDescriptions)
@@ -76,4 +92,36 @@ TEST(LinuxRootStart, TheLoadingScreenOpensTheMainMenu)
     Dadez::DadezGame_Linux::setContentFolder(Dadez::contentFolderBesideExecutable());
     Orvel::DatabaseManager::closeDatabase(DadezConstants::PLAYER_DATABASE_KEY);
     Orvel::ScreenCoord::sScreenSize = Orvel::Vector2(320.0f, 480.0f);
+}
+
+TEST(LinuxRootStart, DesktopLocalesGiveTheGamesLanguageCodes)
+{
+    struct Case
+    {
+        const char* language;
+        const char* lang;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"", "fr_FR.UTF-8", "fr"},
+        {"de:en", "fr_FR.UTF-8", "de"},
+        {"", "es_ES.UTF-8", "es-sp"},
+        {"", "es_MX.UTF-8", "es"},
+        {"", "zh_TW.UTF-8", "zh-hant"},
+        {"", "zh_CN", "zh-hans"},
+        {"", "C.UTF-8", ""},
+        {"", "POSIX", ""},
+        {"", "", ""},
+        {"pt_BR", "C", "pt"},
+    };
+    unsetenv("LC_ALL");
+    unsetenv("LC_MESSAGES");
+    for (const Case& c : cases)
+    {
+        setenv("LANGUAGE", c.language, 1);
+        setenv("LANG", c.lang, 1);
+        EXPECT_EQ(Dadez::DadezGame_Linux::desktopLanguageCode(), c.code) << c.language << " / " << c.lang;
+    }
+    unsetenv("LANGUAGE");
+    unsetenv("LANG");
 }
