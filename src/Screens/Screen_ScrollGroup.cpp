@@ -370,10 +370,7 @@ void Screen_ScrollGroup::draw(int layer)
 {
     if (layer == 0)
         return;
-    mSpriteBatch.start(Orvel::SpriteBatch::BM_OPTIMAL_LAYERED);
-    applyScreenProjection();
-    mWidgetMgr->drawAll(mSpriteBatch);
-    mSpriteBatch.flush();
+    drawWidgetsStandard(layer);
     mSpriteBatch.start(Orvel::SpriteBatch::BM_OPTIMAL_LAYERED);
     for (Orvel::Widget* widget : mBorrowedWidgets)
         widget->draw(&mSpriteBatch);
