@@ -629,7 +629,7 @@ TEST_F(ContentTree, SeedDatabaseHasEveryTableColumnAndTheVersionRow)
         EXPECT_TRUE(listed(level + ".png") && listed(level + ".xml")) << level;
     }
     sqlite3_finalize(statement);
-    // First pack: every level of the first pack has its solution beside it.
+    // First pack: every level of the first pack has its solution and its hint beside it.
     ASSERT_EQ(sqlite3_prepare_v2(seed.db, "SELECT Filename FROM LevelInfo WHERE PackName = 'LP_TUTORIAL'", -1,
                                  &statement, nullptr),
               SQLITE_OK);
@@ -638,6 +638,7 @@ TEST_F(ContentTree, SeedDatabaseHasEveryTableColumnAndTheVersionRow)
     {
         const std::string level = fromContentPath(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
         EXPECT_TRUE(listed(level + ".solution")) << level;
+        EXPECT_TRUE(listed(level + "_hints.xml")) << level;
     }
     sqlite3_finalize(statement);
     EXPECT_GE(firstPack, 10);
