@@ -132,6 +132,7 @@ void Screen_Game::loadLevel(const std::string& level, const std::string& metaFil
     const Orvel::Vector2 screen = Orvel::ScreenCoord::sScreenSize;
     mWorld = std::make_unique<World>(0.8f, World::maxGridWidthForScreen(screen.x, screen.y));
     mWorld->mTouchesAllowed = mInputWasEnabled;
+    mWorld->mTouchListener = Orvel::CreateMemberCallbackPtr(*this, &Screen_Game::_worldTouched);
     _giveWorldItsTextures();
     if (!mLevelRequirements.empty())
         mWorld->setLevelRequirements(mLevelRequirements);

@@ -120,6 +120,8 @@ public:
     void unloadLevel() override;
     void reloadLevel();
     bool finishedLoading() const { return mLevelLoaded && mLoadComplete && mReady; }
+    // Seconds since the world last reported a touch it handled (the hint tooltip waits on it).
+    float idleTime() const { return mIdleTime; }
     FluidSimulation* getFluidSimulation() const;
     bool isBonusLevel() const override;
     bool isGamePreset(GameState::StatePreset preset) const;
@@ -194,6 +196,8 @@ protected:
     void _setupLayoutWidgets();
     void _handleFingerCatcher(Orvel::Widget* widget);
     void _touchCallback(void* params);
+    // The world's report of a touch it handled, passed on as the hint recorder's touch report.
+    void _worldTouched(void* record);
     void _collectibleCallback(void* params);
     void _setupHintButtons();
     void _showTopMenuBar(bool show);

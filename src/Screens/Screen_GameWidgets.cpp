@@ -220,6 +220,20 @@ void Screen_Game::_touchCallback(void* params)
         mVisualHint->onTouchCallback(params);
 }
 
+void Screen_Game::_worldTouched(void* record)
+{
+    const auto& touch = *static_cast<const World::TouchListenerRecord*>(record);
+    HintTouchReport report;
+    report.fingerId = touch.touchId;
+    report.kind = touch.kind;
+    report.previous = touch.from;
+    report.current = touch.to;
+    report.cut = touch.owned && touch.objectKind < 0;
+    report.rain = touch.onCloud;
+    report.objectKind = touch.objectKind;
+    _touchCallback(&report);
+}
+
 void Screen_Game::setEnabledPauseAndReset(bool enabled)
 {
     if (isBonusLevel() && !enabled)

@@ -691,7 +691,6 @@ public:
         Orvel::Color colour = Orvel::Color::White;
     };
     Orvel::SharedPtr<Orvel::Callback> mCollectibleCallback;
-    Orvel::SharedPtr<Orvel::Callback> mTouchCallback;
 
 private:
     void _resetForLoad();

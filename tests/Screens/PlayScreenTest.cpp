@@ -40,8 +40,10 @@ TEST_F(PlayScreen, DiggingLetsTheWaterReachThePortalAndTheWinIsWrittenWithTheRes
     // Touches reach the world one second after the level is ready; nothing moves without them.
     frames(70);
     EXPECT_FALSE(game->isGameOver());
+    EXPECT_GT(game->idleTime(), 0.5f);
     for (int row = 10; row <= 13; ++row)
         stroke(GridCell(2, row), GridCell(12, row), 1);
+    EXPECT_LT(game->idleTime(), 0.1f) << "the world reports the touches it handled to the play screen";
     int frame = 0;
     for (; frame < 3000 && results()->mResultUpdates == 0; ++frame)
         frames(1);
