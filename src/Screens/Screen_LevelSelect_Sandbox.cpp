@@ -716,6 +716,7 @@ void Screen_LevelSelect_Sandbox::handleEvent(int widgetId, const Orvel::Widget::
 void Screen_LevelSelect_Sandbox::_startLevel(const ButtonInfo& info)
 {
     mChosenLevel = info.filename;
+    GameSettings::changeStoryline = true; // the chosen level replaces the pack's background level
     GameSettings::goPlayLevel(mChosenLevel, true, -1, true, false);
 }
 

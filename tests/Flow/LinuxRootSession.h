@@ -1,0 +1,141 @@
+// The Linux root started headless the way the desktop program starts it: over the built content tree,
+// with a copy of the seed player database in a temporary user data folder, on a 320 x 480 view with a
+// second GL context for the loading thread. The fixture runs frames, taps widgets through the screen
+// manager's touch entry points, and on tear-down puts back what the start loaded into the engine's
+// shared state (fonts, fluid textures, the content folder, the player database, the screen size).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <GLES/gl.h>
+
+#include "ContentMount.h"
+#include "Data/DadezConstants.h"
+#include "DadezGame_Linux.h"
+#include "FlowTestSupport.h"
+#include "Graphics/Camera.h"
+#include "Graphics/FontManager.h"
+#include "Graphics/GraphicsGL.h"
+#include "IO/DatabaseManager.h"
+#include "Math/ScreenCoord.h"
+#include "OrvelGameApp.h"
+#include "ScreenManagement/ScreenManager.h"
+#include "Widgets/Widget.h"
+#include "support/GLTestContext.h"
+
+namespace FlowTest
+{
+
+class LinuxRootSession : public ::testing::Test
+{
+protected:
+    static constexpr int kWidth = 320;
+    static constexpr int kHeight = 480;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dadez::mountContentTree(mContent));
+        Dadez::DadezGame_Linux::setContentFolder(mContent);
+        std::filesystem::create_directories(mDataHome.dataFolder());
+        std::filesystem::copy_file(mContent + "/Dadez/Data/danto.db", mDataHome.dataFolder() + "/danto.db");
+
+        mGL = std::make_unique<TestSupport::GLTestContext>(kWidth, kHeight);
+        ASSERT_TRUE(mGL->isValid()) << mGL->error();
+        mLoading = mGL->createSharedContext();
+        ASSERT_NE(mLoading, nullptr);
+        Orvel::ScreenManager::reset();
+        Orvel::GraphicsGL::resetState();
+        mApp = std::make_unique<Dadez::OrvelGameApp>([] { return std::make_unique<Dadez::DadezGame_Linux>(); });
+    }
+
+    void TearDown() override
+    {
+        if (mStarted)
+            mApp->stop();
+        // The start loaded the game's fonts and the fluid textures; other tests expect none.
+        Orvel::FontManager::getInstancePtr()->removeAllFonts();
+        for (DadezConstants::FluidDescription& fluid : DadezConstants::FluidDescriptions)
+        {
+            fluid.particleTexture = Orvel::SharedPtr<Orvel::Texture>();
+            fluid.particleTexture2 = Orvel::SharedPtr<Orvel::Texture>();
+            fluid.particleTexture3 = Orvel::SharedPtr<Orvel::Texture>();
+        }
+        Dadez::DadezGame_Linux::setContentFolder(Dadez::contentFolderBesideExecutable());
+        Orvel::DatabaseManager::closeDatabase(DadezConstants::PLAYER_DATABASE_KEY);
+        Orvel::ScreenCoord::sScreenSize = Orvel::Vector2(static_cast<float>(kWidth), static_cast<float>(kHeight));
+        mApp.reset();
+        mLoading.reset();
+        mGL.reset();
+    }
+
+    void start()
+    {
+        Dadez::HostEnvironment environment;
+        environment.viewWidth = kWidth;
+        environment.viewHeight = kHeight;
+        environment.pixelWidth = kWidth;
+        environment.pixelHeight = kHeight;
+        environment.headless = true;
+        environment.loadingContext = mLoading.get();
+        glViewport(0, 0, kWidth, kHeight);
+        mApp->start(environment);
+        mStarted = true;
+    }
+
+    void frame()
+    {
+        mApp->update(1.0f / 60.0f);
+        mLoadingOnly = mLoadingOnly || mApp->lastFrameWasLoadingOnly();
+        mApp->draw();
+    }
+
+    // Runs frames until the condition holds, at most `limit` of them; returns whether it held.
+    template <typename Condition>
+    bool runUntil(Condition condition, int limit = 600)
+    {
+        for (int i = 0; i < limit; ++i)
+        {
+            if (condition())
+                return true;
+            frame();
+        }
+        return condition();
+    }
+
+    // Puts a finger down on the middle of the widget's touch box and lifts it there, a few frames
+    // later. `camera` is the camera of a screen whose widgets live in a world the camera looks at
+    // (the screen turns view positions into that world by the camera's offset); null for a screen
+    // whose widgets sit in view units.
+    void tap(const Orvel::Widget& widget, const Orvel::Camera* camera)
+    {
+        const Orvel::Vector2 size = Orvel::ScreenCoord::sScreenSize;
+        Orvel::Vector2 at = (widget.getAABB().mMin + widget.getAABB().mMax) * 0.5f;
+        if (camera != nullptr)
+            at = at - (camera->getPosition() - size * 0.5f);
+        const Orvel::Vector2 fraction(at.x / size.x, at.y / size.y);
+        Orvel::ScreenManager::touchDown(0, fraction);
+        frame();
+        frame();
+        Orvel::ScreenManager::touchUp(0, fraction);
+        frame();
+    }
+
+    // Whether a run of frames saw one in which only the loading overlay was drawn.
+    bool sawLoadingOnlyFrame() const { return mLoadingOnly; }
+
+    const std::string mContent = std::string(DADEZ_BUILD_DIR) + "/Content";
+
+private:
+    TempDataHome mDataHome;
+    std::unique_ptr<TestSupport::GLTestContext> mGL;
+    std::unique_ptr<Dadez::GLContext> mLoading;
+    std::unique_ptr<Dadez::OrvelGameApp> mApp;
+    bool mStarted = false;
+    bool mLoadingOnly = false;
+};
+
+} // namespace FlowTest
