@@ -545,11 +545,12 @@ void Screen_LevelSelect_Sandbox::update(float dt, bool)
 
 void Screen_LevelSelect_Sandbox::draw(int layer)
 {
-    mSpriteBatch.start(Orvel::SpriteBatch::BM_OPTIMAL_LAYERED);
     applyScreenProjection();
+    // Each band of layers is its own batch, so the later bands draw over the earlier ones.
     const int ranges[3][2] = {{-1, 5}, {6, 15}, {16, -1}};
     for (const auto& range : ranges)
     {
+        mSpriteBatch.start(Orvel::SpriteBatch::BM_OPTIMAL_LAYERED);
         mWidgetMgr->drawLayerRange(mSpriteBatch, range[0], range[1]);
         mSpriteBatch.flush();
     }
