@@ -2,13 +2,19 @@
 // shipped content does not reach (several atlas pages, missing translations).
 #include <gtest/gtest.h>
 
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "Animation/CurveManager.h"
 
 namespace
 {
@@ -162,6 +168,82 @@ TEST_F(ContentTools, AtlasSpillsOntoFurtherPagesAsPageChildren)
     EXPECT_EQ(pages, 2u) << list;
     EXPECT_NE(list.find("file=\"/Dadez/Textures/big_1.png\""), std::string::npos) << list;
     EXPECT_EQ(read("out.list"), "Dadez/Textures/big_0.png\nDadez/Textures/big_1.png\nDadez/Textures/big.imagelist\n");
+}
+
+TEST_F(ContentTools, CurvePackerRefusesWhatIsNoCurve)
+{
+    struct Case
+    {
+        const char* name;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"not xml.xml", "a curve, honestly"},
+        {"other root.xml", "<Sprite/>"},
+        {"unknown kind.xml", "<Curve type=\"spline\"><Keys><Key position=\"0\" value=\"1\"/></Keys></Curve>"},
+        {"no keys.xml", "<Curve type=\"Linear\"><Keys/></Curve>"},
+    };
+    for (const Case& bad : cases)
+    {
+        SCOPED_TRACE(bad.name);
+        const std::string file = write(bad.name, bad.text);
+        EXPECT_EQ(run("dadez_curvepack", "--out Dadez/Curves/c.bin '" + file + "'"), 1) << log();
+        EXPECT_NE(log().find("error:"), std::string::npos) << log();
+    }
+    const std::string once
+        = write("a/same.xml", "<Curve type=\"Linear\"><Keys><Key position=\"0\" value=\"1\"/></Keys></Curve>");
+    const std::string twice
+        = write("b/same.xml", "<Curve type=\"Linear\"><Keys><Key position=\"0\" value=\"2\"/></Keys></Curve>");
+    EXPECT_EQ(run("dadez_curvepack", "--out Dadez/Curves/c.bin '" + once + "' '" + twice + "'"), 1)
+        << "two curves under one name";
+}
+
+TEST_F(ContentTools, CurvePackerWritesEveryKindAsTheEngineReadsItsFile)
+{
+    struct Case
+    {
+        const char* name;
+        const char* text;
+    };
+    const Case kinds[] = {
+        {"linear.xml",
+         "<Curve type=\"Linear\"><PostLoop value=\"Cycle\"/><Keys><Key position=\"0\" value=\"0\"/>"
+         "<Key position=\"0.5\" value=\"2\"/><Key position=\"1\" value=\"0\"/></Keys></Curve>"},
+        {"tweened.xml",
+         "<Curve type=\"TweenedLinear\"><Keys><Key position=\"0\" value=\"0\" tween=\"dual cubic\" "
+         "tweenValue=\"-1\"/><Key position=\"2\" value=\"4\"/></Keys></Curve>"},
+        {"bezier.xml",
+         "<Curve type=\"bezier\"><Keys><Key position=\"0\" value=\"0\" handle_left=\"-1 0\" "
+         "handle_right=\"0.25 0\"/><Key position=\"1\" value=\"1\" handle_left=\"0.75 1\" "
+         "handle_right=\"2 1\"/></Keys></Curve>"},
+        {"hermite.xml",
+         "<XnaContent><Asset Type=\"Framework:Curve\"><PreLoop>Constant</PreLoop><PostLoop>Cycle"
+         "</PostLoop><Keys>0 1 0 0 Smooth 1 3 2 2 Smooth</Keys></Asset></XnaContent>"},
+    };
+    std::string files;
+    for (const Case& kind : kinds)
+        files += " '" + write(kind.name, kind.text) + "'";
+    ASSERT_EQ(run("dadez_curvepack", "--out Dadez/Curves/c.bin --prefix /Test/Curves/" + files), 0) << log();
+    EXPECT_EQ(read("out.list"), "Dadez/Curves/c.bin\n");
+    const std::string bytes = read("out/Dadez/Curves/c.bin");
+    Orvel::CurveManager* curves = Orvel::CurveManager::getManager();
+    ASSERT_TRUE(curves->loadCurveCollectionFromMemory(mDir + "/c.bin", reinterpret_cast<const uint8_t*>(bytes.data()),
+                                                      bytes.size(), {}));
+    for (const Case& kind : kinds)
+    {
+        SCOPED_TRACE(kind.name);
+        const Orvel::SharedPtr<Orvel::Curve> packed = curves->findCachedCurve(std::string("/Test/Curves/") + kind.name);
+        ASSERT_TRUE(packed);
+        xmlDoc* doc = xmlReadMemory(kind.text, static_cast<int>(std::string(kind.text).size()), nullptr, nullptr,
+                                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+        ASSERT_NE(doc, nullptr);
+        std::unique_ptr<Orvel::Curve> source(Orvel::Curve::loadFromXml(xmlDocGetRootElement(doc), 0.0f));
+        xmlFreeDoc(doc);
+        ASSERT_TRUE(source);
+        for (float position = -1.0f; position <= 3.0f; position += 0.125f)
+            EXPECT_FLOAT_EQ(packed->evaluate(position), source->evaluate(position)) << "at " << position;
+    }
+    curves->unloadCurveCollection(mDir + "/c.bin");
 }
 
 } // namespace
