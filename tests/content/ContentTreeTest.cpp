@@ -23,6 +23,8 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "content/ContentXml.h"
+
 namespace
 {
 
@@ -67,43 +69,7 @@ std::vector<std::string> lines(const std::string& text)
     return out;
 }
 
-struct XmlDocFree
-{
-    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
-};
-using XmlDoc = std::unique_ptr<xmlDoc, XmlDocFree>;
-
-XmlDoc parseXml(const std::string& bytes)
-{
-    return XmlDoc(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
-                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
-}
-
-std::string attribute(xmlNode* node, const char* name)
-{
-    xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
-    if (!value)
-        return "";
-    std::string text(reinterpret_cast<const char*>(value));
-    xmlFree(value);
-    return text;
-}
-
-bool hasAttribute(xmlNode* node, const char* name)
-{
-    return xmlHasProp(node, reinterpret_cast<const xmlChar*>(name)) != nullptr;
-}
-
-std::vector<xmlNode*> children(xmlNode* node, const char* name)
-{
-    std::vector<xmlNode*> out;
-    for (xmlNode* child = node->children; child; child = child->next)
-    {
-        if (child->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(child->name), name) == 0)
-            out.push_back(child);
-    }
-    return out;
-}
+using namespace ContentXml;
 
 struct DecodedImage
 {

@@ -4,9 +4,6 @@
 // holds the hub's music and the sounds of its buttons, trash can and star burst.
 #include <gtest/gtest.h>
 
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -17,6 +14,7 @@
 #include <vector>
 
 #include "Animation/CurveManager.h"
+#include "content/ContentXml.h"
 #include "Data/DadezConstants.h"
 #include "Screens/QelmScreen.h"
 #include "Screens/Screen_Loading.h"
@@ -40,36 +38,7 @@ std::string builtFile(const std::string& contentPath)
     return kContent + contentPath;
 }
 
-struct XmlDocFree
-{
-    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
-};
-using XmlDoc = std::unique_ptr<xmlDoc, XmlDocFree>;
-
-XmlDoc parseXml(const std::string& bytes)
-{
-    return XmlDoc(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
-                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
-}
-
-std::string attribute(xmlNode* node, const char* name)
-{
-    xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
-    std::string text = value ? reinterpret_cast<const char*>(value) : "";
-    xmlFree(value);
-    return text;
-}
-
-std::vector<xmlNode*> elements(xmlNode* parent, const char* name)
-{
-    std::vector<xmlNode*> out;
-    for (xmlNode* child = parent ? parent->children : nullptr; child; child = child->next)
-    {
-        if (child->type == XML_ELEMENT_NODE && xmlStrcmp(child->name, reinterpret_cast<const xmlChar*>(name)) == 0)
-            out.push_back(child);
-    }
-    return out;
-}
+using namespace ContentXml;
 
 // The texture names an atlas file gives its images (its base path and each image's name), or
 // nothing when the file is missing or is not an image list.
@@ -80,12 +49,12 @@ std::set<std::string> spritesOfAtlas(const std::string& atlasPath)
     xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
     if (!root || xmlStrcmp(root->name, reinterpret_cast<const xmlChar*>("ImageList")) != 0)
         return names;
-    std::vector<xmlNode*> pages = elements(root, "Page");
+    std::vector<xmlNode*> pages = children(root, "Page");
     if (pages.empty())
         pages.push_back(root);
     for (xmlNode* page : pages)
     {
-        for (xmlNode* image : elements(page, "Image"))
+        for (xmlNode* image : children(page, "Image"))
             names.insert(attribute(page, "textureBasePath") + attribute(image, "name"));
     }
     return names;
@@ -205,16 +174,16 @@ SoundGroups readSoundGroups()
     SoundGroups groups;
     XmlDoc doc = parseXml(readFile(kContent + "/Dadez/Audio/sounds.xml"));
     xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
-    for (xmlNode* group : elements(root, "Group"))
+    for (xmlNode* group : children(root, "Group"))
     {
-        for (xmlNode* sound : elements(group, "Sound"))
+        for (xmlNode* sound : children(group, "Sound"))
             groups.effects[std::stoi(attribute(group, "id"))].push_back(attribute(sound, "filename"));
     }
-    for (xmlNode* music : elements(root, "Music"))
+    for (xmlNode* music : children(root, "Music"))
     {
-        for (xmlNode* group : elements(music, "Group"))
+        for (xmlNode* group : children(music, "Group"))
         {
-            for (xmlNode* track : elements(group, "Track"))
+            for (xmlNode* track : children(group, "Track"))
                 groups.music[std::stoi(attribute(group, "id"))].push_back(attribute(track, "filename"));
         }
     }
