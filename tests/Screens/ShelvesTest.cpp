@@ -7,7 +7,10 @@
 #include "Flow/MessageID.h"
 #include "Screens/Screen_Achievements.h"
 #include "Screens/Screen_Collection.h"
+#include "Animation/Skeleton.h"
+#include "Animation/SkeletonActor.h"
 #include "Widgets/WidgetManager.h"
+#include "Widgets/Widget_Animation.h"
 #include "Widgets/Widget_Group.h"
 #include "Widgets/Widget_Label.h"
 #include "Widgets/Widget_PushButton.h"
@@ -216,6 +219,56 @@ TEST_F(Shelves, TheTrophyShelfStretchesItsPostsBackAndShadowToItsBoards)
     EXPECT_NEAR(three.backHeight - two.backHeight, board, 0.01f);
     EXPECT_NEAR(three.shadowHeight - two.shadowHeight, board, 0.01f);
     EXPECT_NEAR(three.shadowLower - two.shadowLower, board, 0.01f);
+}
+
+// The dog on the collectibles shelf: its skeleton and animation groups load from the content, its
+// idle group moves its bones from frame to frame, and a finger on it plays the tapped group (a hop)
+// before it goes back to idling.
+TEST_F(Shelves, TheShelfDogIdlesAndHopsWhenTouched)
+{
+    push(Dadez::SCREEN_COLLECTION);
+    auto* shelf = screen<Dadez::Screen_Collection>(Dadez::SCREEN_COLLECTION);
+    ASSERT_NE(shelf, nullptr);
+    Orvel::Widget_Animation* dog = shelf->character();
+    ASSERT_NE(dog, nullptr);
+    EXPECT_EQ(shelf->mWidgetMgr->getWidget(Dadez::Screen_Collection::kCharacterId), dog);
+    ASSERT_TRUE(dog->isActorReady()) << "the skeleton and its animation list load";
+    EXPECT_EQ(dog->getLayer(), shelf->mWidgetMgr->getWidget(5000)->getLayer());
+    const auto* group = dynamic_cast<Orvel::Widget_Group*>(shelf->mWidgetMgr->getWidget(2));
+    EXPECT_EQ(group->getMembers().count(dog), 1u) << "the dog scrolls with the shelf";
+    Orvel::SkeletonActor* actor = dog->getSkeletonActor();
+    ASSERT_NE(actor->mSkeleton, nullptr);
+    for (const char* bone : {"sway", "wag", "tailArt", "nod", "headArt", "flop", "earArt", "bodyArt"})
+        EXPECT_NE(actor->mSkeleton->getBone(bone), nullptr) << bone;
+    EXPECT_NEAR(actor->mSkeleton->getLocalScale2D().x, 0.65f, 1e-3f);
+    EXPECT_NEAR(actor->mSkeleton->getLocalScale2D().y, -0.65f, 1e-3f) << "flipped upright";
+    EXPECT_TRUE(actor->isCurrentAnimationMemberOfGroup("Group_Idle"));
+
+    const Orvel::Bone* tail = actor->mSkeleton->getBone("tailArt");
+    const Orvel::Bone* body = actor->mSkeleton->getBone("sway");
+    frames(1);
+    const Orvel::Vector2 tailBefore = tail->getWorldPosition2D();
+    frames(8);
+    const Orvel::Vector2 tailAfter = tail->getWorldPosition2D();
+    EXPECT_GT((tailAfter - tailBefore).length(), 0.5f) << "the tail wags while idle";
+
+    // A finger on the dog, through the screen manager.
+    const Orvel::Vector2 standing = body->getWorldPosition2D();
+    const Orvel::Vector2 at = dog->getWorldPosition2D();
+    const Orvel::Vector2 size = Orvel::ScreenCoord::sScreenSize;
+    Orvel::ScreenManager::touchDown(0, Orvel::Vector2(at.x / size.x, at.y / size.y));
+    frames(1);
+    Orvel::ScreenManager::touchUp(0, Orvel::Vector2(at.x / size.x, at.y / size.y));
+    EXPECT_TRUE(actor->isCurrentAnimationMemberOfGroup("Group_Tapped")) << "the tap plays the happy hop";
+    float highest = 0.0f;
+    for (int frame = 0; frame < 30; ++frame)
+    {
+        frames(1);
+        highest = std::max(highest, standing.y - body->getWorldPosition2D().y);
+    }
+    EXPECT_GT(highest, 5.0f) << "the dog leaves the shelf during the hop (y grows downwards on screen)";
+    frames(40);
+    EXPECT_TRUE(actor->isCurrentAnimationMemberOfGroup("Group_Idle")) << "then it idles again";
 }
 
 } // namespace
