@@ -232,6 +232,38 @@ TEST_F(LevelOfTheWeekChooser, AShortsPageOpensOnlyAfterAConnectedReplyAndOnlyWhe
         << "offline: the no-internet dialogue";
 }
 
+TEST_F(LevelOfTheWeekChooser, AShortWithFourLevelsShowsItsFirstThreeOnTheOneLevelAnchors)
+{
+    exec("INSERT INTO InspiredByShortsInfo (ID, Name, Title, URL, Texture, DisplayOrder) VALUES "
+         "(1, 'reef', 'MM_PLAY', '', 'lotw_short_sample.webp', 1)");
+    exec("INSERT INTO InspiredByLevelInfo (ID, Storyline, DisplayOrder, LevelName, ShortsInfoName) VALUES "
+         "(1, 1000, 4, 'reef_d', 'reef'), (2, 1000, 2, 'reef_b', 'reef'), (3, 1000, 1, 'reef_a', 'reef'), "
+         "(4, 1000, 3, 'reef_c', 'reef')");
+    Chooser* chooser = open();
+    ASSERT_NE(chooser, nullptr);
+    const Orvel::WidgetManager& widgets = *chooser->mWidgetMgr;
+    EXPECT_EQ(widgets.getWidget(1003), nullptr) << "no fourth button";
+    const Orvel::Vector2 anchor = widgets.getWidget(Chooser::W_OneLevelButton)->getLocalPosition2D();
+    const Orvel::Vector2 first = widgets.getWidget(1000)->getWorldPosition2D();
+    for (const int k : {0, 1, 2})
+    {
+        EXPECT_EQ(chooser->buttonProperties().at(1000 + k).getValueForKey("levelName")->asString(),
+                  std::string("reef_") + static_cast<char>('a' + k));
+        EXPECT_NEAR(widgets.getWidget(1000 + k)->getWorldPosition2D().x, first.x, 0.01f);
+        EXPECT_NEAR(widgets.getWidget(1000 + k)->getWorldPosition2D().y, first.y, 0.01f);
+    }
+    EXPECT_NEAR(widgets.getWidget(2000)->getWorldPosition2D().x - first.x,
+                widgets.getWidget(Chooser::W_OneLevelStar)->getLocalPosition2D().x - anchor.x, 0.01f);
+
+    // A short without an address still asks for the connection and opens nothing.
+    tap(*widgets.getWidget(3000));
+    Orvel::PropertyList connected;
+    connected.setValueForKey("IsConnected", 1);
+    Dadez::sendPlatformMessage(Dadez::MID_NotifyConnectionStatus, connected);
+    EXPECT_TRUE(mOpened.empty());
+    EXPECT_EQ(chooser->pendingShort(), -1);
+}
+
 TEST_F(LevelOfTheWeekChooser, WithNoShortsTheGroupIsHalfAStepAndBackGoesToTheMainMenu)
 {
     exec("INSERT INTO InspiredByLevelInfo (ID, LevelName, ShortsInfoName) VALUES (1, 'orphan', 'gone')");
