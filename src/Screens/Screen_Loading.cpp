@@ -333,6 +333,9 @@ void Screen_Loading::_loadFonts(void* data)
 {
     if (!mFontsReloaded)
         GameSettings::reloadGameFonts();
+    // The notices (the download banners among them) were built in an earlier step, before any font
+    // was there: their labels take their fonts now.
+    NotificationSingleton::getInstancePtr()->reloadFont();
     ++recordOf(data).progress;
     recordOf(data).finished = true;
 }

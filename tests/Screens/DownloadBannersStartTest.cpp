@@ -11,6 +11,7 @@
 #include "Flow/NotificationSingleton.h"
 #include "Flow/ScreenTypes.h"
 #include "Screens/DownloadBanners.h"
+#include "Widgets/Widget_Label.h"
 
 namespace
 {
@@ -42,6 +43,12 @@ TEST_F(DownloadBannersAtStart, TheLoadingScreenRegistersBothBanners)
     auto* banner = dynamic_cast<Dadez::LOTWAssetsNotification*>(notices->noticeOnShow());
     ASSERT_NE(banner, nullptr) << "the level-of-the-week banner is the registered one";
     EXPECT_EQ(banner->expectedBytes(), static_cast<int64_t>(std::ceil(2.5 * 1048576.0)));
+    for (const int id : {1, 2, 9})
+    {
+        auto* label = dynamic_cast<Orvel::Widget_Label*>(banner->widgets().getWidget(id));
+        ASSERT_NE(label, nullptr) << id;
+        EXPECT_NE(label->getFont(), nullptr) << "banner label " << id << " has its font, loaded after the banner";
+    }
 
     // A name is taken when the service refuses another notice under it.
     const auto taken = [notices](const char* name)
