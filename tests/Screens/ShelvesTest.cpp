@@ -177,7 +177,7 @@ TEST_F(Shelves, TheTrophyShelfStretchesItsPostsBackAndShadowToItsBoards)
     {
         float base, foot, post, postHeight, back, backHeight, shadowHeight, shadowLower;
     };
-    const auto measure = [this](int achievements)
+    const auto measure = [](int achievements)
     {
         setAchievements(achievements);
         push(Dadez::SCREEN_ACHIEVEMENTS);
