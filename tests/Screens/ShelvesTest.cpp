@@ -243,6 +243,14 @@ TEST_F(Shelves, TheShelfDogIdlesAndHopsWhenTouched)
     EXPECT_NEAR(actor->mSkeleton->getLocalScale2D().x, 0.65f, 1e-3f);
     EXPECT_NEAR(actor->mSkeleton->getLocalScale2D().y, -0.65f, 1e-3f) << "flipped upright";
     EXPECT_TRUE(actor->isCurrentAnimationMemberOfGroup("Group_Idle"));
+    // Upright on the screen (y grows downwards): the head above the body above the feet, and every
+    // picture drawn the right way up.
+    const float feet = dog->getWorldPosition2D().y;
+    EXPECT_LT(actor->mSkeleton->getBone("bodyArt")->getWorldPosition2D().y, feet);
+    EXPECT_LT(actor->mSkeleton->getBone("headArt")->getWorldPosition2D().y,
+              actor->mSkeleton->getBone("bodyArt")->getWorldPosition2D().y);
+    for (const char* art : {"bodyArt", "tailArt", "headArt", "earArt"})
+        EXPECT_GT(actor->mSkeleton->getBone(art)->getWorldScale2D().y, 0.0f) << art << " is drawn upright";
 
     const Orvel::Bone* tail = actor->mSkeleton->getBone("tailArt");
     const Orvel::Bone* body = actor->mSkeleton->getBone("sway");
