@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "IO/XMLReader.h"
+
 namespace
 {
 
@@ -30,12 +32,7 @@ XmlDoc parse(const std::string& contentPath)
 
 std::string attribute(xmlNode* node, const char* name)
 {
-    xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
-    if (value == nullptr)
-        return std::string();
-    std::string text(reinterpret_cast<const char*>(value));
-    xmlFree(value);
-    return text;
+    return Orvel::XML::getAttribute(node, name);
 }
 
 bool named(const xmlNode* node, const char* name)
