@@ -253,16 +253,7 @@ void Screen_LevelSelect_InspiredBy::_addLevelButtonToScrollGroup(const Level& le
     const Orvel::Widget* buttonAnchor = mWidgetMgr->getWidget(buttonAnchorId);
     const Orvel::Widget* starAnchor = mWidgetMgr->getWidget(starAnchorId);
 
-    auto* model = PackScreens::widgetAs<Orvel::Widget_PushButton>(mWidgetMgr, templateId);
-    if (model != nullptr && buttonAnchor != nullptr)
-    {
-        Orvel::Widget_PushButton* button = ScreenSettings::copyAndFormatButton(
-            model, W_FirstLevelButton + index, Vector2(), PackScreens::textureFileName(model->mTexture),
-            PackScreens::textureFileName(model->mHilightTexture));
-        button->setLocalPosition2D(buttonAnchor->getLocalPosition2D() + move);
-        button->setBaseSize(buttonAnchor->getSize());
-        _addToGroup(button, model->getLayer(), 1);
-    }
+    _copyOnAnchor(templateId, W_FirstLevelButton + index, buttonAnchor, move, 1, false);
     Orvel::PropertyList& properties = mButtonProperties[W_FirstLevelButton + index];
     properties.setValueForKey("levelName", level.levelName);
     properties.setValueForKey("levelFile", level.file);
@@ -271,26 +262,23 @@ void Screen_LevelSelect_InspiredBy::_addLevelButtonToScrollGroup(const Level& le
     properties.setValueForKey("storyline", level.storyline);
 
     const int starTemplate = level.stars == kPerfectStars ? W_StarTemplatePerfect : W_StarTemplate + level.stars;
-    auto* starModel = PackScreens::widgetAs<Orvel::Widget_PushButton>(mWidgetMgr, starTemplate);
-    if (starModel != nullptr && starAnchor != nullptr)
-    {
-        const std::string texture = PackScreens::textureFileName(starModel->mTexture);
-        Orvel::Widget_PushButton* star
-            = ScreenSettings::copyAndFormatButton(starModel, W_FirstStarIcon + index, Vector2(), texture, texture);
-        star->setLocalPosition2D(starAnchor->getLocalPosition2D() + move);
-        star->setBaseSize(starAnchor->getSize());
-        _addToGroup(star, starModel->getLayer(), 3);
-    }
-    auto* badgeModel = PackScreens::widgetAs<Orvel::Widget_PushButton>(mWidgetMgr, W_NewBadgeTemplate);
-    if (level.isNew && badgeModel != nullptr && buttonAnchor != nullptr)
-    {
-        const std::string texture = PackScreens::textureFileName(badgeModel->mTexture);
-        Orvel::Widget_PushButton* badge
-            = ScreenSettings::copyAndFormatButton(badgeModel, W_FirstNewBadge + index, Vector2(), texture, texture);
-        badge->setLocalPosition2D(buttonAnchor->getLocalPosition2D() + move);
-        badge->setBaseSize(buttonAnchor->getSize());
-        _addToGroup(badge, badgeModel->getLayer(), 3);
-    }
+    _copyOnAnchor(starTemplate, W_FirstStarIcon + index, starAnchor, move, 3, true);
+    if (level.isNew)
+        _copyOnAnchor(W_NewBadgeTemplate, W_FirstNewBadge + index, buttonAnchor, move, 3, true);
+}
+
+void Screen_LevelSelect_InspiredBy::_copyOnAnchor(int templateId, int id, const Orvel::Widget* anchor,
+                                                  const Vector2& move, int priority, bool plainTextureOnly)
+{
+    auto* model = PackScreens::widgetAs<Orvel::Widget_PushButton>(mWidgetMgr, templateId);
+    if (model == nullptr || anchor == nullptr)
+        return;
+    const std::string texture = PackScreens::textureFileName(model->mTexture);
+    const std::string highlight = plainTextureOnly ? texture : PackScreens::textureFileName(model->mHilightTexture);
+    Orvel::Widget_PushButton* copy = ScreenSettings::copyAndFormatButton(model, id, Vector2(), texture, highlight);
+    copy->setLocalPosition2D(anchor->getLocalPosition2D() + move);
+    copy->setBaseSize(anchor->getSize());
+    _addToGroup(copy, model->getLayer(), priority);
 }
 
 void Screen_LevelSelect_InspiredBy::_addTitle(const Short& entry, int block, float y)

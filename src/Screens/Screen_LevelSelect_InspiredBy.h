@@ -109,6 +109,10 @@ private:
     void _addShortToScrollGroup(const Short& entry, int block, float y);
     void _addLevelButtonToScrollGroup(const Level& level, const std::string& shortName, int block, int k, int count,
                                       float y);
+    // A copy of a button template placed on the anchor moved by `move`, as large as the anchor, on
+    // the template's layer; both its textures the template's plain one when asked.
+    void _copyOnAnchor(int templateId, int id, const Orvel::Widget* anchor, const Orvel::Vector2& move, int priority,
+                       bool plainTextureOnly);
     void _addTitle(const Short& entry, int block, float y);
     void _addShortButton(const Short& entry, int block, float y);
     void _addPanel(int block, float y);
