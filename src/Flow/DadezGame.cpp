@@ -6,6 +6,7 @@
 #include "Data/DadezConstants.h"
 #include "Data/GameSettings.h"
 #include "Flow/GamePlayFlow.h"
+#include "Flow/NotificationSingleton.h"
 #include "IO/DatabaseManager.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Utilities/Logger.h"
@@ -59,6 +60,8 @@ DadezGame::~DadezGame()
         mInstance = nullptr;
         if (GameSettings::playFlow == &GamePlayFlow::instance())
             GameSettings::playFlow = nullptr;
+        // The notices of this run (the download banners among them, which hear messages) go with it.
+        NotificationSingleton::getInstancePtr()->clearNotifications();
     }
 }
 

@@ -14,6 +14,7 @@
 #include "Screens/Screen_Game_Sandbox.h"
 #include "Screens/Screen_Hints.h"
 #include "Screens/Screen_Languages.h"
+#include "Screens/Screen_LevelSelect_InspiredBy.h"
 #include "Screens/Screen_LevelSelect_Sandbox.h"
 #include "Screens/Screen_Loading.h"
 #include "Screens/Screen_LoadingOverlay.h"
@@ -93,6 +94,9 @@ const std::map<unsigned int, ScreenLoader::ScreenMaker>& ScreenLoader::builtScre
         {SCREEN_LOTW_PROCESSING, &makeScreen<Screen_LOTWProcessing>},
         {SCREEN_VEXLER_DOWNLOAD, &makeScreen<Screen_VexlerDownload>},
         {SCREEN_CHALLENGES, &makeScreen<Screen_Challenges>},
+
+        // The level-of-the-week chooser.
+        {SCREEN_LEVEL_SELECT_INSPIRED_BY, &makeScreen<Screen_LevelSelect_InspiredBy>},
     };
     return table;
 }

@@ -424,10 +424,20 @@ void registerDownloadBanners(NotificationSingleton& service)
 {
     auto lotw = std::make_unique<LOTWAssetsNotification>();
     lotw->buildUI(LOTWAssetsNotification::kLayoutPath);
-    service.addNotification("lotw_assets", lotw.release());
+    // The service takes a banner only under a name it does not hold yet; a refused one is freed here
+    // (and stops hearing messages).
+    if (service.addNotification("lotw_assets", lotw.get()))
+        lotw.release();
+    else
+        Orvel::Logger::printf(PackScreens::kLogTag, Orvel::Logger::LS_WARN,
+                              "The level-of-the-week banner is already registered\n");
     auto iap = std::make_unique<IAPAssetsNotification>();
     iap->buildUI(IAPAssetsNotification::kLayoutPath);
-    service.addNotification("iap_assets", iap.release());
+    if (service.addNotification("iap_assets", iap.get()))
+        iap.release();
+    else
+        Orvel::Logger::printf(PackScreens::kLogTag, Orvel::Logger::LS_WARN,
+                              "The content-pack banner is already registered\n");
 }
 
 } // namespace Dadez

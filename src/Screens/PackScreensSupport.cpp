@@ -16,6 +16,8 @@
 #include "Utilities/BroadcastManager.h"
 #include "Utilities/DateTime.h"
 #include "Utilities/Logger.h"
+#include "Utilities/SoundManager.h"
+#include "Widgets/Widget_PushButton.h"
 
 namespace Dadez
 {
@@ -276,6 +278,21 @@ float byteShare(int64_t received, int64_t expected)
     if (expected <= 0)
         return 0.0f;
     return static_cast<float>(static_cast<double>(received) / static_cast<double>(expected));
+}
+
+bool playBackButtonSound(Orvel::Widget* widget, Orvel::FocusEvent event, int backButtonId)
+{
+    if (widget == nullptr || widget->getWidgetNameAsInt() != backButtonId
+        || widget->getWidgetType() != Orvel::WT_PUSH_BUTTON)
+        return false;
+    const auto* button = static_cast<const Orvel::Widget_PushButton*>(widget);
+    if (!button->isEnabled() || button->mReactOnDown)
+        return true;
+    if (event == Orvel::FE_ACCEPT_DOWN)
+        Orvel::SoundManager::getInstancePtr()->playSoundFromGroup(kBackPressSoundGroup, 1.0f, 1.0f);
+    else if (event == Orvel::FE_RELEASE_LEFT || event == Orvel::FE_RELEASE_UP)
+        Orvel::SoundManager::getInstancePtr()->playSoundFromGroup(kBackReleaseSoundGroup, 1.0f, 1.0f);
+    return true;
 }
 
 } // namespace PackScreens

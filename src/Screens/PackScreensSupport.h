@@ -9,6 +9,7 @@
 
 #include "Containers/PropertyList.h"
 #include "Containers/SharedPtr.h"
+#include "Widgets/Widget.h"
 
 namespace Orvel
 {
@@ -85,6 +86,12 @@ inline float clamp01(float v)
 {
     return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
 }
+
+// The back button's own click (sound groups 142 on press, 143 on release) in place of the other
+// buttons' 140 and 141. True when the widget is that back button, whatever was played.
+constexpr unsigned kBackPressSoundGroup = 142;
+constexpr unsigned kBackReleaseSoundGroup = 143;
+bool playBackButtonSound(Orvel::Widget* widget, Orvel::FocusEvent event, int backButtonId);
 
 // Byte counts of a download: 64-bit, and a share of zero bytes is 0 rather than a division by zero.
 float byteShare(int64_t received, int64_t expected);

@@ -1,6 +1,7 @@
 #include "Screens/Screen_Achievements.h"
 
 #include <cmath>
+#include <tuple>
 
 #include "Data/DadezConstants.h"
 #include "Data/GameSettings.h"
@@ -23,6 +24,34 @@ namespace Dadez
 {
 
 using Orvel::Vector2;
+
+namespace
+{
+
+float heightOf(const Orvel::Widget* widget)
+{
+    return widget != nullptr ? widget->getSize().y : 0.0f;
+}
+
+// Edges of a widget from its local position and base height (y grows downwards).
+float upperEdge(const Orvel::Widget& widget)
+{
+    return widget.getLocalPosition2D().y - widget.getBaseSize().y / 2.0f;
+}
+
+float lowerEdge(const Orvel::Widget& widget)
+{
+    return widget.getLocalPosition2D().y + widget.getBaseSize().y / 2.0f;
+}
+
+// Centres the widget at x between the two heights and makes it exactly as tall as the gap.
+void stretchBetween(Orvel::Widget& widget, float from, float to, float x)
+{
+    widget.setLocalPosition2D(Vector2(x, (from + to) / 2.0f));
+    widget.setBaseSize(Vector2(widget.getBaseSize().x, std::fabs(to - from)));
+}
+
+} // namespace
 
 Screen_Achievements::Screen_Achievements()
     : ShelfScreen(SCREEN_ACHIEVEMENTS)
@@ -51,45 +80,75 @@ void Screen_Achievements::_finishedLoadingWidgets(void* result)
     const Vector2 size = Orvel::ScreenCoord::sScreenSize;
     const int count = Orvel::DatabaseManager::numResults(DadezConstants::PLAYER_DATABASE_KEY, "ID", "Achievements", "");
     mBoards = (count + 2) / 3;
+    const float boards = static_cast<float>(mBoards);
     const Orvel::Widget* top = mWidgetMgr->getWidget(98);
-    const float boardHeight = top != nullptr ? top->getBaseSize().y * top->getWorldScale2D().y : 0.0f;
+    const Orvel::Widget* upper = mWidgetMgr->getWidget(8);
+    const float boardHeight = heightOf(top);
+
+    // The shelf's foot below the last board, and the piece under it.
+    Orvel::Widget* foot = mWidgetMgr->getWidget(302);
+    if (foot != nullptr && top != nullptr && upper != nullptr)
+        foot->applyPositionOffset2D(Vector2(
+            upper->getLocalPosition2D().x, top->getLocalPosition2D().y + boards * boardHeight + heightOf(foot) / 2.0f));
+    if (Orvel::Widget* underFoot = mWidgetMgr->getWidget(13); underFoot != nullptr && foot != nullptr)
+    {
+        underFoot->setLocalPosition2D(foot->getLocalPosition2D());
+        underFoot->applyPositionOffset2D(Vector2(0.0f, 0.7f * foot->getBaseSize().y));
+    }
 
     auto* shelf = PackScreens::widgetAs<Orvel::Widget_Group>(mWidgetMgr, 1);
-    if (Orvel::Widget* bottom = mWidgetMgr->getWidget(302); bottom != nullptr && top != nullptr)
-        bottom->setLocalPosition2D(Vector2(top->getLocalPosition2D().x,
-                                           top->getLocalPosition2D().y + static_cast<float>(mBoards) * boardHeight
-                                               + bottom->getBaseSize().y * bottom->getWorldScale2D().y / 2.0f));
     Orvel::Widget_ScrollableGroup* view = nullptr;
     if (shelf != nullptr)
     {
-        const Orvel::Widget* upper = mWidgetMgr->getWidget(8);
-        const Orvel::Widget* bottom = mWidgetMgr->getWidget(302);
-        if (upper != nullptr && bottom != nullptr)
+        if (upper != nullptr && foot != nullptr)
         {
             const float t = 0.1f * upper->getWorldPosition2D().y;
-            const float b
-                = bottom->getWorldPosition2D().y - 0.5f * bottom->getBaseSize().y * bottom->getWorldScale2D().y;
+            const float b = foot->getWorldPosition2D().y - 0.5f * heightOf(foot);
             shelf->setLocalPosition2D(Vector2(size.x / 2.0f, (t + b) / 2.0f));
             shelf->setBaseSize(Vector2(shelf->getBaseSize().x, b - t));
+            if (auto* backdrop = PackScreens::widgetAs<Orvel::Widget_Label>(mWidgetMgr, 3))
+            {
+                const float backdropBottom = 1.5f * b;
+                const float backdropTop = upper->getWorldPosition2D().y - 3.5f * heightOf(upper);
+                backdrop->setLocalPosition2D(Vector2(size.x / 2.0f, (backdropBottom + backdropTop) / 2.0f));
+                backdrop->setBaseSize(Vector2(shelf->getBaseSize().x, backdropBottom - backdropTop));
+                backdrop->setTile(Vector2(1.5f, 0.0f), 1.0f);
+            }
         }
         view = new Orvel::Widget_ScrollableGroup(2, size * 0.5f, size);
         view->setGroup(shelf);
         view->setDirectionMask(Vector2(0.0f, 1.0f));
         mWidgetMgr->addWidget(view, 0);
-        for (const int id : {13, 3, 8, 98, 198, 300, 301, 302, 9999})
-            if (Orvel::Widget* member = mWidgetMgr->getWidget(id))
-                shelf->addWidget(member);
+        _positionAndSizeShelfShadows(*shelf);
+        for (const int id : {13, 3, 8, 9999})
+            _addToShelf(*shelf, id);
     }
     auto* boardLabel = PackScreens::widgetAs<Orvel::Widget_Label>(mWidgetMgr, 9);
-    for (int i = 0; i < mBoards && boardLabel != nullptr; ++i)
+    for (int i = 0; i < mBoards; ++i)
     {
+        if (i == 0 && shelf != nullptr)
+        {
+            _addToShelf(*shelf, 98);
+            _addToShelf(*shelf, 198);
+        }
+        if (boardLabel == nullptr)
+            continue;
         Orvel::Widget_Label* copy = ScreenSettings::copyAndFormatLabel(
-            boardLabel, 10 + i, Vector2(0.0f, static_cast<float>(i) * boardHeight), "", "");
+            boardLabel, kFirstBoardLabel + i, Vector2(0.0f, static_cast<float>(i) * boardHeight), "", "");
         copy->setLayer(boardLabel->getLayer());
         copy->setVisible(true);
         mWidgetMgr->addWidget(copy, 3);
         if (shelf != nullptr)
             shelf->addWidget(copy);
+    }
+    _placeColumnBottom(98, 300, boards);
+    _placeColumnBottom(198, 301, boards);
+    if (shelf != nullptr)
+    {
+        for (const int id : {300, 301, 302})
+            _addToShelf(*shelf, id);
+        _positionAndSizeShelfBackground(*shelf);
+        _positionAndSizeShelfSides(*shelf);
     }
 
     Orvel::DatabaseIterator rows(DadezConstants::PLAYER_DATABASE_KEY, "RowID, ID, HasViewed, PercentComplete",
@@ -168,6 +227,67 @@ void Screen_Achievements::backKeyPressed()
         return;
     mIsLeaving = true;
     ScreenSettings::goChapterSelect(false, Orvel::PropertyList());
+}
+
+void Screen_Achievements::_addToShelf(Orvel::Widget_Group& shelf, int id)
+{
+    if (Orvel::Widget* member = mWidgetMgr->getWidget(id))
+        shelf.addWidget(member);
+}
+
+void Screen_Achievements::_placeColumnBottom(int topId, int bottomId, float boards)
+{
+    const Orvel::Widget* top = mWidgetMgr->getWidget(topId);
+    Orvel::Widget* bottom = mWidgetMgr->getWidget(bottomId);
+    if (top == nullptr || bottom == nullptr)
+        return;
+    bottom->setLocalPosition2D(
+        Vector2(top->getLocalPosition2D().x,
+                top->getLocalPosition2D().y + (boards - 0.5f) * heightOf(top) + heightOf(bottom) / 2.0f));
+}
+
+void Screen_Achievements::_positionAndSizeShelfShadows(Orvel::Widget_Group& shelf)
+{
+    Orvel::Widget* upperShadow = mWidgetMgr->getWidget(10);
+    Orvel::Widget* middleShadow = mWidgetMgr->getWidget(11);
+    Orvel::Widget* lowerShadow = mWidgetMgr->getWidget(12);
+    const Orvel::Widget* foot = mWidgetMgr->getWidget(302);
+    if (lowerShadow != nullptr && foot != nullptr)
+        lowerShadow->applyPositionOffset2D(foot->getLocalPosition2D());
+    if (upperShadow != nullptr && middleShadow != nullptr && lowerShadow != nullptr)
+        stretchBetween(*middleShadow, lowerEdge(*upperShadow), upperEdge(*lowerShadow),
+                       middleShadow->getLocalPosition2D().x);
+    for (const int id : {10, 11, 12})
+        _addToShelf(shelf, id);
+}
+
+void Screen_Achievements::_positionAndSizeShelfBackground(Orvel::Widget_Group& shelf)
+{
+    Orvel::Widget* background = mWidgetMgr->getWidget(7);
+    const Orvel::Widget* foot = mWidgetMgr->getWidget(302);
+    const Orvel::Widget* upper = mWidgetMgr->getWidget(8);
+    if (background == nullptr || foot == nullptr || upper == nullptr)
+        return;
+    const float a = foot->getLocalPosition2D().y - 0.1f * foot->getBaseSize().y;
+    const float c = upper->getLocalPosition2D().y + 0.2f * upper->getBaseSize().y;
+    stretchBetween(*background, c, a, (foot->getLocalPosition2D().x + upper->getLocalPosition2D().x) / 2.0f);
+    shelf.addWidget(background);
+}
+
+void Screen_Achievements::_positionAndSizeShelfSides(Orvel::Widget_Group& shelf)
+{
+    const float margin = 0.02f * Orvel::ScreenCoord::sScreenSize.y;
+    for (const auto& [topId, bottomId, sideId] : {std::tuple{98, 300, 99}, std::tuple{198, 301, 199}})
+    {
+        const Orvel::Widget* top = mWidgetMgr->getWidget(topId);
+        const Orvel::Widget* bottom = mWidgetMgr->getWidget(bottomId);
+        Orvel::Widget* side = mWidgetMgr->getWidget(sideId);
+        if (top == nullptr || bottom == nullptr || side == nullptr)
+            continue;
+        stretchBetween(*side, lowerEdge(*top) - margin, upperEdge(*bottom) + margin,
+                       (bottom->getLocalPosition2D().x + top->getLocalPosition2D().x) / 2.0f);
+        shelf.addWidget(side);
+    }
 }
 
 } // namespace Dadez

@@ -8,6 +8,11 @@
 
 #include "Screens/ShelfScreen.h"
 
+namespace Orvel
+{
+class Widget_Group;
+} // namespace Orvel
+
 namespace Dadez
 {
 
@@ -25,6 +30,9 @@ public:
     };
 
     static constexpr const char* kLayoutPath = "/Dadez/Data/SN_Achievements.xml";
+    // The board labels' ids, one a board: clear of the layout's own pieces (10 to 13 are the shadow
+    // and the floor shadow).
+    static constexpr int kFirstBoardLabel = 1000;
 
     Screen_Achievements();
 
@@ -40,6 +48,15 @@ public:
     int boardCount() const { return mBoards; }
 
 private:
+    // The shelf's stretched pieces: the shadow (10, 11, 12), the background (7) between the upper
+    // reference and the foot, and the sides of both frame columns (99, 199) between their top and
+    // bottom pieces; each joins the shelf group.
+    void _positionAndSizeShelfShadows(Orvel::Widget_Group& shelf);
+    void _positionAndSizeShelfBackground(Orvel::Widget_Group& shelf);
+    void _positionAndSizeShelfSides(Orvel::Widget_Group& shelf);
+    void _placeColumnBottom(int topId, int bottomId, float boards);
+    void _addToShelf(Orvel::Widget_Group& shelf, int id);
+
     std::map<int, ButtonInfo> mButtonTable;
     int mBoards = 0;
 };

@@ -17,8 +17,10 @@
 #include "Screens/PackScreensSupport.h"
 #include "Text/TextManager.h"
 #include "Utilities/Logger.h"
+#include "Utilities/PlatformManager.h"
 #include "Widgets/WidgetHelper.h"
 #include "Widgets/WidgetManager.h"
+#include "Widgets/Widget_Animation.h"
 #include "Widgets/Widget_Group.h"
 #include "Widgets/Widget_Label.h"
 #include "Widgets/Widget_PushButton.h"
@@ -126,7 +128,11 @@ void Screen_Collection::_finishedLoadingWidgets(void* result)
         view->setGroup(mShelf);
         view->setDirectionMask(Vector2(0.0f, 1.0f));
         mWidgetMgr->addWidget(view, 0);
-        for (const int id : {4, 10, 11, 9999})
+    }
+    _addCharacter();
+    if (mShelf != nullptr)
+    {
+        for (const int id : {4, 10, 11, kCharacterId, 9999})
             if (Orvel::Widget* member = mWidgetMgr->getWidget(id))
                 mShelf->addWidget(member);
     }
@@ -150,6 +156,36 @@ void Screen_Collection::_finishedLoadingWidgets(void* result)
             widget->setVisible(false);
     if (Orvel::Widget* hotDog = mWidgetMgr->getWidget(9999))
         hotDog->applyPositionOffset2D(Vector2(0.0f, (c - 1.0f) * boardHeight));
+}
+
+void Screen_Collection::_addCharacter()
+{
+    const Orvel::Widget* place = mWidgetMgr->getWidget(5000);
+    if (place == nullptr)
+        return;
+    const Vector2 size = Orvel::ScreenCoord::sScreenSize;
+    const Orvel::PlatformManager* device = Orvel::PlatformManager::getInstancePtr();
+    const float k = device->mContentScale;
+    auto* dog = new Orvel::Widget_Animation(kCharacterId, place->getLocalPosition2D(),
+                                            Vector2(0.2f * size.x * k, 0.2f * size.y * k));
+    dog->setName(std::to_string(kCharacterId));
+    dog->setLayer(place->getLayer());
+    dog->setIdleAnimationOrGroup("Group_Idle");
+    dog->setTappedAnimationOrGroup("Group_Tapped");
+    dog->loadSkeletonActor(kCharacterSkeleton, kCharacterAnimations, "", "", "");
+    // Narrow phones stand the dog a little higher and a little smaller.
+    const bool narrowPhone
+        = device->mDeviceType == Orvel::PlatformManager::DT_PHONE && size.y > 0.0f && size.x / size.y < 0.6666667f;
+    if (narrowPhone)
+    {
+        dog->setSkeletonScale(Vector2(0.6f, -0.6f));
+        dog->applyPositionOffset2D(Vector2(0.0f, -0.04f * size.y));
+    }
+    else
+        dog->setSkeletonScale(Vector2(0.65f, -0.65f));
+    dog->setVisible(true);
+    mWidgetMgr->addWidget(dog, 2);
+    mCharacter = dog;
 }
 
 void Screen_Collection::_buildGroup(int group, const std::string& title, float boardHeight)
@@ -282,6 +318,12 @@ void Screen_Collection::handleEvent(int widgetId, const Orvel::Widget::WidgetAct
 {
     if (mDialogueOpen)
         return;
+    if (widgetId == kCharacterId)
+    {
+        if (mCharacter != nullptr)
+            mCharacter->playTapAnimation();
+        return;
+    }
     if (widgetId == 0)
     {
         backKeyPressed();

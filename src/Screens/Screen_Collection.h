@@ -12,6 +12,7 @@
 
 namespace Orvel
 {
+class Widget_Animation;
 class Widget_Group;
 } // namespace Orvel
 
@@ -34,6 +35,10 @@ public:
     };
 
     static constexpr const char* kLayoutPath = "/Dadez/Data/SN_Collection.xml";
+    // The dog on the shelf: its widget, skeleton and animation groups.
+    static constexpr int kCharacterId = 5001;
+    static constexpr const char* kCharacterSkeleton = "/Dadez/Skeletons/Snuffet_snuffetwhole.skeleton";
+    static constexpr const char* kCharacterAnimations = "/Dadez/Animations/Snuffet_Snuffet.xml";
 
     Screen_Collection();
 
@@ -48,6 +53,7 @@ public:
     const std::vector<std::string>& groupTitles() const { return mGroupTitles; }
     const std::map<int, ButtonInfo>& buttonTable() const { return mButtonTable; }
     bool dialogueOpen() const { return mDialogueOpen; }
+    Orvel::Widget_Animation* character() const { return mCharacter; }
 
 private:
     void _buildGroup(int group, const std::string& title, float boardHeight);
@@ -56,11 +62,14 @@ private:
                                  const Orvel::Vector2& offset);
     std::string _fullImageOf(const std::string& lowerBase) const;
     void _addToShelf(Orvel::Widget* widget, int layer);
+    // The dog at widget 5000's place, playing its idle group and its tapped group when touched.
+    void _addCharacter();
 
     std::vector<std::string> mGroupTitles;
     std::map<int, ButtonInfo> mButtonTable;
     bool mDialogueOpen = false;
     Orvel::Widget_Group* mShelf = nullptr;
+    Orvel::Widget_Animation* mCharacter = nullptr;
 };
 
 } // namespace Dadez

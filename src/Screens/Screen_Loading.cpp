@@ -19,6 +19,7 @@
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "IO/DatabaseManager.h"
+#include "Screens/DownloadBanners.h"
 #include "Screens/FrontendHelpers.h"
 #include "Screens/FrontendSettings.h"
 #include "Text/TextManager.h"
@@ -310,6 +311,8 @@ void Screen_Loading::_loadAchievements(void* data)
     behaviour.textColour = Orvel::Color::White;
     behaviour.calcTransitionLength();
     addNotice("standard", "/Dadez/Data/Notifications/Standard_Notification.xml", &behaviour);
+    // The level-of-the-week and content-pack download banners, then the results notice.
+    registerDownloadBanners(*notices);
     addNotice("results", "/Dadez/Data/Notifications/Results_Notification.xml", &behaviour);
     ++recordOf(data).progress;
     recordOf(data).finished = true;
@@ -330,6 +333,9 @@ void Screen_Loading::_loadFonts(void* data)
 {
     if (!mFontsReloaded)
         GameSettings::reloadGameFonts();
+    // The notices (the download banners among them) were built in an earlier step, before any font
+    // was there: their labels take their fonts now.
+    NotificationSingleton::getInstancePtr()->reloadFont();
     ++recordOf(data).progress;
     recordOf(data).finished = true;
 }

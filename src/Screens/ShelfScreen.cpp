@@ -4,9 +4,8 @@
 
 #include "Animation/CurveManager.h"
 #include "Data/DadezConstants.h"
-#include "Utilities/SoundManager.h"
+#include "Screens/PackScreensSupport.h"
 #include "Widgets/WidgetManager.h"
-#include "Widgets/Widget_PushButton.h"
 
 namespace Dadez
 {
@@ -56,18 +55,8 @@ void ShelfScreen::update(float dt, bool)
 
 void ShelfScreen::handleFocus(Orvel::Widget* widget, Orvel::FocusEvent event)
 {
-    if (widget == nullptr || widget->getWidgetNameAsInt() != 0 || widget->getWidgetType() != Orvel::WT_PUSH_BUTTON)
-    {
+    if (!PackScreens::playBackButtonSound(widget, event, 0))
         QelmScreen::handleFocus(widget, event);
-        return;
-    }
-    const auto* button = static_cast<const Orvel::Widget_PushButton*>(widget);
-    if (!button->isEnabled() || button->mReactOnDown)
-        return;
-    if (event == Orvel::FE_ACCEPT_DOWN)
-        Orvel::SoundManager::getInstancePtr()->playSoundFromGroup(142, 1.0f, 1.0f);
-    else if (event == Orvel::FE_RELEASE_LEFT || event == Orvel::FE_RELEASE_UP)
-        Orvel::SoundManager::getInstancePtr()->playSoundFromGroup(143, 1.0f, 1.0f);
 }
 
 void ShelfScreen::_drawShelf(int layer)

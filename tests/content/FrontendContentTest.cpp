@@ -103,6 +103,11 @@ TEST(FrontendContent, LayoutsHoldTheWidgetIdsTheirScreensUse)
         {"SN_SettingsReset.xml", {100, 110, 111, 112, 113, 200, 201}},
         {"SN_Languages.xml", {1, 2, 100, 200}},
         {"SN_Credits.xml", {50, 200, 300, 301, 400, 401, 402, 403, 404}},
+        // Packs: the level-of-the-week chooser.
+        {"SN_LevelSelect_InspiredBy.xml",
+         {11,    100,   101,   200,   10100, 10101, 10102, 10103, 10104, 10105, 10106,
+          10107, 10108, 10109, 10110, 10111, 10199, 10200, 10201, 10210, 10211, 10212,
+          10213, 10220, 10221, 10222, 10223, 10224, 10225, 10300, 10301, 10302, 10303}},
     };
     for (const auto& [name, ids] : needed)
     {
