@@ -36,8 +36,6 @@ constexpr size_t kBinPadding = 4;
 // Cells farther than this beyond the interaction radius are skipped without looking at their
 // particles; the margin covers rounding in the cell lookup, so no pair within reach is lost.
 constexpr float kCellPruneMargin = 0.01f;
-// Pairs ahead whose records the constraint asks the memory for.
-constexpr size_t kConstraintLookAhead = 8;
 
 bool isValidType(int type)
 {
@@ -108,6 +106,8 @@ FluidSimulation::FluidSimulation(int particlesPerFluid, const Orvel::AABB& exten
     mBinMass.assign(binCapacity, 0.0f);
     mBinOfKey.assign(static_cast<size_t>(kFluidCount * mParticlesPerFluid), -1);
     mCandidates.assign(binCapacity, 0);
+    mBinPos.assign(binCapacity, Orvel::Vector2::Zero);
+    mConstraintPairs.reserve(static_cast<size_t>(mPairCapacity));
     mRadiusOfKey.assign(static_cast<size_t>(kFluidCount * mParticlesPerFluid), 0.0f);
     mDampingList.reserve(64);
 
@@ -349,6 +349,7 @@ void FluidSimulation::killFluidPool(FluidPool* pool)
 
 void FluidSimulation::update(float dt)
 {
+    ++mStepSerial;
     _removeNonFinite();
     _rebin();
     _buildFlatBins();
@@ -1000,30 +1001,61 @@ void FluidSimulation::_constrainFromRecords()
 }
 
 // No slot was taken since the flat layout was made, so every record a pair points to keeps the
-// fluid and mass it had then, and the radius it had then or was eased to in the integration: read
-// them from the flat arrays (hot in the cache) and touch only the records' positions.
-void FluidSimulation::_constrainFromStep()
+// fluid and mass it had then, and the radius it had then or was eased to in the integration: take
+// them from the flat arrays, once per step, and move copies of the records' positions.
+void FluidSimulation::_buildConstraintPairs()
 {
+    mConstraintPairsSerial = mStepSerial;
+    mConstraintPairs.clear();
     const int* type = mBinType.data();
     const int* key = mBinKey.data();
     const float* mass = mBinMass.data();
     const float* radius = mRadiusOfKey.data();
-    const size_t count = mPairs.size();
-    for (size_t k = 0; k < count; ++k)
+    for (const FluidPair& pair : mPairs)
     {
-        // The records' positions are scattered over five pools: ask for them a few pairs ahead.
-        if (k + kConstraintLookAhead < count)
-        {
-            __builtin_prefetch(&mPairs[k + kConstraintLookAhead].mParticleA->mPos);
-            __builtin_prefetch(&mPairs[k + kConstraintLookAhead].mParticleB->mPos);
-        }
-        const FluidPair& pair = mPairs[k];
         const auto a = static_cast<size_t>(pair.mBinA);
         const auto b = static_cast<size_t>(pair.mBinB);
         if (type[a] == kCloud || type[b] == kCloud)
             continue;
-        constrainPair(*pair.mParticleA, *pair.mParticleB, radius[key[a]], radius[key[b]], mass[a], mass[b]);
+        const float massSum = mass[a] + mass[b];
+        if (!(massSum > 0.0f))
+            continue; // no mass to share the correction by
+        ConstraintPair entry;
+        entry.a = pair.mBinA;
+        entry.b = pair.mBinB;
+        entry.minimum = DadezConstants::CONSTRAINT_DISTANCE_FACTOR * (radius[key[a]] + radius[key[b]]) * 0.5f;
+        entry.minimumSquared = entry.minimum * entry.minimum;
+        entry.share = mass[b] / massSum;
+        mConstraintPairs.push_back(entry);
     }
+}
+
+void FluidSimulation::_constrainFromStep()
+{
+    if (mConstraintPairsSerial != mStepSerial)
+        _buildConstraintPairs();
+    const size_t binned = static_cast<size_t>(mBinStart[mCellParticles.size()]);
+    Orvel::Vector2* position = mBinPos.data();
+    for (size_t b = 0; b < binned; ++b)
+        position[b] = mBinParticles[b]->mPos;
+    for (const ConstraintPair& pair : mConstraintPairs)
+    {
+        Orvel::Vector2& a = position[static_cast<size_t>(pair.a)];
+        Orvel::Vector2& b = position[static_cast<size_t>(pair.b)];
+        const Orvel::Vector2 d = b - a;
+        const float r2 = d.lengthSquared();
+        if (!FluidMath::isBelowByUlps(r2, pair.minimumSquared))
+            continue;
+        const float distance = FluidMath::fastSqrt(r2);
+        Orvel::Vector2 n = d;
+        if (distance > 1e-8f)
+            n = d / distance;
+        const float f = (pair.minimum - distance) * DadezConstants::CONSTRAINT_RESOLUTION_FACTOR;
+        a -= n * (pair.share * f);
+        b += n * ((1.0f - pair.share) * f);
+    }
+    for (size_t b = 0; b < binned; ++b)
+        mBinParticles[b]->mPos = position[b];
 }
 
 void FluidSimulation::updatePerFrame(float dt)

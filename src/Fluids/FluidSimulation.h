@@ -297,6 +297,22 @@ private:
     uint64_t _slotsTaken() const;
     void _constrainFromRecords();
     void _constrainFromStep();
+    // The constraint's pairs of this step without the cloud pairs, with the values that stay the
+    // same over both passes, made at the first pass after a step; the passes move copies of the
+    // positions by flat entry, taken from the records and written back once per pass.
+    struct ConstraintPair
+    {
+        int a = 0;
+        int b = 0;
+        float minimum = 0.0f;        // m
+        float minimumSquared = 0.0f; // m x m
+        float share = 0.0f;          // l = m_B / (m_A + m_B)
+    };
+    std::vector<ConstraintPair> mConstraintPairs;
+    std::vector<Orvel::Vector2> mBinPos;
+    uint64_t mStepSerial = 0;
+    uint64_t mConstraintPairsSerial = 0;
+    void _buildConstraintPairs();
 
     // The search in two steps: the candidates within reach and later in the pass order, gathered
     // without branches, then visited in that order.
