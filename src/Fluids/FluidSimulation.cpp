@@ -680,11 +680,17 @@ bool FluidSimulation::_visitCandidates(NeighborSearch& search, int count)
     {
         if (search.skipsWater && type == kWater)
             action[type] = kIgnore;
-        else if (search.bubbles || search.behaviors[type] || (c == kCloud && type == kCloud && joinListening))
+        else if (search.behaviors[type] || (c == kCloud && type == kCloud && joinListening))
             action[type] = kFullVisit;
+        else if (isDensityPair(c, type))
+            action[type] = kPlainPair;
         else
-            action[type] = isDensityPair(c, type) ? kPlainPair : kIgnore;
+            action[type] = search.bubbles ? kFullVisit : kIgnore;
     }
+    // A bubble needs one of the two faster than the fluid's bubble speed; the rest of the test
+    // (and its random draws) is the bubble's own.
+    const float bubbleSpeedSquared = mFluids[static_cast<size_t>(c)].mDescription.collisionBubbleSpeedSquared;
+    const bool pIsFast = search.p->mVelocity.lengthSquared() > bubbleSpeedSquared;
     FluidParticle* const p = search.p;
     const float px = search.px;
     const float py = search.py;
@@ -720,7 +726,10 @@ bool FluidSimulation::_visitCandidates(NeighborSearch& search, int count)
         search.nearDensity += q3;
         mBinNearDensity[sb] += q3;
         ++mPairCount;
-        mPairs.push_back({p, mBinParticles[sb], q, n, search.bin, bin});
+        FluidParticle* const s = mBinParticles[sb];
+        mPairs.push_back({p, s, q, n, search.bin, bin});
+        if (search.bubbles && (pIsFast || mBinVelocity[sb].lengthSquared() > bubbleSpeedSquared))
+            _tryCollisionBubble(*p, *s, mBinVelocity[sb]);
     }
     return true;
 }
