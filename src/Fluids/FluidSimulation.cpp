@@ -36,6 +36,8 @@ constexpr size_t kBinPadding = 4;
 // Cells farther than this beyond the interaction radius are skipped without looking at their
 // particles; the margin covers rounding in the cell lookup, so no pair within reach is lost.
 constexpr float kCellPruneMargin = 0.01f;
+// Particles ahead in the density pass whose neighbourhoods are asked of the memory.
+constexpr unsigned int kSearchLookAhead = 4;
 
 bool isValidType(int type)
 {
@@ -492,6 +494,9 @@ void FluidSimulation::_densityPass()
                 continue;
             p.mForce.x -= gravity.x * p.mMass;
             p.mForce.y -= gravity.y * p.mMass;
+            // Slot order is no spatial order: ask for a later particle's neighbourhood now.
+            if (i + kSearchLookAhead <= pool.mHighestIndex)
+                _prefetchNeighborhood(pool.mParticles[i + kSearchLookAhead]);
             if (mPairCount < mPairCapacity)
                 _searchNeighbors(p, c, global);
         }
@@ -556,6 +561,22 @@ struct FluidSimulation::NeighborSearch
     if (c == kCloud && search.recordsForP == 0)
         if (CollisionBehavior* cloudBehavior = mBehaviorTable[kCloud * kFluidCount + kCloud])
             cloudBehavior->mRecords.push_back({&p, &p, p.mPos});
+}
+
+void FluidSimulation::_prefetchNeighborhood(const FluidParticle& p)
+{
+    const int columns = mGrid.columns();
+    const int rows = mGrid.rows();
+    const int cell = std::clamp(p.mCellIndex, 0, mGrid.cellCount() - 1);
+    const int row = std::max(0, cell / columns - 1);
+    for (int column = std::max(0, cell % columns - 1); column <= std::min(columns - 1, cell % columns + 1); ++column)
+    {
+        const auto first = static_cast<size_t>(mBinStart[static_cast<size_t>(column * rows + row)]);
+        __builtin_prefetch(&mBinX[first]);
+        __builtin_prefetch(&mBinY[first]);
+        __builtin_prefetch(&mBinKey[first]);
+        __builtin_prefetch(&mBinType[first]);
+    }
 }
 
 // Gathers into mCandidates the flat entries of p's 3 x 3 block that are later in the pass order

@@ -321,6 +321,7 @@ private:
     bool _visitCandidates(NeighborSearch& search, int count);
     // True (and logged once per step) when the pair list is full.
     bool _pairListFull();
+    void _prefetchNeighborhood(const FluidParticle& p);
 };
 
 } // namespace Dadez
