@@ -36,8 +36,8 @@ constexpr size_t kBinPadding = 4;
 // Cells farther than this beyond the interaction radius are skipped without looking at their
 // particles; the margin covers rounding in the cell lookup, so no pair within reach is lost.
 constexpr float kCellPruneMargin = 0.01f;
-// Pairs ahead whose records the constraint asks the memory for.
-constexpr size_t kConstraintLookAhead = 8;
+// Particles ahead in the density pass whose neighbourhoods are asked of the memory.
+constexpr unsigned int kSearchLookAhead = 4;
 
 bool isValidType(int type)
 {
@@ -107,6 +107,9 @@ FluidSimulation::FluidSimulation(int particlesPerFluid, const Orvel::AABB& exten
     mBinForce.assign(binCapacity, Orvel::Vector2::Zero);
     mBinMass.assign(binCapacity, 0.0f);
     mBinOfKey.assign(static_cast<size_t>(kFluidCount * mParticlesPerFluid), -1);
+    mCandidates.assign(binCapacity, 0);
+    mBinPos.assign(binCapacity, Orvel::Vector2::Zero);
+    mConstraintPairs.reserve(static_cast<size_t>(mPairCapacity));
     mRadiusOfKey.assign(static_cast<size_t>(kFluidCount * mParticlesPerFluid), 0.0f);
     mDampingList.reserve(64);
 
@@ -348,6 +351,7 @@ void FluidSimulation::killFluidPool(FluidPool* pool)
 
 void FluidSimulation::update(float dt)
 {
+    ++mStepSerial;
     _removeNonFinite();
     _rebin();
     _buildFlatBins();
@@ -422,10 +426,15 @@ void FluidSimulation::_buildFlatBins()
     mSlotsTakenAtLayout = _slotsTaken();
     std::fill(mBinOfKey.begin(), mBinOfKey.end(), -1);
     const size_t cells = mCellParticles.size();
+    const auto columns = static_cast<size_t>(mGrid.columns());
+    const auto rows = static_cast<size_t>(mGrid.rows());
     size_t next = 0;
-    for (size_t cell = 0; cell < cells; ++cell)
+    for (size_t k = 0; k < cells; ++k)
     {
-        mBinStart[cell] = static_cast<int>(next);
+        mBinStart[k] = static_cast<int>(next);
+        // Column by column: the 3 cells of a column of a neighbour block are one run, in the
+        // neighbour-table order (rows inner).
+        const size_t cell = k / rows + (k % rows) * columns;
         for (FluidParticle* particle : mCellParticles[cell])
         {
             mBinX[next] = particle->mPos.x;
@@ -485,6 +494,9 @@ void FluidSimulation::_densityPass()
                 continue;
             p.mForce.x -= gravity.x * p.mMass;
             p.mForce.y -= gravity.y * p.mMass;
+            // Slot order is no spatial order: ask for a later particle's neighbourhood now.
+            if (i + kSearchLookAhead <= pool.mHighestIndex)
+                _prefetchNeighborhood(pool.mParticles[i + kSearchLookAhead]);
             if (mPairCount < mPairCapacity)
                 _searchNeighbors(p, c, global);
         }
@@ -539,7 +551,8 @@ struct FluidSimulation::NeighborSearch
     search.density = mBinDensity[pb];
     search.nearDensity = mBinNearDensity[pb];
 
-    const bool passGoesOn = _scanBlock(search, p);
+    const int candidates = _collectCandidates(search, p);
+    const bool passGoesOn = _visitCandidates(search, candidates);
     mBinDensity[pb] = search.density;
     mBinNearDensity[pb] = search.nearDensity;
     if (!passGoesOn)
@@ -550,20 +563,38 @@ struct FluidSimulation::NeighborSearch
             cloudBehavior->mRecords.push_back({&p, &p, p.mPos});
 }
 
-// Scans p's 3 x 3 block of binning cells for later neighbours within reach; false when the pass
-// ended (pair list full).
-bool FluidSimulation::_scanBlock(NeighborSearch& search, const FluidParticle& p)
+void FluidSimulation::_prefetchNeighborhood(const FluidParticle& p)
 {
-    const int c = search.c;
+    const int columns = mGrid.columns();
+    const int rows = mGrid.rows();
+    const int cell = std::clamp(p.mCellIndex, 0, mGrid.cellCount() - 1);
+    const int row = std::max(0, cell / columns - 1);
+    for (int column = std::max(0, cell % columns - 1); column <= std::min(columns - 1, cell % columns + 1); ++column)
+    {
+        const auto first = static_cast<size_t>(mBinStart[static_cast<size_t>(column * rows + row)]);
+        __builtin_prefetch(&mBinX[first]);
+        __builtin_prefetch(&mBinY[first]);
+        __builtin_prefetch(&mBinKey[first]);
+        __builtin_prefetch(&mBinType[first]);
+    }
+}
+
+// Gathers into mCandidates the flat entries of p's 3 x 3 block that are later in the pass order
+// and within reach, in the pass order. With the flat layout column by column, the three cells of
+// one column of the block lie side by side, in the neighbour-table order, so each column is one
+// run of entries.
+int FluidSimulation::_collectCandidates(const NeighborSearch& search, const FluidParticle& p)
+{
     const float radiusSquared = search.radiusSquared;
-    const float px = p.mPos.x;
-    const float py = p.mPos.y;
+    const float px = search.px;
+    const float py = search.py;
     const float cellSize = mGrid.cellSize();
     const int columns = mGrid.columns();
+    const int rows = mGrid.rows();
     const int lastColumn = columns - 1;
-    const int lastRow = mGrid.rows() - 1;
+    const int lastRow = rows - 1;
     // Neighbours come after p in the pass order exactly when their key is greater.
-    const int key = c * mParticlesPerFluid + p.mSlotIndex;
+    const int key = search.c * mParticlesPerFluid + p.mSlotIndex;
     const int ownColumn = p.mCellIndex % columns;
     const int ownRow = p.mCellIndex / columns;
     // Distances from p to the columns and rows beside its own cell; cells beyond the reach are
@@ -573,64 +604,153 @@ bool FluidSimulation::_scanBlock(NeighborSearch& search, const FluidParticle& p)
     const float ownTop = mGrid.origin().y - static_cast<float>(ownRow) * cellSize;
     const float columnGap[3] = {std::max(0.0f, px - ownLeft - kCellPruneMargin), 0.0f,
                                 std::max(0.0f, ownLeft + cellSize - px - kCellPruneMargin)};
-    const float rowGap[3] = {std::max(0.0f, ownTop - py - kCellPruneMargin), 0.0f,
-                             std::max(0.0f, py - (ownTop - cellSize) - kCellPruneMargin)};
+    const float rowAbove = std::max(0.0f, ownTop - py - kCellPruneMargin);
+    const float rowBelow = std::max(0.0f, py - (ownTop - cellSize) - kCellPruneMargin);
+    const int* binStart = mBinStart.data();
+    const float* binX = mBinX.data();
+    const float* binY = mBinY.data();
+    const int* binKey = mBinKey.data();
+    int* out = mCandidates.data();
+    int count = 0;
 #if defined(__SSE2__)
     const __m128 pxs = _mm_set1_ps(px);
     const __m128 pys = _mm_set1_ps(py);
     const __m128 reach = _mm_set1_ps(radiusSquared);
     const __m128i keys = _mm_set1_epi32(key);
 #endif
-    // The neighbour-table order: columns outer, rows inner.
     for (int dc = -1; dc <= 1; ++dc)
     {
         const int column = ownColumn + dc;
         if (column < 0 || column > lastColumn)
             continue;
         const float gapX = columnGap[dc + 1];
-        for (int dr = -1; dr <= 1; ++dr)
-        {
-            const int row = ownRow + dr;
-            if (row < 0 || row > lastRow)
-                continue;
-            const float gapY = rowGap[dr + 1];
-            if (gapX * gapX + gapY * gapY >= radiusSquared)
-                continue;
-            const int cell = column + row * columns;
-            const int end = mBinStart[static_cast<size_t>(cell) + 1];
+        const float gapXSquared = gapX * gapX;
+        if (gapXSquared >= radiusSquared)
+            continue; // the own row is out of reach, so the rows above and below are too
+        const int firstRow = ownRow > 0 && gapXSquared + rowAbove * rowAbove < radiusSquared ? ownRow - 1 : ownRow;
+        const int lastRowIn
+            = ownRow < lastRow && gapXSquared + rowBelow * rowBelow < radiusSquared ? ownRow + 1 : ownRow;
+        const int columnBase = column * rows;
+        const int end = binStart[columnBase + lastRowIn + 1];
 #if defined(__SSE2__)
-            // Four candidates at a time: a bit for each that is later in the pass order and
-            // within reach, then the candidates of the set bits in list order. The arrays are
-            // padded so that reading past the last cell is safe; those lanes are masked off.
-            for (int first = mBinStart[static_cast<size_t>(cell)]; first < end; first += 4)
-            {
-                const __m128 dx = _mm_sub_ps(_mm_loadu_ps(&mBinX[static_cast<size_t>(first)]), pxs);
-                const __m128 dy = _mm_sub_ps(_mm_loadu_ps(&mBinY[static_cast<size_t>(first)]), pys);
-                const __m128 r2 = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
-                const __m128i later = _mm_cmpgt_epi32(
-                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(&mBinKey[static_cast<size_t>(first)])), keys);
-                int mask = _mm_movemask_ps(_mm_and_ps(_mm_castsi128_ps(later), _mm_cmplt_ps(r2, reach)));
-                if (end - first < 4)
-                    mask &= (1 << (end - first)) - 1;
-                while (mask != 0)
-                {
-                    const int lane = __builtin_ctz(static_cast<unsigned int>(mask));
-                    mask &= mask - 1;
-                    if (!_visitNeighbor(search, first + lane))
-                        return false;
-                }
-            }
-#else
-            for (int b = mBinStart[static_cast<size_t>(cell)]; b < end; ++b)
-            {
-                const float ddx = mBinX[static_cast<size_t>(b)] - px;
-                const float ddy = mBinY[static_cast<size_t>(b)] - py;
-                if ((mBinKey[static_cast<size_t>(b)] > key) & (ddx * ddx + ddy * ddy < radiusSquared))
-                    if (!_visitNeighbor(search, b))
-                        return false;
-            }
-#endif
+        // Four entries at a time: a bit for each that is later in the pass order and within
+        // reach; the set bits are appended without branches. The arrays are padded so that
+        // reading past the last entry is safe; those lanes are masked off.
+        for (int first = binStart[columnBase + firstRow]; first < end; first += 4)
+        {
+            const auto at = static_cast<size_t>(first);
+            const __m128 dx = _mm_sub_ps(_mm_loadu_ps(binX + at), pxs);
+            const __m128 dy = _mm_sub_ps(_mm_loadu_ps(binY + at), pys);
+            const __m128 r2 = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
+            const __m128i later = _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(binKey + at)), keys);
+            int mask = _mm_movemask_ps(_mm_and_ps(_mm_castsi128_ps(later), _mm_cmplt_ps(r2, reach)));
+            if (end - first < 4)
+                mask &= (1 << (end - first)) - 1;
+            out[count] = first;
+            count += mask & 1;
+            out[count] = first + 1;
+            count += (mask >> 1) & 1;
+            out[count] = first + 2;
+            count += (mask >> 2) & 1;
+            out[count] = first + 3;
+            count += (mask >> 3) & 1;
         }
+#else
+        for (int b = binStart[columnBase + firstRow]; b < end; ++b)
+        {
+            const float ddx = binX[b] - px;
+            const float ddy = binY[b] - py;
+            out[count] = b;
+            count += (binKey[b] > key) & (ddx * ddx + ddy * ddy < radiusSquared);
+        }
+#endif
+    }
+    return count;
+}
+
+bool FluidSimulation::_pairListFull()
+{
+    if (mPairCount < mPairCapacity)
+        return false;
+    if (!mPairLimitLogged)
+    {
+        Orvel::Logger::printf("Fluids", Orvel::Logger::LS_WARN,
+                              "FluidSimulation::update() - pair list full (%d pairs); further pairs of this "
+                              "step are dropped\n",
+                              mPairCapacity);
+        mPairLimitLogged = true;
+    }
+    return true;
+}
+
+// Visits p's candidates in the pass order; false when the pass ended (pair list full). A
+// neighbour fluid that can meet a behaviour, a bubble or a clouds-join listener takes the whole
+// visit; the others make a plain density pair, or nothing.
+bool FluidSimulation::_visitCandidates(NeighborSearch& search, int count)
+{
+    enum : uint8_t
+    {
+        kIgnore,
+        kPlainPair,
+        kFullVisit
+    };
+    const int c = search.c;
+    const bool joinListening = mCloudsJoinCallback && sCloudsJoinGate;
+    uint8_t action[kFluidCount];
+    for (int type = 0; type < kFluidCount; ++type)
+    {
+        if (search.skipsWater && type == kWater)
+            action[type] = kIgnore;
+        else if (search.behaviors[type] || (c == kCloud && type == kCloud && joinListening))
+            action[type] = kFullVisit;
+        else if (isDensityPair(c, type))
+            action[type] = kPlainPair;
+        else
+            action[type] = search.bubbles ? kFullVisit : kIgnore;
+    }
+    // A bubble needs one of the two faster than the fluid's bubble speed; the rest of the test
+    // (and its random draws) is the bubble's own.
+    const float bubbleSpeedSquared = mFluids[static_cast<size_t>(c)].mDescription.collisionBubbleSpeedSquared;
+    const bool pIsFast = search.p->mVelocity.lengthSquared() > bubbleSpeedSquared;
+    FluidParticle* const p = search.p;
+    const float px = search.px;
+    const float py = search.py;
+    const float invRadius = search.invRadius;
+    const int* candidates = mCandidates.data();
+    for (int k = 0; k < count; ++k)
+    {
+        const int bin = candidates[k];
+        const auto sb = static_cast<size_t>(bin);
+        const uint8_t what = action[mBinType[sb]];
+        if (what == kIgnore)
+            continue;
+        if (what == kFullVisit)
+        {
+            if (!_visitNeighbor(search, bin))
+                return false;
+            continue;
+        }
+        if (_pairListFull())
+            return false;
+        const float ddx = mBinX[sb] - px;
+        const float ddy = mBinY[sb] - py;
+        const float distance = FluidMath::fastSqrt(ddx * ddx + ddy * ddy);
+        Orvel::Vector2 n(ddx, ddy);
+        if (distance > 1e-8f)
+            n = Orvel::Vector2(ddx / distance, ddy / distance);
+        float q = 1.0f - distance * invRadius;
+        q = q > 0.0f ? std::min(q, 1.0f) : 0.0f;
+        const float q2 = q * q;
+        const float q3 = q2 * q;
+        search.density += q2;
+        mBinDensity[sb] += q2;
+        search.nearDensity += q3;
+        mBinNearDensity[sb] += q3;
+        ++mPairCount;
+        FluidParticle* const s = mBinParticles[sb];
+        mPairs.push_back({p, s, q, n, search.bin, bin});
+        if (search.bubbles && (pIsFast || mBinVelocity[sb].lengthSquared() > bubbleSpeedSquared))
+            _tryCollisionBubble(*p, *s, mBinVelocity[sb]);
     }
     return true;
 }
@@ -645,18 +765,8 @@ bool FluidSimulation::_visitNeighbor(NeighborSearch& search, int bin)
     const bool densityPair = isDensityPair(c, type);
     if (!densityPair && search.recordFlag)
         return true;
-    if (mPairCount >= mPairCapacity)
-    {
-        if (!mPairLimitLogged)
-        {
-            Orvel::Logger::printf("Fluids", Orvel::Logger::LS_WARN,
-                                  "FluidSimulation::update() - pair list full (%d pairs); further pairs of this "
-                                  "step are dropped\n",
-                                  mPairCapacity);
-            mPairLimitLogged = true;
-        }
+    if (_pairListFull())
         return false;
-    }
     FluidParticle& s = *mBinParticles[static_cast<size_t>(bin)];
     const float ddx = mBinX[static_cast<size_t>(bin)] - search.px;
     const float ddy = mBinY[static_cast<size_t>(bin)] - search.py;
@@ -921,30 +1031,61 @@ void FluidSimulation::_constrainFromRecords()
 }
 
 // No slot was taken since the flat layout was made, so every record a pair points to keeps the
-// fluid and mass it had then, and the radius it had then or was eased to in the integration: read
-// them from the flat arrays (hot in the cache) and touch only the records' positions.
-void FluidSimulation::_constrainFromStep()
+// fluid and mass it had then, and the radius it had then or was eased to in the integration: take
+// them from the flat arrays, once per step, and move copies of the records' positions.
+void FluidSimulation::_buildConstraintPairs()
 {
+    mConstraintPairsSerial = mStepSerial;
+    mConstraintPairs.clear();
     const int* type = mBinType.data();
     const int* key = mBinKey.data();
     const float* mass = mBinMass.data();
     const float* radius = mRadiusOfKey.data();
-    const size_t count = mPairs.size();
-    for (size_t k = 0; k < count; ++k)
+    for (const FluidPair& pair : mPairs)
     {
-        // The records' positions are scattered over five pools: ask for them a few pairs ahead.
-        if (k + kConstraintLookAhead < count)
-        {
-            __builtin_prefetch(&mPairs[k + kConstraintLookAhead].mParticleA->mPos);
-            __builtin_prefetch(&mPairs[k + kConstraintLookAhead].mParticleB->mPos);
-        }
-        const FluidPair& pair = mPairs[k];
         const auto a = static_cast<size_t>(pair.mBinA);
         const auto b = static_cast<size_t>(pair.mBinB);
         if (type[a] == kCloud || type[b] == kCloud)
             continue;
-        constrainPair(*pair.mParticleA, *pair.mParticleB, radius[key[a]], radius[key[b]], mass[a], mass[b]);
+        const float massSum = mass[a] + mass[b];
+        if (!(massSum > 0.0f))
+            continue; // no mass to share the correction by
+        ConstraintPair entry;
+        entry.a = pair.mBinA;
+        entry.b = pair.mBinB;
+        entry.minimum = DadezConstants::CONSTRAINT_DISTANCE_FACTOR * (radius[key[a]] + radius[key[b]]) * 0.5f;
+        entry.minimumSquared = entry.minimum * entry.minimum;
+        entry.share = mass[b] / massSum;
+        mConstraintPairs.push_back(entry);
     }
+}
+
+void FluidSimulation::_constrainFromStep()
+{
+    if (mConstraintPairsSerial != mStepSerial)
+        _buildConstraintPairs();
+    const size_t binned = static_cast<size_t>(mBinStart[mCellParticles.size()]);
+    Orvel::Vector2* position = mBinPos.data();
+    for (size_t b = 0; b < binned; ++b)
+        position[b] = mBinParticles[b]->mPos;
+    for (const ConstraintPair& pair : mConstraintPairs)
+    {
+        Orvel::Vector2& a = position[static_cast<size_t>(pair.a)];
+        Orvel::Vector2& b = position[static_cast<size_t>(pair.b)];
+        const Orvel::Vector2 d = b - a;
+        const float r2 = d.lengthSquared();
+        if (!FluidMath::isBelowByUlps(r2, pair.minimumSquared))
+            continue;
+        const float distance = FluidMath::fastSqrt(r2);
+        Orvel::Vector2 n = d;
+        if (distance > 1e-8f)
+            n = d / distance;
+        const float f = (pair.minimum - distance) * DadezConstants::CONSTRAINT_RESOLUTION_FACTOR;
+        a -= n * (pair.share * f);
+        b += n * ((1.0f - pair.share) * f);
+    }
+    for (size_t b = 0; b < binned; ++b)
+        mBinParticles[b]->mPos = position[b];
 }
 
 void FluidSimulation::updatePerFrame(float dt)

@@ -266,9 +266,10 @@ private:
     // re-binning after it was added).
     std::array<std::vector<uint8_t>, kFluidCount> mBinned;
     std::vector<int> mBinStart;
-    // The cells' particles laid out flat for the neighbour search, rebuilt after each re-binning:
-    // cell k's entries run from mBinStart[k] to mBinStart[k + 1]. Key: fluid type x slots per
-    // fluid + slot, so a greater key means later in the pass order.
+    // The cells' particles laid out flat for the neighbour search, rebuilt after each re-binning,
+    // column by column and each cell's list in order: the cell in column c and row r has entries
+    // mBinStart[k] to mBinStart[k + 1], k = r + c x rows. Key: fluid type x slots per fluid +
+    // slot, so a greater key means later in the pass order.
     std::vector<float> mBinX;
     std::vector<float> mBinY;
     std::vector<int> mBinKey;
@@ -296,8 +297,31 @@ private:
     uint64_t _slotsTaken() const;
     void _constrainFromRecords();
     void _constrainFromStep();
+    // The constraint's pairs of this step without the cloud pairs, with the values that stay the
+    // same over both passes, made at the first pass after a step; the passes move copies of the
+    // positions by flat entry, taken from the records and written back once per pass.
+    struct ConstraintPair
+    {
+        int a = 0;
+        int b = 0;
+        float minimum = 0.0f;        // m
+        float minimumSquared = 0.0f; // m x m
+        float share = 0.0f;          // l = m_B / (m_A + m_B)
+    };
+    std::vector<ConstraintPair> mConstraintPairs;
+    std::vector<Orvel::Vector2> mBinPos;
+    uint64_t mStepSerial = 0;
+    uint64_t mConstraintPairsSerial = 0;
+    void _buildConstraintPairs();
 
-    bool _scanBlock(NeighborSearch& search, const FluidParticle& p);
+    // The search in two steps: the candidates within reach and later in the pass order, gathered
+    // without branches, then visited in that order.
+    std::vector<int> mCandidates;
+    int _collectCandidates(const NeighborSearch& search, const FluidParticle& p);
+    bool _visitCandidates(NeighborSearch& search, int count);
+    // True (and logged once per step) when the pair list is full.
+    bool _pairListFull();
+    void _prefetchNeighborhood(const FluidParticle& p);
 };
 
 } // namespace Dadez
