@@ -19,6 +19,7 @@
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "IO/DatabaseManager.h"
+#include "Screens/FontRefresh.h"
 #include "Screens/FrontendHelpers.h"
 #include "Screens/FrontendSettings.h"
 #include "Text/TextManager.h"
@@ -319,7 +320,7 @@ void Screen_Loading::_updateLanguage(void* data)
 {
     if (FrontendSettings::applyStoredLanguage())
     {
-        GameSettings::reloadGameFonts();
+        FontRefresh::reloadGameFontsEverywhere();
         mFontsReloaded = true;
     }
     ++recordOf(data).progress;
@@ -329,7 +330,7 @@ void Screen_Loading::_updateLanguage(void* data)
 void Screen_Loading::_loadFonts(void* data)
 {
     if (!mFontsReloaded)
-        GameSettings::reloadGameFonts();
+        FontRefresh::reloadGameFontsEverywhere();
     ++recordOf(data).progress;
     recordOf(data).finished = true;
 }
