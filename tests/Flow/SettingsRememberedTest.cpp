@@ -1,7 +1,8 @@
-// The player's choices on the settings and languages pages, made by touch in the real program, land
-// in the player database and are what the next start of the program comes up with: the main menu's
-// settings button opens the settings page, the music switch turns the music off, the languages page
-// picks French and confirms it; the program is stopped and started again over the same user data.
+// The player's choices on the settings, languages and reset pages, made by touch in the real program,
+// land in the player database and are what the next start of the program comes up with: the main
+// menu's settings button opens the settings page, the music switch turns the music off, the languages
+// page picks French and confirms it, the reset page's code and its prompt erase the progress and keep
+// the switches; the program is stopped and started again over the same user data.
 #include <algorithm>
 
 #include "Data/GameSettings.h"
@@ -10,6 +11,7 @@
 #include "Screens/Screen_Languages.h"
 #include "Screens/Screen_MainMenu_v2.h"
 #include "Screens/Screen_Settings.h"
+#include "Screens/Screen_SettingsReset.h"
 #include "Text/TextManager.h"
 #include "Widgets/WidgetManager.h"
 
@@ -52,6 +54,22 @@ int languageButton(Orvel::Language language)
 class SettingsRemembered : public FlowTest::LinuxRootSession
 {
 protected:
+    // Starts the program, waits for the main menu and opens the settings page from it.
+    Dadez::Screen_Settings* startAndOpenSettings()
+    {
+        start();
+        if (!runUntil([] { return readyMenu() != nullptr; }))
+            return nullptr;
+        Dadez::Screen_MainMenu_v2* menu = readyMenu();
+        tap(*menu->widgets()->getWidget(Dadez::Screen_MainMenu_v2::W_Settings), menu->camera());
+        return runUntil(settingsReady) ? readySettings() : nullptr;
+    }
+    static Dadez::Screen_Settings* readySettings()
+    {
+        return readyPage<Dadez::Screen_Settings>(Dadez::SCREEN_SETTINGS, Dadez::Screen_Settings::W_Music);
+    }
+    static bool settingsReady() { return readySettings() != nullptr; }
+
     void TearDown() override
     {
         FlowTest::LinuxRootSession::TearDown();
@@ -71,20 +89,11 @@ protected:
 
 TEST_F(SettingsRemembered, MusicOffAndFrenchChosenByTouchAreWhatTheNextStartComesUpWith)
 {
-    start();
-    ASSERT_TRUE(runUntil([] { return readyMenu() != nullptr; })) << "the main menu opens";
+    using Dadez::Screen_Settings;
     ASSERT_TRUE(Dadez::GameSettings::musicOn);
     ASSERT_NE(Orvel::TextManager::mCurrentLanguage, Orvel::FRENCH_NTSC);
-    Dadez::Screen_MainMenu_v2* menu = readyMenu();
-    const Orvel::Widget* settingsButton = menu->widgets()->getWidget(Dadez::Screen_MainMenu_v2::W_Settings);
-    ASSERT_NE(settingsButton, nullptr);
-    tap(*settingsButton, menu->camera());
-
-    using Dadez::Screen_Settings;
-    auto settingsReady
-        = [] { return readyPage<Screen_Settings>(Dadez::SCREEN_SETTINGS, Screen_Settings::W_Music) != nullptr; };
-    ASSERT_TRUE(runUntil(settingsReady)) << "the settings button opens the settings page";
-    Screen_Settings* settings = readyPage<Screen_Settings>(Dadez::SCREEN_SETTINGS, Screen_Settings::W_Music);
+    Screen_Settings* settings = startAndOpenSettings();
+    ASSERT_NE(settings, nullptr) << "the main menu's settings button opens the settings page";
     tap(*settings->mWidgetMgr->getWidget(Screen_Settings::W_Music), nullptr);
     EXPECT_FALSE(Dadez::GameSettings::musicOn);
     EXPECT_EQ(stored("SELECT Value FROM Settings WHERE Name = 'MusicOn'"), "0");
@@ -111,6 +120,57 @@ TEST_F(SettingsRemembered, MusicOffAndFrenchChosenByTouchAreWhatTheNextStartCome
     EXPECT_FALSE(Dadez::GameSettings::musicOn) << "the music stays off";
     EXPECT_EQ(Orvel::TextManager::mCurrentLanguage, Orvel::FRENCH_NTSC) << "the game speaks French";
     EXPECT_EQ(stored("SELECT Value FROM Settings WHERE Name = 'MusicOn'"), "0");
+}
+
+TEST_F(SettingsRemembered, AResetConfirmedByTouchErasesTheProgressAndKeepsTheMusicSwitchAcrossAStart)
+{
+    using Dadez::Screen_Settings;
+    using Dadez::Screen_SettingsReset;
+    Screen_Settings* settings = startAndOpenSettings();
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(Orvel::DatabaseManager::queryDatabase(
+        DadezConstants::PLAYER_DATABASE_KEY,
+        "UPDATE LevelInfo SET Stars = 3, TimesFinished = 1 WHERE Name = 'first_steps'"));
+    tap(*settings->mWidgetMgr->getWidget(Screen_Settings::W_Music), nullptr);
+    ASSERT_EQ(stored("SELECT Value FROM Settings WHERE Name = 'MusicOn'"), "0");
+
+    tap(*settings->mWidgetMgr->getWidget(Screen_Settings::W_Reset), nullptr);
+    auto resetPage = []
+    { return readyPage<Screen_SettingsReset>(Dadez::SCREEN_SETTINGS_RESET, Screen_SettingsReset::W_LastSpot); };
+    ASSERT_TRUE(runUntil([&] { return resetPage() != nullptr; })) << "the reset button opens the reset page";
+    Screen_SettingsReset* reset = resetPage();
+    for (int spot : {3, 2, 3, 1})
+        tap(*reset->mWidgetMgr->getWidget(Screen_SettingsReset::W_FirstSpot + spot), nullptr);
+
+    // The prompt's left button confirms; the final notice's bottom button closes it.
+    constexpr int kConfirm = 300;
+    constexpr int kClose = 320;
+    auto dialogueButton = [](int id) -> const Orvel::Widget*
+    {
+        const auto* dialogue = readyPage<Orvel::GameScreen>(Dadez::SCREEN_DIALOGUE, id);
+        const Orvel::Widget* button = dialogue != nullptr ? dialogue->mWidgetMgr->getWidget(id) : nullptr;
+        return button != nullptr && button->isVisible() && button->isEnabled() && dialogue->mWidgetMgr->mActive
+            ? button
+            : nullptr;
+    };
+    ASSERT_TRUE(runUntil([&] { return dialogueButton(kConfirm) != nullptr; })) << "the code opens the prompt";
+    runUntil([] { return false; }, 30);
+    tap(*dialogueButton(kConfirm), nullptr);
+    ASSERT_TRUE(runUntil([&] { return resetPage() != nullptr && resetPage()->resetDone(); }))
+        << "the confirmed reset runs";
+    EXPECT_EQ(stored("SELECT Stars FROM LevelInfo WHERE Name = 'first_steps'"), "0") << "the progress is erased";
+    EXPECT_EQ(stored("SELECT Value FROM Settings WHERE Name = 'MusicOn'"), "0") << "the switch is kept";
+    ASSERT_TRUE(runUntil([&] { return dialogueButton(kClose) != nullptr; })) << "the final notice";
+    runUntil([] { return false; }, 30);
+    tap(*dialogueButton(kClose), nullptr);
+    ASSERT_TRUE(runUntil(settingsReady)) << "the reset page goes back to the settings page";
+
+    Dadez::GameSettings::musicOn = true;
+    restart();
+    ASSERT_TRUE(runUntil([] { return readyMenu() != nullptr; }));
+    EXPECT_FALSE(Dadez::GameSettings::musicOn) << "the music stays off after the reset";
+    EXPECT_EQ(stored("SELECT Stars FROM LevelInfo WHERE Name = 'first_steps'"), "0");
+    EXPECT_EQ(stored("SELECT TimesFinished FROM LevelInfo WHERE Name = 'first_steps'"), "0");
 }
 
 } // namespace
