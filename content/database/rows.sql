@@ -1,5 +1,6 @@
 -- The seed rows of version 1: settings, counters and the first content. Later content adds its
--- rows here (for a new seed) and in an update script (for players' databases).
+-- rows in an update script only: the seed build runs the scripts after this file, so the seed and
+-- players' databases get the same rows.
 INSERT INTO Settings (Name, Value) VALUES ('CloudSync', 0);
 INSERT INTO Settings (Name, Value) VALUES ('AudioOn', 1);
 INSERT INTO Settings (Name, Value) VALUES ('MusicOn', 1);
@@ -51,11 +52,3 @@ INSERT INTO HubInfo (ID, Storyline, TitleTexture, MainTexture, FrameTexture, Tex
 INSERT INTO TimebasedEventInfo (ID, EventName, StartDate, EndDate) VALUES
   (1, 'Christmas', '2026-12-18 00:00:00', '2026-12-27 00:00:00');
 
--- The main menu: its pages after the main story (second story, shorts, cross-promotion), the
--- main story page's art, and the fact that the second story page was seen.
-UPDATE HubInfo SET TitleTexture = 'MM_title_dadez.webp', FrameTexture = 'MM_1_dadez.webp' WHERE Storyline = 1000;
-INSERT INTO HubInfo (ID, Storyline, TitleTexture, MainTexture, FrameTexture, ItemSQL1, Unlocked, DisplayOrder) VALUES
-  (2, 1001, 'MM_title_wompel.webp', '', 'MM_2_wompel.webp', '', 1, 2),
-  (3, 1002, '', '', '', 'shorts', 1, 3),
-  (4, 1003, '', '', '', 'sibling_game', 1, 4);
-INSERT INTO PlayerData (EventName, EventValue, EventStringValue) VALUES ('Player_Seen_Wompel', 0, '');

@@ -420,6 +420,7 @@ void NotificationSingleton::reloadFont()
         notification->reloadFonts();
     }
     mVOWidgets.reloadFonts();
+    mSubtitleWidgets.reloadFonts();
 }
 
 void NotificationSingleton::reloadWidgets()

@@ -80,6 +80,11 @@ public:
     // foreground sprites (with the debug outlines on the front layer).
     void drawObjects(Orvel::SpriteBatch* batch, int layer, bool background, bool debug, float lineWidth) const;
 
+    // ---- goal chain (ObjectGoalChain.cpp) ----
+    // A goal door's accepted drop and its success, passed to the world's goal listeners.
+    void addGoalDrop() override;
+    void reportGoalReached() override;
+
 private:
     void _spoutEmitted(void* parameters);
     void _switchChanged(void* parameters);

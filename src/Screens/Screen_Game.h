@@ -237,6 +237,13 @@ protected:
     void _checkSandboxAchievement();
     void _report(const std::string& achievement, int screenId);
 
+    // ---- Goal chain (Screen_GameGoalChain.cpp) ----------------------------------------------
+    // The level's goal doors reach the results screen: each accepted drop shows on its meter and
+    // the success starts its success ending, which writes the win.
+    void _listenToTheGoal();
+    void _goalDrop();
+    void _goalReached();
+
 public:
     // ---- State -------------------------------------------------------------------------------
     std::unique_ptr<World> mWorld;

@@ -9,6 +9,7 @@
 #include "Math/ScreenCoord.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "ScreenManagement/TransitionLoader.h"
+#include "Screens/FontRefresh.h"
 #include "Screens/FrontendHelpers.h"
 #include "Utilities/Logger.h"
 #include "Widgets/WidgetHelper.h"
@@ -168,7 +169,7 @@ void Screen_Languages::update(float dt, bool)
         break;
     case 2:
         GameSettings::setCurrentLanguage(mSelectedLanguage);
-        GameSettings::reloadGameFonts();
+        FontRefresh::reloadGameFontsEverywhere();
         break;
     case 3:
         backKeyPressed();

@@ -20,6 +20,7 @@
 #include "Graphics/Textures/TextureManager.h"
 #include "IO/DatabaseManager.h"
 #include "Screens/DownloadBanners.h"
+#include "Screens/FontRefresh.h"
 #include "Screens/FrontendHelpers.h"
 #include "Screens/FrontendSettings.h"
 #include "Text/TextManager.h"
@@ -322,7 +323,7 @@ void Screen_Loading::_updateLanguage(void* data)
 {
     if (FrontendSettings::applyStoredLanguage())
     {
-        GameSettings::reloadGameFonts();
+        FontRefresh::reloadGameFontsEverywhere();
         mFontsReloaded = true;
     }
     ++recordOf(data).progress;
@@ -331,11 +332,12 @@ void Screen_Loading::_updateLanguage(void* data)
 
 void Screen_Loading::_loadFonts(void* data)
 {
-    if (!mFontsReloaded)
-        GameSettings::reloadGameFonts();
     // The notices (the download banners among them) were built in an earlier step, before any font
-    // was there: their labels take their fonts now.
-    NotificationSingleton::getInstancePtr()->reloadFont();
+    // was there: a full reload gives them their fonts, else they take the fonts loaded already.
+    if (!mFontsReloaded)
+        FontRefresh::reloadGameFontsEverywhere();
+    else
+        NotificationSingleton::getInstancePtr()->reloadFont();
     ++recordOf(data).progress;
     recordOf(data).finished = true;
 }

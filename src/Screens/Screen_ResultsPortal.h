@@ -264,6 +264,15 @@ private:
     // Social posting (ResultsSocialPosting): posts after a level and the share button's login.
     ResultsSocialPosting mSocial;
     void _postResultsToSocialNetwork();
+
+    // Score reveal order (Screen_ResultsPortalScoreOrder.cpp): a gag shorter than the portal's
+    // growth asks for the score before the play screen has handed it over; the reveal then waits
+    // for the results instead of showing zeros that the arriving results wipe.
+    bool _scoreRevealWaitsForResults();
+    void _resultsArrived(bool revealWaiting, bool gagFinished);
+    void _forgetResults();
+    bool mResultsArrived = false;
+    bool mScoreRevealPending = false;
 };
 
 } // namespace Dadez

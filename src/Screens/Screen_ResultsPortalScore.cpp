@@ -87,10 +87,13 @@ int scaledChannel(float t, uint8_t base)
 
 void Screen_ResultsPortal::updateUI(const Orvel::PropertyList& properties)
 {
+    const bool revealWaiting = mScoreRevealPending;
+    const bool gagFinished = mGagFinished;
     mStarObjects.clear();
     mResultsProperties = properties;
     _updateWidgetsWithLoadedProperties(properties);
     _postResultsToSocialNetwork();
+    _resultsArrived(revealWaiting, gagFinished);
 }
 
 void Screen_ResultsPortal::_postResultsToSocialNetwork()
@@ -317,6 +320,7 @@ void Screen_ResultsPortal::_resetUI()
 
 void Screen_ResultsPortal::_setupScoreUI()
 {
+    _forgetResults();
     mStarsShown = 0;
     mTimeBonusOnClock = 0;
     _setVisible(1, true);
@@ -363,7 +367,7 @@ void Screen_ResultsPortal::_addSound(Orvel::ActionConcurrent& group, int soundGr
 
 void Screen_ResultsPortal::_showScoreUI(void*)
 {
-    if (mScoreShown)
+    if (mScoreShown || _scoreRevealWaitsForResults())
         return;
     mScoreShown = true;
     _buildBobbingRows();

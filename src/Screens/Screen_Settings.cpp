@@ -11,6 +11,7 @@
 #include "ScreenManagement/ScreenManager.h"
 #include "ScreenManagement/Transition.h"
 #include "ScreenManagement/TransitionLoader.h"
+#include "Screens/FontRefresh.h"
 #include "Screens/FrontendHelpers.h"
 #include "Screens/FrontendSettings.h"
 #include "Text/TextManager.h"
@@ -76,7 +77,7 @@ Screen_Settings::Screen_Settings()
 void Screen_Settings::loadPropertyList(const Orvel::PropertyList& properties)
 {
     if (properties.keyExists("ReloadFonts"))
-        GameSettings::reloadGameFonts();
+        FontRefresh::reloadGameFontsEverywhere();
 }
 
 void Screen_Settings::enter()

@@ -6,6 +6,7 @@
 // is needed), so tests, tools and benchmarks load levels headless.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -691,6 +692,9 @@ public:
         Orvel::Color colour = Orvel::Color::White;
     };
     Orvel::SharedPtr<Orvel::Callback> mCollectibleCallback;
+    // Goal chain: the play screen hears each drop a goal door accepts and the door's success.
+    std::function<void()> mGoalDropListener;
+    std::function<void()> mGoalReachedListener;
 
 private:
     void _resetForLoad();

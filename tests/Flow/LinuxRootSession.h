@@ -56,14 +56,7 @@ protected:
     {
         if (mStarted)
             mApp->stop();
-        // The start loaded the game's fonts and the fluid textures; other tests expect none.
-        Orvel::FontManager::getInstancePtr()->removeAllFonts();
-        for (DadezConstants::FluidDescription& fluid : DadezConstants::FluidDescriptions)
-        {
-            fluid.particleTexture = Orvel::SharedPtr<Orvel::Texture>();
-            fluid.particleTexture2 = Orvel::SharedPtr<Orvel::Texture>();
-            fluid.particleTexture3 = Orvel::SharedPtr<Orvel::Texture>();
-        }
+        forgetWhatTheStartLoaded();
         Dadez::DadezGame_Linux::setContentFolder(Dadez::contentFolderBesideExecutable());
         Orvel::DatabaseManager::closeDatabase(DadezConstants::PLAYER_DATABASE_KEY);
         Orvel::ScreenCoord::sScreenSize = Orvel::Vector2(static_cast<float>(kWidth), static_cast<float>(kHeight));
@@ -124,12 +117,37 @@ protected:
         frame();
     }
 
+    // Stops the program and starts it again over the same user data folder, as a player does.
+    void restart()
+    {
+        mApp->stop();
+        mStarted = false;
+        forgetWhatTheStartLoaded();
+        Orvel::DatabaseManager::closeDatabase(DadezConstants::PLAYER_DATABASE_KEY);
+        Orvel::ScreenManager::reset();
+        Orvel::GraphicsGL::resetState();
+        mApp = std::make_unique<Dadez::OrvelGameApp>([] { return std::make_unique<Dadez::DadezGame_Linux>(); });
+        start();
+    }
+
     // Whether a run of frames saw one in which only the loading overlay was drawn.
     bool sawLoadingOnlyFrame() const { return mLoadingOnly; }
 
     const std::string mContent = std::string(DADEZ_BUILD_DIR) + "/Content";
 
 private:
+    // The start loaded the game's fonts and the fluid textures; other tests expect none.
+    static void forgetWhatTheStartLoaded()
+    {
+        Orvel::FontManager::getInstancePtr()->removeAllFonts();
+        for (DadezConstants::FluidDescription& fluid : DadezConstants::FluidDescriptions)
+        {
+            fluid.particleTexture = Orvel::SharedPtr<Orvel::Texture>();
+            fluid.particleTexture2 = Orvel::SharedPtr<Orvel::Texture>();
+            fluid.particleTexture3 = Orvel::SharedPtr<Orvel::Texture>();
+        }
+    }
+
     TempDataHome mDataHome;
     std::unique_ptr<TestSupport::GLTestContext> mGL;
     std::unique_ptr<Dadez::GLContext> mLoading;

@@ -1,26 +1,36 @@
-// A returning player's way from the start of the program into the first level, headless and by touch
-// alone: the start-up loading screen opens the paged main menu, its play button opens the pack
-// chooser, the first pack's card opens its level list over the pack's playable background, and the
-// first level's button starts the level in the story play screen, which loads it on the loading
-// thread and runs it.
-#include <chrono>
+// A returning player's way from the start of the program into the first level and through it,
+// headless and by touch alone: the start-up loading screen opens the paged main menu, its play button
+// opens the pack chooser, the first pack's card opens its level list over the pack's playable
+// background, and the first level's button starts the level in the story play screen, which loads it
+// on the loading thread. The player then draws the level's solution strokes (the .solution file
+// beside the level), the results screen shows the win, its level-list button leads back to the list,
+// which shows the level won and the next one open, and the next level's button starts that level.
+#include <fstream>
+#include <sstream>
 
 #include "Data/GameSettings.h"
 #include "Flow/ScreenTypes.h"
 #include "LinuxRootSession.h"
+#include "Screens/LevelSolution.h"
 #include "Screens/Screen_Game.h"
 #include "Screens/Screen_Game_Sandbox.h"
 #include "Screens/Screen_LevelSelect_Sandbox.h"
 #include "Screens/Screen_MainMenu_v2.h"
+#include "Screens/Screen_ResultsPortal.h"
 #include "Screens/Screen_WorldSelect_v2.h"
 #include "World/World.h"
 #include "Widgets/WidgetManager.h"
+#include "Widgets/Widget_Label.h"
+#include "Widgets/Widget_PushButton.h"
 
 namespace
 {
 
 constexpr int kPlayButton = 302;   // the play button of the first story page
 constexpr int kFirstPackRowId = 1; // LP_TUTORIAL's row in LevelPackInfo
+constexpr int kMapColumns = 90;    // the width of the first level's text map
+constexpr int kLevelsButton = 201; // the results screen's way back to the level list
+constexpr int kTotalScoreLabel = 153;
 
 template <typename Screen>
 Screen* screen(unsigned int id)
@@ -28,11 +38,43 @@ Screen* screen(unsigned int id)
     return dynamic_cast<Screen*>(Orvel::ScreenManager::getScreenWithName(id));
 }
 
+std::string readText(const std::string& path)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The story play screen once it has loaded the level of this file (not the pack's background).
+Dadez::Screen_Game* loadedLevel(const std::string& levelFile)
+{
+    auto* game = screen<Dadez::Screen_Game>(Dadez::SCREEN_GAME_STORY);
+    if (game == nullptr || dynamic_cast<const Dadez::Screen_Game_Sandbox*>(game) != nullptr || !game->finishedLoading()
+        || game->getLevelPath() != levelFile)
+        return nullptr;
+    return game;
+}
+
+// The level list once its buttons are built and no transition runs.
+Dadez::Screen_LevelSelect_Sandbox* readyLevelList()
+{
+    auto* list = screen<Dadez::Screen_LevelSelect_Sandbox>(Dadez::SCREEN_LEVEL_SELECT_SANDBOX);
+    return list != nullptr && !list->buttonInfo().empty() && !Orvel::ScreenManager::isTransitioning() ? list : nullptr;
+}
+
 class MenuToLevel : public FlowTest::LinuxRootSession
 {
+protected:
+    static std::string row(const std::string& column, const std::string& level)
+    {
+        Orvel::DatabaseIterator it(DadezConstants::PLAYER_DATABASE_KEY,
+                                   "SELECT " + column + " FROM LevelInfo WHERE Name = '" + level + "'");
+        return it.next() ? it.getStringAtIndex(0) : std::string("<no row>");
+    }
 };
 
-TEST_F(MenuToLevel, PlayPackCardAndFirstLevelTappedFromTheMainMenu)
+TEST_F(MenuToLevel, FromTheMainMenuThroughTheFirstLevelWonBackToTheLevelListAndOnToTheNext)
 {
     start();
     auto menuReady = []
@@ -71,12 +113,7 @@ TEST_F(MenuToLevel, PlayPackCardAndFirstLevelTappedFromTheMainMenu)
     tap(*card, chooser->camera());
     EXPECT_EQ(Dadez::GameSettings::currentLevelPackName, "LP_TUTORIAL");
 
-    auto listReady = []
-    {
-        const auto* list = screen<Dadez::Screen_LevelSelect_Sandbox>(Dadez::SCREEN_LEVEL_SELECT_SANDBOX);
-        return list != nullptr && !list->buttonInfo().empty() && !Orvel::ScreenManager::isTransitioning();
-    };
-    ASSERT_TRUE(runUntil(listReady)) << "the card opens the level list";
+    ASSERT_TRUE(runUntil([] { return readyLevelList() != nullptr; })) << "the card opens the level list";
     EXPECT_EQ(screen<Dadez::Screen_WorldSelect_v2>(Dadez::SCREEN_WORLD_SELECT_V2), nullptr);
     EXPECT_NE(screen<Dadez::Screen_Game_Sandbox>(Dadez::SCREEN_GAME_STORY), nullptr)
         << "the pack's playable background";
@@ -89,27 +126,92 @@ TEST_F(MenuToLevel, PlayPackCardAndFirstLevelTappedFromTheMainMenu)
     tap(*firstLevel, nullptr);
     EXPECT_EQ(list->chosenLevel(), "/Dadez/Levels/first_steps");
 
-    auto levelLoaded = []
-    {
-        const auto* game = screen<Dadez::Screen_Game>(Dadez::SCREEN_GAME_STORY);
-        return game != nullptr && dynamic_cast<const Dadez::Screen_Game_Sandbox*>(game) == nullptr
-            && game->finishedLoading();
-    };
-    ASSERT_TRUE(runUntil(levelLoaded)) << "the first level loads in the story play screen";
+    ASSERT_TRUE(runUntil([] { return loadedLevel("/Dadez/Levels/first_steps.png") != nullptr; }))
+        << "the first level loads in the story play screen";
     auto* game = screen<Dadez::Screen_Game>(Dadez::SCREEN_GAME_STORY);
     EXPECT_EQ(screen<Dadez::Screen_LevelSelect_Sandbox>(Dadez::SCREEN_LEVEL_SELECT_SANDBOX), nullptr);
-    EXPECT_EQ(game->getLevelPath(), "/Dadez/Levels/first_steps.png");
     EXPECT_EQ(Dadez::GameSettings::currentLevelPackName, "LP_TUTORIAL");
     EXPECT_EQ(Dadez::GameSettings::currentLevelIndex, 0);
     EXPECT_EQ(Dadez::GameSettings::currentLevelName, "first_steps");
     ASSERT_NE(game->getWorld(), nullptr);
     EXPECT_EQ(game->getWorld()->getLoadState(), Dadez::World::LS_Loaded);
+    EXPECT_EQ(row("TimesFinished", "first_steps"), "0");
 
-    // The level runs. The wall-clock limit only ends a run that would otherwise never finish.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (game->getPlayTime() <= 0.4f && std::chrono::steady_clock::now() < limit)
+    // The level becomes playable once its intro ends: the pause button wakes and the world takes
+    // touches again.
+    auto playable = [game]
+    {
+        const Orvel::Widget* pause = game->mWidgetMgr->getWidget(Dadez::Screen_Game::W_Pause);
+        return pause != nullptr && pause->isEnabled() && game->getWorld()->mTouchesAllowed;
+    };
+    ASSERT_TRUE(runUntil(playable)) << "the level's intro ends";
+
+    // The player draws the level's solution.
+    Dadez::LevelSolution solution;
+    std::string error;
+    ASSERT_TRUE(solution.parse(readText(mContent + "/Dadez/Levels/first_steps.solution"), error)) << error;
+    Dadez::LevelSolutionPlayer player(solution, kMapColumns);
+    while (player.beforeFrame(*game) && !game->isGameOver())
         frame();
     EXPECT_GT(game->getPlayTime(), 0.4f) << "the level runs";
+
+    // The results screen shows the win: the portal grows, the score is revealed, the buttons wake.
+    auto resultsReady = []
+    {
+        const auto* results = screen<Dadez::Screen_ResultsPortal>(Dadez::SCREEN_RESULTS_PORTAL);
+        if (results == nullptr || !results->isScoreShown() || !results->mWidgetMgr->mActive)
+            return false;
+        const Orvel::Widget* total = results->mWidgetMgr->getWidget(kTotalScoreLabel);
+        return total != nullptr && total->isVisible();
+    };
+    ASSERT_TRUE(runUntil(resultsReady, 60 * 60))
+        << "the level is won and the results screen shows it" << (game->isGameOver() ? "" : " (the level is not over)");
+    auto* results = screen<Dadez::Screen_ResultsPortal>(Dadez::SCREEN_RESULTS_PORTAL);
+    const int stars = static_cast<int>(results->getStars());
+    EXPECT_GE(stars, 1);
+
+    // The win is in the player database as the results screen shows it.
+    EXPECT_EQ(row("TimesFinished", "first_steps"), "1");
+    EXPECT_EQ(row("Stars", "first_steps"), std::to_string(stars));
+    const auto* total = dynamic_cast<const Orvel::Widget_Label*>(results->mWidgetMgr->getWidget(kTotalScoreLabel));
+    ASSERT_NE(total, nullptr);
+    EXPECT_EQ(row("BestScore", "first_steps"), total->getText()) << "the total the results screen shows";
+    EXPECT_GT(std::stoi(row("BestScore", "first_steps")), 0);
+    const float playTime = std::stof(row("PlayTime", "first_steps"));
+    EXPECT_GT(playTime, 1.0f);
+    EXPECT_LE(playTime, game->getPlayTime() + 0.5f);
+    EXPECT_EQ(row("Unlocked", "deep_dig"), "1") << "the win opens the next level";
+
+    // Back to the level list: the first level shows its stars, the second is open.
+    const Orvel::Widget* levels = results->mWidgetMgr->getWidget(kLevelsButton);
+    ASSERT_NE(levels, nullptr);
+    ASSERT_TRUE(levels->isVisible() && levels->isEnabled());
+    tap(*levels, nullptr);
+    ASSERT_TRUE(runUntil([] { return readyLevelList() != nullptr; })) << "the results screen leads to the list";
+    runUntil([] { return false; }, 10);
+    list = readyLevelList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(screen<Dadez::Screen_ResultsPortal>(Dadez::SCREEN_RESULTS_PORTAL), nullptr);
+    ASSERT_GE(list->buttonInfo().size(), 2u);
+    EXPECT_TRUE(list->buttonInfo().at(0).unlocked);
+    EXPECT_TRUE(list->buttonInfo().at(1).unlocked) << "the next level is open";
+    const auto* wonButton = dynamic_cast<const Orvel::Widget_PushButton*>(
+        list->mWidgetMgr->getWidget(Dadez::Screen_LevelSelect_Sandbox::W_FirstLevel));
+    ASSERT_NE(wonButton, nullptr);
+    ASSERT_TRUE(wonButton->mTexture);
+    EXPECT_NE(wonButton->mTexture->getFileName().find("levelTile_even_" + std::to_string(stars)), std::string::npos)
+        << "the first level's tile shows its stars: " << wonButton->mTexture->getFileName();
+
+    // The second level's button starts it.
+    const Orvel::Widget* secondLevel = list->mWidgetMgr->getWidget(Dadez::Screen_LevelSelect_Sandbox::W_FirstLevel + 1);
+    ASSERT_NE(secondLevel, nullptr);
+    tap(*secondLevel, nullptr);
+    EXPECT_EQ(list->chosenLevel(), "/Dadez/Levels/deep_dig");
+    ASSERT_TRUE(runUntil([] { return loadedLevel("/Dadez/Levels/deep_dig.png") != nullptr; }))
+        << "the second level loads";
+    EXPECT_EQ(Dadez::GameSettings::currentLevelIndex, 1);
+    EXPECT_EQ(Dadez::GameSettings::currentLevelName, "deep_dig");
+    EXPECT_EQ(row("Stars", "first_steps"), std::to_string(stars)) << "the win stays";
 }
 
 } // namespace

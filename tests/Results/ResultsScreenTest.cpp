@@ -105,6 +105,36 @@ TEST_F(ResultsScreenTest, TheScoreIsRevealedStepByStepAndOnlyOnce)
     EXPECT_FALSE(visible(screen, 150));
 }
 
+// Score reveal order: a gag shorter than the portal's growth asks for the score before the play
+// screen hands the results over; the reveal waits for them instead of showing zeros they then wipe.
+TEST_F(ResultsScreenTest, AScoreAskedForBeforeTheResultsArriveIsRevealedWhenTheyDo)
+{
+    Dadez::GameSettings::currentLevelName = "test.png";
+    Screen_ResultsPortal screen;
+    enter(screen);
+    screen._doPostGagSoundTasks(nullptr); // the gag ended at once
+    screen._showScoreUI(nullptr);
+    EXPECT_FALSE(screen.isScoreShown()) << "nothing to show yet";
+    EXPECT_EQ(screen.getStarsShown(), 0);
+    run(screen, 1.0f);
+    EXPECT_FALSE(visible(screen, 153));
+
+    screen.updateUI(results(2, 1090));
+    EXPECT_TRUE(screen.isScoreShown());
+    EXPECT_TRUE(screen.isGagFinished()) << "the gag's progress stays as it stood";
+    EXPECT_FLOAT_EQ(screen.getStars(), 2.0f);
+    run(screen, 2.5f);
+    EXPECT_TRUE(visible(screen, 153));
+    EXPECT_EQ(text(screen, 153), "1090");
+
+    // The next level's results arrive before its gag ends: the reveal waits for the gag again.
+    screen._setupScoreUI();
+    screen.updateUI(results(3, 2000));
+    EXPECT_FALSE(screen.isScoreShown());
+    screen._showScoreUI(nullptr);
+    EXPECT_TRUE(screen.isScoreShown());
+}
+
 TEST_F(ResultsScreenTest, TheScoreMessageStaysHiddenWithoutABestScoreRow)
 {
     Dadez::GameSettings::currentLevelName = "not_a_level";

@@ -82,7 +82,7 @@ TEST_P(FirstPackLevel, ItsSolutionWinsItWithAStarAndTheWinIsWritten)
     ASSERT_EQ(results()->mResultUpdates, 1) << name << " not won " << frame << " frames after the strokes"
                                             << (screen()->getWorld()->mGameState->mLost ? ": lost, reason " : "")
                                             << screen()->getWorld()->mGameState->mLossReason;
-    EXPECT_TRUE(results()->mEndStates.empty()) << "a win is not a loss";
+    EXPECT_EQ(results()->mEndStates, std::vector<int>{0}) << "the goal reports the win once, as a win";
     const Orvel::PropertyList& shown = results()->mResults;
     ASSERT_NE(shown.getValueForKey("ScoreTotal"), nullptr);
     EXPECT_GE(shown["Stars"].asInt(), 1) << name;

@@ -52,7 +52,11 @@ public:
     }
 
     void gameEnded(int state) override { mEndStates.push_back(state); }
-    void addFluidToMeter(bool success) override { mMeterDrops += success ? 0 : 1; }
+    void addFluidToMeter(bool success) override
+    {
+        mMeterDrops += success ? 0 : 1;
+        mGoodDrops += success ? 1 : 0;
+    }
     void resetAfterLevelSkip() override { ++mResets; }
     void setPortalToWorld(bool) override { }
     void setPortalScreenPositions(const Orvel::Vector2&, float, const Orvel::Vector2&) override { ++mPlacements; }
@@ -69,6 +73,7 @@ public:
 
     std::vector<int> mEndStates;
     int mMeterDrops = 0;
+    int mGoodDrops = 0; // drops the goal door accepted
     int mResets = 0;
     int mPlacements = 0;
     int mResultUpdates = 0;

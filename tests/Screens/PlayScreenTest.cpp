@@ -49,7 +49,8 @@ TEST_F(PlayScreen, DiggingLetsTheWaterReachThePortalAndTheWinIsWrittenWithTheRes
         frames(1);
     ASSERT_EQ(results()->mResultUpdates, 1) << "after " << frame << " frames";
     EXPECT_TRUE(game->isGameOver());
-    EXPECT_TRUE(results()->mEndStates.empty()) << "a win is not a loss";
+    EXPECT_EQ(results()->mEndStates, std::vector<int>{0}) << "the goal door reports the win once, as a win";
+    EXPECT_GT(results()->mGoodDrops, 0) << "the goal door's drops reach the portal's meter";
 
     const Orvel::PropertyList& shown = results()->mResults;
     ASSERT_NE(shown.getValueForKey("ScoreTotal"), nullptr);
