@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <GLES/gl.h>
 
@@ -22,6 +24,7 @@
 #include "Graphics/GraphicsGL.h"
 #include "IO/DatabaseManager.h"
 #include "Math/ScreenCoord.h"
+#include "OrvelGame.h"
 #include "OrvelGameApp.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Widgets/Widget.h"
@@ -87,14 +90,23 @@ protected:
     }
 
     // Runs frames until the condition holds, at most `limit` of them; returns whether it held.
+    // Frames that run while the loading thread works do not count: how many of them a load takes
+    // depends on the machine's load, not on the game. A load that never ends still fails, after
+    // two minutes.
     template <typename Condition>
     bool runUntil(Condition condition, int limit = 600)
     {
-        for (int i = 0; i < limit; ++i)
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        for (int counted = 0; counted < limit && std::chrono::steady_clock::now() < giveUp;)
         {
             if (condition())
                 return true;
+            const bool loading = Orvel::OrvelGame::isLoadingThreadBusy();
             frame();
+            if (loading)
+                std::this_thread::yield();
+            else
+                ++counted;
         }
         return condition();
     }
