@@ -277,6 +277,7 @@ void World::interactiveObjectLoaded(void* data)
                               "Failed to load Interactive Object!!! deleting object and continuing...\n");
         for (auto* list : {&mSpouts, &mSwitches, &mPortals, &mStarSeeds})
             list->erase(std::remove(list->begin(), list->end(), object), list->end());
+        mGameState->objectDestroyed(object);
         const auto found = std::find_if(mObjects.begin(), mObjects.end(),
                                         [&](const std::unique_ptr<WorldObject>& o) { return o.get() == object; });
         if (found != mObjects.end())
