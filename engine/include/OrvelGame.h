@@ -103,8 +103,8 @@ public:
 
     // Opens the player database under the key (closing what was open there); 1 on success, else 0.
     int openUserDatabase(int databaseKey);
-    // Seed version minus player version; 1 when either cannot be read; negative when the player's
-    // copy is newer than the seed.
+    // Seed version minus player version; 1 when there is no player database yet (nothing is opened)
+    // or either cannot be read; negative when the player's copy is newer than the seed.
     int getNumberOfDatabaseUpdateSteps(int databaseKey);
     // Copies the seed out of the bundle (its zip entry, or the file); true when the copy is complete.
     bool copyDatabaseFromBundle(const std::string& fromPath, const std::string& toPath);

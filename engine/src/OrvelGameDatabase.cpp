@@ -134,6 +134,10 @@ int OrvelGame::_readSeedDatabaseVersion(int databaseKey)
 
 int OrvelGame::getNumberOfDatabaseUpdateSteps(int databaseKey)
 {
+    // A first run has no player database yet: its one step copies the seed. Opening the missing
+    // file to read its version would only log it as an error.
+    if (!FileHelper::fileExists(mUserDatabasePath))
+        return 1;
     const int userVersion = getDatabaseVersion(databaseKey, mUserDatabasePath);
     const int seedVersion = _readSeedDatabaseVersion(databaseKey);
     const int steps = (userVersion == -1 || seedVersion == -1) ? 1 : seedVersion - userVersion;

@@ -51,7 +51,7 @@ public:
     };
     TouchHit findTouchOwner(const Orvel::Vector2& point) const;
     // An object is about to be deleted: the objects attached under it stay where they are on
-    // screen as top-level objects.
+    // screen as top-level objects, and a switch leaves the pressed switches.
     void objectDestroyed(InteractiveObject* object);
 
     // ---- object events (ObjectEvents.cpp) ----

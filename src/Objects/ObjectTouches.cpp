@@ -6,6 +6,7 @@
 #include "Data/DadezConstants.h"
 #include "Objects/InteractiveObject.h"
 #include "Objects/LevelObjectWorld.h"
+#include "Objects/Switch.h"
 #include "World/World.h"
 
 namespace Dadez
@@ -70,8 +71,13 @@ LevelObjectWorld::TouchHit LevelObjectWorld::findTouchOwner(const Orvel::Vector2
 
 void LevelObjectWorld::objectDestroyed(InteractiveObject* object)
 {
-    if (object != nullptr)
-        object->detachChildObjects();
+    if (object == nullptr)
+        return;
+    object->detachChildObjects();
+    // A switch that goes is no longer pressed.
+    mPressedSwitches.erase(std::remove_if(mPressedSwitches.begin(), mPressedSwitches.end(),
+                                          [object](const Switch* pressed) { return pressed == object; }),
+                           mPressedSwitches.end());
 }
 
 } // namespace Dadez

@@ -346,6 +346,15 @@ void GameState::_starChangeCallback(void* record)
         ++mHatchedCount;
 }
 
+void GameState::objectDestroyed(const WorldObject* object)
+{
+    for (SecondaryGoal& goal : mSecondaryGoals)
+    {
+        if (goal.star == object)
+            goal.star = nullptr;
+    }
+}
+
 void GameState::_switchChangeCallback(const std::string& switchName)
 {
     mChangedSwitchNames.insert(switchName);

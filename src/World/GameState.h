@@ -76,6 +76,8 @@ public:
     void _notifyTouch() { ++mTouchCount; }
     void _notifyMadeIce() { mMadeIce = true; }
     void _notifySteamTouchedIce() { mSteamTouchedIce = true; }
+    // Deleted objects: a star's goal keeps its result but no longer points at the star.
+    void objectDestroyed(const WorldObject* object);
 
     World* mWorld;
     std::set<int> mAcceptedFluids;

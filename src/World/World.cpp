@@ -198,6 +198,7 @@ void World::createGridFromImage(const LevelImage& image)
 {
     const int columns = std::min(image.mWidth, mMaxImageWidth);
     const int skipped = image.mWidth > mMaxImageWidth ? (image.mWidth - mMaxImageWidth) / 2 : 0;
+    mCroppedColumns = skipped;
     const int rows = image.mHeight;
     _buildGrids(columns, rows);
     _makeFluidSimulation();
@@ -215,6 +216,11 @@ void World::createGridFromImage(const LevelImage& image)
     }
     mCutStrokeCount = 0;
     mStrokeCut = false;
+}
+
+GridCell World::gridCellOfImageCell(const GridCell& imageCell) const
+{
+    return GridCell(imageCell.column - mCroppedColumns, imageCell.row);
 }
 
 void World::_readCell(const LevelImage& image, int column, int row, int imageColumn)

@@ -216,6 +216,10 @@ public:
     bool mRockFloor = false;
     bool mLevelHasDirt = false;
     float mRockBandTop = 0.0f;
+    // Cropped levels: the image columns skipped on the left, and the grid cell of a level file's
+    // cell (level files count cells in image columns).
+    int mCroppedColumns = 0;
+    GridCell gridCellOfImageCell(const GridCell& imageCell) const;
 
     // Simulation.
     std::unique_ptr<FluidSimulation> mFluidSimulation;

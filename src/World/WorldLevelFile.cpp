@@ -103,7 +103,8 @@ WorldObject* World::_buildObject(const LevelObjectRecord& record, std::map<std::
         // The collectible of the running promotion, if any: the path's stem gets the promotion suffix.
         definition = GameSettings::appendPromotion(Orvel::StringHelper::removeExtension(definition)) + ".hs";
     }
-    const Orvel::Vector2 position = record.atCell ? mGrid->getCellPos(record.cell) : record.position;
+    const Orvel::Vector2 position
+        = record.atCell ? mGrid->getCellPos(gridCellOfImageCell(record.cell)) : record.position;
     const Orvel::Vector2 cellSize(mGrid->mAbsCellWidth, mGrid->mAbsCellHeight);
     auto owned = std::make_unique<WorldObject>(record.kind, position, record.angleRadians, cellSize);
     WorldObject* object = owned.get();
@@ -187,8 +188,8 @@ void World::_applyRegions()
     const float halfH = mGrid->mAbsCellHeight * 0.5f;
     for (const RegionInfo& region : mRegions)
     {
-        const Orvel::Vector2 tl = mGrid->getCellPos(region.topLeft);
-        const Orvel::Vector2 br = mGrid->getCellPos(region.bottomRight);
+        const Orvel::Vector2 tl = mGrid->getCellPos(gridCellOfImageCell(region.topLeft));
+        const Orvel::Vector2 br = mGrid->getCellPos(gridCellOfImageCell(region.bottomRight));
         const Orvel::AABB box({tl.x - halfW, br.y - halfH}, {br.x + halfW, tl.y + halfH});
         const Orvel::Property* fluidWord = region.properties.getValueForKey("FluidType");
         const int fluid = DadezConstants::stringToFluidType(fluidWord ? fluidWord->asString() : "water");
@@ -276,6 +277,7 @@ void World::interactiveObjectLoaded(void* data)
                               "Failed to load Interactive Object!!! deleting object and continuing...\n");
         for (auto* list : {&mSpouts, &mSwitches, &mPortals, &mStarSeeds})
             list->erase(std::remove(list->begin(), list->end(), object), list->end());
+        mGameState->objectDestroyed(object);
         const auto found = std::find_if(mObjects.begin(), mObjects.end(),
                                         [&](const std::unique_ptr<WorldObject>& o) { return o.get() == object; });
         if (found != mObjects.end())

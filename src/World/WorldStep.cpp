@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "Objects/InteractiveObject.h"
+#include "Objects/Switch.h"
 #include "World/World.h"
 
 namespace Dadez
@@ -93,6 +94,8 @@ void World::_updateObjects(float step)
         }
         if (mObjectWorld && gone->mObject)
             mObjectWorld->objectDestroyed(gone->mObject.get());
+        mSwitchAnims.erase(dynamic_cast<Switch*>(gone->mObject.get()));
+        mGameState->objectDestroyed(gone);
         for (const auto& other : mObjects)
         {
             if (other.get() != gone)

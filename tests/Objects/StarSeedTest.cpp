@@ -137,6 +137,27 @@ TEST(StarSeedInWorld, WaterFallingOnTheStarIsTakenOneParticlePerWindowUntilItHat
     h.step(3);
     EXPECT_EQ(h.findObject("star"), nullptr);
     EXPECT_EQ(h.state().getNumSecondaryGoalSuccesses(WorldDefs::FT_Water), 1);
+    ASSERT_EQ(h.state().mSecondaryGoals.size(), 1u);
+    EXPECT_EQ(h.state().mSecondaryGoals[0].star, nullptr) << "the goal lets the deleted star go";
+}
+
+TEST(StarSeedInWorld, AStarTheWorldDeletesLeavesItsGoalWithoutAPointerToIt)
+{
+    WorldHarness h;
+    buildStarLevel(h, {});
+    ASSERT_TRUE(h.load());
+    ASSERT_EQ(h.state().mSecondaryGoals.size(), 1u);
+    ASSERT_EQ(h.state().mSecondaryGoals[0].star, h.findObject("star"));
+
+    starOf(h).mShouldDestroy = true;
+    h.step(1);
+    ASSERT_EQ(h.findObject("star"), nullptr);
+    ASSERT_EQ(h.state().mSecondaryGoals.size(), 1u);
+    EXPECT_EQ(h.state().mSecondaryGoals[0].star, nullptr);
+    EXPECT_EQ(h.state().getNumSecondaryGoalsOfType(-1), 1) << "the goal stays on the score card";
+    EXPECT_EQ(h.state().getNumSecondaryGoalSuccesses(-1), 0);
+    h.step(60);
+    EXPECT_FALSE(h.state().isGameWon());
 }
 
 TEST(StarSeedInWorld, AcidReachingTheStarFailsItsGoal)

@@ -34,7 +34,10 @@ protected:
     void SetUp() override { Orvel::ScreenCoord::sScreenSize = Vector2(320.0f, 480.0f); }
 };
 
-// A transition kind the game adds with its own factory.
+// A transition kind the game adds with its own factory. Its id is one no factory of the engine or
+// the game claims (the game's own factory stays registered once a game root has started).
+constexpr unsigned int kGameKind = 60;
+
 class GameTransition : public Transition
 {
 };
@@ -42,16 +45,16 @@ class GameTransition : public Transition
 void gameTransitionFactory(void* parameters)
 {
     auto* record = static_cast<TransitionLoader::TransitionLoaderParameters*>(parameters);
-    record->transition = record->transitionId == 6 ? new GameTransition() : nullptr;
+    record->transition = record->transitionId == kGameKind ? new GameTransition() : nullptr;
 }
 
 TEST_F(TransitionTest, FactoriesAreAskedInListOrder)
 {
     EXPECT_EQ(TransitionLoader::createTransition(99), nullptr);
-    EXPECT_EQ(TransitionLoader::createTransition(6), nullptr);
+    EXPECT_EQ(TransitionLoader::createTransition(kGameKind), nullptr);
 
     TransitionLoader::mTransitionFunctions.push_back(Orvel::CreateCallbackPtr(&gameTransitionFactory));
-    std::unique_ptr<Transition> game(TransitionLoader::createTransition(6));
+    std::unique_ptr<Transition> game(TransitionLoader::createTransition(kGameKind));
     std::unique_ptr<Transition> fade(TransitionLoader::createTransition(1));
     TransitionLoader::mTransitionFunctions.pop_back();
 

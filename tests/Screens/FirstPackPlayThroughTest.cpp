@@ -71,7 +71,7 @@ TEST_P(FirstPackLevel, ItsSolutionWinsItWithAStarAndTheWinIsWritten)
     std::string error;
     ASSERT_TRUE(solution.parse(readText(kContent + "/Dadez/Levels/" + name + ".solution"), error)) << error;
     ASSERT_FALSE(solution.mSteps.empty()) << "no solution for " << name;
-    start(name);
+    ASSERT_NO_FATAL_FAILURE(start(name));
     EXPECT_GE(screen()->getWorld()->getGrid()->mColumns, 80) << "a first-pack level fills the screen";
     EXPECT_EQ(screen()->getWorld()->getGrid()->mRows, 120);
 
@@ -108,7 +108,7 @@ TEST_F(FirstPackPlayThrough, TheSeedDatabaseListsThePackInOrderFromItsOpenFirstL
 
 TEST_F(FirstPackPlayThrough, ALevelLeftAloneIsNotWonAndNothingIsWrittenAsWon)
 {
-    start(kFirstPack.front());
+    ASSERT_NO_FATAL_FAILURE(start(kFirstPack.front()));
     framesUntilOver(20 * 60);
     EXPECT_EQ(results()->mResultUpdates, 0);
     leave();

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "IO/FileManager.h"
+#include "ContentMount.h"
 #include "World/FixtureLevels.h"
 
 using namespace Dadez;
@@ -12,6 +12,14 @@ using TestSupport::WorldHarness;
 
 namespace
 {
+
+// The built content tree, mounted once for the whole program as every content test mounts it. It
+// stays mounted: unmounting it would take it away from the fixtures that mounted it earlier.
+bool contentMounted(const std::string& content)
+{
+    static const bool mounted = Dadez::mountContentTree(content);
+    return mounted;
+}
 
 TEST(FixtureLevels, LoadAndRunAThousandStepsInsideTheGameBounds)
 {
@@ -44,9 +52,7 @@ TEST(FixtureLevels, ContentTestLevelLoadsFromTheBuiltTree)
     const std::string content = std::string(DADEZ_BUILD_DIR) + "/Content";
     if (!std::filesystem::exists(content + "/Dadez/Levels/test.png"))
         GTEST_SKIP() << "no content tree";
-    Orvel::FileManager* files = Orvel::FileManager::getInstancePtr();
-    files->mDefaultHandler->addBasePath(content, 60);
-    files->mFileMapper.discoverFilesOnDisk(content);
+    ASSERT_TRUE(contentMounted(content));
     struct Loaded
     {
         int calls = 0;
@@ -54,7 +60,6 @@ TEST(FixtureLevels, ContentTestLevelLoadsFromTheBuiltTree)
     } loaded;
     World world(WorldHarness::CELL_SIZE, 90);
     world.loadLevel("/Dadez/Levels/test.png", Orvel::CreateMemberCallbackPtr(loaded, &Loaded::onLoaded));
-    files->mDefaultHandler->removeBasePath(content);
     ASSERT_EQ(world.getLoadState(), World::LS_Loaded) << world.getLoadError();
     EXPECT_EQ(loaded.calls, 1);
     EXPECT_EQ(world.mGrid->mColumns, 30);
@@ -82,9 +87,7 @@ TEST(FixtureLevels, ContentLevelsRunAThousandStepsInsideTheGameBounds)
     const std::string content = std::string(DADEZ_BUILD_DIR) + "/Content";
     if (!std::filesystem::exists(content + "/Dadez/Levels"))
         GTEST_SKIP() << "no content tree";
-    Orvel::FileManager* files = Orvel::FileManager::getInstancePtr();
-    files->mDefaultHandler->addBasePath(content, 60);
-    files->mFileMapper.discoverFilesOnDisk(content);
+    ASSERT_TRUE(contentMounted(content));
     int levels = 0;
     for (const auto& entry : std::filesystem::directory_iterator(content + "/Dadez/Levels"))
     {
@@ -110,7 +113,6 @@ TEST(FixtureLevels, ContentLevelsRunAThousandStepsInsideTheGameBounds)
             }
         }
     }
-    files->mDefaultHandler->removeBasePath(content);
     EXPECT_GT(levels, 0);
 }
 

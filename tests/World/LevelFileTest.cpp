@@ -181,6 +181,45 @@ TEST(LevelFileInWorld, RegionsGiveTheirFluidAStartingVelocity)
     EXPECT_EQ(moving, 3);
 }
 
+TEST(LevelFileInWorld, CellPlacementFollowsTheImageOfACroppedLevel)
+{
+    // Cells in a level file count image columns; a screen narrower than the image drops
+    // (width - max) / 2 columns on the left, and cell-placed objects and regions move with them.
+    struct Case
+    {
+        int imageWidth;
+        int maxWidth;
+        bool tablet;
+    };
+    const Case cases[] = {{100, 90, false}, {120, 90, false}, {91, 90, false}, {60, 90, false}, {171, 85, true}};
+    for (const Case& c : cases)
+    {
+        const int mid = c.imageWidth / 2;
+        // A block of rock around the marker's cell, and a block of water that the region covers.
+        std::vector<std::string> rows(12, std::string(size_t(c.imageWidth), '.'));
+        for (int row = 1; row <= 5; ++row)
+            rows[size_t(row)].replace(size_t(mid - 2), 5, "rrrrr");
+        for (int row = 8; row <= 10; ++row)
+            rows[size_t(row)].replace(size_t(mid - 1), 3, "www");
+        WorldHarness h;
+        h.map(rows)
+            .object("marker", {mid, 3}, {{"Filename", "/Dadez/Objects/thing.hs"}})
+            .region({mid - 1, 8}, {mid + 1, 10}, {{"FluidType", "water"}, {"InitialVelocity", "6 0"}});
+        ASSERT_TRUE(h.load(c.maxWidth, c.tablet));
+        WorldObject* marker = h.findObject("marker");
+        ASSERT_NE(marker, nullptr);
+        const GridCell at = h.world().mGrid->getCellForPos(marker->mPosition);
+        EXPECT_EQ(h.material(at.column, at.row), WorldDefs::MT_Rock) << c.imageWidth;
+        EXPECT_EQ(marker->mPosition, h.centreOf(at)) << c.imageWidth;
+        const std::vector<FluidParticle*> water = h.particles(WorldDefs::FT_Water);
+        ASSERT_FALSE(water.empty());
+        for (FluidParticle* p : water)
+        {
+            EXPECT_NEAR((p->mPos.x - p->mOldPos.x) / WorldDefs::PhysicsUpdateRate, 6.0f, 1e-3f) << c.imageWidth;
+        }
+    }
+}
+
 TEST(LevelFileInWorld, StarDefinitionsSwapWithTheRequirements)
 {
     struct Case

@@ -182,6 +182,29 @@ TEST_F(WorldObjectEffects, APressedSwitchGivesOffMistAndThreePulsesAtItselfAndIt
     EXPECT_TRUE(w.mSwitchAnims.empty()) << "finished pulses are forgotten";
 }
 
+TEST_F(WorldObjectEffects, APressedSwitchThatIsDestroyedIsNoLongerListedAndGivesOffNothing)
+{
+    build(false);
+    World& w = world();
+    pour(WorldDefs::FT_Water);
+    ASSERT_EQ(w.mObjectWorld->getPressedSwitches().size(), 1u);
+    ASSERT_EQ(w.mSwitchAnims.count(mSwitch), 1u) << "its pulses are running";
+
+    mSwitch->mShouldDestroy = true;
+    h.step(1);
+    ASSERT_EQ(h.findObject("sw"), nullptr) << "the world deleted the switch";
+    mSwitch = nullptr;
+    EXPECT_TRUE(w.mObjectWorld->getPressedSwitches().empty());
+    EXPECT_TRUE(w.mSwitchAnims.empty());
+    int mist = 0;
+    for (int frame = 0; frame < 120; ++frame)
+    {
+        h.step(1);
+        mist += births(*w.mSplashParticles, near(switchPos(), 0.5f, textures(36, 36)));
+    }
+    EXPECT_EQ(mist, 0);
+}
+
 TEST_F(WorldObjectEffects, MistPuffsTakeTheirSizeLifetimeAndDrift)
 {
     build(false);
