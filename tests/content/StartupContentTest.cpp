@@ -109,7 +109,7 @@ TEST(StartupContent, EveryAtlasTheLoadingScreenLoadsHoldsTheSpritesItsScreensDra
     }
 }
 
-// Every curve the code names, by the path it asks the curve manager for.
+// Every curve the code or an animation names, by the path it asks the curve manager for.
 const std::vector<std::string> kCurvesTheCodeNames = {
     "/Dadez/Curves/ease_in_out.xml",
     "/Dadez/Curves/zero_to_one_with_bounce.xml",
@@ -122,6 +122,12 @@ const std::vector<std::string> kCurvesTheCodeNames = {
     "/Dadez/Curves/mm_squash.xml",
     "/Dadez/Curves/mm_nod.xml",
     "/Dadez/Curves/mm_wave.xml",
+    // The collectibles shelf's dog (its animation file).
+    "/Dadez/Curves/snuffet_breathe.xml",
+    "/Dadez/Curves/snuffet_ear_flop.xml",
+    "/Dadez/Curves/snuffet_hop.xml",
+    "/Dadez/Curves/snuffet_quick_wag.xml",
+    "/Dadez/Curves/snuffet_wag.xml",
 };
 
 std::unique_ptr<Orvel::Curve> curveFromFile(const std::string& contentPath)
