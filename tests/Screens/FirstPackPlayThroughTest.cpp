@@ -16,8 +16,8 @@ namespace
 
 // The first pack in its order (the seed database must list the same, see below).
 const std::vector<std::string> kFirstPack
-    = {"first_steps", "deep_dig",    "side_tunnel", "hidden_pool", "acid_neighbour",
-       "acid_around", "cloud_burst", "cloud_bowl",  "two_bowls",   "acid_pocket"};
+    = {"first_steps", "deep_dig",  "side_tunnel", "hidden_pool", "acid_neighbour", "acid_around", "cloud_burst",
+       "cloud_bowl",  "two_bowls", "acid_pocket", "steam_rise",  "switch_spout",   "door_gate"};
 
 constexpr int kMapColumns = 90;       // every first-pack level is 90 x 120 cells
 constexpr int kFramesToWin = 40 * 60; // after the last stroke

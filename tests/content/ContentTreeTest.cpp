@@ -525,7 +525,7 @@ std::map<std::string, std::set<std::string>> schemaOf(sqlite3* db)
 }
 
 // The version of the built seed: the last update script's.
-constexpr int kSeedVersion = 3;
+constexpr int kSeedVersion = 4;
 
 struct Database
 {
