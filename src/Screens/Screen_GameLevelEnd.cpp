@@ -29,6 +29,7 @@ namespace Dadez
 
 namespace
 {
+constexpr int kPortalWon = 0;
 constexpr int kPortalLostNoFluid = 1;
 constexpr int kPortalLostBroken = 2;
 constexpr int kLossBonusHot = 3;
@@ -104,10 +105,16 @@ void Screen_Game::_gameWon()
         _recordSpeedDemonLevel();
     }
     mTutorialFadeIn = 0.25f;
-    // The results screen's portal writes a story level's results when it closes; without one on
-    // the stack the screen writes them itself so that the play is not lost.
-    if (!isBonusLevel() && mUseResultsPortal && _resultsLink() == nullptr)
-        updateLevelResultsScreen();
+    // The results screen's portal starts its success ending (growing to full screen, the gag, the
+    // score) and writes a story level's results on the way; without one on the stack the screen
+    // writes them itself so that the play is not lost.
+    if (!isBonusLevel() && mUseResultsPortal)
+    {
+        if (ResultsPortalLink* results = _resultsLink())
+            results->gameEnded(kPortalWon);
+        else
+            updateLevelResultsScreen();
+    }
 }
 
 void Screen_Game::_gameLost()

@@ -87,10 +87,15 @@ int scaledChannel(float t, uint8_t base)
 
 void Screen_ResultsPortal::updateUI(const Orvel::PropertyList& properties)
 {
+    // A gag shorter than the portal's growth (or one the scene cannot play) has revealed the score
+    // before the results arrived: reveal it again with them rather than leave it hidden.
+    const bool revealedEarly = mScoreShown && !mIsBonusResults && !mIsLOTWResults;
     mStarObjects.clear();
     mResultsProperties = properties;
     _updateWidgetsWithLoadedProperties(properties);
     _postResultsToSocialNetwork();
+    if (revealedEarly)
+        _showScoreUI(nullptr);
 }
 
 void Screen_ResultsPortal::_postResultsToSocialNetwork()

@@ -105,6 +105,21 @@ TEST_F(ResultsScreenTest, TheScoreIsRevealedStepByStepAndOnlyOnce)
     EXPECT_FALSE(visible(screen, 150));
 }
 
+TEST_F(ResultsScreenTest, AScoreRevealedBeforeTheResultsArriveIsRevealedAgainWithThem)
+{
+    Dadez::GameSettings::currentLevelName = "test.png";
+    Screen_ResultsPortal screen;
+    enter(screen);
+    // A gag the scene cannot play ends at once: the reveal runs before the play screen's snapshot.
+    screen._showScoreUI(nullptr);
+    ASSERT_TRUE(screen.isScoreShown());
+    screen.updateUI(results(2, 1090));
+    EXPECT_TRUE(screen.isScoreShown());
+    EXPECT_EQ(screen.getStars(), 2.0f);
+    run(screen, 2.0f);
+    EXPECT_EQ(text(screen, 153), "1090");
+}
+
 TEST_F(ResultsScreenTest, TheScoreMessageStaysHiddenWithoutABestScoreRow)
 {
     Dadez::GameSettings::currentLevelName = "not_a_level";

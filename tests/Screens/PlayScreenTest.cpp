@@ -49,7 +49,7 @@ TEST_F(PlayScreen, DiggingLetsTheWaterReachThePortalAndTheWinIsWrittenWithTheRes
         frames(1);
     ASSERT_EQ(results()->mResultUpdates, 1) << "after " << frame << " frames";
     EXPECT_TRUE(game->isGameOver());
-    EXPECT_TRUE(results()->mEndStates.empty()) << "a win is not a loss";
+    EXPECT_EQ(results()->mEndStates, std::vector<int>{0}) << "a win starts the portal's success ending";
 
     const Orvel::PropertyList& shown = results()->mResults;
     ASSERT_NE(shown.getValueForKey("ScoreTotal"), nullptr);
