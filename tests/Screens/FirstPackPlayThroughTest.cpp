@@ -92,12 +92,20 @@ protected:
 
     void start(const std::string& name)
     {
+        // A story level of the pack, whatever kind of level the process played before.
+        Dadez::GameSettings::currentLevelIsBonus = false;
+        Dadez::GameSettings::currentLevelIsSecret = false;
+        Dadez::GameSettings::currentLevelIsChallenge = false;
+        Dadez::GameSettings::currentLevelIsLOTW = false;
+        Dadez::GameSettings::currentLevelIsSandbox = false;
         Dadez::GameSettings::currentLevelPackName = "LP_TUTORIAL";
         Dadez::GameSettings::currentLevelName = name;
         Dadez::GameSettings::currentLevelIndex
             = static_cast<int>(std::find(kFirstPack.begin(), kFirstPack.end(), name) - kFirstPack.begin());
         ASSERT_NE(play("/Dadez/Levels/" + name), nullptr);
         ASSERT_TRUE(screen()->finishedLoading());
+        ASSERT_NE(screen()->getWorld(), nullptr);
+        ASSERT_NE(screen()->getWorld()->getGrid(), nullptr);
         ASSERT_NE(realResults(), nullptr) << "the game's results screen stands above the level";
     }
 };
@@ -114,6 +122,8 @@ TEST_P(FirstPackLevel, ItsSolutionWinsItWithAStarAndTheWinIsWritten)
     ASSERT_TRUE(solution.parse(readText(kContent + "/Dadez/Levels/" + name + ".solution"), error)) << error;
     ASSERT_FALSE(solution.mSteps.empty()) << "no solution for " << name;
     start(name);
+    if (HasFatalFailure())
+        return;
     EXPECT_GE(screen()->getWorld()->getGrid()->mColumns, 80) << "a first-pack level fills the screen";
     EXPECT_EQ(screen()->getWorld()->getGrid()->mRows, 120);
 
@@ -156,6 +166,8 @@ TEST_F(FirstPackPlayThrough, TheSeedDatabaseListsThePackInOrderFromItsOpenFirstL
 TEST_F(FirstPackPlayThrough, ALevelLeftAloneIsNotWonAndNothingIsWrittenAsWon)
 {
     start(kFirstPack.front());
+    if (HasFatalFailure())
+        return;
     EXPECT_FALSE(framesUntilOver(kFirstPack.front(), 20 * 60).won);
     EXPECT_FALSE(screen()->isGameOver());
     EXPECT_FALSE(realResults()->isScoreShown());
