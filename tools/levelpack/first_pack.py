@@ -55,12 +55,16 @@ class Level:
                 edge = round(right_from + (right_to - right_from) * t)
                 self.rect(material, edge, r, WIDTH - 1, r)
 
-    def frame(self, pits=((45, 7),), pit_top=100, funnel_top=76, pit_floor=108):
-        """Side walls, floor, and a funnel at 45 degrees down into each pit (centre, half width):
-        whatever falls anywhere ends in a pit, where the drain sits."""
+    def walls(self):
+        """The side walls and the floor."""
         self.rect("r", 0, 0, WALL_LEFT - 1, HEIGHT - 1)
         self.rect("r", WALL_RIGHT, 0, WIDTH - 1, HEIGHT - 1)
         self.rect("r", 0, FLOOR, WIDTH - 1, HEIGHT - 1)
+
+    def frame(self, pits=((45, 7),), pit_top=100, funnel_top=76, pit_floor=108):
+        """Side walls, floor, and a funnel at 45 degrees down into each pit (centre, half width):
+        whatever falls anywhere ends in a pit, where the drain sits."""
+        self.walls()
         for c in range(WALL_LEFT, WALL_RIGHT):
             distance = min(max(0, p - h - c, c - (p + h - 1)) for p, h in pits)
             top = pit_floor if distance == 0 else max(funnel_top, pit_top - distance)
@@ -363,9 +367,7 @@ def acid_pocket():
 def steam_rise():
     lv = Level("steam_rise", "Steam: a steam spout fills a chamber under a lid of dirt. Steam rises:\n"
                "cut the lid and the steam climbs past the star seed into the drain in the roof.", 107)
-    lv.rect("r", 0, 0, WALL_LEFT - 1, HEIGHT - 1)
-    lv.rect("r", WALL_RIGHT, 0, WIDTH - 1, HEIGHT - 1)
-    lv.rect("r", 0, FLOOR, WIDTH - 1, HEIGHT - 1)
+    lv.walls()
     # The roof: a funnel at 45 degrees up into the pit that holds the drain.
     for c in range(WALL_LEFT, WALL_RIGHT):
         distance = max(0, 38 - c, c - 51)
