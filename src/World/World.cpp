@@ -348,6 +348,7 @@ void World::_levelDoneLoadingCheck()
 void World::loadLevelDone()
 {
     _linkObjects();
+    _takePortalFluidsFromDoors();
     _linkWindGenerators();
     rebuildPolygonsForGrid();
     if (mFluidSimulation)

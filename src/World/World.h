@@ -736,6 +736,8 @@ private:
     void _splash(const Orvel::Vector2& position, const Orvel::Vector2& offset);
     void _applySegment(FluidParticle& particle, const MaterialInfo& segmentCell);
     void _applyTemperature(FluidParticle& particle, const MaterialInfo& ownCell);
+    // Portal goal fluids: a portal accepts what its doors' converters accept (WorldPortalFluids.cpp).
+    void _takePortalFluidsFromDoors();
 };
 
 } // namespace Dadez

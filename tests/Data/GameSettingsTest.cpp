@@ -90,7 +90,7 @@ TEST_F(GameSettingsDatabase, SeedHoldsEveryRowTheCodeUpdatesByName)
     {
         EXPECT_TRUE(Dadez::PlayerDatabase::playerDataValue(name).has_value()) << "PlayerData row " << name;
     }
-    EXPECT_EQ(intValue("SELECT COUNT(*) FROM LevelInfo WHERE PackName = 'LP_TUTORIAL'"), 10) << "the first pack";
+    EXPECT_EQ(intValue("SELECT COUNT(*) FROM LevelInfo WHERE PackName = 'LP_TUTORIAL'"), 13) << "the first pack";
     EXPECT_EQ(intValue("SELECT COUNT(*) FROM LevelInfo WHERE PackName = 'LP_WORKSHOP'"), 3);
     EXPECT_GE(intValue("SELECT COUNT(*) FROM CollectibleInfo"), 1);
     EXPECT_GE(intValue("SELECT COUNT(*) FROM Achievements"), 1);
@@ -218,8 +218,8 @@ TEST_F(GameSettingsDatabase, StarAndLevelCountsSkipIgnoredLevels)
     exec("UPDATE LevelInfo SET Stars = 2 WHERE Name = 'dig_down'");
     exec("UPDATE LevelInfo SET Stars = 1, IgnoreInStarCount = 1 WHERE Name = 'rain_cloud'");
     EXPECT_EQ(GameSettings::getStarCount(1000), 5);
-    EXPECT_EQ(GameSettings::getTotalLevelCount(1000, false), 12) << "two workshop levels and the first pack";
-    EXPECT_EQ(GameSettings::getTotalStarCount(1000), 36);
+    EXPECT_EQ(GameSettings::getTotalLevelCount(1000, false), 15) << "two workshop levels and the first pack";
+    EXPECT_EQ(GameSettings::getTotalStarCount(1000), 45);
     EXPECT_EQ(GameSettings::getStarCountForChapter("LP_WORKSHOP"), 5);
     EXPECT_EQ(GameSettings::getLevelCountForChapter("LP_WORKSHOP"), 2);
     EXPECT_EQ(GameSettings::getStarsEarnedForLevel("/Dadez/Levels/dig_down.png"), 2);

@@ -1,13 +1,17 @@
-// Every level of the first pack played through the real play screen at a fixed 1/60 s: its
-// solution strokes (Dadez/Levels/<name>.solution of the built tree) must win it with at least one
-// star, and the player database must hold the win; a level left alone is not won and nothing is
-// written as won. One case a level, so that they run in parallel.
+// Every level of the first pack played through the real play screen at a fixed 1/60 s, under the
+// game's own results screen: its solution strokes (Dadez/Levels/<name>.solution of the built tree)
+// must win it, the results screen must reveal at least one star, the time and the score, and the
+// player database must hold what it shows; a level left alone is not won and nothing is written as
+// won. One case a level, so that they run in parallel.
 #include "Screens/PlayScreenSupport.h"
 
 #include <fstream>
 #include <sstream>
 
 #include "Screens/LevelSolution.h"
+#include "Screens/Screen_ResultsPortal.h"
+#include "Widgets/WidgetManager.h"
+#include "Widgets/Widget_Label.h"
 
 using namespace PlayTest;
 
@@ -16,11 +20,13 @@ namespace
 
 // The first pack in its order (the seed database must list the same, see below).
 const std::vector<std::string> kFirstPack
-    = {"first_steps", "deep_dig",    "side_tunnel", "hidden_pool", "acid_neighbour",
-       "acid_around", "cloud_burst", "cloud_bowl",  "two_bowls",   "acid_pocket"};
+    = {"first_steps", "deep_dig",  "side_tunnel", "hidden_pool", "acid_neighbour", "acid_around", "cloud_burst",
+       "cloud_bowl",  "two_bowls", "acid_pocket", "steam_rise",  "switch_spout",   "door_gate"};
 
-constexpr int kMapColumns = 90;       // every first-pack level is 90 x 120 cells
-constexpr int kFramesToWin = 40 * 60; // after the last stroke
+constexpr int kMapColumns = 90;          // every first-pack level is 90 x 120 cells
+constexpr int kFramesToWin = 40 * 60;    // after the last stroke
+constexpr int kFramesToReveal = 30 * 60; // from the win to the results written and the reveal begun
+constexpr int kFramesToCountUp = 3 * 60; // the reveal counting the score up
 
 std::string readText(const std::string& path)
 {
@@ -35,28 +41,72 @@ std::string readText(const std::string& path)
 class FirstPackPlayThrough : public PlayScreenFixture
 {
 protected:
-    // Frames until the level is over (and a win has reached the results screen), at most `most`.
-    static int framesUntilOver(int most)
+    FirstPackPlayThrough() { mStandInResults = false; }
+
+    static Dadez::Screen_ResultsPortal* realResults()
     {
-        int frame = 0;
-        for (; frame < most && results()->mResultUpdates == 0 && !screen()->isGameOver(); ++frame)
+        return dynamic_cast<Dadez::Screen_ResultsPortal*>(
+            Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_RESULTS_PORTAL));
+    }
+
+    static std::string label(int id)
+    {
+        const Dadez::Screen_ResultsPortal* shown = realResults();
+        const auto* widget = shown != nullptr && shown->mWidgetMgr
+            ? dynamic_cast<const Orvel::Widget_Label*>(shown->mWidgetMgr->getWidget(id))
+            : nullptr;
+        return widget != nullptr ? widget->getText() : std::string("<no label>");
+    }
+
+    // The play screen wrote the win as the portal grew, and the results screen reveals the score.
+    static bool resultsRevealed(const std::string& name)
+    {
+        return realResults()->isScoreShown() && intValue("SELECT TimesFinished" + row(name)) == 1;
+    }
+
+    struct Outcome
+    {
+        int frames = 0; // until the level was over
+        bool won = false;
+        int lossReason = 0;
+    };
+
+    // Frames until the level is over, at most `most`; then, for a win, until the results screen
+    // has revealed the score (its floating portal grows, the level is unloaded under it, the gag
+    // plays, the score counts up).
+    static Outcome framesUntilOver(const std::string& name, int most)
+    {
+        Outcome outcome;
+        for (; outcome.frames < most && !screen()->isGameOver(); ++outcome.frames)
             frames(1);
-        for (int extra = 0; extra < 10 && screen()->isGameOver() && results()->mResultUpdates == 0; ++extra)
+        const Dadez::GameState& state = *screen()->getWorld()->mGameState;
+        outcome.won = state.isGameWon();
+        outcome.lossReason = state.mLost ? state.mLossReason : 0;
+        for (int extra = 0; outcome.won && extra < kFramesToReveal && !resultsRevealed(name); ++extra)
             frames(1);
-        return frame;
+        frames(kFramesToCountUp);
+        return outcome;
     }
 
     static std::string row(const std::string& name) { return " FROM LevelInfo WHERE Name = '" + name + "'"; }
 
     void start(const std::string& name)
     {
+        // A story level of the pack, whatever kind of level the process played before.
+        Dadez::GameSettings::currentLevelIsBonus = false;
+        Dadez::GameSettings::currentLevelIsSecret = false;
+        Dadez::GameSettings::currentLevelIsChallenge = false;
+        Dadez::GameSettings::currentLevelIsLOTW = false;
+        Dadez::GameSettings::currentLevelIsSandbox = false;
         Dadez::GameSettings::currentLevelPackName = "LP_TUTORIAL";
         Dadez::GameSettings::currentLevelName = name;
         Dadez::GameSettings::currentLevelIndex
             = static_cast<int>(std::find(kFirstPack.begin(), kFirstPack.end(), name) - kFirstPack.begin());
         ASSERT_NE(play("/Dadez/Levels/" + name), nullptr);
         ASSERT_TRUE(screen()->finishedLoading());
-        ASSERT_NE(results(), nullptr);
+        ASSERT_NE(screen()->getWorld(), nullptr);
+        ASSERT_NE(screen()->getWorld()->getGrid(), nullptr);
+        ASSERT_NE(realResults(), nullptr) << "the game's results screen stands above the level";
     }
 };
 
@@ -78,18 +128,23 @@ TEST_P(FirstPackLevel, ItsSolutionWinsItWithAStarAndTheWinIsWritten)
     Dadez::LevelSolutionPlayer player(solution, kMapColumns);
     while (player.beforeFrame(*screen()) && !screen()->isGameOver())
         frames(1);
-    const int frame = framesUntilOver(kFramesToWin);
-    ASSERT_EQ(results()->mResultUpdates, 1) << name << " not won " << frame << " frames after the strokes"
-                                            << (screen()->getWorld()->mGameState->mLost ? ": lost, reason " : "")
-                                            << screen()->getWorld()->mGameState->mLossReason;
-    EXPECT_EQ(results()->mEndStates, std::vector<int>{0}) << "the goal reports the win once, as a win";
-    const Orvel::PropertyList& shown = results()->mResults;
-    ASSERT_NE(shown.getValueForKey("ScoreTotal"), nullptr);
-    EXPECT_GE(shown["Stars"].asInt(), 1) << name;
+    const Outcome outcome = framesUntilOver(name, kFramesToWin);
+    ASSERT_TRUE(outcome.won) << name << " not won " << outcome.frames << " frames after the strokes"
+                             << (outcome.lossReason != 0 ? ": lost, reason " : "") << outcome.lossReason;
+
+    // The results screen shows the win: its stars, the time and the score, revealed in full.
+    Dadez::Screen_ResultsPortal* shown = realResults();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(resultsRevealed(name)) << name << ": the win was not written and revealed";
+    const int stars = static_cast<int>(shown->getStars());
+    EXPECT_GE(stars, 1) << name;
+    EXPECT_EQ(shown->getStarsShown(), 3) << "every star slot is shown, the earned ones lit";
+
+    // The player database holds what the screen shows.
     EXPECT_EQ(intValue("SELECT TimesFinished" + row(name)), 1);
-    EXPECT_EQ(intValue("SELECT Stars" + row(name)), shown["Stars"].asInt());
-    EXPECT_EQ(intValue("SELECT BestScore" + row(name)), shown["ScoreTotal"].asInt());
-    EXPECT_GT(std::stof(value("SELECT PlayTime" + row(name)).value_or("0")), 1.0f);
+    EXPECT_EQ(intValue("SELECT Stars" + row(name)), stars);
+    EXPECT_EQ(std::to_string(intValue("SELECT BestScore" + row(name))), label(153)) << "the total score";
+    EXPECT_GT(std::stof(value("SELECT PlayTime" + row(name)).value_or("0")), 1.0f) << "the time played";
 }
 
 INSTANTIATE_TEST_SUITE_P(FirstPack, FirstPackLevel, ::testing::ValuesIn(kFirstPack),
@@ -109,8 +164,9 @@ TEST_F(FirstPackPlayThrough, TheSeedDatabaseListsThePackInOrderFromItsOpenFirstL
 TEST_F(FirstPackPlayThrough, ALevelLeftAloneIsNotWonAndNothingIsWrittenAsWon)
 {
     ASSERT_NO_FATAL_FAILURE(start(kFirstPack.front()));
-    framesUntilOver(20 * 60);
-    EXPECT_EQ(results()->mResultUpdates, 0);
+    EXPECT_FALSE(framesUntilOver(kFirstPack.front(), 20 * 60).won);
+    EXPECT_FALSE(screen()->isGameOver());
+    EXPECT_FALSE(realResults()->isScoreShown());
     leave();
     EXPECT_EQ(intValue("SELECT TimesFinished" + row(kFirstPack.front())), 0);
     EXPECT_EQ(intValue("SELECT Stars" + row(kFirstPack.front())), 0);

@@ -1,7 +1,8 @@
 // Shared pieces of the play-screen tests: a results screen stand-in (531) that records what the
 // play screen tells it and, like the floating portal, writes a won level's results once the play
 // screen reports the win; and a fixture that plays a level of the built content tree through the
-// screen manager (no loading thread: without a game root the play screen loads in place).
+// screen manager (no loading thread: without a game root the play screen loads in place), with the
+// stand-in or, when `mStandInResults` is cleared, the game's own results screen.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -118,7 +119,8 @@ protected:
         Orvel::ScreenManager::mLayerCount = 2;
         Orvel::ScreenCoord::sScreenSize = Orvel::Vector2(320.0f, 480.0f);
         mFactory.registerWithScreenManager();
-        mResultsLoader.registerWithScreenManager();
+        if (mStandInResults)
+            mResultsLoader.registerWithScreenManager();
         Dadez::GameSettings::currentLevelPackName = "LP_WORKSHOP";
         Dadez::GameSettings::currentLevelPackIndex = 0;
         Dadez::GameSettings::currentLevelIndex = 1;
@@ -201,6 +203,8 @@ protected:
     TestSupport::GLTestContext mGL{320, 480};
     Dadez::ScreenLoader mFactory;
     StandInResultsLoader mResultsLoader;
+    // Real results: a fixture that clears this before SetUp gets the game's results screen (531).
+    bool mStandInResults = true;
 };
 
 } // namespace PlayTest

@@ -172,7 +172,7 @@ TEST_F(WidgetLayout, RepeatedRequestFromTheCompletionIsAnsweredWithTheSameStatus
     WidgetHelper::loadWidgetsXML("/WidgetTest/SN_Again.xml", &manager, CreateMemberCallbackPtr(&again, &Again::outer));
     EXPECT_EQ(statuses, (std::vector<int>{1, 1}));
     EXPECT_TRUE(WidgetHelper::mCallbackMap.empty());
-    EXPECT_EQ(files.readsOf("/WidgetTest/SN_Again.xml"), 2) << "read once to find bases, once to apply";
+    EXPECT_EQ(files.readsOf("/WidgetTest/SN_Again.xml"), 1) << "read and parsed once, for its bases and to apply";
 }
 
 TEST_F(WidgetLayout, BaseLayoutIsAppliedFirstAndOverridden)
@@ -194,6 +194,7 @@ TEST_F(WidgetLayout, BaseLayoutIsAppliedFirstAndOverridden)
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->getWidgetType(), WT_LABEL) << "an override of another kind is skipped";
     EXPECT_EQ(label->getLocalPosition2D(), Vector2(10, 10));
+    EXPECT_EQ(files.readsOf("/WidgetTest/Base.xml"), 1) << "each file of the chain is read and parsed once";
 }
 
 TEST_F(WidgetLayout, MissingBaseIsSkippedAndLoopingBasesEnd)

@@ -58,4 +58,44 @@ TEST(WorldGoalChain, ThePouredWaterFillsThePortal)
     EXPECT_TRUE(h.state().isGameWon());
 }
 
+// A portal accepts the fluids of the converters that feed its door: a level whose goal is steam is
+// judged by steam, not by the water a portal defaults to (it used to be lost at once: no water).
+TEST(WorldGoalChain, APortalTakesItsGoalFluidFromItsDoorsConverter)
+{
+    struct Case
+    {
+        const char* fluid;
+        int fluidType;
+    };
+    for (const Case& c : {Case{"water", WorldDefs::FT_Water}, Case{"steam", WorldDefs::FT_Steam}})
+    {
+        WorldHarness h;
+        h.map({"rrrrrrrrrrrr", "r..........r", "r..........r", "r..........r", "r..........r", "rrrrrrrrrrrr"})
+            .object("spout", {2, 2},
+                    {{"Type", "spout"},
+                     {"Filename", "/Dadez/Objects/spout.hs"},
+                     {"FluidType", c.fluid},
+                     {"NumberParticles", "5"},
+                     {"Angle", "90"}})
+            .object("drain", {9, 1},
+                    {{"Type", "spout"},
+                     {"Filename", "/Dadez/Objects/connected_drain.hs"},
+                     {"SpoutType", "connecteddrain"},
+                     {"ConnectedGenerator0", "converter"},
+                     {"AllowedFluids", c.fluid}})
+            .object("converter", {6, 4},
+                    {{"Type", "generator"},
+                     {"Filename", "/Dadez/Objects/converter.hs"},
+                     {"ConnectedDoor0", "PORTAL_DOOR_0"},
+                     {"AllowedFluids", c.fluid}})
+            .object("portal", {9, 4}, {{"Type", "portal"}, {"Filename", "/Dadez/Objects/portal.hs"}});
+        ASSERT_TRUE(h.load()) << c.fluid;
+        ASSERT_NE(h.findObject("PORTAL_DOOR_0"), nullptr) << c.fluid;
+        EXPECT_EQ(h.findObject("portal")->mAcceptableFluids, std::set<int>{c.fluidType}) << c.fluid;
+        EXPECT_EQ(h.state().mAcceptedFluids, std::set<int>{c.fluidType}) << c.fluid;
+        h.step(60);
+        EXPECT_FALSE(h.state().isGameOver()) << c.fluid << ": loss reason " << h.state().mLossReason;
+    }
+}
+
 } // namespace

@@ -24,6 +24,8 @@ PORTAL = "/Dadez/Objects/portal.hs"
 SPOUT = "/Dadez/Objects/spout.hs"
 STAR = "/Dadez/Objects/star.hs"
 STAR_STEAM = "/Dadez/Objects/star_steam.hs"
+SWITCH = "/Dadez/Objects/switch.hs"
+GATE = "/Dadez/Objects/gate.hs"
 
 
 class Level:
@@ -53,12 +55,16 @@ class Level:
                 edge = round(right_from + (right_to - right_from) * t)
                 self.rect(material, edge, r, WIDTH - 1, r)
 
-    def frame(self, pits=((45, 7),), pit_top=100, funnel_top=76, pit_floor=108):
-        """Side walls, floor, and a funnel at 45 degrees down into each pit (centre, half width):
-        whatever falls anywhere ends in a pit, where the drain sits."""
+    def walls(self):
+        """The side walls and the floor."""
         self.rect("r", 0, 0, WALL_LEFT - 1, HEIGHT - 1)
         self.rect("r", WALL_RIGHT, 0, WIDTH - 1, HEIGHT - 1)
         self.rect("r", 0, FLOOR, WIDTH - 1, HEIGHT - 1)
+
+    def frame(self, pits=((45, 7),), pit_top=100, funnel_top=76, pit_floor=108):
+        """Side walls, floor, and a funnel at 45 degrees down into each pit (centre, half width):
+        whatever falls anywhere ends in a pit, where the drain sits."""
+        self.walls()
         for c in range(WALL_LEFT, WALL_RIGHT):
             distance = min(max(0, p - h - c, c - (p + h - 1)) for p, h in pits)
             top = pit_floor if distance == 0 else max(funnel_top, pit_top - distance)
@@ -86,6 +92,12 @@ class Level:
 
     def star(self, name, cell, steam=False):
         self.obj(name, cell, "star", STAR_STEAM if steam else STAR)
+
+    def switch(self, name, cell, driven):
+        """A flip switch that water anywhere on its base turns on for good; it runs the motor of
+        the object named `driven`."""
+        self.obj(name, cell, "switch", SWITCH, SwitchType="flip", SpoutCollisionIndex=0,
+                 ConnectedObject0=driven)
 
     # ---- solution ----
     def wait(self, seconds):
@@ -115,7 +127,7 @@ class Level:
             y = (HEIGHT / 2 - cell[1] - 0.5) * CELL
             words = ["object", name, 'at="%g %g"' % (round(x, 2), round(y, 2)), "Type=" + type_,
                      "Filename=" + filename]
-            words += ["%s=%s" % (k, v) for k, v in props.items()]
+            words += [('%s="%s"' if " " in str(v) else "%s=%s") % (k, v) for k, v in props.items()]
             lines.append(" ".join(words))
         lines.append("property " + self.properties)
         with open(os.path.join(folder, self.name + ".level"), "w") as f:
@@ -348,6 +360,74 @@ def acid_pocket():
     lv.wait(1.5)
     for column in (51, 55, 59):
         lv.stroke((column, 30), (column, 72))
+    return lv
+
+
+@level
+def steam_rise():
+    lv = Level("steam_rise", "Steam: a steam spout fills a chamber under a lid of dirt. Steam rises:\n"
+               "cut the lid and the steam climbs past the star seed into the drain in the roof.", 107)
+    lv.walls()
+    # The roof: a funnel at 45 degrees up into the pit that holds the drain.
+    for c in range(WALL_LEFT, WALL_RIGHT):
+        distance = max(0, 38 - c, c - 51)
+        lv.rect("r", c, 0, c, 10 if distance == 0 else min(40, 18 + distance))
+    # The steam chamber on the floor, its roof a lid of dirt.
+    lv.rect("r", 33, 84, 57, FLOOR)
+    lv.rect(".", 36, 87, 54, 108)
+    lv.rect("d", 38, 84, 52, 86)
+    lv.spout((45, 104), 160, fluid="steam", angle=90)
+    lv.star("star1", (45, 62), steam=True)
+    lv.goal((45, 14), converter=(16, 60), portal=(72, 60), fluid="steam", drain_angle=180)
+    lv.wait(1.5)
+    for column in (41, 45, 49):
+        lv.stroke((column, 82), (column, 89))
+    return lv
+
+
+@level
+def switch_spout():
+    lv = Level("switch_spout", "Switches: the spout is shut in the rock. Let the water in the little\n"
+               "pool fall onto the switch below it; the switch slides the spout out and it pours.", 110)
+    lv.frame()
+    # The spout's mouth lies in the rock roof until the switch runs it down its path.
+    lv.rect("r", 30, 0, 60, 16)
+    lv.obj("spout", (45, 9), "spout", SPOUT, Angle=-90, FluidType="water", NumberParticles=160,
+           PathPos0="0 0", PathPos1="0 -8", MotorMoveSpeed=4)
+    # A small pool sealed over the switch's cup, its floor a plug of dirt.
+    lv.rect("r", 10, 18, 26, 50)
+    lv.rect("w", 14, 23, 21, 28)
+    lv.rect(".", 13, 33, 23, 46)
+    lv.rect("d", 16, 29, 19, 32)
+    lv.switch("switch", (18, 44), "spout")
+    lv.star("star1", (45, 62))
+    lv.goal((45, 105), converter=(70, 30), portal=(70, 52))
+    lv.wait(1.5)
+    lv.stroke((17, 27), (17, 34))
+    lv.stroke((18, 34), (18, 27))
+    return lv
+
+
+@level
+def door_gate():
+    lv = Level("door_gate", "Doors: a door in the floor of the bowl holds the water back. Let a little\n"
+               "water down onto the door's switch; the door slides open and the rest falls to the drain.", 113)
+    lv.frame()
+    lv.rect("r", 24, 6, 26, 42)
+    lv.rect("r", 62, 6, 64, 42)
+    lv.rect("r", 24, 40, 64, 42)
+    lv.rect(".", 36, 40, 42, 42)  # the doorway, under the door
+    # The switch's cup under the bowl, reached through a small plug of dirt in the bowl's floor.
+    lv.rect("r", 46, 43, 62, 56)
+    lv.rect(".", 49, 43, 59, 53)
+    lv.rect("d", 53, 39, 55, 42)
+    lv.obj("door", (39, 39), "object", GATE, Angle=90, PathPos0="0 0", PathPos1="-10 0", MotorMoveSpeed=12)
+    lv.switch("switch", (54, 51), "door")
+    lv.spout((40, 14), 200)
+    lv.star("star1", (39, 56))
+    lv.goal((45, 105), converter=(14, 70), portal=(74, 62))
+    lv.wait(4)
+    lv.stroke((54, 37), (54, 44))
     return lv
 
 

@@ -75,7 +75,9 @@ public:
 
 private:
     static void _firstReadHandler(void* parameters);
-    static void _applyHandler(void* parameters);
+    // Layout chains: applies the files the first pass read and parsed, base first, without reading
+    // or parsing any of them a second time.
+    static void _applyParsedChain(const std::string& firstPath);
     static void _finishRequest(const std::string& key, int32_t status);
     static void _applyRoot(xmlNodePtr root, WidgetManager* manager);
     static void _applyPrototype(xmlNodePtr element);

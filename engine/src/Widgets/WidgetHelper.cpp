@@ -18,6 +18,25 @@ namespace Orvel
 
 std::map<std::string, WidgetHelper::LoadPassThroughParams> WidgetHelper::mCallbackMap;
 std::vector<std::string> WidgetHelper::mFilesToRead;
+
+namespace
+{
+// One file of the chain being loaded as the first pass found it: its parsed document (null when
+// it did not parse as a layout) and whether it was read at all. Aligned with mFilesToRead.
+struct ParsedLayout
+{
+    xmlDocPtr document = nullptr;
+    bool found = false;
+};
+std::vector<ParsedLayout> gParsedChain;
+
+void freeParsedChain()
+{
+    for (ParsedLayout& layout : gParsedChain)
+        xmlFreeDoc(layout.document);
+    gParsedChain.clear();
+}
+} // namespace
 std::map<std::string, Widget*> WidgetHelper::mPrototypes;
 std::string WidgetHelper::texturePath;
 
@@ -230,6 +249,7 @@ void WidgetHelper::loadWidgetsXML(const std::string& path, WidgetManager* manage
     request.callback = callback;
     mCallbackMap[path] = request;
     mFilesToRead.clear();
+    freeParsedChain();
     readWith(path, &WidgetHelper::_firstReadHandler, PP_TRY_PLATFORM_VARIANTS);
     // Every read answers before it returns; a request still open here got no answer at all.
     const auto unanswered = mCallbackMap.find(path);
@@ -246,14 +266,21 @@ void WidgetHelper::_firstReadHandler(void* parameters)
     auto* read = static_cast<ReadFileCallbackParameters*>(parameters);
     std::string base;
     mFilesToRead.push_back(read->path);
+    ParsedLayout parsed;
     if (read->result == ResultCode_Success && read->buffer)
     {
+        parsed.found = true;
         xmlDocPtr document = nullptr;
         xmlNodePtr root = XML::loadDocMemory(read->buffer, read->length, kRootName, document);
         if (root)
+        {
             base = XML::getAttribute(root, "baseLayoutFile");
-        xmlFreeDoc(document);
+            parsed.document = document; // kept for the apply pass
+        }
+        else
+            xmlFreeDoc(document);
     }
+    gParsedChain.push_back(parsed);
     delete[] read->buffer;
     read->buffer = nullptr;
 
@@ -272,46 +299,31 @@ void WidgetHelper::_firstReadHandler(void* parameters)
         Logger::printf(kTag, Logger::LS_ERROR, "WidgetHelper - base layout %s loops back; not followed\n",
                        base.c_str());
     }
-    const std::string next = mFilesToRead.back();
-    mFilesToRead.pop_back();
-    readWith(next, &WidgetHelper::_applyHandler, PP_PLAIN_NAME_ONLY);
+    _applyParsedChain(read->path);
 }
 
-void WidgetHelper::_applyHandler(void* parameters)
+void WidgetHelper::_applyParsedChain(const std::string& firstPath)
 {
-    auto* read = static_cast<ReadFileCallbackParameters*>(parameters);
-    const std::string key = strippedPath(mFilesToRead.empty() ? read->path : mFilesToRead.front());
-    const auto request = mCallbackMap.find(key);
-    if (request == mCallbackMap.end())
-    {
-        delete[] read->buffer;
-        read->buffer = nullptr;
-        return;
-    }
+    // Taken out of the shared lists first: applying a layout may load another one.
+    std::vector<ParsedLayout> chain;
+    chain.swap(gParsedChain);
+    const std::string key = strippedPath(mFilesToRead.empty() ? firstPath : mFilesToRead.front());
+    mFilesToRead.clear();
     int32_t status = LOAD_NOT_FOUND;
-    if (read->result == ResultCode_Success && read->buffer)
+    const auto request = mCallbackMap.find(key);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
     {
-        status = LOAD_NOT_LAYOUT;
-        xmlDocPtr document = nullptr;
-        xmlNodePtr root = XML::loadDocMemory(read->buffer, read->length, kRootName, document);
-        if (root)
+        status = it->found ? LOAD_NOT_LAYOUT : LOAD_NOT_FOUND;
+        if (it->document != nullptr && request != mCallbackMap.end())
         {
-            _applyRoot(root, request->second.manager);
+            _applyRoot(xmlDocGetRootElement(it->document), request->second.manager);
             status = LOAD_APPLIED;
         }
-        xmlFreeDoc(document);
     }
-    delete[] read->buffer;
-    read->buffer = nullptr;
-
-    if (mFilesToRead.empty())
-    {
+    for (ParsedLayout& layout : chain)
+        xmlFreeDoc(layout.document);
+    if (request != mCallbackMap.end())
         _finishRequest(key, status);
-        return;
-    }
-    const std::string next = mFilesToRead.back();
-    mFilesToRead.pop_back();
-    readWith(next, &WidgetHelper::_applyHandler, PP_PLAIN_NAME_ONLY);
 }
 
 void WidgetHelper::_finishRequest(const std::string& key, int32_t status)
