@@ -40,7 +40,6 @@ using namespace Dadez;
 
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr const char* kBusiestLevel = "two_bowls"; // two spouts, 240 particles, two star seeds
-constexpr int kMapColumns = 90;
 
 double threadCpuMs()
 {
@@ -175,7 +174,7 @@ void BM_PlayScreenMinuteOfPlay(benchmark::State& state)
             state.SkipWithError("the play screen did not open");
             return;
         }
-        LevelSolutionPlayer player(setup.solution, kMapColumns, kFrame);
+        LevelSolutionPlayer player(setup.solution, kFrame);
         std::vector<double> frames;
         frames.reserve(3600);
         for (int frame = 0; frame < 3600; ++frame)

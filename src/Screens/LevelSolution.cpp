@@ -84,8 +84,7 @@ bool LevelSolution::parse(const std::string& text, std::string& error)
     return true;
 }
 
-LevelSolutionPlayer::LevelSolutionPlayer(const LevelSolution& solution, int mapColumns, float frameTime)
-    : mMapColumns(mapColumns)
+LevelSolutionPlayer::LevelSolutionPlayer(const LevelSolution& solution, float frameTime)
 {
     int frame = 0;
     for (const SolutionStep& step : solution.mSteps)
@@ -116,9 +115,8 @@ LevelSolutionPlayer::LevelSolutionPlayer(const LevelSolution& solution, int mapC
 
 Orvel::Vector2 LevelSolutionPlayer::_screenFraction(const Screen_Game& game, const GridCell& mapCell) const
 {
-    const Grid& grid = *game.getWorld()->getGrid();
-    const int skipped = std::max(0, (mMapColumns - grid.mColumns) / 2);
-    const Orvel::Vector2 point = game.worldToScreen(grid.getCellPos(GridCell(mapCell.column - skipped, mapCell.row)));
+    const World& world = *game.getWorld();
+    const Orvel::Vector2 point = game.worldToScreen(world.getGrid()->getCellPos(world.gridCellOfImageCell(mapCell)));
     const Orvel::Vector2 size = Orvel::ScreenCoord::sScreenSize;
     return Orvel::Vector2(point.x / size.x, point.y / size.y);
 }

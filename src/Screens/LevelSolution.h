@@ -45,9 +45,9 @@ public:
 class LevelSolutionPlayer
 {
 public:
-    // `mapColumns` is the width of the level's text map: a screen narrower than the level crops
-    // its columns evenly on both sides, so the grid's columns start that many map columns in.
-    LevelSolutionPlayer(const LevelSolution& solution, int mapColumns, float frameTime = 1.0f / 60.0f);
+    // Steps name cells of the level's image; a screen narrower than the level crops its columns,
+    // and the world turns image cells into its grid's cells.
+    explicit LevelSolutionPlayer(const LevelSolution& solution, float frameTime = 1.0f / 60.0f);
 
     // Sends this frame's finger events for `game`; false once every step has been played.
     bool beforeFrame(const Screen_Game& game);
@@ -74,7 +74,6 @@ private:
     size_t mNext = 0;
     int mFrame = 0;
     int mLastFrame = 0;
-    int mMapColumns;
     Orvel::Vector2 mLastPosition;
 };
 

@@ -28,7 +28,6 @@ namespace
 
 constexpr int kPlayButton = 302;   // the play button of the first story page
 constexpr int kFirstPackRowId = 1; // LP_TUTORIAL's row in LevelPackInfo
-constexpr int kMapColumns = 90;    // the width of the first level's text map
 constexpr int kLevelsButton = 201; // the results screen's way back to the level list
 constexpr int kTotalScoreLabel = 153;
 
@@ -150,7 +149,7 @@ TEST_F(MenuToLevel, FromTheMainMenuThroughTheFirstLevelWonBackToTheLevelListAndO
     Dadez::LevelSolution solution;
     std::string error;
     ASSERT_TRUE(solution.parse(readText(mContent + "/Dadez/Levels/first_steps.solution"), error)) << error;
-    Dadez::LevelSolutionPlayer player(solution, kMapColumns);
+    Dadez::LevelSolutionPlayer player(solution);
     while (player.beforeFrame(*game) && !game->isGameOver())
         frame();
     EXPECT_GT(game->getPlayTime(), 0.4f) << "the level runs";

@@ -23,7 +23,6 @@ const std::vector<std::string> kFirstPack
     = {"first_steps", "deep_dig",  "side_tunnel", "hidden_pool", "acid_neighbour", "acid_around", "cloud_burst",
        "cloud_bowl",  "two_bowls", "acid_pocket", "steam_rise",  "switch_spout",   "door_gate"};
 
-constexpr int kMapColumns = 90;          // every first-pack level is 90 x 120 cells
 constexpr int kFramesToWin = 40 * 60;    // after the last stroke
 constexpr int kFramesToReveal = 30 * 60; // from the win to the results written and the reveal begun
 constexpr int kFramesToCountUp = 3 * 60; // the reveal counting the score up
@@ -125,7 +124,7 @@ TEST_P(FirstPackLevel, ItsSolutionWinsItWithAStarAndTheWinIsWritten)
     EXPECT_GE(screen()->getWorld()->getGrid()->mColumns, 80) << "a first-pack level fills the screen";
     EXPECT_EQ(screen()->getWorld()->getGrid()->mRows, 120);
 
-    Dadez::LevelSolutionPlayer player(solution, kMapColumns);
+    Dadez::LevelSolutionPlayer player(solution);
     while (player.beforeFrame(*screen()) && !screen()->isGameOver())
         frames(1);
     const Outcome outcome = framesUntilOver(name, kFramesToWin);
