@@ -85,6 +85,17 @@ public:
     void addGoalDrop() override;
     void reportGoalReached() override;
 
+    // ---- object hooks (World/WorldObjectHooks.cpp) ----
+    // Converters, spouts, particlinators and collectibles asking the level world.
+    void converterAccepted() override;
+    void converterBroken() override;
+    void spoutMouthChanged() override;
+    void explode(const Orvel::Vector2& position, float radius, float strength) override;
+    bool isCollectibleFound(const std::string& id) const override;
+    // A collectible the finger uncovered was collected: the world's burst and the play screen's
+    // pick-up (its argument is the Collectible).
+    void _collectibleCollected(void* collectible);
+
 private:
     void _spoutEmitted(void* parameters);
     void _switchChanged(void* parameters);

@@ -6,6 +6,7 @@
 #include "Data/DadezConstants.h"
 #include "Data/GameSettings.h"
 #include "IO/DatabaseManager.h"
+#include "Objects/Collectible.h"
 #include "Objects/LevelObjectWorld.h"
 #include "Objects/Spout.h"
 #include "Objects/Switch.h"
@@ -21,6 +22,8 @@ void LevelObjectWorld::connectObjectEvents(WorldObject& record)
         spout->mEmittedCallback = Orvel::CreateMemberCallbackPtr(*this, &LevelObjectWorld::_spoutEmitted);
     else if (auto* button = dynamic_cast<Switch*>(record.mObject.get()))
         button->mStateChangeCallback = Orvel::CreateMemberCallbackPtr(*this, &LevelObjectWorld::_switchChanged);
+    else if (auto* item = dynamic_cast<Collectible*>(record.mObject.get()))
+        item->mCollectedCallback = Orvel::CreateMemberCallbackPtr(*this, &LevelObjectWorld::_collectibleCollected);
 }
 
 const WorldObject* LevelObjectWorld::_recordOf(const InteractiveObject* object) const

@@ -133,6 +133,7 @@ void Screen_Game::loadLevel(const std::string& level, const std::string& metaFil
     mWorld = std::make_unique<World>(0.8f, World::maxGridWidthForScreen(screen.x, screen.y));
     mWorld->mTouchesAllowed = mInputWasEnabled;
     mWorld->mTouchListener = Orvel::CreateMemberCallbackPtr(*this, &Screen_Game::_worldTouched);
+    mWorld->mCollectibleCallback = Orvel::CreateMemberCallbackPtr(*this, &Screen_Game::_collectibleCallback);
     _listenToTheGoal();
     _giveWorldItsTextures();
     if (!mLevelRequirements.empty())

@@ -19,6 +19,8 @@ void Screen_Game::_listenToTheGoal()
         return;
     mWorld->mGoalDropListener = [this] { _goalDrop(); };
     mWorld->mGoalReachedListener = [this] { _goalReached(); };
+    // A converter broken by a wrong fluid loses the level: pause and reset stay locked until it ends.
+    mWorld->mConverterBrokenListener = [this] { setEnabledPauseAndReset(false); };
 }
 
 void Screen_Game::_goalDrop()

@@ -699,6 +699,15 @@ public:
     // Goal chain: the play screen hears each drop a goal door accepts and the door's success.
     std::function<void()> mGoalDropListener;
     std::function<void()> mGoalReachedListener;
+    // Object hooks (WorldObjectHooks.cpp): the play screen hears a converter break (it locks pause
+    // and reset); converters of the villain's storyline raise the just-added flag; the tables of
+    // fluids that spouts can deliver are rebuilt when a spout's mouth is blocked or freed; and the
+    // name the player database knows this level by (empty for a level loaded from memory).
+    std::function<void()> mConverterBrokenListener;
+    bool mJustAddedParticleToGenerator = false;
+    void setJustAddedParticleToGenerator(bool value) { mJustAddedParticleToGenerator = value; }
+    void rebuildSpoutFluidTables();
+    std::string levelRecordName() const;
 
 private:
     void _resetForLoad();
