@@ -146,6 +146,13 @@ TEST_F(WorldConverterHooks, AWrongFluidBreaksTheConverterOnceAndTheVillainsConve
 class WorldCollectibleHooks : public PlayerDatabaseFixture
 {
 protected:
+    void SetUp() override
+    {
+        PlayerDatabaseFixture::SetUp();
+        // No promotion: the level's collectible definition is the one the harness serves.
+        Dadez::GameSettings::promotionSuffix.clear();
+    }
+
     // Loads a level holding one collectible of the id; true when it loaded as a ghost.
     bool loadsAsGhost(WorldHarness& h, const std::string& id)
     {
@@ -216,6 +223,7 @@ TEST(WorldCollectiblePickup, UncoveringABuriedCollectibleReportsItOnceAndRemoves
     std::vector<std::string> rows = room(24, 12);
     for (int row = 3; row <= 7; ++row)
         rows[size_t(row)].replace(4, 5, "ddddd");
+    Dadez::GameSettings::promotionSuffix.clear();
     WorldHarness h;
     h.map(rows).object(
         "treasure", {6, 5},
