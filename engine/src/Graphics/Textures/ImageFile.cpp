@@ -1,0 +1,221 @@
+#include "Graphics/Textures/ImageFile.h"
+
+#include <cstring>
+
+// The decoder is compiled here, for PNG and JPEG from memory only, with its functions private to this
+// file (the game's level images use the shared library's copy) and with the same size limit.
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_NO_STDIO
+#define STBI_MAX_DIMENSIONS 8192
+#include <stb/stb_image.h>
+
+static_assert(STBI_MAX_DIMENSIONS == Orvel::MAX_IMAGE_FILE_SIDE, "one size limit for the check and the decoder");
+
+namespace Orvel
+{
+
+namespace
+{
+
+const unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+uint32_t bigEndian32(const unsigned char* p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+uint32_t bigEndian16(const unsigned char* p)
+{
+    return uint32_t(p[0]) << 8 | uint32_t(p[1]);
+}
+
+bool sizeInRange(uint32_t width, uint32_t height, const char* kind, std::string& reason)
+{
+    if (width != 0 && height != 0 && width <= MAX_IMAGE_FILE_SIDE && height <= MAX_IMAGE_FILE_SIDE)
+        return true;
+    reason = std::string(kind) + " size " + std::to_string(width) + "x" + std::to_string(height) + " out of range";
+    return false;
+}
+
+// Walks the chunk list from the signature to the end chunk.
+bool checkPng(const unsigned char* bytes, size_t length, std::string& reason)
+{
+    size_t at = sizeof kPngSignature;
+    bool first = true;
+    bool imageData = false;
+    for (;;)
+    {
+        if (length - at < 12)
+        {
+            reason = "truncated PNG: it ends before its end chunk";
+            return false;
+        }
+        const uint32_t chunkLength = bigEndian32(bytes + at);
+        const unsigned char* type = bytes + at + 4;
+        if (chunkLength > 0x7FFFFFFFu || chunkLength > length - at - 12)
+        {
+            reason = "truncated PNG: a chunk runs past the end of the file";
+            return false;
+        }
+        if (first)
+        {
+            if (std::memcmp(type, "IHDR", 4) != 0 || chunkLength != 13)
+            {
+                reason = "malformed PNG: it does not start with its header chunk";
+                return false;
+            }
+            if (!sizeInRange(bigEndian32(bytes + at + 8), bigEndian32(bytes + at + 12), "PNG", reason))
+                return false;
+            first = false;
+        }
+        if (std::memcmp(type, "IDAT", 4) == 0)
+            imageData = true;
+        if (std::memcmp(type, "IEND", 4) == 0)
+        {
+            if (!imageData)
+                reason = "malformed PNG: no image data";
+            return imageData;
+        }
+        at += 12 + size_t(chunkLength);
+    }
+}
+
+bool isStartOfFrame(unsigned char marker)
+{
+    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+// Walks the markers from the start marker to the end marker, stepping over every segment by its
+// length and through the entropy-coded data of each scan.
+bool checkJpeg(const unsigned char* bytes, size_t length, std::string& reason)
+{
+    size_t at = 2;
+    bool frame = false;
+    bool scan = false;
+    for (;;)
+    {
+        while (at < length && bytes[at] != 0xFF)
+        {
+            if (!scan)
+            {
+                reason = "malformed JPEG: bytes outside a segment";
+                return false;
+            }
+            ++at;
+        }
+        while (at < length && bytes[at] == 0xFF)
+            ++at;
+        if (at >= length)
+        {
+            reason = "truncated JPEG: it ends before its end marker";
+            return false;
+        }
+        const unsigned char marker = bytes[at++];
+        if (marker == 0x00 || (marker >= 0xD0 && marker <= 0xD7))
+        {
+            // A stuffed zero byte or a restart marker: both belong to a scan.
+            if (scan)
+                continue;
+            reason = "malformed JPEG: scan data outside a scan";
+            return false;
+        }
+        if (marker == 0xD9)
+        {
+            if (!scan)
+                reason = "malformed JPEG: no image data";
+            return scan;
+        }
+        if (marker == 0x01)
+            continue;
+        if (marker == 0xD8)
+        {
+            reason = "malformed JPEG: a second start marker";
+            return false;
+        }
+        const size_t segment = length - at >= 2 ? bigEndian16(bytes + at) : 0;
+        if (length - at < 2 || segment > length - at)
+        {
+            reason = "truncated JPEG: a segment runs past the end of the file";
+            return false;
+        }
+        if (segment < 2)
+        {
+            reason = "malformed JPEG: a segment shorter than its length field";
+            return false;
+        }
+        if (isStartOfFrame(marker))
+        {
+            if (segment < 8 || bytes[at + 7] == 0 || segment < 8 + 3 * size_t(bytes[at + 7]))
+            {
+                reason = "malformed JPEG: a frame header shorter than its components";
+                return false;
+            }
+            if (!sizeInRange(bigEndian16(bytes + at + 5), bigEndian16(bytes + at + 3), "JPEG", reason))
+                return false;
+            frame = true;
+        }
+        if (marker == 0xDA)
+        {
+            if (!frame)
+            {
+                reason = "malformed JPEG: a scan before the frame header";
+                return false;
+            }
+            scan = true;
+        }
+        at += segment;
+    }
+}
+
+} // namespace
+
+bool checkImageFile(const unsigned char* bytes, size_t length, std::string& reason)
+{
+    if (bytes == nullptr || length == 0)
+    {
+        reason = "empty file";
+        return false;
+    }
+    if (length >= sizeof kPngSignature && std::memcmp(bytes, kPngSignature, sizeof kPngSignature) == 0)
+        return checkPng(bytes, length, reason);
+    if (length >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8)
+        return checkJpeg(bytes, length, reason);
+    reason = "not a PNG or JPEG file";
+    return false;
+}
+
+unsigned char* decodeImageFile(const unsigned char* bytes, size_t length, uint32_t& width, uint32_t& height,
+                               std::string& reason)
+{
+    width = 0;
+    height = 0;
+    if (length > 0x7FFFFFFFu)
+    {
+        reason = "file too large";
+        return nullptr;
+    }
+    if (!checkImageFile(bytes, length, reason))
+        return nullptr;
+    int w = 0, h = 0, channels = 0;
+    unsigned char* pixels = stbi_load_from_memory(bytes, int(length), &w, &h, &channels, 4);
+    if (pixels == nullptr || w <= 0 || h <= 0)
+    {
+        const char* why = stbi_failure_reason();
+        reason = std::string("does not decode: ") + (why ? why : "unknown");
+        freeImageFilePixels(pixels);
+        return nullptr;
+    }
+    width = uint32_t(w);
+    height = uint32_t(h);
+    return pixels;
+}
+
+void freeImageFilePixels(unsigned char* pixels)
+{
+    stbi_image_free(pixels);
+}
+
+} // namespace Orvel
