@@ -107,6 +107,28 @@ TEST_F(TextureBadFileTest, BrokenFilesLogAnErrorAndShowTheErrorTexture)
     pngLongChunk[idat - 3] = 0x7F; // the image chunk claims some 8 MB
     Bytes pngNoSize = png;
     std::memset(pngNoSize.data() + chunkAt(png, "IHDR") + 4, 0, 4); // width 0
+    Bytes pngEmptyData = png;
+    const unsigned char emptyChunk[12] = {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xAF, 0x06, 0x1E};
+    pngEmptyData.insert(pngEmptyData.begin() + std::ptrdiff_t(idat - 4), emptyChunk, emptyChunk + 12);
+
+    Bytes jpegBigTable = jpeg;
+    for (size_t i = 2; i + 5 < jpegBigTable.size(); ++i)
+    {
+        if (jpegBigTable[i] == 0xFF && jpegBigTable[i + 1] == 0xC4)
+        {
+            jpegBigTable[i + 5] = 0xFF; // 255 codes of one bit: more than any table holds
+            break;
+        }
+    }
+    Bytes jpegNoTable = jpeg;
+    for (size_t i = 2; i + 10 < jpegNoTable.size(); ++i)
+    {
+        if (jpegNoTable[i] == 0xFF && jpegNoTable[i + 1] == 0xDA)
+        {
+            jpegNoTable[i + 10] = 0x33; // the third component decodes with tables 3, never defined
+            break;
+        }
+    }
 
     struct Case
     {
@@ -120,9 +142,13 @@ TEST_F(TextureBadFileTest, BrokenFilesLogAnErrorAndShowTheErrorTexture)
         {"/GfxTest/bad/no_end.png", cut(png, png.size() - 12), "truncated PNG: it ends before its end chunk"},
         {"/GfxTest/bad/no_size.png", pngNoSize, "PNG size 0x12 out of range"},
         {"/GfxTest/bad/signature_only.png", cut(png, 8), "truncated PNG"},
+        {"/GfxTest/bad/empty_first_data.png", pngEmptyData, "malformed PNG: its first image data chunk is empty"},
         {"/GfxTest/bad/cut_in_scan.jpg", cut(jpeg, jpeg.size() - 3), "truncated JPEG: it ends before its end marker"},
         {"/GfxTest/bad/cut_in_header.jpg", cut(jpeg, 30), "truncated JPEG: a segment runs past the end of the file"},
         {"/GfxTest/bad/start_only.jpg", cut(jpeg, 2), "truncated JPEG"},
+        {"/GfxTest/bad/big_table.jpg", jpegBigTable,
+         "malformed JPEG: a Huffman table of an unknown kind or with too many codes"},
+        {"/GfxTest/bad/no_table.jpg", jpegNoTable, "malformed JPEG: a scan uses a Huffman table that is not defined"},
         {"/GfxTest/bad/empty.png", Bytes(), "empty file"},
         {"/GfxTest/bad/empty.jpg", Bytes(), "empty file"},
         {"/GfxTest/bad/gif.png", Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0}, "not a PNG or JPEG file"},
@@ -164,15 +190,23 @@ TEST_F(TextureBadFileTest, WholeFilesStillLoad)
 
 TEST(ImageFileCheck, SizesOutsideTheLimitAreRefusedBeforeDecoding)
 {
-    // A JPEG frame header of 20000 x 8 (the limit is 8192): the walk refuses it before any pixel memory is asked for.
-    const Bytes jpeg = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x0B, 0x08, 0x00, 0x08, 0x4E, 0x20, 0x01,
-                        0x01, 0x11, 0x00, 0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F,
-                        0x00, 0x00, 0xFF, 0xD9};
+    // The 16 x 8 JPEG made 20000 pixels wide (the limit is 8192): the walk refuses it before any
+    // pixel memory is asked for.
+    const Bytes jpeg = jpegBytes();
     std::string reason;
-    EXPECT_FALSE(checkImageFile(jpeg.data(), jpeg.size(), reason));
+    ASSERT_TRUE(checkImageFile(jpeg.data(), jpeg.size(), reason)) << reason;
+    Bytes wide = jpeg;
+    bool patched = false;
+    for (size_t i = 2; i + 9 < wide.size() && !patched; ++i)
+    {
+        if (wide[i] == 0xFF && wide[i + 1] == 0xC0)
+        {
+            wide[i + 7] = 0x4E;
+            wide[i + 8] = 0x20;
+            patched = true;
+        }
+    }
+    ASSERT_TRUE(patched);
+    EXPECT_FALSE(checkImageFile(wide.data(), wide.size(), reason));
     EXPECT_EQ(reason, "JPEG size 20000x8 out of range");
-    Bytes smaller = jpeg;
-    smaller[9] = 0x00;
-    smaller[10] = 0x10; // 16 x 8
-    EXPECT_TRUE(checkImageFile(smaller.data(), smaller.size(), reason)) << reason;
 }

@@ -72,7 +72,16 @@ bool checkPng(const unsigned char* bytes, size_t length, std::string& reason)
             first = false;
         }
         if (std::memcmp(type, "IDAT", 4) == 0)
+        {
+            // The decoder copies the first image data chunk into memory it allocates by that chunk's
+            // length; an empty one would be copied to no memory at all.
+            if (!imageData && chunkLength == 0)
+            {
+                reason = "malformed PNG: its first image data chunk is empty";
+                return false;
+            }
             imageData = true;
+        }
         if (std::memcmp(type, "IEND", 4) == 0)
         {
             if (!imageData)
@@ -81,6 +90,55 @@ bool checkPng(const unsigned char* bytes, size_t length, std::string& reason)
         }
         at += 12 + size_t(chunkLength);
     }
+}
+
+// The Huffman tables a JPEG has defined so far, by class (0 DC, 1 AC) and number.
+struct HuffmanTables
+{
+    bool defined[2][4] = {};
+};
+
+// A Huffman table segment: each table's class and number are known, its sixteen code counts add up
+// to at most 256 codes (the decoder sizes its tables for 256) and its codes lie inside the segment.
+bool readHuffmanTables(const unsigned char* segment, size_t length, HuffmanTables& tables)
+{
+    size_t at = 2;
+    while (at < length)
+    {
+        if (length - at < 17)
+            return false;
+        const unsigned tableClass = segment[at] >> 4;
+        const unsigned number = segment[at] & 15u;
+        size_t codes = 0;
+        for (size_t i = 0; i < 16; ++i)
+            codes += segment[at + 1 + i];
+        if (tableClass > 1 || number > 3 || codes > 256 || codes > length - at - 17)
+            return false;
+        tables.defined[tableClass][number] = true;
+        at += 17 + codes;
+    }
+    return true;
+}
+
+// A scan header: every table its components decode with has been defined (DC tables for scans
+// that start at the first coefficient, AC tables for scans that reach past it).
+bool scanTablesDefined(const unsigned char* segment, size_t length, const HuffmanTables& tables)
+{
+    const size_t components = length >= 3 ? segment[2] : 0;
+    if (components == 0 || length < 6 + 2 * components)
+        return false;
+    const unsigned first = segment[3 + 2 * components];
+    const unsigned last = segment[4 + 2 * components];
+    for (size_t i = 0; i < components; ++i)
+    {
+        const unsigned dc = segment[4 + 2 * i] >> 4;
+        const unsigned ac = segment[4 + 2 * i] & 15u;
+        if (first == 0 && (dc > 3 || !tables.defined[0][dc]))
+            return false;
+        if (last > 0 && (ac > 3 || !tables.defined[1][ac]))
+            return false;
+    }
+    return true;
 }
 
 bool isStartOfFrame(unsigned char marker)
@@ -95,6 +153,7 @@ bool checkJpeg(const unsigned char* bytes, size_t length, std::string& reason)
     size_t at = 2;
     bool frame = false;
     bool scan = false;
+    HuffmanTables tables;
     for (;;)
     {
         while (at < length && bytes[at] != 0xFF)
@@ -157,11 +216,21 @@ bool checkJpeg(const unsigned char* bytes, size_t length, std::string& reason)
                 return false;
             frame = true;
         }
+        if (marker == 0xC4 && !readHuffmanTables(bytes + at, segment, tables))
+        {
+            reason = "malformed JPEG: a Huffman table of an unknown kind or with too many codes";
+            return false;
+        }
         if (marker == 0xDA)
         {
             if (!frame)
             {
                 reason = "malformed JPEG: a scan before the frame header";
+                return false;
+            }
+            if (!scanTablesDefined(bytes + at, segment, tables))
+            {
+                reason = "malformed JPEG: a scan uses a Huffman table that is not defined";
                 return false;
             }
             scan = true;
