@@ -22,6 +22,13 @@ namespace
 
 const unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
+// Gives the reason a file is refused; false, to be returned.
+bool refuse(std::string& reason, const char* text)
+{
+    reason = text;
+    return false;
+}
+
 uint32_t bigEndian32(const unsigned char* p)
 {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
@@ -49,24 +56,15 @@ bool checkPng(const unsigned char* bytes, size_t length, std::string& reason)
     for (;;)
     {
         if (length - at < 12)
-        {
-            reason = "truncated PNG: it ends before its end chunk";
-            return false;
-        }
+            return refuse(reason, "truncated PNG: it ends before its end chunk");
         const uint32_t chunkLength = bigEndian32(bytes + at);
         const unsigned char* type = bytes + at + 4;
         if (chunkLength > 0x7FFFFFFFu || chunkLength > length - at - 12)
-        {
-            reason = "truncated PNG: a chunk runs past the end of the file";
-            return false;
-        }
+            return refuse(reason, "truncated PNG: a chunk runs past the end of the file");
         if (first)
         {
             if (std::memcmp(type, "IHDR", 4) != 0 || chunkLength != 13)
-            {
-                reason = "malformed PNG: it does not start with its header chunk";
-                return false;
-            }
+                return refuse(reason, "malformed PNG: it does not start with its header chunk");
             if (!sizeInRange(bigEndian32(bytes + at + 8), bigEndian32(bytes + at + 12), "PNG", reason))
                 return false;
             first = false;
@@ -76,18 +74,11 @@ bool checkPng(const unsigned char* bytes, size_t length, std::string& reason)
             // The decoder copies the first image data chunk into memory it allocates by that chunk's
             // length; an empty one would be copied to no memory at all.
             if (!imageData && chunkLength == 0)
-            {
-                reason = "malformed PNG: its first image data chunk is empty";
-                return false;
-            }
+                return refuse(reason, "malformed PNG: its first image data chunk is empty");
             imageData = true;
         }
         if (std::memcmp(type, "IEND", 4) == 0)
-        {
-            if (!imageData)
-                reason = "malformed PNG: no image data";
-            return imageData;
-        }
+            return imageData || refuse(reason, "malformed PNG: no image data");
         at += 12 + size_t(chunkLength);
     }
 }
@@ -159,80 +150,48 @@ bool checkJpeg(const unsigned char* bytes, size_t length, std::string& reason)
         while (at < length && bytes[at] != 0xFF)
         {
             if (!scan)
-            {
-                reason = "malformed JPEG: bytes outside a segment";
-                return false;
-            }
+                return refuse(reason, "malformed JPEG: bytes outside a segment");
             ++at;
         }
         while (at < length && bytes[at] == 0xFF)
             ++at;
         if (at >= length)
-        {
-            reason = "truncated JPEG: it ends before its end marker";
-            return false;
-        }
+            return refuse(reason, "truncated JPEG: it ends before its end marker");
         const unsigned char marker = bytes[at++];
         if (marker == 0x00 || (marker >= 0xD0 && marker <= 0xD7))
         {
             // A stuffed zero byte or a restart marker: both belong to a scan.
             if (scan)
                 continue;
-            reason = "malformed JPEG: scan data outside a scan";
-            return false;
+            return refuse(reason, "malformed JPEG: scan data outside a scan");
         }
         if (marker == 0xD9)
-        {
-            if (!scan)
-                reason = "malformed JPEG: no image data";
-            return scan;
-        }
+            return scan || refuse(reason, "malformed JPEG: no image data");
         if (marker == 0x01)
             continue;
         if (marker == 0xD8)
-        {
-            reason = "malformed JPEG: a second start marker";
-            return false;
-        }
+            return refuse(reason, "malformed JPEG: a second start marker");
         const size_t segment = length - at >= 2 ? bigEndian16(bytes + at) : 0;
         if (length - at < 2 || segment > length - at)
-        {
-            reason = "truncated JPEG: a segment runs past the end of the file";
-            return false;
-        }
+            return refuse(reason, "truncated JPEG: a segment runs past the end of the file");
         if (segment < 2)
-        {
-            reason = "malformed JPEG: a segment shorter than its length field";
-            return false;
-        }
+            return refuse(reason, "malformed JPEG: a segment shorter than its length field");
         if (isStartOfFrame(marker))
         {
             if (segment < 8 || bytes[at + 7] == 0 || segment < 8 + 3 * size_t(bytes[at + 7]))
-            {
-                reason = "malformed JPEG: a frame header shorter than its components";
-                return false;
-            }
+                return refuse(reason, "malformed JPEG: a frame header shorter than its components");
             if (!sizeInRange(bigEndian16(bytes + at + 5), bigEndian16(bytes + at + 3), "JPEG", reason))
                 return false;
             frame = true;
         }
         if (marker == 0xC4 && !readHuffmanTables(bytes + at, segment, tables))
-        {
-            reason = "malformed JPEG: a Huffman table of an unknown kind or with too many codes";
-            return false;
-        }
+            return refuse(reason, "malformed JPEG: a Huffman table of an unknown kind or with too many codes");
         if (marker == 0xDA)
         {
             if (!frame)
-            {
-                reason = "malformed JPEG: a scan before the frame header";
-                return false;
-            }
+                return refuse(reason, "malformed JPEG: a scan before the frame header");
             if (!scanTablesDefined(bytes + at, segment, tables))
-            {
-                reason = "malformed JPEG: a scan uses a Huffman table that is not defined";
-                return false;
-            }
+                return refuse(reason, "malformed JPEG: a scan uses a Huffman table that is not defined");
             scan = true;
         }
         at += segment;
@@ -244,16 +203,12 @@ bool checkJpeg(const unsigned char* bytes, size_t length, std::string& reason)
 bool checkImageFile(const unsigned char* bytes, size_t length, std::string& reason)
 {
     if (bytes == nullptr || length == 0)
-    {
-        reason = "empty file";
-        return false;
-    }
+        return refuse(reason, "empty file");
     if (length >= sizeof kPngSignature && std::memcmp(bytes, kPngSignature, sizeof kPngSignature) == 0)
         return checkPng(bytes, length, reason);
     if (length >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8)
         return checkJpeg(bytes, length, reason);
-    reason = "not a PNG or JPEG file";
-    return false;
+    return refuse(reason, "not a PNG or JPEG file");
 }
 
 unsigned char* decodeImageFile(const unsigned char* bytes, size_t length, uint32_t& width, uint32_t& height,
