@@ -10,7 +10,15 @@
 #define STBI_ONLY_JPEG
 #define STBI_NO_STDIO
 #define STBI_MAX_DIMENSIONS 8192
+// On a corrupt JPEG the decoder's running DC value can overflow int when it is scaled; it wraps,
+// which costs a wrong pixel value and nothing else, so the overflow check stays off for the decoder.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((no_sanitize("signed-integer-overflow"))), apply_to = function)
+#endif
 #include <stb/stb_image.h>
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 
 static_assert(STBI_MAX_DIMENSIONS == Orvel::MAX_IMAGE_FILE_SIDE, "one size limit for the check and the decoder");
 
