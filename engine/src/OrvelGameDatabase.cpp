@@ -218,13 +218,13 @@ bool OrvelGame::_replaceUserDatabaseWithSeed(int databaseKey)
         const std::string backup = _keepUserDatabaseAsBackup();
         if (backup.empty())
         {
-            Logger::printf("KQV_INIT", Logger::LS_FATAL,
+            Logger::printf("KQV_INIT", Logger::LS_ERROR,
                            "The player database %s could not be kept as a backup; it stays in place and the seed "
                            "is not copied\n",
                            mUserDatabasePath.c_str());
             return false;
         }
-        Logger::printf("KQV_INIT", Logger::LS_FATAL,
+        Logger::printf("KQV_INIT", Logger::LS_WARN,
                        "The player database %s is replaced by the seed; the previous copy is kept at %s\n",
                        mUserDatabasePath.c_str(), backup.c_str());
     }
@@ -281,11 +281,11 @@ void OrvelGame::updateDatabase(int databaseKey)
     const int seedVersion = _readSeedDatabaseVersion(databaseKey);
     if (userVersion == -1 || seedVersion == -1)
     {
-        Logger::printf("KQV_INIT", Logger::LS_FATAL, "updateDatabaseAt: version comparison failure\n");
+        Logger::printf("KQV_INIT", Logger::LS_ERROR, "updateDatabaseAt: version comparison failure\n");
         if (seedVersion == -1)
         {
             // Replacing a player database with a seed that cannot be read would lose it for nothing.
-            Logger::printf("KQV_INIT", Logger::LS_FATAL,
+            Logger::printf("KQV_INIT", Logger::LS_ERROR,
                            "The seed database %s cannot be read; the player database is left as it is\n",
                            mBundleDatabasePath.c_str());
             return;
@@ -297,7 +297,7 @@ void OrvelGame::updateDatabase(int databaseKey)
         return;
     if (openUserDatabase(databaseKey) != 1)
     {
-        Logger::printf("KQV_INIT", Logger::LS_FATAL, "The player database %s cannot be opened for an update\n",
+        Logger::printf("KQV_INIT", Logger::LS_ERROR, "The player database %s cannot be opened for an update\n",
                        mUserDatabasePath.c_str());
         _replaceUserDatabaseWithSeed(databaseKey);
         return;

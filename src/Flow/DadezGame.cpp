@@ -115,7 +115,7 @@ void DadezGame::revertDatabaseVersion(int databaseKey, int version)
     Orvel::DatabaseManager::updateEntry(databaseKey, DadezConstants::SettingsTable,
                                         settingsValueColumn() + " = " + std::to_string(version),
                                         settingsNameColumn() + " = 'DatabaseVersion'");
-    Logger::printf("KQV_INIT", Logger::LS_FATAL, "update of databse failed!! breaking out of loop!\n");
+    Logger::printf("KQV_INIT", Logger::LS_ERROR, "update of databse failed!! breaking out of loop!\n");
 }
 
 int DadezGame::resetUserDatabase(int databaseKey)

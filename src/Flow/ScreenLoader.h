@@ -1,6 +1,6 @@
 // The game's screen factory: turns a screen-type id into a newly built screen when the screen manager
 // applies a queued push. Each screen that exists is one row of the factory's table (ScreenLoader.cpp);
-// an id without a row yields no screen and one FATAL log line naming it.
+// an id without a row yields no screen and one ERROR log line naming it.
 #pragma once
 
 #include <functional>

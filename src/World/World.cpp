@@ -110,6 +110,7 @@ void World::_resetForLoad()
     mSwitches.clear();
     mPortals.clear();
     mTouchOwners.clear();
+    _clearPerLevelState();
 }
 
 void World::_loadFailed(const std::string& reason)

@@ -747,6 +747,10 @@ private:
     void _applyTemperature(FluidParticle& particle, const MaterialInfo& ownCell);
     // Portal goal fluids: a portal accepts what its doors' converters accept (WorldPortalFluids.cpp).
     void _takePortalFluidsFromDoors();
+    // Level reloads: clears the level file's regions and settings and the lists into the level before
+    // (WorldLevelReset.cpp); the rain and acid records of particles alone.
+    void _clearPerLevelState();
+    void _forgetLevelParticles();
 };
 
 } // namespace Dadez

@@ -401,11 +401,7 @@ void World::_readyReactionsForLevel()
     mAnnihilationList.clear();
     mAnnihilationTimer = 0.0f;
     mAnnihilating = false;
-    mAcidHits.clear();
-    mNoReabsorb.clear();
-    std::fill(std::begin(mRecentDrops), std::end(mRecentDrops), nullptr);
-    mRecentDropNext = 0;
-    mRainParticle = nullptr;
+    _forgetLevelParticles();
     mTapSequences.clear();
     mCloudCountAtLoad = liveParticleCount(WorldDefs::FT_Cloud);
     const Orvel::Property* timeout = mLevelProperties.getValueForKey("NoReabsorbTimeout");

@@ -213,11 +213,16 @@ TEST_F(AnimationManagerTest, ForceFPSAndStop)
 
 TEST_F(AnimationManagerTest, MissingNamesAreIgnored)
 {
+    testing::internal::CaptureStderr();
     manager.playAnimation("nope", APM_ONCE, 0);
     manager.crossFade("nope", 0.5f, APM_ONCE, 0);
     EXPECT_EQ(manager.getAnimation("nope"), nullptr);
     manager.addNodeTrackToAnimation("nope", new NodeAnimationTrack(&node));
     EXPECT_EQ(manager.getCurrentAnimation(), nullptr);
+    // The request is skipped and play goes on: an error, not a fatal one.
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("ERROR:Cannot playAnimation. Animation [nope] does not exist!"), std::string::npos) << log;
+    EXPECT_EQ(log.find("FATAL"), std::string::npos) << log;
 }
 
 // ---------------------------------------------------------------------------------------------

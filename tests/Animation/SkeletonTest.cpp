@@ -178,10 +178,16 @@ TEST_F(SkeletonAnimationTest, XmlAnimationsLoadWholeOrFilteredThroughATypedFilte
       </Animation>
       <Animation name="run" fps="30" forceFPS="1"/>
     </Animations>)"));
+    testing::internal::CaptureStderr();
     manager().loadAnimationsFromXml("/Anim/hero.ani", AnimationManager::ALB_REPLACE);
+    const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(manager().getAnimationCount(), 2u);
     ASSERT_NE(manager().getAnimation("walk"), nullptr);
     EXPECT_FLOAT_EQ(manager().getAnimation("walk")->getLength(), 0.5f);
+    // The bone the skeleton lacks costs its track alone: an error, not a fatal one.
+    EXPECT_NE(log.find("ERROR:Bone [ghost] does not exists in skeleton for animation [walk]"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("FATAL"), std::string::npos) << log;
 
     manager().loadAnimationsFromXml("/Anim/hero.ani", AnimationManager::ALB_REPLACE, {"run"});
     EXPECT_EQ(manager().getAnimationCount(), 1u);

@@ -80,8 +80,10 @@ TEST_F(FirstRunDatabase, APlayerDatabaseThatIsNoDatabaseIsReportedKeptAndReplace
     const std::vector<std::string> kept = backups();
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(FilesTest::readFile(kept[0]), broken);
-    EXPECT_NE(linesWith(log, "FATAL").find(playerDatabase() + " is replaced by the seed"), std::string::npos)
-        << linesWith(log, "FATAL");
+    // The start goes on with the seed: a warning, not a fatal error.
+    EXPECT_NE(linesWith(log, "WARN").find(playerDatabase() + " is replaced by the seed"), std::string::npos)
+        << linesWith(log, "WARN");
+    EXPECT_EQ(linesWith(log, "FATAL"), "");
     EXPECT_NE(FilesTest::readFile(playerDatabase()), broken);
 }
 

@@ -1,4 +1,4 @@
-// The screen factory: known ids give a new screen each time, unknown ones none and one FATAL line.
+// The screen factory: known ids give a new screen each time, unknown ones none and one ERROR line.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -47,14 +47,14 @@ TEST(ScreenLoader, BuiltIdsGiveANewScreenOfThatIdEachTime)
     EXPECT_EQ(Dadez::ScreenLoader::builtScreens().count(Dadez::SCREEN_LOADING_OVERLAY), 1u);
 }
 
-TEST(ScreenLoader, UnknownIdsGiveNoScreenAndOneFatalLineNamingTheId)
+TEST(ScreenLoader, UnknownIdsGiveNoScreenAndOneErrorLineNamingTheId)
 {
     for (unsigned int id : {499u, 503u, 520u, 538u, 539u, 554u, 0u, 100000u})
     {
         std::string log;
         EXPECT_EQ(build(id, &log), nullptr) << id;
         EXPECT_EQ(log,
-                  "[KQJ] FATAL:Cannot load screen with id " + std::to_string(id)
+                  "[KQJ] ERROR:Cannot load screen with id " + std::to_string(id)
                       + ", it has not been implemented in ScreenLoader\n");
     }
 }

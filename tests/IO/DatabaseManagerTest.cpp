@@ -61,7 +61,10 @@ protected:
 TEST_F(DatabaseManagerTest, OpeningAndKeys)
 {
     EXPECT_EQ(DatabaseManager::firstEntryInMap(), kKey);
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(DatabaseManager::openDatabase(mDatabase.dir() / "missing.db", 7));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("[KQJ] ERROR:Can't open database:"), std::string::npos) << log; // the caller goes on
     EXPECT_EQ(DatabaseManager::getDatabase(7), nullptr);
     DatabaseManager::closeDatabase(7); // nothing under the key: nothing happens
     // Opening again under the same key replaces (and closes) the earlier connection.

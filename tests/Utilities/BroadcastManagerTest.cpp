@@ -64,7 +64,7 @@ protected:
     void SetUp() override
     {
         mSavedMinimum = Orvel::Logger::mMinimalSeverityToLog;
-        Orvel::Logger::mMinimalSeverityToLog = Orvel::Logger::LS_FATAL; // keep the registration traces quiet
+        Orvel::Logger::mMinimalSeverityToLog = Orvel::Logger::LS_WARN; // keep the registration traces quiet
         mCountBefore = BroadcastManager::getInstancePtr()->getReceiverCount();
     }
     void TearDown() override
@@ -167,7 +167,7 @@ TEST_F(BroadcastManagerTest, NestedSendFromInsideAReceiver)
     EXPECT_EQ(joined(mJournal), "outer inner inner ");
 }
 
-TEST_F(BroadcastManagerTest, RemovingAnUnregisteredReceiverLogsFatal)
+TEST_F(BroadcastManagerTest, RemovingAnUnregisteredReceiverLogsAWarning)
 {
     JournalReceiver receiver(16, "r", mJournal);
     BroadcastManager* manager = BroadcastManager::getInstancePtr();
@@ -176,7 +176,7 @@ TEST_F(BroadcastManagerTest, RemovingAnUnregisteredReceiverLogsFatal)
     testing::internal::CaptureStderr();
     manager->_removeReceiver(&receiver);
     const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(log, "[Orvel] FATAL:not found!  new count " + std::to_string(count) + "\n");
+    EXPECT_EQ(log, "[Orvel] WARN:not found!  new count " + std::to_string(count) + "\n");
     EXPECT_EQ(manager->getReceiverCount(), count);
     manager->_addReceiver(&receiver); // so that its destructor finds it
 }

@@ -100,6 +100,14 @@ void WorldHarness::onLoaded(void* data)
 
 bool WorldHarness::load(int maxGridWidth, bool tablet)
 {
+    mWorld = std::make_unique<World>(CELL_SIZE, maxGridWidth, tablet);
+    if (!mRequirements.empty())
+        mWorld->setLevelRequirements(mRequirements);
+    return serveAndLoad();
+}
+
+bool WorldHarness::serveAndLoad()
+{
     std::vector<uint8_t> png = mRawImage;
     if (png.empty())
     {
@@ -112,11 +120,23 @@ bool WorldHarness::load(int maxGridWidth, bool tablet)
     mFiles.addFile(base + ".png", png);
     mFiles.addFile(base + ".xml",
                    mHasRawLevelFile ? mRawLevelFile : LevelWriter::writeLevelFile(mObjects, mRegions, mProperties));
-    mWorld = std::make_unique<World>(CELL_SIZE, maxGridWidth, tablet);
-    if (!mRequirements.empty())
-        mWorld->setLevelRequirements(mRequirements);
     mWorld->loadLevel(base + ".png", Orvel::CreateMemberCallbackPtr(this, &WorldHarness::onLoaded));
     return mWorld->getLoadState() == World::LS_Loaded;
+}
+
+bool WorldHarness::reload()
+{
+    return mWorld != nullptr && serveAndLoad();
+}
+
+WorldHarness& WorldHarness::clearLevelFile()
+{
+    mObjects.clear();
+    mRegions.clear();
+    mProperties.clear();
+    mRawLevelFile.clear();
+    mHasRawLevelFile = false;
+    return *this;
 }
 
 void WorldHarness::step(int frames)

@@ -50,6 +50,10 @@ public:
     bool loadedCallbackFired() const { return mLoadedCalls > 0; }
     int loadedCalls() const { return mLoadedCalls; }
     bool failureReported() const { return mFailures > 0; }
+    // Level reloads: loads the level as it now stands again into the same world (as a reset or a
+    // second load does), and drops the objects, regions and properties of the level file.
+    bool reload();
+    WorldHarness& clearLevelFile();
 
     // N frames of one fixed step each (preUpdate, update, postUpdate).
     void step(int frames);
@@ -76,6 +80,8 @@ public:
 
 private:
     void onLoaded(void* data);
+    // Serves the level under a fresh name and loads it into the current world.
+    bool serveAndLoad();
 
     std::unique_ptr<Dadez::World> mWorld;
     std::vector<std::string> mRows;

@@ -3,7 +3,6 @@
 // sound decodes, atlas and font pages resolve, and the seed database has the full schema.
 #include <gtest/gtest.h>
 
-#include <SOIL/SOIL.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <sqlite3.h>
@@ -23,6 +22,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "Graphics/Textures/ImageFile.h"
 #include "content/ContentXml.h"
 
 namespace
@@ -78,7 +78,7 @@ struct DecodedImage
     std::vector<unsigned char> rgba;
 };
 
-// PNG and other files through SOIL, ".webp" through libwebp, as the texture loader decides.
+// PNG and JPEG files through the texture loader's decoder, ".webp" through libwebp, as the texture loader decides.
 bool decodeImage(const std::string& path, DecodedImage& out, std::string& error)
 {
     const std::string bytes = readFile(path);
@@ -95,16 +95,14 @@ bool decodeImage(const std::string& path, DecodedImage& out, std::string& error)
         WebPFree(pixels);
         return true;
     }
-    int channels = 0;
-    unsigned char* pixels = SOIL_load_image_from_memory(data, static_cast<int>(bytes.size()), &out.width, &out.height,
-                                                        &channels, SOIL_LOAD_RGBA);
+    uint32_t width = 0, height = 0;
+    unsigned char* pixels = Orvel::decodeImageFile(data, bytes.size(), width, height, error);
     if (!pixels)
-    {
-        error = SOIL_last_result();
         return false;
-    }
-    out.rgba.assign(pixels, pixels + static_cast<size_t>(out.width) * out.height * 4);
-    SOIL_free_image_data(pixels);
+    out.width = int(width);
+    out.height = int(height);
+    out.rgba.assign(pixels, pixels + static_cast<size_t>(width) * height * 4);
+    Orvel::freeImageFilePixels(pixels);
     return true;
 }
 

@@ -48,7 +48,7 @@ public:
         std::vector<SpriteTrackRecord> spriteTracks;
     };
 
-    // A new animation from an "Animation" element; a node the skeleton lacks is logged (FATAL) and
+    // A new animation from an "Animation" element; a node the skeleton lacks is logged (ERROR) and
     // its track left out, a sprite it lacks skips that sprite track.
     static Animation* createAnimationFromXmlNode(xmlNodePtr element, Skeleton* skeleton, AnimationManager* manager);
     // Reads the rest of a record whose name and size were read; null when the record does not fit

@@ -330,7 +330,7 @@ Animation* AnimationManager::_find(const std::string& name, const char* operatio
     auto it = mAnimations.find(name);
     if (it == mAnimations.end())
     {
-        Logger::printf(kTag, Logger::LS_FATAL, "Cannot %s. Animation [%s] does not exist!", operation, name.c_str());
+        Logger::printf(kTag, Logger::LS_ERROR, "Cannot %s. Animation [%s] does not exist!", operation, name.c_str());
         return nullptr;
     }
     return it->second;

@@ -113,7 +113,7 @@ Animation* SkeletonAnimationReader::createAnimationFromXmlNode(xmlNodePtr elemen
             {
                 if (skeleton)
                     PCSNode::printTree(skeleton);
-                Logger::printf(kTag, Logger::LS_FATAL, "Bone [%s] does not exists in skeleton for animation [%s]\n",
+                Logger::printf(kTag, Logger::LS_ERROR, "Bone [%s] does not exists in skeleton for animation [%s]\n",
                                nodeName.c_str(), name.c_str());
                 continue; // the track is left out; the rest of the animation still plays
             }

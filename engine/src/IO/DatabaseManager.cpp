@@ -105,7 +105,7 @@ bool DatabaseManager::openDatabase(const std::string& path, int key)
     const int result = sqlite3_open_v2(path.c_str(), &database, SQLITE_OPEN_READWRITE, nullptr);
     if (result != SQLITE_OK)
     {
-        Logger::printf("KQJ", Logger::LS_FATAL, "Can't open database: %s %s\n",
+        Logger::printf("KQJ", Logger::LS_ERROR, "Can't open database: %s %s\n",
                        database ? sqlite3_errmsg(database) : sqlite3_errstr(result), path.c_str());
         sqlite3_close(database);
         return false;

@@ -326,7 +326,7 @@ bool ScreenManager::_goFlush()
             GameScreen* screen = _buildScreen(details.screenId);
             if (screen == nullptr)
             {
-                Logger::printf(kTag, Logger::LS_FATAL, "ERROR loading screen with name [%d], loader returned NULL.",
+                Logger::printf(kTag, Logger::LS_ERROR, "ERROR loading screen with name [%d], loader returned NULL.",
                                details.screenId);
                 break;
             }
@@ -395,7 +395,7 @@ void ScreenManager::initLoadingOverlay(unsigned int screenId)
     GameScreen* overlay = _buildScreen(screenId);
     if (overlay == nullptr)
     {
-        Logger::printf(kTag, Logger::LS_FATAL, "ERROR loading loading overlay, loader returned NULL.");
+        Logger::printf(kTag, Logger::LS_ERROR, "ERROR loading loading overlay, loader returned NULL.");
         return;
     }
     mLoadingOverlay = overlay;
@@ -432,7 +432,7 @@ void ScreenManager::initDebugInfoOverlay(unsigned int screenId)
     GameScreen* overlay = _buildScreen(screenId);
     if (overlay == nullptr)
     {
-        Logger::printf(kTag, Logger::LS_FATAL, "ERROR loading debug info overlay, loader returned NULL.");
+        Logger::printf(kTag, Logger::LS_ERROR, "ERROR loading debug info overlay, loader returned NULL.");
         return;
     }
     mDebugInfoOverlay = overlay;

@@ -71,7 +71,7 @@ void Transition_Slide::_setupRenderTextureBuffer()
 
     if (!glExt().hasFramebuffers())
     {
-        Logger::printf("KQJ", Logger::LS_FATAL, "failed to make complete framebuffer object %x", 0u);
+        Logger::printf("KQJ", Logger::LS_ERROR, "failed to make complete framebuffer object %x", 0u);
         return;
     }
     glExt().genFramebuffers(1, &mFramebuffer);
@@ -88,7 +88,7 @@ void Transition_Slide::_setupRenderTextureBuffer()
 
     const GLenum status = glExt().checkFramebufferStatus(GL_FRAMEBUFFER_OES);
     if (status != GL_FRAMEBUFFER_COMPLETE_OES)
-        Logger::printf("KQJ", Logger::LS_FATAL, "failed to make complete framebuffer object %x", status);
+        Logger::printf("KQJ", Logger::LS_ERROR, "failed to make complete framebuffer object %x", status);
 
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT);

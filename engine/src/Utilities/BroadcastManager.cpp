@@ -74,7 +74,7 @@ void BroadcastManager::_removeReceiver(MessageReceiver* receiver)
     auto it = std::find(mReceivers.begin(), mReceivers.end(), receiver);
     if (it == mReceivers.end())
     {
-        Logger::printf("Orvel", Logger::LS_FATAL, "not found!  new count %d\n", static_cast<int>(mReceivers.size()));
+        Logger::printf("Orvel", Logger::LS_WARN, "not found!  new count %d\n", static_cast<int>(mReceivers.size()));
         return;
     }
     const std::ptrdiff_t removedAt = it - mReceivers.begin();

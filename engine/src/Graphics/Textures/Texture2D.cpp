@@ -2,13 +2,13 @@
 
 #include "Containers/PropertyList.h"
 #include "Graphics/GraphicsGL.h"
+#include "Graphics/Textures/ImageFile.h"
 #include "Graphics/Textures/PVRTCDecoder.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "Utilities/Logger.h"
 #include "Utilities/PlatformManager.h"
 
 #include <GLES/gl.h>
-#include <SOIL/SOIL.h>
 #include <webp/decode.h>
 
 #include <cassert>
@@ -39,7 +39,7 @@ struct DecodedImage
 {
     const unsigned char* fileData = nullptr; // PVR and ORVT: points into the file's bytes
     unsigned char* pixels = nullptr;         // image and WebP: decoder output
-    bool fromSoil = false;
+    bool fromImageFile = false;
     WebPDecoderConfig webp{};
     bool fromWebp = false;
     uint32_t width = 0;
@@ -51,8 +51,8 @@ struct DecodedImage
 
     ~DecodedImage()
     {
-        if (fromSoil && pixels)
-            SOIL_free_image_data(pixels);
+        if (fromImageFile)
+            freeImageFilePixels(pixels);
         if (fromWebp)
             WebPFreeDecBuffer(&webp.output);
     }
@@ -107,25 +107,10 @@ bool decodeFile(TextureFileKind kind, const unsigned char* bytes, size_t length,
     case TFK_WEBP:
         return decodeWebp(bytes, length, props, out);
     case TFK_IMAGE:
-    {
-        if (length > 0x7FFFFFFFu)
-        {
-            out.imageError = "file too large";
-            return false;
-        }
-        int w = 0, h = 0, channels = 0;
-        out.pixels = SOIL_load_image_from_memory(bytes, int(length), &w, &h, &channels, SOIL_LOAD_RGBA);
-        out.fromSoil = true;
-        if (out.pixels == nullptr)
-        {
-            const char* reason = SOIL_last_result();
-            out.imageError = reason ? reason : "unknown";
-            return false;
-        }
-        out.width = uint32_t(w);
-        out.height = uint32_t(h);
-        return true;
-    }
+        // A truncated or malformed file is refused with its reason before it reaches the decoder.
+        out.pixels = decodeImageFile(bytes, length, out.width, out.height, out.imageError);
+        out.fromImageFile = true;
+        return out.pixels != nullptr;
     }
     return false;
 }
