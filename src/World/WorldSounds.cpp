@@ -93,6 +93,7 @@ void World::_gotOtherSE(void* record)
     {
     case int(kDigGroup):
         mDigSound = loaded->mInstance;
+        mDigLoop.setInstance(loaded->mInstance); // the loop that cutting drives
         break;
     case int(kAcidBurnGroup):
         mAcidBurnSound = loaded->mInstance;
@@ -114,6 +115,7 @@ void World::_gotOtherSE(void* record)
         break;
     case int(kRainGroup):
         mRainSound = loaded->mInstance;
+        mRainLoop.setInstance(loaded->mInstance); // the loop that the rain fades drive
         break;
     default:
         break;

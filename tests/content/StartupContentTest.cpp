@@ -15,6 +15,7 @@
 
 #include "Animation/CurveManager.h"
 #include "content/ContentXml.h"
+#include "content/SoundListXml.h"
 #include "Data/DadezConstants.h"
 #include "Screens/QelmScreen.h"
 #include "Screens/Screen_Loading.h"
@@ -168,39 +169,11 @@ TEST(StartupContent, CurveCollectionHoldsEveryCurveTheCodeNamesAsItsFileSaysIt)
     curves->unloadCurveCollection(testName);
 }
 
-// The group ids of the sound list: effects at the top, music inside its Music element.
-struct SoundGroups
-{
-    std::map<int, std::vector<std::string>> effects;
-    std::map<int, std::vector<std::string>> music;
-};
-
-SoundGroups readSoundGroups()
-{
-    SoundGroups groups;
-    XmlDoc doc = parseXml(readFile(kContent + "/Dadez/Audio/sounds.xml"));
-    xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
-    for (xmlNode* group : children(root, "Group"))
-    {
-        for (xmlNode* sound : children(group, "Sound"))
-            groups.effects[std::stoi(attribute(group, "id"))].push_back(attribute(sound, "filename"));
-    }
-    for (xmlNode* music : children(root, "Music"))
-    {
-        for (xmlNode* group : children(music, "Group"))
-        {
-            for (xmlNode* track : children(group, "Track"))
-                groups.music[std::stoi(attribute(group, "id"))].push_back(attribute(track, "filename"));
-        }
-    }
-    return groups;
-}
-
 // Every sound of these groups is decoded by the content tree's sound check; here each group the
 // hub plays must be in the list with files in the tree.
 TEST(StartupContent, SoundListHoldsTheHubMusicAndTheSoundsOfItsButtons)
 {
-    const SoundGroups groups = readSoundGroups();
+    const SoundGroups groups = readSoundGroups(kContent + "/Dadez/Audio/sounds.xml");
     const std::vector<std::pair<const char*, int>> effects = {
         {"button pressed", static_cast<int>(Dadez::QelmScreen::kButtonPressSoundGroup)},
         {"button released", static_cast<int>(Dadez::QelmScreen::kButtonReleaseSoundGroup)},

@@ -13,6 +13,8 @@
 //     track file=Music/x.ogg tempo=BPM melody="..." bass="..." drums="..."
 // A LAYER is key=value words: wave=sine|square|triangle|saw|noise freq=HZ [to=HZ] dur=S
 //   [start=S] [vol=V] [attack=S] [curve=C] [cutoff=HZ] [vibrato=HZ] [depth=SEMITONES]
+// The sounds of a loop group lose their last 20 ms, cross-faded into their start, so that the
+// loop's end runs into its start without a click (filters, glides and vibrato need not line up).
 // Music steps are eighth notes: note names such as C4 or F#3, "-" holds, "." rests; drums use
 // k (kick), s (snare) and h (hat).
 #include "ToolKit.h"
@@ -173,6 +175,23 @@ std::string wavBytes(const std::vector<double>& samples)
     for (double s : samples)
         put16(static_cast<uint16_t>(static_cast<int16_t>(std::lround(std::clamp(s * gain, -1.0, 1.0) * 32767))));
     return bytes;
+}
+
+// Makes a looping sound seamless: its last kSeamSamples are cross-faded into its first ones and
+// dropped, so the sample before the wrap is followed by the one that came after it.
+constexpr size_t kSeamSamples = kRate / 50;
+
+void closeLoopSeam(std::vector<double>& samples)
+{
+    if (samples.size() < 4 * kSeamSamples)
+        fail("a looping sound must be at least %.2f s long", 4.0 * kSeamSamples / kRate);
+    const size_t kept = samples.size() - kSeamSamples;
+    for (size_t i = 0; i < kSeamSamples; ++i)
+    {
+        const double head = (i + 0.5) / kSeamSamples;
+        samples[i] = samples[i] * head + samples[kept + i] * (1.0 - head);
+    }
+    samples.resize(kept);
 }
 
 // Runs a program with its arguments (no shell), failing the tool when it does not succeed.
@@ -380,6 +399,7 @@ static int run(int argc, char** argv)
     }
     std::string open; // closing tag of the group in progress
     bool inMusic = false;
+    bool groupLoops = false;
     std::string musicXml;
     uint32_t seed = 1;
     int number = 0;
@@ -413,6 +433,7 @@ static int run(int argc, char** argv)
             if (!keys.count("id"))
                 fail("line %d: group without id", number);
             xml += "  <Group id=\"" + keys["id"] + "\"";
+            groupLoops = std::find(flags.begin(), flags.end(), "loop") != flags.end();
             for (const std::string& flag : flags)
             {
                 if (flag == "loop")
@@ -456,6 +477,8 @@ static int run(int argc, char** argv)
             }
             if (samples.empty())
                 fail("line %d: a sound needs at least one layer", number);
+            if (groupLoops)
+                closeLoopSeam(samples);
             outputs.add(file);
             writeFile(outputs.absolute(file), wavBytes(samples));
             xml += "    <Sound filename=\"/" + xmlEscape(file) + "\""
