@@ -59,7 +59,9 @@ void Screen_LoadingOverlay::_finishedLoadingWidgets(void*)
                                                   Orvel::Vector2(1.0f, 1.0f));
     animation->setIdleAnimationOrGroup(kIdleGroup);
     animation->setTappedAnimationOrGroup("");
-    animation->loadSkeletonActor(kSkeletonPath, kAnimationListPath, kActorName, "", kActorName);
+    // The actor's name is its scene: the list is filtered to that scene (which registers it and loads only its
+    // animations) and every group stays, so the idle group is known.
+    animation->loadSkeletonActor(kSkeletonPath, kAnimationListPath, kActorName, kActorName, "");
     animation->setSkeletonScale(Orvel::Vector2(0.5f, -0.5f));
     animation->setLayer(placeholder->getLayer());
     mWidgetMgr->addWidget(animation, kAnimationTouchPriority);

@@ -5,7 +5,9 @@
 // on the loading thread. The player then draws the level's solution strokes (the .solution file
 // beside the level), the results screen shows the win, its level-list button leads back to the list,
 // which shows the level won and the next one open, and the next level's button starts that level.
+// Along the way every character finds the scene it is shown in (loading overlay, results portal).
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "Data/GameSettings.h"
@@ -62,6 +64,37 @@ Dadez::Screen_LevelSelect_Sandbox* readyLevelList()
     return list != nullptr && !list->buttonInfo().empty() && !Orvel::ScreenManager::isTransitioning() ? list : nullptr;
 }
 
+// The program's log while it lives; released however the test ends.
+class CapturedLog
+{
+public:
+    CapturedLog() { testing::internal::CaptureStderr(); }
+    ~CapturedLog() { take(); }
+    const std::string& take()
+    {
+        if (!mTaken)
+            mText = testing::internal::GetCapturedStderr();
+        mTaken = true;
+        return mText;
+    }
+
+private:
+    bool mTaken = false;
+    std::string mText;
+};
+
+// The lines of a character shown in a scene its animation list does not have.
+std::string unknownSceneLines(const std::string& log)
+{
+    static const std::regex unknownScene("unknown scene");
+    std::string found;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+        if (std::regex_search(line, unknownScene))
+            found += line + "\n";
+    return found;
+}
+
 class MenuToLevel : public FlowTest::LinuxRootSession
 {
 protected:
@@ -75,6 +108,7 @@ protected:
 
 TEST_F(MenuToLevel, FromTheMainMenuThroughTheFirstLevelWonBackToTheLevelListAndOnToTheNext)
 {
+    CapturedLog log;
     start();
     auto menuReady = []
     {
@@ -211,6 +245,7 @@ TEST_F(MenuToLevel, FromTheMainMenuThroughTheFirstLevelWonBackToTheLevelListAndO
     EXPECT_EQ(Dadez::GameSettings::currentLevelIndex, 1);
     EXPECT_EQ(Dadez::GameSettings::currentLevelName, "deep_dig");
     EXPECT_EQ(row("Stars", "first_steps"), std::to_string(stars)) << "the win stays";
+    EXPECT_EQ(unknownSceneLines(log.take()), "");
 }
 
 } // namespace

@@ -129,6 +129,28 @@ const std::vector<std::string> kCurvesTheCodeNames = {
     "/Dadez/Curves/snuffet_hop.xml",
     "/Dadez/Curves/snuffet_quick_wag.xml",
     "/Dadez/Curves/snuffet_wag.xml",
+    // The main character in the results portal and on the loading overlay (its animation file).
+    "/Dadez/Curves/mm_arm_flail.xml",
+    "/Dadez/Curves/mm_arm_point.xml",
+    "/Dadez/Curves/mm_arm_pump.xml",
+    "/Dadez/Curves/mm_arm_swing.xml",
+    "/Dadez/Curves/mm_brow_wipe.xml",
+    "/Dadez/Curves/mm_cheer_hop.xml",
+    "/Dadez/Curves/mm_cheer_squash.xml",
+    "/Dadez/Curves/mm_dig.xml",
+    "/Dadez/Curves/mm_dig_bob.xml",
+    "/Dadez/Curves/mm_dig_tilt.xml",
+    "/Dadez/Curves/mm_head_droop.xml",
+    "/Dadez/Curves/mm_head_shake.xml",
+    "/Dadez/Curves/mm_lean_back.xml",
+    "/Dadez/Curves/mm_peek_tilt.xml",
+    "/Dadez/Curves/mm_pop_rise.xml",
+    "/Dadez/Curves/mm_pop_scale.xml",
+    "/Dadez/Curves/mm_slump.xml",
+    "/Dadez/Curves/mm_slump_squash.xml",
+    "/Dadez/Curves/mm_walk_arm.xml",
+    "/Dadez/Curves/mm_walk_bob.xml",
+    "/Dadez/Curves/mm_walk_rock.xml",
 };
 
 std::unique_ptr<Orvel::Curve> curveFromFile(const std::string& contentPath)
