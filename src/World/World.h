@@ -465,6 +465,7 @@ public:
     void _makeWindSimulation();
     void _stepWind(float step);
     void _applyWindAfterObjectCollisions();
+    void _listenForCloudWhoosh();
     void _windFrameTail(float dt);
     void _linkWindGenerators();
     void _refreshWindObjects();

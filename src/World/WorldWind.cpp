@@ -21,6 +21,14 @@ namespace
 {
 
 const char* const kAttractionFieldDefinition = "/Dadez/Objects/cloud_attraction_field.hs";
+// The cloud whoosh: a cloud is swept when few of its particles are already fast, most have moved
+// along their trails and the wind pushes one of them hard; a vacuum's wind has its own sound.
+constexpr float kWhooshFastSpeedSquared = 9.0f;
+constexpr float kWhooshForceSquared = 11.0f;
+constexpr float kWhooshTrailMovedSquared = 0.1f;
+constexpr int kWhooshTrailPoints = 5;
+constexpr int kWhooshSoundGroup = 607;
+constexpr int kVacuumWhooshSoundGroup = 608;
 // Life left to a particle stopped by terrain on a path-finding flight.
 constexpr float kKilledByTerrain = 0.000001f;
 // Look-ahead of a path-finding particle into terrain.
@@ -91,6 +99,43 @@ void World::_stepWind(float step)
     mWindSimulation->update(step);
 }
 
+// Plays the whoosh of the first cloud the wind sweeps along (at most one every 2.5 s, re-armed by
+// the reactions' step).
+void World::_listenForCloudWhoosh()
+{
+    if (!mWhooshArmed || !mWindSimulation)
+        return;
+    const int clouds
+        = std::min(std::max(mCloudTracker.mLastCloudIndex + 1, mCloudTracker.mCloudCount), mCloudTracker.slotCount());
+    for (int i = 0; i < clouds; ++i)
+    {
+        const Cloud& cloud = mCloudTracker.mClouds[size_t(i)];
+        if (!cloud.mActive && cloud.mParticles.empty())
+            continue;
+        int fast = 0;
+        int movedTrailPoints = 0;
+        bool pushedHard = false;
+        bool byVacuum = false;
+        for (const FluidParticle* p : cloud.mParticles)
+        {
+            if (p == nullptr || !p->mAlive)
+                continue;
+            fast += p->mVelocity.lengthSquared() > kWhooshFastSpeedSquared ? 1 : 0;
+            pushedHard = pushedHard || p->mForce.lengthSquared() > kWhooshForceSquared;
+            for (int k = 0; k < kWhooshTrailPoints; ++k)
+                movedTrailPoints += (p->mTrail[k] - p->mPos).lengthSquared() > kWhooshTrailMovedSquared ? 1 : 0;
+            byVacuum = mWindSimulation->isWindAtPositionGeneratedByVacuum(p->mPos);
+        }
+        const int half = static_cast<int>(cloud.mParticles.size()) / 2;
+        if (fast <= half && movedTrailPoints > half && pushedHard)
+        {
+            _playSound(byVacuum ? kVacuumWhooshSoundGroup : kWhooshSoundGroup);
+            mWhooshArmed = false;
+            return;
+        }
+    }
+}
+
 void World::_applyWindAfterObjectCollisions()
 {
     if (!mWindSimulation || !mFluidSimulation)
@@ -108,6 +153,7 @@ void World::_applyWindAfterObjectCollisions()
             p.mForce += wind.getWindVelocityAtPosition(p.mPos) * p.mMass;
         }
     }
+    _listenForCloudWhoosh();
     // One expired breeze goes per step.
     for (auto it = mObjects.begin(); it != mObjects.end(); ++it)
     {
