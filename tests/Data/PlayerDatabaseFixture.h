@@ -13,6 +13,7 @@
 #include "Data/PlayerDataSerializer.h"
 #include "IO/DatabaseManager.h"
 #include "IO/FilesTestSupport.h"
+#include "Utilities/AchievementManager.h"
 #include "Utilities/SoundManager.h"
 
 class PlayerDatabaseFixture : public ::testing::Test
@@ -33,6 +34,10 @@ protected:
     void TearDown() override
     {
         Orvel::DatabaseManager::closeDatabase(kKey);
+        // Achievements read from the closed copy go with it, with the changes made to them.
+        Orvel::AchievementManager* achievements = Orvel::AchievementManager::getInstancePtr();
+        if (achievements->mDatabaseKey == kKey)
+            achievements->unloadAchievements();
         resetPlayState();
         // The screens run on this database set the sound manager's volumes from the player's
         // switches; the next test starts with a fresh manager.
