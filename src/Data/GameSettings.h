@@ -216,6 +216,12 @@ public:
     copyAndFormatButton(const Orvel::Widget_PushButton& buttonTemplate, int newId, int index,
                         const Orvel::Vector2& offset, const std::string& text, const std::string& textureName,
                         const std::string& textureName2, bool requireText, bool localize);
+
+    // ---- Play state reset --------------------------------------------------------------------
+    // Puts the current play, the settings mirrored in memory, the currency and the installed play
+    // flow back to the values a freshly started process holds. The process-wide paths and switches
+    // set by the shell are left alone.
+    static void resetPlayState();
 };
 
 } // namespace Dadez

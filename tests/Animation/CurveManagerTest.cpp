@@ -119,7 +119,9 @@ TEST_F(CurveManagerTest, CurveFilesAreReadOnceAndShared)
     EXPECT_EQ(recorder.curveResults, (std::vector<int>{1, 1}));
 }
 
-TEST_F(CurveManagerTest, MissingCurveFileStaysEmpty)
+// A missing file fails every request while it is missing (never a cached success with no curve),
+// and loads once it appears, as content mounted or downloaded later does.
+TEST_F(CurveManagerTest, MissingCurveFileFailsUntilItAppears)
 {
     SharedPtr<Curve> curve;
     manager->getCurve(curve, "/curves/missing.xml", curveCallback());
@@ -127,7 +129,16 @@ TEST_F(CurveManagerTest, MissingCurveFileStaysEmpty)
     SharedPtr<Curve> again;
     manager->getCurve(again, "/curves/missing.xml", curveCallback());
     EXPECT_FALSE(again);
-    EXPECT_EQ(recorder.curveResults, (std::vector<int>{3, 1}));
+    EXPECT_FALSE(manager->hasCurve("/curves/missing.xml"));
+    EXPECT_EQ(recorder.curveResults, (std::vector<int>{3, 3}));
+
+    files.addFile("/curves/missing.xml", R"(<Curve type="linear"><Keys><Key position="0" value="2"/>
+        <Key position="1" value="4"/></Keys></Curve>)");
+    SharedPtr<Curve> found;
+    manager->getCurve(found, "/curves/missing.xml", curveCallback());
+    ASSERT_TRUE(found);
+    EXPECT_FLOAT_EQ(found->evaluate(0.5f), 3.0f);
+    EXPECT_EQ(recorder.curveResults, (std::vector<int>{3, 3, 1}));
 }
 
 TEST_F(CurveManagerTest, Version2FilterKeepsOnlyNamedFolders)

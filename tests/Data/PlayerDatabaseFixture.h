@@ -13,6 +13,8 @@
 #include "Data/PlayerDataSerializer.h"
 #include "IO/DatabaseManager.h"
 #include "IO/FilesTestSupport.h"
+#include "Utilities/AchievementManager.h"
+#include "Utilities/SoundManager.h"
 
 class PlayerDatabaseFixture : public ::testing::Test
 {
@@ -32,27 +34,19 @@ protected:
     void TearDown() override
     {
         Orvel::DatabaseManager::closeDatabase(kKey);
+        // Achievements read from the closed copy go with it, with the changes made to them.
+        Orvel::AchievementManager* achievements = Orvel::AchievementManager::getInstancePtr();
+        if (achievements->mDatabaseKey == kKey)
+            achievements->unloadAchievements();
         resetPlayState();
+        // The screens run on this database set the sound manager's volumes from the player's
+        // switches; the next test starts with a fresh manager.
+        Orvel::SoundManager::teardown();
     }
 
     static void resetPlayState()
     {
-        using Dadez::GameSettings;
-        GameSettings::currentStoryline = 1000;
-        GameSettings::currentLevelPackName.clear();
-        GameSettings::currentLevelPackIndex = -1;
-        GameSettings::currentLevelPackFacebookName.clear();
-        GameSettings::currentLevelName.clear();
-        GameSettings::currentLevelIndex = 0;
-        GameSettings::currentLevelChallengeID = -1;
-        GameSettings::currentLevelIsBonus = false;
-        GameSettings::currentLevelIsSecret = false;
-        GameSettings::currentLevelIsChallenge = false;
-        GameSettings::currentLevelIsLOTW = false;
-        GameSettings::mAtPreoff = false;
-        GameSettings::mLevelAfterPreoff.clear();
-        GameSettings::playFlow = nullptr;
-        GameSettings::currency = Dadez::CurrencySystem();
+        Dadez::GameSettings::resetPlayState();
         Dadez::PlayerDataSerializer::resetAll();
     }
 

@@ -2,7 +2,8 @@
 // with a copy of the seed player database in a temporary user data folder, on a 320 x 480 view with a
 // second GL context for the loading thread. The fixture runs frames, taps widgets through the screen
 // manager's touch entry points, and on tear-down puts back what the start loaded into the engine's
-// shared state (fonts, fluid textures, the content folder, the player database, the screen size).
+// shared state (fonts, fluid textures, achievements, the content folder, the player database, the
+// screen size, the sound manager, the play state and the device description).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 
 #include "ContentMount.h"
 #include "Data/DadezConstants.h"
+#include "Data/GameSettings.h"
 #include "DadezGame_Linux.h"
 #include "FlowTestSupport.h"
 #include "Graphics/Camera.h"
@@ -27,7 +29,10 @@
 #include "OrvelGame.h"
 #include "OrvelGameApp.h"
 #include "ScreenManagement/ScreenManager.h"
+#include "Utilities/AchievementManager.h"
+#include "Utilities/SoundManager.h"
 #include "Widgets/Widget.h"
+#include "support/DefaultDevice.h"
 #include "support/GLTestContext.h"
 
 namespace FlowTest
@@ -64,6 +69,9 @@ protected:
         Orvel::DatabaseManager::closeDatabase(DadezConstants::PLAYER_DATABASE_KEY);
         Orvel::ScreenCoord::sScreenSize = Orvel::Vector2(static_cast<float>(kWidth), static_cast<float>(kHeight));
         mApp.reset();
+        Orvel::SoundManager::teardown();
+        Dadez::GameSettings::resetPlayState();
+        TestSupport::restoreDefaultDevice();
         mLoading.reset();
         mGL.reset();
     }
@@ -152,6 +160,7 @@ private:
     static void forgetWhatTheStartLoaded()
     {
         Orvel::FontManager::getInstancePtr()->removeAllFonts();
+        Orvel::AchievementManager::getInstancePtr()->unloadAchievements();
         for (DadezConstants::FluidDescription& fluid : DadezConstants::FluidDescriptions)
         {
             fluid.particleTexture = Orvel::SharedPtr<Orvel::Texture>();

@@ -19,7 +19,9 @@
 #include "support/GLTestContext.h"
 #include "Flow/MessageID.h"
 #include "Text/TextManager.h"
+#include "Utilities/AchievementManager.h"
 #include "Utilities/BroadcastManager.h"
+#include "Utilities/SoundManager.h"
 
 TEST(LinuxRootStart, TheLoadingScreenOpensTheMainMenu)
 {
@@ -81,8 +83,10 @@ TEST(LinuxRootStart, TheLoadingScreenOpensTheMainMenu)
     Orvel::TextManager::mCurrentLanguage = Orvel::ENGLISH_NTSC;
     Orvel::TextManager::mDictionary.clear();
     Orvel::TextManager::mSubtitles.clear();
-    // The start loaded the game's fonts and the fluid textures; other tests expect none.
+    // The start loaded the game's fonts, achievements and fluid textures; other tests expect none.
     Orvel::FontManager::getInstancePtr()->removeAllFonts();
+    Orvel::AchievementManager::getInstancePtr()->unloadAchievements();
+    Orvel::SoundManager::teardown();
     for (DadezConstants::FluidDescription& fluid : DadezConstants::FluidDescriptions)
     {
         fluid.particleTexture = Orvel::SharedPtr<Orvel::Texture>();

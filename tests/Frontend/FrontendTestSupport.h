@@ -21,6 +21,7 @@
 #include "Math/ScreenCoord.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Text/TextManager.h"
+#include "Utilities/AchievementManager.h"
 #include "Utilities/SoundManager.h"
 #include "Widgets/WidgetManager.h"
 #include "support/GLTestContext.h"
@@ -69,6 +70,7 @@ protected:
         mRoot.reset();
         Orvel::TextManager::mCurrentLanguage = mSavedLanguage;
         Orvel::FontManager::getInstancePtr()->removeAllFonts();
+        Orvel::AchievementManager::getInstancePtr()->unloadAchievements();
         // The loading screen loads the fluid textures; other tests expect none.
         for (DadezConstants::FluidDescription& fluid : DadezConstants::FluidDescriptions)
         {

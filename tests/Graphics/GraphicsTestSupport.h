@@ -2,6 +2,7 @@
 // texture manager reset for it, and a content folder on disk mounted in the file manager.
 #pragma once
 
+#include "support/DefaultDevice.h"
 #include "support/FrameCapture.h"
 #include "support/GLTestContext.h"
 
@@ -146,6 +147,7 @@ protected:
     void TearDown() override
     {
         Orvel::TextureManager::getManager()->resetForNewContext();
+        TestSupport::restoreDefaultDevice();
         mContext.reset();
     }
 

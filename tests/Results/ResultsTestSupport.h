@@ -20,6 +20,7 @@
 #include "Results/WaterMeter.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Text/TextManager.h"
+#include "Utilities/SoundManager.h"
 
 namespace ResultsTest
 {
@@ -106,10 +107,9 @@ protected:
         Dadez::MeterLevelEffects::install(nullptr);
         Dadez::ResultsLinks::setOpener({});
         Orvel::DatabaseManager::closeDatabase(kDatabaseKey);
-        Dadez::GameSettings::currentLevelPackName.clear();
-        Dadez::GameSettings::currentLevelName.clear();
-        Dadez::GameSettings::currentInspiredByShortName.clear();
-        Dadez::GameSettings::currentLevelIsLOTW = false;
+        Dadez::GameSettings::resetPlayState();
+        Orvel::SoundManager::teardown();
+        TestSupport::restoreDefaultDevice();
         Orvel::TextureManager::getManager()->resetForNewContext();
         mContext.reset();
     }

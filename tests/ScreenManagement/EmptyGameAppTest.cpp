@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "EmptyGame.h"
+#include "Flow/FlowTestSupport.h"
 #include "Graphics/GraphicsGL.h"
 #include "OrvelGameApp.h"
 #include "ScreenManagement/GameScreen.h"
@@ -100,6 +101,9 @@ protected:
         mApp.touch(event);
     }
 
+    // The Linux root makes its user data folder below $XDG_DATA_HOME: a temporary one, never the
+    // player's own.
+    FlowTest::TempDataHome mDataHome;
     TestSupport::GLTestContext mGL{kWidth, kHeight};
     std::unique_ptr<Dadez::GLContext> mLoadingContext;
     Dadez::OrvelGameApp mApp{[] { return std::make_unique<Dadez::EmptyGame>(); }};

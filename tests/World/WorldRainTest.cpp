@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "World/WorldHarness.h"
@@ -137,6 +138,9 @@ TEST(WorldRain, HeldFingerRainsOnItsRhythmWithTheRainLoopFadedIn)
 
 TEST(WorldRain, SweptFingerRainsARowOfDropsBackAlongItsPath)
 {
+    // The touch-down rains its drops in a random column order first; the row is checked against a
+    // known sequence, not against whatever earlier tests left in the generator.
+    std::srand(1);
     std::vector<std::string> rows(30, "r" + std::string(38, '.') + "r");
     rows.front() = rows.back() = std::string(40, 'r');
     for (int r = 3; r <= 8; ++r)

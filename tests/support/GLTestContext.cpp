@@ -1,6 +1,7 @@
 #include "support/GLTestContext.h"
 
 #include "EGLHeadlessContext.h"
+#include "Graphics/Textures/TextureManager.h"
 
 namespace TestSupport
 {
@@ -17,8 +18,14 @@ GLTestContext::GLTestContext(int width, int height)
 
 GLTestContext::~GLTestContext()
 {
-    if (mContext)
-        mContext->releaseCurrent();
+    if (!mContext)
+        return;
+    // The texture cache holds names of this context only: emptied while it is still current, the
+    // textures it alone held are deleted here, and no later context sees a stale name (whose
+    // deletion there would delete a texture of its own).
+    if (mContext->makeCurrent())
+        Orvel::TextureManager::getManager()->resetForNewContext();
+    mContext->releaseCurrent();
 }
 
 int GLTestContext::width() const

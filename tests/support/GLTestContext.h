@@ -1,5 +1,5 @@
 // A headless OpenGL ES 1.1 context for tests, current on the constructing thread from construction
-// until destruction.
+// until destruction. Its destruction empties the texture manager, whose names belong to it.
 //
 //     TestSupport::GLTestContext gl(64, 32);
 //     ASSERT_TRUE(gl.isValid()) << gl.error();

@@ -63,6 +63,9 @@ public:
     void sendAchievementsToPlatform();
     void resetAchievementProgress();
     void clearCompletedAchievementsToPublishToFacebook() { mChangedAchievements.clear(); }
+    // Forgets the loaded table and every change not yet published, as before the first load (a
+    // session that ends hands no achievements of its database on to the next).
+    void unloadAchievements();
 
     const Achievement* getAchievement(const std::string& identifier) const;
 

@@ -206,7 +206,9 @@ void CurveManager::_curveFileRead(void* data)
     for (const PtrCurvePtrCallback& request : requests)
     {
         *request.curveOut = curve;
-        if (first)
+        // Only a curve that loaded is kept: a file missing now (content not yet mounted or
+        // downloaded) is read again by the next request instead of staying empty for good.
+        if (first && curve)
             mCurves[path] = CurveMapEntry{curve, 0};
         first = false;
         if (request.callback)

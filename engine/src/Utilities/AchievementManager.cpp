@@ -89,6 +89,15 @@ void AchievementManager::loadAchievements(int databaseKey, const std::string& ta
         mAchievementsByIdentifier[achievement.identifier] = &achievement;
 }
 
+void AchievementManager::unloadAchievements()
+{
+    mChangedAchievements.clear();
+    mAchievementsByIdentifier.clear();
+    mAchievements.clear();
+    mDatabaseKey = -1;
+    mTableName.clear();
+}
+
 const Achievement* AchievementManager::getAchievement(const std::string& identifier) const
 {
     const auto found = mAchievementsByIdentifier.find(identifier);
