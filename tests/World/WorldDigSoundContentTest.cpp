@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Audio/StandInAudioSystem.h"
-#include "IO/FileManager.h"
+#include "Graphics/GraphicsTestSupport.h"
 #include "Utilities/SoundManager.h"
 #include "Utilities/ToneWav.h"
 #include "World/WorldHarness.h"
@@ -21,7 +21,6 @@ using Dadez::WorldSoundRequest;
 using TestSupport::WorldHarness;
 using TestSupport::WorldSoundLog;
 
-const std::string kContent = std::string(DADEZ_BUILD_DIR) + "/Content";
 constexpr int kRate = 16000;
 constexpr float kHeard = 0.01f;
 
@@ -30,9 +29,9 @@ class WorldDigSoundContentTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        Orvel::FileManager* files = Orvel::FileManager::getInstancePtr();
-        files->mDefaultHandler->addBasePath(kContent, 0);
-        files->updateFileMapper();
+        // The built content is mounted once for the whole program (other tests read it too).
+        if (!GraphicsTest::mountBuiltContent())
+            GTEST_SKIP() << "build the dadez_content target first";
         Dadez::StandInAudioSystem::setDefaultOutput(Dadez::AudioOutputKind::NullManual);
         Dadez::StandInAudioSystem::registerWithEngine();
         mSound = Orvel::SoundManager::getInstancePtr();
@@ -52,7 +51,6 @@ protected:
         Orvel::SoundManager::teardown();
         Orvel::AudioKit::registerFactory(nullptr);
         Dadez::StandInAudioSystem::setDefaultOutput(Dadez::AudioOutputKind::Automatic);
-        Orvel::FileManager::getInstancePtr()->mDefaultHandler->removeBasePath(kContent);
     }
 
     // The loudest sample mixed over the next stretch of time.
