@@ -38,10 +38,13 @@ const WorldObject* LevelObjectWorld::_recordOf(const InteractiveObject* object) 
 
 void LevelObjectWorld::_spoutEmitted(void* parameters)
 {
-    // Spouts that pour while the level still loads do not count as played.
-    if (mWorld.mPendingLoads > 0 || !mWorld.mGameState)
-        return;
+    // Spouts that pour while the level still loads are neither heard nor counted as played.
     const auto* emitted = static_cast<const SpoutParticleParameters*>(parameters);
+    if (mWorld.mPendingLoads > 0 || emitted == nullptr)
+        return;
+    mWorld.spoutParticleLeft(emitted->position, emitted->fluidType, emitted->mute);
+    if (!mWorld.mGameState)
+        return;
     if (const WorldObject* record = _recordOf(emitted->spout))
         mWorld.mGameState->_notifySpoutActivity(record->mName);
 }

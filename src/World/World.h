@@ -708,6 +708,9 @@ public:
     bool mJustAddedParticleToGenerator = false;
     void setJustAddedParticleToGenerator(bool value) { mJustAddedParticleToGenerator = value; }
     void rebuildSpoutFluidTables();
+    // A particle left a spout (or a drain took one, fluid -1): the spout's pouring sound (one of
+    // group 80 + fluid, then the loop while particles keep coming) and a splash where it left.
+    void spoutParticleLeft(const Orvel::Vector2& position, int fluidType, bool mute);
     std::string levelRecordName() const;
 
 private:

@@ -1,6 +1,7 @@
 // What level objects ask of the level world beyond the goal chain: a converter that accepted or
 // broke, a spout whose mouth was blocked or freed, a particlinator that blew up, whether the player
 // already owns a collectible, and a collectible collected.
+#include <cstdlib>
 #include <string>
 
 #include "Data/DadezConstants.h"
@@ -11,12 +12,22 @@
 #include "Objects/LevelObjectWorld.h"
 #include "Objects/Spout.h"
 #include "World/World.h"
+#include "World/WorldEffectRandom.h"
+#include "World/WorldEffects.h"
 
 namespace Dadez
 {
 
 namespace
 {
+
+// A spout's first particle plays group 80 + its fluid; the loop goes on while particles keep
+// leaving within 0.3 s of each other.
+constexpr int kSpoutPourSoundGroup = 80;
+constexpr float kSpoutLoopKeepAlive = 0.3f;
+// The splash shows one of the nine spray textures of the world's effect list.
+constexpr int kFirstSprayTexture = 38;
+constexpr int kSprayTextureCount = 9;
 
 bool isFluidIndex(int fluid)
 {
@@ -60,6 +71,26 @@ void World::rebuildSpoutFluidTables()
                 mInfiniteSpoutFluids[fluid] = 1;
         }
     }
+}
+
+void World::spoutParticleLeft(const Orvel::Vector2& position, int fluidType, bool mute)
+{
+    if (fluidType != -1 && !mute && !mSpoutLoopTimers.empty())
+    {
+        if (!(mSpoutLoopTimers[0] > 0.0f))
+            _playSound(kSpoutPourSoundGroup + fluidType);
+        mSpoutLoopTimers[0] = kSpoutLoopKeepAlive;
+    }
+    EffectParticle splash;
+    splash.position = position;
+    splash.previousPosition = position + EffectRandom::drift();
+    const float size = 0.75f + 0.00005f * float(std::rand() % 10001);
+    splash.size = Orvel::Vector2(size, size);
+    splash.lifetime = 0.75f + 0.00005f * float(std::rand() % 10001);
+    splash.spin = EffectRandom::spin(30, 59);
+    splash.angle = float(std::rand() % 360);
+    splash.texture = kFirstSprayTexture + std::rand() % kSprayTextureCount;
+    WorldEffects::addEffectParticle(*this, EffectSet::Splash, splash);
 }
 
 std::string World::levelRecordName() const
