@@ -23,6 +23,7 @@
 #include "FlowTestSupport.h"
 #include "Graphics/Camera.h"
 #include "Graphics/FontManager.h"
+#include "support/GameStartLoads.h"
 #include "Graphics/GraphicsGL.h"
 #include "IO/DatabaseManager.h"
 #include "Math/ScreenCoord.h"
@@ -64,7 +65,7 @@ protected:
     {
         if (mStarted)
             mApp->stop();
-        forgetWhatTheStartLoaded();
+        TestSupport::forgetWhatTheGameStartLoaded();
         Dadez::DadezGame_Linux::setContentFolder(Dadez::contentFolderBesideExecutable());
         Orvel::DatabaseManager::closeDatabase(DadezConstants::PLAYER_DATABASE_KEY);
         Orvel::ScreenCoord::sScreenSize = Orvel::Vector2(static_cast<float>(kWidth), static_cast<float>(kHeight));
@@ -142,7 +143,7 @@ protected:
     {
         mApp->stop();
         mStarted = false;
-        forgetWhatTheStartLoaded();
+        TestSupport::forgetWhatTheGameStartLoaded();
         Orvel::DatabaseManager::closeDatabase(DadezConstants::PLAYER_DATABASE_KEY);
         Orvel::ScreenManager::reset();
         Orvel::GraphicsGL::resetState();
@@ -156,19 +157,6 @@ protected:
     const std::string mContent = std::string(DADEZ_BUILD_DIR) + "/Content";
 
 private:
-    // The start loaded the game's fonts and the fluid textures; other tests expect none.
-    static void forgetWhatTheStartLoaded()
-    {
-        Orvel::FontManager::getInstancePtr()->removeAllFonts();
-        Orvel::AchievementManager::getInstancePtr()->unloadAchievements();
-        for (DadezConstants::FluidDescription& fluid : DadezConstants::FluidDescriptions)
-        {
-            fluid.particleTexture = Orvel::SharedPtr<Orvel::Texture>();
-            fluid.particleTexture2 = Orvel::SharedPtr<Orvel::Texture>();
-            fluid.particleTexture3 = Orvel::SharedPtr<Orvel::Texture>();
-        }
-    }
-
     TempDataHome mDataHome;
     std::unique_ptr<TestSupport::GLTestContext> mGL;
     std::unique_ptr<Dadez::GLContext> mLoading;

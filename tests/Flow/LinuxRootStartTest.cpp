@@ -11,6 +11,7 @@
 #include "FlowTestSupport.h"
 #include "Flow/ScreenTypes.h"
 #include "Graphics/FontManager.h"
+#include "support/GameStartLoads.h"
 #include "IO/DatabaseManager.h"
 #include "OrvelGameApp.h"
 #include "ScreenManagement/ScreenManager.h"
@@ -84,15 +85,8 @@ TEST(LinuxRootStart, TheLoadingScreenOpensTheMainMenu)
     Orvel::TextManager::mDictionary.clear();
     Orvel::TextManager::mSubtitles.clear();
     // The start loaded the game's fonts, achievements and fluid textures; other tests expect none.
-    Orvel::FontManager::getInstancePtr()->removeAllFonts();
-    Orvel::AchievementManager::getInstancePtr()->unloadAchievements();
+    TestSupport::forgetWhatTheGameStartLoaded();
     Orvel::SoundManager::teardown();
-    for (DadezConstants::FluidDescription& fluid : DadezConstants::FluidDescriptions)
-    {
-        fluid.particleTexture = Orvel::SharedPtr<Orvel::Texture>();
-        fluid.particleTexture2 = Orvel::SharedPtr<Orvel::Texture>();
-        fluid.particleTexture3 = Orvel::SharedPtr<Orvel::Texture>();
-    }
     Dadez::DadezGame_Linux::setContentFolder(Dadez::contentFolderBesideExecutable());
     Orvel::DatabaseManager::closeDatabase(DadezConstants::PLAYER_DATABASE_KEY);
     Orvel::ScreenCoord::sScreenSize = Orvel::Vector2(320.0f, 480.0f);

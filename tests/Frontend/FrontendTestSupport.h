@@ -16,6 +16,7 @@
 #include "Flow/FlowTestSupport.h"
 #include "Flow/ScreenLoader.h"
 #include "Graphics/FontManager.h"
+#include "support/GameStartLoads.h"
 #include "Graphics/GraphicsTestSupport.h"
 #include "IO/DatabaseManager.h"
 #include "Math/ScreenCoord.h"
@@ -69,15 +70,8 @@ protected:
         Orvel::DatabaseManager::closeDatabase(kKey);
         mRoot.reset();
         Orvel::TextManager::mCurrentLanguage = mSavedLanguage;
-        Orvel::FontManager::getInstancePtr()->removeAllFonts();
-        Orvel::AchievementManager::getInstancePtr()->unloadAchievements();
-        // The loading screen loads the fluid textures; other tests expect none.
-        for (DadezConstants::FluidDescription& fluid : DadezConstants::FluidDescriptions)
-        {
-            fluid.particleTexture = Orvel::SharedPtr<Orvel::Texture>();
-            fluid.particleTexture2 = Orvel::SharedPtr<Orvel::Texture>();
-            fluid.particleTexture3 = Orvel::SharedPtr<Orvel::Texture>();
-        }
+        // The loading screen loaded the game's fonts, achievements and fluid textures.
+        TestSupport::forgetWhatTheGameStartLoaded();
         Orvel::SoundManager* sound = Orvel::SoundManager::getInstancePtr();
         sound->setSoundVolume(1.0f);
         sound->setMusicVolume(0.3f);
