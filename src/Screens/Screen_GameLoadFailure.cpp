@@ -34,7 +34,9 @@ void Screen_Game::_levelFailedToLoad()
 
 void Screen_Game::_leaveFailedLevel()
 {
-    if (mLeftFailedLevel)
+    // Screen changes queued while the transition that brought this screen in still runs would go
+    // with that transition: the screen leaves once it has finished.
+    if (mLeftFailedLevel || Orvel::ScreenManager::isTransitioning())
         return;
     mLeftFailedLevel = true;
     // The pack's background level: its level list stays over the empty world.
@@ -42,6 +44,7 @@ void Screen_Game::_leaveFailedLevel()
         return;
     NotificationSingleton::getInstancePtr()->notify(Orvel::TextManager::getString(kNoticeText), kNoticeName,
                                                     kNoticeTime, 0, Orvel::Vector2(0.0f, 0.0f));
+    const size_t queued = Orvel::ScreenManager::mPrepList.size();
     if (mCameFromEditor)
         _leaveToEditor();
     else if (GameSettings::currentLevelIsChallenge
@@ -51,6 +54,9 @@ void Screen_Game::_leaveFailedLevel()
         ScreenSettings::goInspiredByLevelSelect();
     else
         ScreenSettings::goLevelSelect(Orvel::PropertyList());
+    // A pack without a level list of its own (no background level) leaves for the main menu.
+    if (Orvel::ScreenManager::mPrepList.size() == queued)
+        ScreenSettings::goMainMenu(false);
 }
 
 void Screen_Game::_leaveToEditor()
