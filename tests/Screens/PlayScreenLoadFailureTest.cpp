@@ -4,6 +4,7 @@
 // at the pack's level list with a notice; nothing of the broken level reaches the player database;
 // and a good level then plays.
 #include "Screens/PackScreensTestSupport.h"
+#include "Screens/PlayScreenSupport.h"
 
 #include <fstream>
 #include <sstream>
@@ -84,21 +85,19 @@ const BrokenLevel kBrokenLevels[] = {
     {"broken_malformed_object", true, false, true, false, "/Dadez/Objects/broken_malformed.hs"},
 };
 
-class PlayScreenLoadFailure : public PackScreensFixture
+// The broken levels in a temporary content folder, read ahead of the built content while alive.
+class BrokenContent
 {
-protected:
-    void SetUp() override
+public:
+    explicit BrokenContent(const std::string& folder)
+        : mFolder(folder)
     {
-        PackScreensFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        mContent = mDir / "content";
         const std::string image = readFile(kContent + "/Dadez/Levels/first_steps.png");
         const std::string levelFile = readFile(kContent + "/Dadez/Levels/first_steps.xml");
-        ASSERT_FALSE(image.empty() || levelFile.empty());
+        EXPECT_FALSE(image.empty() || levelFile.empty());
         for (const BrokenLevel& level : kBrokenLevels)
         {
-            const fs::path base = fs::path(mContent) / "Dadez/Levels" / level.name;
+            const fs::path base = fs::path(mFolder) / "Dadez/Levels" / level.name;
             if (level.image)
                 writeFile(base.string() + ".png", level.imageCut ? image.substr(0, image.size() / 2) : image);
             std::string text = levelFile;
@@ -109,10 +108,28 @@ protected:
             if (level.levelFile)
                 writeFile(base.string() + ".xml", text);
         }
-        writeFile(fs::path(mContent) / "Dadez/Objects/broken_malformed.hs", "<InteractiveObject><Shapes><Shape>");
+        writeFile(fs::path(mFolder) / "Dadez/Objects/broken_malformed.hs", "<InteractiveObject><Shapes><Shape>");
         Orvel::FileManager* files = Orvel::FileManager::getInstancePtr();
-        files->mDefaultHandler->addBasePath(mContent, 0);
+        files->mDefaultHandler->addBasePath(mFolder, 0);
         files->updateFileMapper();
+    }
+    ~BrokenContent() { Orvel::FileManager::getInstancePtr()->mDefaultHandler->removeBasePath(mFolder); }
+    BrokenContent(const BrokenContent&) = delete;
+    BrokenContent& operator=(const BrokenContent&) = delete;
+
+private:
+    std::string mFolder;
+};
+
+class PlayScreenLoadFailure : public PackScreensFixture
+{
+protected:
+    void SetUp() override
+    {
+        PackScreensFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        mBroken = std::make_unique<BrokenContent>(mDir / "content");
         exec("INSERT INTO LevelInfo (ID, Name, Filename, PackName, Unlocked, ParTime, Type, Available) VALUES ("
              + std::to_string(kBrokenRow) + ", 'broken', '', 'LP_TUTORIAL', 1, 30, 0, 1)");
         listenForNotices();
@@ -125,7 +142,7 @@ protected:
         Orvel::Logger::mMinimalSeverityToLog = mSeverity;
         PackScreensFixture::TearDown();
         Dadez::NotificationSingleton::getInstancePtr()->clearNotifications();
-        Orvel::FileManager::getInstancePtr()->mDefaultHandler->removeBasePath(mContent);
+        mBroken.reset();
     }
 
     void listenForNotices()
@@ -222,7 +239,7 @@ protected:
         mNotices.clear();
     }
 
-    std::string mContent;
+    std::unique_ptr<BrokenContent> mBroken;
     std::vector<std::string> mNotices;
     int32_t mSeverity = 0;
 };
@@ -298,4 +315,46 @@ TEST_F(PlayScreenLoadFailure, ABrokenNextLevelAfterAWinGoesBackToTheLevelList)
     EXPECT_EQ(value("SELECT TimesPlayed || TimesFinished || PlayTime || Stars " + brokenRow).value_or(""), before);
     EXPECT_EQ(intValue("SELECT TimesPlayed FROM LevelInfo WHERE ID = 102"), 1);
     EXPECT_EQ(intValue("SELECT TimesFinished FROM LevelInfo WHERE ID = 102"), 1);
+}
+
+// The story play screen pushed on a broken level under the game's own results screen (its floating
+// portal waits above the level): both go, the pack's level list comes, the level's row is untouched.
+class PlayScreenLoadFailureWithResults : public PlayTest::PlayScreenFixture
+{
+protected:
+    PlayScreenLoadFailureWithResults() { mStandInResults = false; }
+    void SetUp() override
+    {
+        PlayTest::PlayScreenFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        mBroken = std::make_unique<BrokenContent>(mDir / "content");
+        exec("INSERT INTO LevelInfo (ID, Name, Filename, PackName, Unlocked, ParTime, Type, Available) VALUES "
+             "(51, 'broken', '/Dadez/Levels/broken_missing_object', 'LP_WORKSHOP', 1, 30, 0, 1)");
+    }
+    void TearDown() override
+    {
+        PlayTest::PlayScreenFixture::TearDown();
+        mBroken.reset();
+    }
+    std::unique_ptr<BrokenContent> mBroken;
+};
+
+TEST_F(PlayScreenLoadFailureWithResults, TheResultsScreenGoesWithTheBrokenLevel)
+{
+    const std::string row = "FROM LevelInfo WHERE ID = 51";
+    const std::string before = value("SELECT TimesPlayed || TimesFinished || PlayTime || Stars " + row).value_or("");
+    play("/Dadez/Levels/broken_missing_object");
+    for (int frame = 0; frame < 400
+         && (Orvel::ScreenManager::isTransitioning() || !Orvel::ScreenManager::mPrepList.empty()
+             || Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_LEVEL_SELECT_SANDBOX) == nullptr);
+         ++frame)
+        frames(1, 0.05f);
+    EXPECT_EQ(
+        dynamic_cast<Dadez::Screen_Game_DadezStory*>(Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_GAME_STORY)),
+        nullptr);
+    EXPECT_EQ(Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_RESULTS_PORTAL), nullptr);
+    EXPECT_NE(Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_LEVEL_SELECT_SANDBOX), nullptr);
+    leave();
+    EXPECT_EQ(value("SELECT TimesPlayed || TimesFinished || PlayTime || Stars " + row).value_or(""), before);
 }
