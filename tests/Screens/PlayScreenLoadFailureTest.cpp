@@ -203,6 +203,16 @@ protected:
         frames(3);
     }
 
+    // Taps a good level: its story play screen once it has finished loading, or null.
+    Dadez::Screen_Game_DadezStory* playGoodLevel(Dadez::Screen_LevelSelect_Sandbox* list, const std::string& file)
+    {
+        tapLevel(list, file);
+        Dadez::Screen_Game_DadezStory* game = storyScreen();
+        for (int frame = 0; game != nullptr && frame < 20 && !game->finishedLoading(); ++frame)
+            frames(1);
+        return game != nullptr && game->finishedLoading() ? game : nullptr;
+    }
+
     // Every level's play record, in ID order (the packs' background levels count their own plays).
     static std::string playRecords()
     {
@@ -267,12 +277,8 @@ TEST_F(PlayScreenLoadFailure, ATappedBrokenLevelGoesBackToTheLevelListAndWritesN
     }
 
     // The next good level plays, and only its play is written.
-    tapLevel(levelList(), "/Dadez/Levels/first_steps");
-    Dadez::Screen_Game_DadezStory* game = storyScreen();
+    Dadez::Screen_Game_DadezStory* game = playGoodLevel(levelList(), "/Dadez/Levels/first_steps");
     ASSERT_NE(game, nullptr);
-    for (int frame = 0; frame < 20 && !game->finishedLoading(); ++frame)
-        frames(1);
-    ASSERT_TRUE(game->finishedLoading());
     EXPECT_EQ(game->getWorld()->getLoadState(), Dadez::World::LS_Loaded);
     EXPECT_FALSE(game->getWorld()->mObjects.empty());
     frames(30);
@@ -290,12 +296,8 @@ TEST_F(PlayScreenLoadFailure, ABrokenNextLevelAfterAWinGoesBackToTheLevelList)
     // The pack's second level is won; the third is broken.
     exec("UPDATE LevelInfo SET Unlocked = 1 WHERE ID = 102");
     exec("UPDATE LevelInfo SET Filename = '/Dadez/Levels/broken_missing_object' WHERE ID = 103");
-    tapLevel(openLevelList(), "/Dadez/Levels/deep_dig");
-    Dadez::Screen_Game_DadezStory* game = storyScreen();
+    Dadez::Screen_Game_DadezStory* game = playGoodLevel(openLevelList(), "/Dadez/Levels/deep_dig");
     ASSERT_NE(game, nullptr);
-    for (int frame = 0; frame < 20 && !game->finishedLoading(); ++frame)
-        frames(1);
-    ASSERT_TRUE(game->finishedLoading());
     frames(60);
     game->getWorld()->mGameState->mWon = true;
     frames(3);
