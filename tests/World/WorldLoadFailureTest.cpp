@@ -5,8 +5,18 @@
 
 #include <functional>
 
+#include <GLES/gl.h>
+
+#include "Graphics/GraphicsGL.h"
+#include "Graphics/SpriteBatch.h"
+#include "Graphics/Textures/ProgrammaticTexture2D.h"
+#include "Graphics/Textures/TextureManager.h"
+#include "Math/ScreenCoord.h"
 #include "Utilities/Logger.h"
+#include "Utilities/PlatformManager.h"
 #include "World/WorldHarness.h"
+#include "support/FrameCapture.h"
+#include "support/GLTestContext.h"
 
 using namespace Dadez;
 using TestSupport::WorldHarness;
@@ -215,4 +225,68 @@ TEST_F(FailedLevelLoad, AFreshWorldThatFailsIsEmptyToo)
         expectEmpty(h, bad.what);
         h.step(2);
     }
+}
+
+// Drawn: a failed load shows nothing (no terrain or fluid of the level before, no GL error) and the
+// next good level draws exactly as it did the first time.
+TEST(FailedLevelLoadDrawing, NothingIsDrawnAndTheNextLevelDrawsAsBefore)
+{
+    TestSupport::GLTestContext context(160, 128);
+    ASSERT_TRUE(context.isValid()) << context.error();
+    Orvel::GraphicsGL::resetState();
+    Orvel::TextureManager::getManager()->resetForNewContext();
+    Orvel::PlatformManager* platform = Orvel::PlatformManager::getInstancePtr();
+    const auto savedTextureSize = platform->mMaxTextureSize;
+    const auto savedMemoryClass = platform->mMemoryClass;
+    platform->mMaxTextureSize = Orvel::PlatformManager::TS_4096;
+    platform->mMemoryClass = 1024;
+    Orvel::ScreenCoord::sScreenSize = Orvel::Vector2(160.0f, 128.0f);
+    Orvel::GraphicsGL::setViewport(0, 0, 160, 128);
+    Orvel::SpriteBatch batch;
+    const Orvel::Vector2 camera(0.0f, 0.0f);
+    const Orvel::Vector2 view(16.0f, 12.8f);
+    auto draw = [&](World& world)
+    {
+        Orvel::SpriteBatch::setCameraProjectionMatrix(camera, view);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        batch.start(Orvel::SpriteBatch::BM_OPTIMAL_LAYERED);
+        world.draw(&batch, camera, camera, view, 7);
+        batch.flush();
+        EXPECT_EQ(Orvel::GraphicsGL::checkForError(), 0u);
+        return TestSupport::FrameCapture::read();
+    };
+    {
+        WorldHarness h;
+        std::vector<std::string> rows(16, "r" + std::string(18, '.') + "r");
+        rows.front() = rows.back() = std::string(20, 'r');
+        rows[8].replace(1, 18, std::string(18, 'd'));
+        h.map(rows);
+        ASSERT_TRUE(h.load());
+        auto dirt = Orvel::createProgrammaticSolidColorTexture2D("failed_load_dirt", 4, 4,
+                                                                 Orvel::Color(150, 90, 40, 255), Orvel::TIMC_R8G8B8A8);
+        auto dress = [&](World& world)
+        {
+            world.mFillTextures = {dirt, dirt, dirt};
+            world.mDirtOutlineTexture = world.mRockOutlineTexture = world.mIceOutlineTexture = dirt;
+            world.rebuildPolygonsForGrid();
+        };
+        dress(h.world());
+        const TestSupport::FrameCapture good = draw(h.world());
+        ASSERT_FALSE(good.isUniform(Dadez::Rgba8{0, 0, 0, 255}, 2)) << "the good level draws its terrain";
+
+        h.serveFiles(true, false);
+        EXPECT_FALSE(h.reload());
+        EXPECT_TRUE(draw(h.world()).isUniform(Dadez::Rgba8{0, 0, 0, 255}, 2)) << "nothing of any level";
+
+        h.serveFiles(true, true);
+        ASSERT_TRUE(h.reload());
+        dress(h.world());
+        const TestSupport::FrameCapture again = draw(h.world());
+        EXPECT_EQ(again.countPixels(Dadez::Rgba8{150, 90, 40, 255}, 8),
+                  good.countPixels(Dadez::Rgba8{150, 90, 40, 255}, 8));
+    }
+    Orvel::TextureManager::getManager()->resetForNewContext();
+    platform->mMaxTextureSize = savedTextureSize;
+    platform->mMemoryClass = savedMemoryClass;
 }
