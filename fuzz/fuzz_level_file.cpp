@@ -26,6 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Dadez::World world(0.8f, 90);
     world.setLevelRequirements("steamgnomes allowedFluids:water,steam seeds:1");
     world.loadLevelFromMemory(image, text, Orvel::SharedPtr<Orvel::Callback>());
+    // A level that fails to load leaves an empty world behind, never half a level.
+    if (world.getLoadState() == Dadez::World::LS_Failed
+        && (world.mGrid || world.mFluidSimulation || !world.mObjects.empty() || !world.mGameState->mGoals.empty()))
+        __builtin_trap();
     world.preUpdate(1.0f / 60.0f);
     world.update(1.0f / 60.0f);
     world.postUpdate(1.0f / 60.0f);

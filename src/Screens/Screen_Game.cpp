@@ -115,11 +115,14 @@ void Screen_Game::loadPropertyList(const Orvel::PropertyList& parameters)
 
 void Screen_Game::loadLevel(const std::string& level, const std::string& metaFile)
 {
-    mPendingTimesPlayed += 1;
     if (GameSettings::currentLevelIsChallenge)
         _updateDatabaseChallengeInfo();
     else
         updateDatabase(false);
+    // This play is counted once the level has loaded: flushed with the level's next counters.
+    mPendingTimesPlayed += 1;
+    mLevelLoadFailed = false;
+    mLeftFailedLevel = false;
     if (!mIsReplay)
         GameSettings::levelStarted();
 
@@ -200,10 +203,11 @@ void Screen_Game::_giveWorldItsOutlines()
 
 void Screen_Game::_loadLevelPart2(void* failure)
 {
+    // The world has logged why; the screen leaves at its next frame (this may be the loading thread).
     if (failure != nullptr)
     {
-        Orvel::Logger::printf(kTag, Orvel::Logger::LS_ERROR, "level %s could not be loaded: %s\n", mLevelPath.c_str(),
-                              static_cast<WorldLoadFailure*>(failure)->reason.c_str());
+        _levelFailedToLoad();
+        return;
     }
     mPlayTime = 0.0f;
     mPlayTimeWritten = false;
@@ -472,6 +476,11 @@ void Screen_Game::update(float dt, bool)
 {
     mActionTimeline.execute(dt);
     mBonusTimeline.execute(dt);
+    if (mLevelLoadFailed)
+    {
+        _leaveFailedLevel();
+        return;
+    }
     if (!mLoadComplete)
         return;
 
@@ -754,14 +763,7 @@ void Screen_Game::backKeyPressed()
     mWidgetMgr->_clearFingers();
     if (mCameFromEditor)
     {
-        for (int index = static_cast<int>(Orvel::ScreenManager::mScreenStack.size()) - 1; index >= 0; --index)
-        {
-            Orvel::GameScreen* screen = Orvel::ScreenManager::mScreenStack[static_cast<size_t>(index)];
-            Orvel::ScreenManager::popScreen(false);
-            if (screen == this)
-                break;
-        }
-        Orvel::ScreenManager::commitScreenChanges();
+        _leaveToEditor();
         return;
     }
     Orvel::PropertyList menu;

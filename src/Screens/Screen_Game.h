@@ -339,6 +339,17 @@ public:
     void _unlockLevelHints();
     void _drawVisualHints(int layer);
     Screen_VisualHints* _visualHintsScreen() const;
+
+    // A level that cannot be loaded (Screen_GameLoadFailure.cpp): nothing of it is counted in the
+    // player database, and the first frame after the load leaves for where the level was chosen,
+    // with a notice to the player (the pack's background level only logs: its level list stays).
+    bool mLevelLoadFailed = false;
+    bool mLeftFailedLevel = false;
+    bool levelLoadFailed() const { return mLevelLoadFailed; }
+    void _levelFailedToLoad();
+    void _leaveFailedLevel();
+    // Pops the screens down to the one below this one (the level editor of a test play).
+    void _leaveToEditor();
 };
 
 } // namespace Dadez

@@ -250,6 +250,11 @@ void Screen_Game::nextLevel(bool, bool)
     }
     if (GameSettings::currentLevelName == "NULL")
         return;
+    // The counters of the level left are written under its own name before the next one is named.
+    if (GameSettings::currentLevelIsChallenge)
+        _updateDatabaseChallengeInfo();
+    else
+        updateDatabase(false);
     if (GameSettings::currentLevelIndex == -1)
     {
         std::string next;

@@ -110,16 +110,18 @@ void World::_resetForLoad()
     mSwitches.clear();
     mPortals.clear();
     mTouchOwners.clear();
+    mObjectLoadError.clear();
     _clearPerLevelState();
 }
 
 void World::_loadFailed(const std::string& reason)
 {
+    const std::string why = reason; // the reason may be a member that the teardown clears
+    _emptyAfterFailedLoad();
     mLoadState = LS_Failed;
-    mLoadError = reason;
-    Orvel::Logger::printf("KQJ", Orvel::Logger::LS_ERROR, "level %s not loaded: %s\n", mImagePath.c_str(),
-                          reason.c_str());
-    WorldLoadFailure failure{reason};
+    mLoadError = why;
+    Orvel::Logger::printf("KQJ", Orvel::Logger::LS_ERROR, "level %s not loaded: %s\n", mImagePath.c_str(), why.c_str());
+    WorldLoadFailure failure{why};
     if (mLoadedCallback)
         mLoadedCallback->invoke(&failure);
 }
@@ -313,17 +315,31 @@ int World::liveParticleCount(int fluid) const
 
 void World::loadLevelMetaFile()
 {
+    if (!ContentPath::acceptOrLog(mLevelFilePath, "the level to load"))
+    {
+        _loadFailed("level file path " + mLevelFilePath + " outside the content tree");
+        return;
+    }
     bool found = false;
-    std::vector<uint8_t> bytes;
-    if (ContentPath::acceptOrLog(mLevelFilePath, "the level to load"))
-        bytes = readWholeFile(mLevelFilePath, found);
+    const std::vector<uint8_t> bytes = readWholeFile(mLevelFilePath, found);
+    if (!found)
+    {
+        _loadFailed("level file " + mLevelFilePath + " not found");
+        return;
+    }
     _loadLevelFileBytes(bytes);
 }
 
 void World::_loadLevelFileBytes(const std::vector<uint8_t>& bytes)
 {
-    mPendingLoads = 1;
     const LevelFileContents contents = LevelFile::parse(bytes.data(), bytes.size());
+    if (!contents.valid)
+    {
+        _loadFailed("level file " + (mLevelFilePath.empty() ? std::string("(memory)") : mLevelFilePath)
+                    + " is empty, malformed or has no \"Objects\" root");
+        return;
+    }
+    mPendingLoads = 1;
     _applyLevelFile(contents);
     --mPendingLoads;
     _setupObjectParents();
@@ -340,6 +356,11 @@ void World::_levelDoneLoadingCheck()
 {
     if (mPendingLoads != 0 || mLoadState != LS_Loading)
         return;
+    if (!mObjectLoadError.empty())
+    {
+        _loadFailed(mObjectLoadError);
+        return;
+    }
     loadLevelDone();
     mLoadState = LS_Loaded;
     if (mLoadedCallback)

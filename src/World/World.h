@@ -85,7 +85,8 @@ public:
 
     // Loads the level whose image is `imagePath` and whose level file is the same path ending in
     // ".xml". `onLoaded` is invoked once: with null when the level and every object definition have
-    // loaded, with a WorldLoadFailure when the level image cannot be read or decoded.
+    // loaded, with a WorldLoadFailure when the level image or the level file cannot be read or
+    // decoded or an object definition cannot be loaded; the world is then left empty (LS_Failed).
     void loadLevel(const std::string& imagePath, const Orvel::SharedPtr<Orvel::Callback>& onLoaded);
     void loadLevel(const std::string& imagePath, const std::string& levelFilePath,
                    const Orvel::SharedPtr<Orvel::Callback>& onLoaded);
@@ -755,6 +756,11 @@ private:
     // (WorldLevelReset.cpp); the rain and acid records of particles alone.
     void _clearPerLevelState();
     void _forgetLevelParticles();
+    // Failed level loads (WorldLoadFailure.cpp): the first object definition that failed to load, and
+    // the teardown that leaves the world empty when any part of the level cannot be loaded.
+    std::string mObjectLoadError;
+    void _emptyAfterFailedLoad();
+    void _retireLevelGrids();
 };
 
 } // namespace Dadez

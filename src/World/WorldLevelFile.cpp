@@ -273,8 +273,11 @@ void World::interactiveObjectLoaded(void* data)
     }
     else
     {
-        Orvel::Logger::printf("KQV", Orvel::Logger::LS_ERROR,
-                              "Failed to load Interactive Object!!! deleting object and continuing...\n");
+        // A level without one of its objects cannot be played as made: the load fails once every
+        // pending definition has answered.
+        if (mObjectLoadError.empty())
+            mObjectLoadError = "object \"" + object->mName + "\": definition \"" + object->mDefinitionPath
+                + "\" missing or malformed";
         for (auto* list : {&mSpouts, &mSwitches, &mPortals, &mStarSeeds})
             list->erase(std::remove(list->begin(), list->end(), object), list->end());
         mGameState->objectDestroyed(object);

@@ -100,12 +100,12 @@ TEST(LevelFile, DefinitionPathsStayInsideTheContentTree)
     EXPECT_EQ(contents.objects[0].name, "good");
 }
 
-TEST(LevelFileInWorld, ObjectsLoadWithTheirDefinitionsAndFailuresAreRemoved)
+// A missing or malformed definition fails the whole load (WorldLoadFailureTest).
+TEST(LevelFileInWorld, ObjectsLoadWithTheirDefinitions)
 {
     WorldHarness h;
     h.map(std::vector<std::string>(10, std::string(10, '.')))
         .object("spout", {3, 4}, {{"Type", "Spout"}, {"Filename", "/Dadez/Objects/spout.hs"}})
-        .object("lost", {5, 5}, {{"Type", "door"}, {"Filename", "/Dadez/Objects/missing.hs"}}, false)
         .property("LevelTag", "tutorial")
         .property("RandomSeed", "5");
     ASSERT_TRUE(h.load());
@@ -120,16 +120,6 @@ TEST(LevelFileInWorld, ObjectsLoadWithTheirDefinitionsAndFailuresAreRemoved)
     EXPECT_EQ(h.world().getWorldlocationTag(), "tutorial");
     EXPECT_EQ(h.world().mRandomSeed, 5);
     EXPECT_EQ(h.world().getPortalPosition(), Orvel::Vector2(-1.0f, -1.0f));
-}
-
-TEST(LevelFileInWorld, MissingLevelFileGivesAnEmptyBonusLevel)
-{
-    WorldHarness h;
-    h.map(std::vector<std::string>(6, std::string(6, '.'))).rawLevelFile("<NotObjects/>");
-    ASSERT_TRUE(h.load());
-    EXPECT_TRUE(h.world().mObjects.empty());
-    EXPECT_EQ(h.state().mPreset, GameState::SP_Bonus);
-    EXPECT_EQ(h.world().getWorldlocationTag(), "");
 }
 
 TEST(LevelFileInWorld, ParentLinksKeepPlacesAndRefuseCycles)

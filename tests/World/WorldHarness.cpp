@@ -62,6 +62,13 @@ WorldHarness& WorldHarness::rawImage(const std::vector<uint8_t>& bytes)
     return *this;
 }
 
+WorldHarness& WorldHarness::serveFiles(bool image, bool levelFile)
+{
+    mServeImage = image;
+    mServeLevelFile = levelFile;
+    return *this;
+}
+
 WorldHarness& WorldHarness::rawLevelFile(const std::string& text)
 {
     mRawLevelFile = text;
@@ -117,10 +124,13 @@ bool WorldHarness::serveAndLoad()
     // Each harness serves its own name, so harnesses alive together never answer for each other.
     static int sLevelNumber = 0;
     const std::string base = "/Dadez/Levels/harness" + std::to_string(++sLevelNumber);
-    mFiles.addFile(base + ".png", png);
-    mFiles.addFile(base + ".xml",
-                   mHasRawLevelFile ? mRawLevelFile : LevelWriter::writeLevelFile(mObjects, mRegions, mProperties));
-    mWorld->loadLevel(base + ".png", Orvel::CreateMemberCallbackPtr(this, &WorldHarness::onLoaded));
+    if (mServeImage)
+        mFiles.addFile(base + ".png", png);
+    if (mServeLevelFile)
+        mFiles.addFile(base + ".xml",
+                       mHasRawLevelFile ? mRawLevelFile : LevelWriter::writeLevelFile(mObjects, mRegions, mProperties));
+    mLevelPath = base + ".png";
+    mWorld->loadLevel(mLevelPath, Orvel::CreateMemberCallbackPtr(this, &WorldHarness::onLoaded));
     return mWorld->getLoadState() == World::LS_Loaded;
 }
 

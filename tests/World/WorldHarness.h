@@ -44,6 +44,10 @@ public:
     // Serves raw bytes as the level image instead of the map's image.
     WorldHarness& rawImage(const std::vector<uint8_t>& bytes);
     WorldHarness& rawLevelFile(const std::string& text);
+    // Failed loads: leaves the level image or the level file unserved at the following loads.
+    WorldHarness& serveFiles(bool image, bool levelFile);
+    // The name of the level the last load served ("/Dadez/Levels/harnessN.png").
+    const std::string& levelPath() const { return mLevelPath; }
 
     // Writes and loads the level "/Dadez/Levels/harnessN.png"; true when the world reports loaded.
     bool load(int maxGridWidth = 90, bool tablet = false);
@@ -92,6 +96,9 @@ private:
     std::vector<uint8_t> mRawImage;
     std::string mRawLevelFile;
     bool mHasRawLevelFile = false;
+    bool mServeImage = true;
+    bool mServeLevelFile = true;
+    std::string mLevelPath;
     int mLoadedCalls = 0;
     int mFailures = 0;
 };
