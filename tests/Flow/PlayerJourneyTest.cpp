@@ -4,7 +4,8 @@
 // them (the settings switches, the reset page's rock, the languages, the pause menu's switches). Each
 // case here reaches a screen the way a player does and checks, by reading the frame back, that a
 // widget the player must see is drawn: hiding it changes the pixels of its box. The frames are saved
-// to <build>/test-frames/journey_*.png.
+// to <build>/test-frames/journey_*.png. The pack chooser keeps its sky and its buttons in the view (they
+// move with its camera, which stands in the middle of the view) and shows the first pack's title card.
 #include <string>
 
 #include "Flow/ScreenTypes.h"
@@ -88,11 +89,24 @@ protected:
         return true;
     }
 
-    // Share of the pixels in the widget's box that change when the widget is hidden: about 0 when
-    // something else covers it.
-    double shareDrawn(Orvel::Widget& shown)
+    // The widget's box in the view: a screen with a camera shows its widgets' world through it.
+    static Orvel::AABB boxInView(const Orvel::Widget& shown, const Orvel::Camera* camera)
     {
-        const Orvel::AABB& box = shown.getAABB();
+        Orvel::AABB box = shown.getAABB();
+        if (camera != nullptr)
+        {
+            const Orvel::Vector2 shift = camera->getPosition() - Orvel::ScreenCoord::sScreenSize * 0.5f;
+            box.mMin = box.mMin - shift;
+            box.mMax = box.mMax - shift;
+        }
+        return box;
+    }
+
+    // Share of the pixels in the widget's box that change when the widget is hidden: about 0 when
+    // something else covers it or when it lies outside the view.
+    double shareDrawn(Orvel::Widget& shown, const Orvel::Camera* camera)
+    {
+        const Orvel::AABB box = boxInView(shown, camera);
         redraw();
         const TestSupport::FrameCapture with = TestSupport::FrameCapture::read();
         shown.setVisible(false);
@@ -113,12 +127,18 @@ protected:
         return all > 0 ? static_cast<double>(changed) / all : 0.0;
     }
 
-    void expectDrawn(unsigned int screenId, int widgetId, const std::string& what)
+    void expectDrawn(unsigned int screenId, int widgetId, const std::string& what,
+                     const Orvel::Camera* camera = nullptr)
     {
         Orvel::Widget* shown = widget(screenId, widgetId);
         ASSERT_NE(shown, nullptr) << what;
         ASSERT_TRUE(shown->isVisible()) << what;
-        EXPECT_GT(shareDrawn(*shown), 0.2) << what << " is covered";
+        const Orvel::AABB box = boxInView(*shown, camera);
+        const Orvel::Vector2 view = Orvel::ScreenCoord::sScreenSize;
+        EXPECT_TRUE(box.mMin.x >= 0.0f && box.mMin.y >= 0.0f && box.mMax.x <= view.x && box.mMax.y <= view.y)
+            << what << " lies outside the view: " << box.mMin.x << ", " << box.mMin.y << " to " << box.mMax.x << ", "
+            << box.mMax.y;
+        EXPECT_GT(shareDrawn(*shown, camera), 0.2) << what << " is covered";
     }
 
     static void save(const std::string& name)
@@ -170,7 +190,7 @@ TEST_F(PlayerJourney, TheSettingsPagesShowTheirSwitchesButtonsAndPictures)
     expectDrawn(Dadez::SCREEN_CREDITS, kCreditsTerms, "the terms button");
 }
 
-TEST_F(PlayerJourney, ThePauseMenuOfTheFirstLevelShowsItsSoundSwitches)
+TEST_F(PlayerJourney, OnTheWayIntoTheFirstLevelThePackChooserAndThePauseMenuShowTheirButtons)
 {
     start();
     ASSERT_TRUE(reachMenu());
@@ -191,9 +211,32 @@ TEST_F(PlayerJourney, ThePauseMenuOfTheFirstLevelShowsItsSoundSwitches)
     ASSERT_TRUE(runUntil(chooserReady)) << "the play button opens the pack chooser";
     runUntil([] { return false; }, 30);
     auto* chooser = dynamic_cast<Dadez::Screen_WorldSelect_v2*>(screenNamed(Dadez::SCREEN_WORLD_SELECT_V2));
+    save("chooser");
+    // The buttons that stay on screen are in the view, over the sky; the first pack's card shows
+    // its title card (its sky at the top), not a bare panel.
+    expectDrawn(Dadez::SCREEN_WORLD_SELECT_V2, Dadez::Screen_WorldSelect_v2::W_Back, "the chooser's back button",
+                chooser->camera());
+    expectDrawn(Dadez::SCREEN_WORLD_SELECT_V2, Dadez::Screen_WorldSelect_v2::W_Collectibles,
+                "the chooser's collectibles button", chooser->camera());
+    expectDrawn(Dadez::SCREEN_WORLD_SELECT_V2, Dadez::Screen_WorldSelect_v2::W_Achievements,
+                "the chooser's achievements button", chooser->camera());
+    const Orvel::AABB sky = boxInView(*widget(Dadez::SCREEN_WORLD_SELECT_V2, Dadez::Screen_WorldSelect_v2::W_Backdrop),
+                                      chooser->camera());
+    EXPECT_TRUE(sky.mMin.x <= 0.0f && sky.mMax.x >= Orvel::ScreenCoord::sScreenSize.x)
+        << "the sky spans the view: " << sky.mMin.x << " to " << sky.mMax.x;
     const Orvel::Widget* card
         = chooser->mWidgetMgr->getWidget(kFirstPackRowId + Dadez::Screen_WorldSelect_v2::kCardOffset);
     ASSERT_NE(card, nullptr);
+    {
+        const Orvel::AABB cardBox = boxInView(*card, chooser->camera());
+        redraw();
+        const TestSupport::FrameCapture frame = TestSupport::FrameCapture::read();
+        const int x = static_cast<int>((cardBox.mMin.x + cardBox.mMax.x) * 0.5f);
+        const int y = static_cast<int>(cardBox.mMin.y + (cardBox.mMax.y - cardBox.mMin.y) * 0.3f);
+        const Dadez::Rgba8 seen = frame.pixel(x, y);
+        EXPECT_TRUE(seen.b > seen.r + 60) << "the card shows the title card's sky, not a bare panel: " << int(seen.r)
+                                          << " " << int(seen.g) << " " << int(seen.b);
+    }
     tap(*card, chooser->camera());
 
     auto listReady = []
