@@ -263,6 +263,15 @@ TEST_F(PlayerJourney, OnTheWayIntoTheFirstLevelThePackChooserAndThePauseMenuShow
     save("pause");
     expectDrawn(Dadez::SCREEN_MENU_OVERLAY, kPauseSound, "the pause menu's sound switch");
     expectDrawn(Dadez::SCREEN_MENU_OVERLAY, kPauseMusic, "the pause menu's music switch");
+
+    // The back key closes the pause menu and, during play, opens it again (the results screen
+    // waits unseen above the level and hands the key on).
+    backKey();
+    ASSERT_TRUE(runUntil([] { return screenNamed(Dadez::SCREEN_MENU_OVERLAY) == nullptr; }, 120))
+        << "the back key closes the pause menu";
+    ASSERT_TRUE(runUntil(playable));
+    backKey();
+    EXPECT_TRUE(reach(Dadez::SCREEN_MENU_OVERLAY)) << "the back key during play opens the pause menu";
 }
 
 } // namespace
