@@ -37,6 +37,7 @@ constexpr int kPauseSound = 110;
 constexpr int kPauseMusic = 111;
 constexpr int kMenuPlay = 302;
 constexpr int kFirstPackRowId = 1;
+constexpr int kShelfBackdrop = 3;
 
 Orvel::GameScreen* screenNamed(unsigned int id)
 {
@@ -224,6 +225,20 @@ TEST_F(PlayerJourney, OnTheWayIntoTheFirstLevelThePackChooserAndThePauseMenuShow
                                       chooser->camera());
     EXPECT_TRUE(sky.mMin.x <= 0.0f && sky.mMax.x >= Orvel::ScreenCoord::sScreenSize.x)
         << "the sky spans the view: " << sky.mMin.x << " to " << sky.mMax.x;
+    // The trophy shelf's backdrop fills the view above the shelf.
+    tap(*widget(Dadez::SCREEN_WORLD_SELECT_V2, Dadez::Screen_WorldSelect_v2::W_Achievements), chooser->camera());
+    ASSERT_TRUE(reach(Dadez::SCREEN_ACHIEVEMENTS)) << "the achievements button opens the trophy shelf";
+    save("achievements");
+    {
+        const Orvel::Widget* backdrop = widget(Dadez::SCREEN_ACHIEVEMENTS, kShelfBackdrop);
+        ASSERT_NE(backdrop, nullptr);
+        const Orvel::AABB box = boxInView(*backdrop, nullptr);
+        EXPECT_LE(box.mMin.y, 0.0f) << "the shelf's backdrop reaches the top of the view";
+    }
+    backKey();
+    ASSERT_TRUE(runUntil(chooserReady)) << "the back key leads from the trophy shelf to the pack chooser";
+    runUntil([] { return false; }, 30);
+    chooser = dynamic_cast<Dadez::Screen_WorldSelect_v2*>(screenNamed(Dadez::SCREEN_WORLD_SELECT_V2));
     const Orvel::Widget* card
         = chooser->mWidgetMgr->getWidget(kFirstPackRowId + Dadez::Screen_WorldSelect_v2::kCardOffset);
     ASSERT_NE(card, nullptr);
