@@ -38,6 +38,7 @@ constexpr int kPauseMusic = 111;
 constexpr int kMenuPlay = 302;
 constexpr int kFirstPackRowId = 1;
 constexpr int kShelfBackdrop = 3;
+constexpr int kFirstPackLevels = 13;
 
 Orvel::GameScreen* screenNamed(unsigned int id)
 {
@@ -262,6 +263,14 @@ TEST_F(PlayerJourney, OnTheWayIntoTheFirstLevelThePackChooserAndThePauseMenuShow
     };
     ASSERT_TRUE(runUntil(listReady)) << "the card opens the level list";
     runUntil([] { return false; }, 10);
+    save("level_list");
+    // One button a level of the pack (thirteen), none standing locked past its last level.
+    int shownButtons = 0;
+    for (int id = Dadez::Screen_LevelSelect_Sandbox::W_FirstLevel; id <= Dadez::Screen_LevelSelect_Sandbox::W_LastLevel;
+         ++id)
+        if (const Orvel::Widget* button = widget(Dadez::SCREEN_LEVEL_SELECT_SANDBOX, id); button && button->isVisible())
+            ++shownButtons;
+    EXPECT_EQ(shownButtons, kFirstPackLevels);
     ASSERT_TRUE(tapWidget(Dadez::SCREEN_LEVEL_SELECT_SANDBOX, Dadez::Screen_LevelSelect_Sandbox::W_FirstLevel));
 
     auto playable = []
