@@ -22,7 +22,7 @@ INSERT INTO LevelPackInfo (ID, Storyline, PackName, Hidden, Unlocked, StarsRequi
   SubtitleText, LockedText, MainTexture, FrameTexture, LockedTexture, IsLevelPack, FB_AlbumName,
   LS_Unlocked, Sandbox_Level) VALUES
   (1, 1000, 'LP_TUTORIAL', 0, 1, 0, 'LP_TUTORIAL_TITLE', 'LP_TUTORIAL_SUBTITLE', 'LOCKED',
-   'panel.png', 'panel.png', 'icon_lock.png', 1, 'First Steps', 1, '/Dadez/Levels/test');
+   'titlecard_tutorial.png', 'panel.png', 'icon_lock.png', 1, 'First Steps', 1, '/Dadez/Levels/test');
 
 INSERT INTO LevelInfo (ID, Name, Filename, PackName, Unlocked, ParTime, Type, Available) VALUES
   (1, 'test', '/Dadez/Levels/test', 'LP_TUTORIAL', 1, 30, 0, 1);

@@ -224,6 +224,10 @@ void Screen_LevelSelect_Sandbox::_loadLevelList()
             if (i < static_cast<size_t>(kLevelButtons))
                 _dressButton(static_cast<int>(i), rows[i]);
         }
+        // The buttons past the pack's last level would stand locked for ever: they are hidden.
+        for (size_t i = rows.size(); i < static_cast<size_t>(kLevelButtons); ++i)
+            if (Orvel::Widget* spare = mWidgetMgr->getWidget(W_FirstLevel + static_cast<int>(i)))
+                spare->setVisible(false);
     }
     if (const Orvel::Widget* first = mWidgetMgr->getWidget(W_FirstLevel))
     {

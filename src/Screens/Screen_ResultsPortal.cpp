@@ -324,6 +324,18 @@ bool Screen_ResultsPortal::consumesInput()
     return mWidgetMgr->mActive;
 }
 
+void Screen_ResultsPortal::backKeyPressed()
+{
+    // The results are stacked over the play screen from the level's start and stay unseen until
+    // it ends; meanwhile the back key is the player's way to the pause menu, below.
+    if (consumesInput())
+        return;
+    const std::vector<Orvel::GameScreen*>& stack = Orvel::ScreenManager::mScreenStack;
+    const auto self = std::find(stack.begin(), stack.end(), this);
+    if (self != stack.end() && self != stack.begin())
+        (*(self - 1))->backKeyPressed();
+}
+
 void Screen_ResultsPortal::update(float dt, bool)
 {
     if (!mUpdateEnabled)

@@ -76,6 +76,8 @@ public:
     bool messageRx(const Orvel::Message& message) override;
     void accelerometerChanged(float, float, float) override { }
     bool consumesInput() override;
+    // While the level plays the results wait unseen above it: the back key goes to the play screen.
+    void backKeyPressed() override;
     void recreateGraphicsContext() override;
 
     // ---- For the play screen, the goal door and the pause menu --------------------------

@@ -96,9 +96,15 @@ void Screen_SettingsReset::_finishedLoadingWidgets(void* result)
     ScreenSettings::wrapTextInLabel(text, 1.0f);
     if (auto* subText = Frontend::widgetAs<Orvel::Widget_Label>(mWidgetMgr, W_SubText); subText && text)
     {
-        subText->mTextScale = text->mTextScale;
-        subText->mFittedTextScale = text->mFittedTextScale;
-        subText->_setTextTopLeft();
+        // The order hint gets lines of its own (as one line it runs off the page), never larger
+        // than the text above it.
+        ScreenSettings::wrapTextInLabel(subText, 1.0f);
+        if (subText->mTextScale > text->mTextScale)
+        {
+            subText->mTextScale = text->mTextScale;
+            subText->mFittedTextScale = text->mFittedTextScale;
+            subText->_setTextTopLeft();
+        }
     }
     const Orvel::Widget* first = mWidgetMgr->getWidget(W_FirstSpot);
     mSpotScale = first != nullptr ? first->getLocalScale2D() : Orvel::Vector2(1.0f, 1.0f);

@@ -151,6 +151,17 @@ protected:
         start();
     }
 
+    // The back key (Escape), as the host delivers it.
+    void backKey() { mApp->backKey(); }
+
+    // Clears and draws the stacked screens again, as the host does, without running a frame (nothing
+    // moves in between).
+    void redraw()
+    {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        mApp->draw();
+    }
+
     // Whether a run of frames saw one in which only the loading overlay was drawn.
     bool sawLoadingOnlyFrame() const { return mLoadingOnly; }
 
