@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "IO/FileManager.h"
+#include "Math/ScreenCoord.h"
 #include "Text/StringHelper.h"
 #include "Utilities/Logger.h"
 #include "World/ContentPath.h"
@@ -195,6 +196,17 @@ void World::_buildGrids(int columns, int rows)
                                            -(b * mGrid->mAbsCellHeight * float(blockRows)), blockColumns, blockRows);
     mVisBlockDirty = std::make_unique<IndexGrid<int>>(blockColumns, blockRows);
     mRockBandTop = mLevelBounds.mMax.y;
+    mBackgroundScale = backgroundScale(columns, rows, s, Orvel::ScreenCoord::sScreenSize);
+}
+
+float World::backgroundScale(int columns, int rows, float cellSize, const Orvel::Vector2& screenSize)
+{
+    // One copy of the background spans the level's height, or the height a level as wide as this
+    // one would have on this screen's shape when that is taller, plus a cell.
+    int cells = rows;
+    if (screenSize.x > 0.0f && screenSize.y > 0.0f)
+        cells = std::max(rows, int(float(columns) * screenSize.y / screenSize.x));
+    return 1.0f / (cellSize * float(cells + 1));
 }
 
 void World::createGridFromImage(const LevelImage& image)

@@ -503,7 +503,10 @@ public:
     Orvel::SharedPtr<Orvel::Texture> mIceOutlineTexture;
     Orvel::SharedPtr<Orvel::Texture> mBackgroundTexture;
     Orvel::SharedPtr<Orvel::Texture> mBrightTexture;
+    // Texture units per world unit of the background and the background seen through water: one
+    // copy spans the level's height (or the height of the screen's shape at the level's width).
     float mBackgroundScale = 1.0f;
+    static float backgroundScale(int columns, int rows, float cellSize, const Orvel::Vector2& screenSize);
     Orvel::SharedPtr<Orvel::Texture> mRockMask;
     bool mRockMaskDirty = true;
     bool mTerrainGraphicsReady = false;
