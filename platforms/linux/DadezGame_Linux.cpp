@@ -103,10 +103,21 @@ void DadezGame_Linux::onRelaunch()
 
 void DadezGame_Linux::_applyDeviceProfile()
 {
+    // A desktop is a device of the highest class: the most memory (fluids drawn through their
+    // offscreen targets, every wind particle shown), the fastest performance level, and the larger
+    // texture limit on a screen of more than one pixel per point.
     Orvel::PlatformManager* device = Orvel::PlatformManager::getInstancePtr();
     device->mDeviceType = mResponder.settings().deviceProfile == DesktopSettings::DeviceProfile::Tablet
         ? Orvel::PlatformManager::DT_TABLET
         : Orvel::PlatformManager::DT_PHONE;
+    device->mMemoryClass = Orvel::PlatformManager::MC_1024;
+    device->mPerformanceLevel = Orvel::PlatformManager::PL_32;
+    device->mMaxTextureSize
+        = device->mContentScale > 1.0f ? Orvel::PlatformManager::TS_4096 : Orvel::PlatformManager::TS_2048;
+    device->mIsSimulator = 0;
+    device->mIsIPod = false;
+    device->mPlatformFlags
+        = device->mMaxTextureSize | device->mDeviceType | device->mPerformanceLevel | device->mMemoryClass;
     Orvel::FileManager::getInstancePtr()->updatePlatformTags();
 }
 
