@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Containers/SharedPtr.h"
@@ -158,6 +159,8 @@ public:
     void recreateGraphicsContext();
 
     void updateCloudSuspendedParticles(float dt, bool instant);
+    // The decorative textures in their index order (bubbles, steam, cloud loops, acid).
+    static std::vector<std::string> decorTexturePaths();
 
     // Live particles of every fluid.
     int liveParticleCount() const;

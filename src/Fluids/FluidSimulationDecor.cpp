@@ -81,6 +81,15 @@ void FluidSimulation::_initDecor()
     mPuffsHidden.reserve(kDecorSetCapacity);
 }
 
+std::vector<std::string> FluidSimulation::decorTexturePaths()
+{
+    std::vector<std::string> paths;
+    paths.reserve(static_cast<size_t>(kDecorTextureCount));
+    for (const DecorTexture& texture : kDecorTextures)
+        paths.emplace_back(texture.path);
+    return paths;
+}
+
 void FluidSimulation::_loadDecorTextures()
 {
     for (int index = 0; index < kDecorTextureCount; ++index)

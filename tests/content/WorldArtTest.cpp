@@ -1,5 +1,6 @@
-// The world's art in the built content tree: every entry of the effect texture list, the terrain
-// fills and outlines, and the stone and rock outline of every environment; the fills repeat.
+// The world's art in the built content tree: every entry of the effect texture list and of the
+// fluids' decorative textures (a missing one draws as the error texture), the terrain fills and
+// outlines, and the stone and rock outline of every environment; the fills repeat.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -7,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "Fluids/FluidSimulation.h"
 #include "World/World.h"
 
 namespace
@@ -30,6 +32,8 @@ TEST(WorldArt, EveryEffectAndMaterialTextureIsInTheTree)
     for (bool sludge : {false, true})
         for (const std::string& path : Dadez::World::effectTexturePaths(sludge))
             EXPECT_EQ(files.count(path), 1u) << path;
+    for (const std::string& path : Dadez::FluidSimulation::decorTexturePaths())
+        EXPECT_EQ(files.count(path), 1u) << path;
     std::vector<std::string> materials
         = {"materials_dirt.webp", "materials_ice.webp", "material_outline_dirt.webp", "material_outline_ice.webp"};
     const std::pair<const char*, const char*> environments[]
