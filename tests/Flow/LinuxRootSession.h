@@ -20,6 +20,7 @@
 #include "Data/DadezConstants.h"
 #include "Data/GameSettings.h"
 #include "DadezGame_Linux.h"
+#include "Host.h"
 #include "FlowTestSupport.h"
 #include "Graphics/Camera.h"
 #include "Graphics/FontManager.h"
@@ -91,10 +92,13 @@ protected:
         mStarted = true;
     }
 
+    // One frame as the host runs it: update, then a draw on a cleared frame (colour and depth, in
+    // the whole view, whatever render target the last frame left its viewport at).
     void frame()
     {
         mApp->update(1.0f / 60.0f);
         mLoadingOnly = mLoadingOnly || mApp->lastFrameWasLoadingOnly();
+        clearFrame();
         mApp->draw();
     }
 
@@ -158,8 +162,16 @@ protected:
     // moves in between).
     void redraw()
     {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        clearFrame();
         mApp->draw();
+    }
+
+    static void clearFrame()
+    {
+        glViewport(0, 0, kWidth, kHeight);
+        glClearColor(Dadez::Host::kClearColour.r / 255.0f, Dadez::Host::kClearColour.g / 255.0f,
+                     Dadez::Host::kClearColour.b / 255.0f, Dadez::Host::kClearColour.a / 255.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
 
     // Whether a run of frames saw one in which only the loading overlay was drawn.
