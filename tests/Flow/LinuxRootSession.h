@@ -25,6 +25,7 @@
 #include "Graphics/FontManager.h"
 #include "support/GameStartLoads.h"
 #include "Graphics/GraphicsGL.h"
+#include "Host.h"
 #include "IO/DatabaseManager.h"
 #include "Math/ScreenCoord.h"
 #include "OrvelGame.h"
@@ -77,7 +78,7 @@ protected:
         mGL.reset();
     }
 
-    void start()
+    Dadez::HostEnvironment environment() const
     {
         Dadez::HostEnvironment environment;
         environment.viewWidth = kWidth;
@@ -86,15 +87,25 @@ protected:
         environment.pixelHeight = kHeight;
         environment.headless = true;
         environment.loadingContext = mLoading.get();
+        return environment;
+    }
+
+    void start()
+    {
         glViewport(0, 0, kWidth, kHeight);
-        mApp->start(environment);
+        mApp->start(environment());
         mStarted = true;
     }
 
+    // One frame as the host runs it: update, clear colour and depth to the host's clear colour, draw.
     void frame()
     {
         mApp->update(1.0f / 60.0f);
         mLoadingOnly = mLoadingOnly || mApp->lastFrameWasLoadingOnly();
+        glViewport(0, 0, kWidth, kHeight);
+        const Dadez::Rgba8 clear = Dadez::Host::kClearColour;
+        glClearColor(clear.r / 255.0f, clear.g / 255.0f, clear.b / 255.0f, clear.a / 255.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         mApp->draw();
     }
 
@@ -149,6 +160,19 @@ protected:
         Orvel::GraphicsGL::resetState();
         mApp = std::make_unique<Dadez::OrvelGameApp>([] { return std::make_unique<Dadez::DadezGame_Linux>(); });
         start();
+    }
+
+    // Graphics context rebuild: the host's sequence between two frames over the test's contexts (the
+    // app is told, the loading and main contexts are destroyed, new ones made, the app told again).
+    void loseGraphicsContext()
+    {
+        mApp->graphicsContextLost();
+        mLoading.reset();
+        ASSERT_TRUE(mGL->loseAndRecreate()) << mGL->error();
+        mLoading = mGL->createSharedContext();
+        ASSERT_NE(mLoading, nullptr);
+        glViewport(0, 0, kWidth, kHeight);
+        mApp->graphicsContextRecreated(environment());
     }
 
     // Whether a run of frames saw one in which only the loading overlay was drawn.
