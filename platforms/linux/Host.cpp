@@ -229,7 +229,7 @@ bool Host::_pumpWindowEvents(HostApp& app)
     return true;
 }
 
-int runHostMain(int argc, const char* const* argv, HostApp& app)
+int runHostMain(int argc, const char* const* argv, HostApp& app, HostLogMinimum onReturn)
 {
     const std::string program = argc > 0 && argv[0] ? argv[0] : "dadez";
     HostOptionsParse parse = parseHostOptions(argc, argv);
@@ -243,13 +243,14 @@ int runHostMain(int argc, const char* const* argv, HostApp& app)
         std::fputs(hostUsage(program).c_str(), stdout);
         return 0;
     }
-    // Like the phone's shell, keep the engine quiet but for fatal messages unless asked otherwise.
-    // The previous minimum comes back on return, for callers that run the host in-process (tests).
+    // Like the phone's shell, keep the engine quiet but for warnings and errors unless asked
+    // otherwise. The previous minimum comes back on return when the caller asks for it.
     const int32_t previousMinimum = Orvel::Logger::mMinimalSeverityToLog;
     Orvel::Logger::mMinimalSeverityToLog = parse.options.verbose ? Orvel::Logger::LS_VERBOSE : Orvel::Logger::LS_WARN;
     Host host(parse.options);
     const int status = host.run(app);
-    Orvel::Logger::mMinimalSeverityToLog = previousMinimum;
+    if (onReturn == HostLogMinimum::RestoreOnReturn)
+        Orvel::Logger::mMinimalSeverityToLog = previousMinimum;
     return status;
 }
 

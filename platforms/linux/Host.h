@@ -73,9 +73,19 @@ private:
     FrameImage mLastFrame;
 };
 
+// What the engine logger's minimum severity is after runHostMain returns: the one before it (for
+// callers that run the host in-process, such as tests), or the one the options chose, kept for the
+// rest of the process (the program itself: objects of static lifetime still log while it ends).
+enum class HostLogMinimum
+{
+    RestoreOnReturn,
+    KeepForTheProcess,
+};
+
 // The program: reads the options, prints help or errors, and runs the app (a blank one until the
 // game root plugs in). Returns the process exit status (2 for bad options).
 int runHostMain(int argc, const char* const* argv);
-int runHostMain(int argc, const char* const* argv, HostApp& app);
+int runHostMain(int argc, const char* const* argv, HostApp& app,
+                HostLogMinimum onReturn = HostLogMinimum::RestoreOnReturn);
 
 } // namespace Dadez

@@ -1,6 +1,7 @@
 #include "GLContext.h"
 #include "Host.h"
 
+#include <Utilities/BroadcastManager.h>
 #include <Utilities/Logger.h>
 
 #include <GLES/gl.h>
@@ -329,4 +330,25 @@ TEST(Host, ProgramRaisesTheLogMinimumOnlyWhileItRuns)
     ASSERT_EQ(Dadez::runHostMain(5, loud, verbose), 0);
     EXPECT_EQ(verbose.seen, Orvel::Logger::LS_VERBOSE);
     EXPECT_EQ(Orvel::Logger::mMinimalSeverityToLog, before);
+}
+
+// The program itself keeps its minimum for the rest of the process: a message receiver that goes
+// after the host has returned (as the notification service does while the process ends) logs
+// nothing below warnings.
+TEST(Host, ProgramKeepsItsLogMinimumForTheRestOfTheProcessWhenAsked)
+{
+    const int32_t before = Orvel::Logger::mMinimalSeverityToLog;
+    Orvel::Logger::mMinimalSeverityToLog = Orvel::Logger::LS_VERBOSE;
+    auto receiver = std::make_unique<Orvel::MessageReceiver>(Orvel::kMessageCategoryGame);
+    Dadez::BlankApp app;
+    const char* plain[] = {"dadez", "--headless", "--frames", "1"};
+    const int status = Dadez::runHostMain(4, plain, app, Dadez::HostLogMinimum::KeepForTheProcess);
+    const int32_t kept = Orvel::Logger::mMinimalSeverityToLog;
+    testing::internal::CaptureStderr();
+    receiver.reset();
+    const std::string log = testing::internal::GetCapturedStderr();
+    Orvel::Logger::mMinimalSeverityToLog = before;
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(kept, Orvel::Logger::LS_WARN);
+    EXPECT_EQ(log, "");
 }
