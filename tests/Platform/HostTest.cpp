@@ -124,26 +124,19 @@ public:
     long residentAtSecondMark = 0;
 };
 
-// Makes a texture in the first context and watches the host lose that context and make a new one.
-class ContextWatchingApp : public Dadez::HostApp
+// Makes a texture in the first context and watches the host lose that context and make a new one;
+// draws the recording app's band in whichever context is current.
+class ContextWatchingApp : public RecordingApp
 {
 public:
-    void start(const Dadez::HostEnvironment&) override
+    ContextWatchingApp() { drawBand = true; }
+    void start(const Dadez::HostEnvironment& environment) override
     {
+        RecordingApp::start(environment);
         glGenTextures(1, &texture);
         glBindTexture(GL_TEXTURE_2D, texture);
         const GLubyte white[4] = {255, 255, 255, 255};
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
-    }
-    void update(float) override { ++updates; }
-    void draw() override
-    {
-        // A red band over the top quarter, drawn in whichever context is current.
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(0, 36, 32, 12);
-        glClearColor(1, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glDisable(GL_SCISSOR_TEST);
     }
     void graphicsContextLost() override
     {
@@ -159,7 +152,6 @@ public:
     }
 
     GLuint texture = 0;
-    int updates = 0;
     int updatesBeforeLoss = -1;
     int losses = 0;
     int rebuilds = 0;
