@@ -97,12 +97,17 @@ void Host::_closeContext()
     mWindow = nullptr;
 }
 
-int Host::run(HostApp& app)
+bool Host::_openContexts()
 {
-    QuitSignals signals;
-    mFramesRun = 0;
     if (!_openContext())
-        return 1;
+        return false;
+    if (mWindow)
+    {
+        int width = 0;
+        int height = 0;
+        mWindow->windowSize(&width, &height);
+        mTouches.setViewSize(width, height);
+    }
     mLoadingContext = mContext->createSharedContext();
     if (!mLoadingContext)
         hostLog(HostLogLevel::Warn, "no loading context; screens will load on the main thread only");
@@ -110,9 +115,13 @@ int Host::run(HostApp& app)
     {
         hostLog(HostLogLevel::Error, "the main GL context cannot be made current");
         _closeContext();
-        return 1;
+        return false;
     }
+    return true;
+}
 
+HostEnvironment Host::_environment() const
+{
     HostEnvironment environment;
     environment.pixelWidth = mContext->width();
     environment.pixelHeight = mContext->height();
@@ -121,29 +130,52 @@ int Host::run(HostApp& app)
     environment.contentScale = static_cast<float>(mOptions.scale);
     environment.headless = mHeadless;
     environment.loadingContext = mLoadingContext.get();
-    if (mWindow)
-    {
-        int width = 0;
-        int height = 0;
-        mWindow->windowSize(&width, &height);
-        mTouches.setViewSize(width, height);
-    }
+    return environment;
+}
 
+int Host::run(HostApp& app)
+{
+    QuitSignals signals;
+    mFramesRun = 0;
+    mContextRebuilds = 0;
+    if (!_openContexts())
+        return 1;
+
+    const HostEnvironment environment = _environment();
     hostLog(HostLogLevel::Info, "%s on %s, %dx%d pixels, %s", _glText(GL_VERSION), _glText(GL_RENDERER),
             environment.pixelWidth, environment.pixelHeight, mHeadless ? "headless" : "in a window");
     glViewport(0, 0, environment.pixelWidth, environment.pixelHeight);
     glClearColor(kClearColour.r / 255.0f, kClearColour.g / 255.0f, kClearColour.b / 255.0f, kClearColour.a / 255.0f);
     app.start(environment);
     _runFrames(app, signals);
+    // After a failed rebuild no context is current; the app still lets go of what it holds.
     app.stop();
     if (signals.quitRequested())
         hostLog(HostLogLevel::Info, "signal %d: quitting", signals.signalNumber());
 
-    int status = 0;
+    int status = mContext ? 0 : 1;
     if (!mOptions.screenshotPath.empty() && !mLastFrame.writePng(mOptions.screenshotPath))
         status = 1;
     _closeContext();
     return status;
+}
+
+bool Host::_rebuildContext(HostApp& app)
+{
+    mContextRebuildRequested = false;
+    app.graphicsContextLost();
+    // Everything made in the old share group goes with it: the loading context first, then the
+    // main one, so that no context of the group is left to keep the old objects alive.
+    _closeContext();
+    if (!_openContexts())
+        return false;
+    ++mContextRebuilds;
+    const HostEnvironment environment = _environment();
+    hostLog(HostLogLevel::Info, "graphics context lost and made again (%dx%d pixels)", environment.pixelWidth,
+            environment.pixelHeight);
+    glViewport(0, 0, environment.pixelWidth, environment.pixelHeight);
+    app.graphicsContextRecreated(environment);
+    return true;
 }
 
 void Host::_runFrames(HostApp& app, const QuitSignals& signals)
@@ -157,6 +189,10 @@ void Host::_runFrames(HostApp& app, const QuitSignals& signals)
     const double started = FrameClock::monotonicSeconds();
     while (!signals.quitRequested())
     {
+        if (mOptions.loseContextAtFrame > 0 && mFramesRun + 1 == mOptions.loseContextAtFrame)
+            mContextRebuildRequested = true;
+        if (mContextRebuildRequested && !_rebuildContext(app))
+            break;
         if (mWindow && !_pumpWindowEvents(app))
             break;
         app.update(static_cast<float>(mClock.tick()));
@@ -193,7 +229,7 @@ bool Host::_pumpWindowEvents(HostApp& app)
     return true;
 }
 
-int runHostMain(int argc, const char* const* argv, HostApp& app)
+int runHostMain(int argc, const char* const* argv, HostApp& app, HostLogMinimum onReturn)
 {
     const std::string program = argc > 0 && argv[0] ? argv[0] : "dadez";
     HostOptionsParse parse = parseHostOptions(argc, argv);
@@ -207,13 +243,14 @@ int runHostMain(int argc, const char* const* argv, HostApp& app)
         std::fputs(hostUsage(program).c_str(), stdout);
         return 0;
     }
-    // Like the phone's shell, keep the engine quiet but for fatal messages unless asked otherwise.
-    // The previous minimum comes back on return, for callers that run the host in-process (tests).
+    // Like the phone's shell, keep the engine quiet but for warnings and errors unless asked
+    // otherwise. The previous minimum comes back on return when the caller asks for it.
     const int32_t previousMinimum = Orvel::Logger::mMinimalSeverityToLog;
     Orvel::Logger::mMinimalSeverityToLog = parse.options.verbose ? Orvel::Logger::LS_VERBOSE : Orvel::Logger::LS_WARN;
     Host host(parse.options);
     const int status = host.run(app);
-    Orvel::Logger::mMinimalSeverityToLog = previousMinimum;
+    if (onReturn == HostLogMinimum::RestoreOnReturn)
+        Orvel::Logger::mMinimalSeverityToLog = previousMinimum;
     return status;
 }
 

@@ -36,6 +36,12 @@ public:
     // Keep a copy of the last frame drawn even without --screenshot (for tests).
     void setCaptureLastFrame(bool capture) { mCaptureLastFrame = capture; }
 
+    // Graphics context loss: before the next frame (or before frame HostOptions::loseContextAtFrame)
+    // the host destroys its contexts, makes new ones and tells the app (HostApp::graphicsContextLost
+    // and graphicsContextRecreated), as a phone does when the app leaves the screen and comes back.
+    void requestContextRebuild() { mContextRebuildRequested = true; }
+    int contextRebuilds() const { return mContextRebuilds; }
+
     int framesRun() const { return mFramesRun; }
     bool ranHeadless() const { return mHeadless; }
     const FrameImage& lastFrame() const { return mLastFrame; }
@@ -44,6 +50,11 @@ public:
 private:
     bool _openContext();
     void _closeContext();
+    // The main context made current, with its loading context made beside it; false on failure.
+    bool _openContexts();
+    HostEnvironment _environment() const;
+    // Loses the contexts and makes new ones (requestContextRebuild); false when none could be made.
+    bool _rebuildContext(HostApp& app);
     // Delivers the window's events to the app; false when the window asked to close.
     bool _pumpWindowEvents(HostApp& app);
     void _runFrames(HostApp& app, const QuitSignals& signals);
@@ -55,14 +66,26 @@ private:
     bool mHeadless = true;
     bool mCaptureLastFrame = false;
     int mFramesRun = 0;
+    bool mContextRebuildRequested = false;
+    int mContextRebuilds = 0;
     FrameClock mClock;
     TouchMapper mTouches;
     FrameImage mLastFrame;
 };
 
+// What the engine logger's minimum severity is after runHostMain returns: the one before it (for
+// callers that run the host in-process, such as tests), or the one the options chose, kept for the
+// rest of the process (the program itself: objects of static lifetime still log while it ends).
+enum class HostLogMinimum
+{
+    RestoreOnReturn,
+    KeepForTheProcess,
+};
+
 // The program: reads the options, prints help or errors, and runs the app (a blank one until the
 // game root plugs in). Returns the process exit status (2 for bad options).
 int runHostMain(int argc, const char* const* argv);
-int runHostMain(int argc, const char* const* argv, HostApp& app);
+int runHostMain(int argc, const char* const* argv, HostApp& app,
+                HostLogMinimum onReturn = HostLogMinimum::RestoreOnReturn);
 
 } // namespace Dadez

@@ -37,6 +37,15 @@ public:
     virtual void backKey() { }
     // Once, with the main context still current, after the last frame.
     virtual void stop() { }
+
+    // Graphics context loss and rebuild (the host destroys its contexts and makes new ones, as a
+    // phone does when the app goes to the background and comes back), between two frames:
+    // graphicsContextLost comes first, while the old contexts still exist but must not be relied on
+    // (nothing may be drawn or freed through them); graphicsContextRecreated follows with the new
+    // main context current and the new loading context in the environment. Every GL name made
+    // before is meaningless in the new contexts.
+    virtual void graphicsContextLost() { }
+    virtual void graphicsContextRecreated(const HostEnvironment& environment) { (void)environment; }
 };
 
 // Draws nothing over the host's clear colour.

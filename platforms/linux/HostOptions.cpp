@@ -60,7 +60,8 @@ HostOptionsParse parseHostOptions(const std::vector<std::string>& arguments)
             value = name.substr(equals + 1);
             name.resize(equals);
         }
-        const bool takesValue = name == "--frames" || name == "--screenshot" || name == "--size" || name == "--scale";
+        const bool takesValue = name == "--frames" || name == "--screenshot" || name == "--size" || name == "--scale"
+            || name == "--lose-context";
         if (takesValue && !value)
         {
             if (i + 1 >= arguments.size())
@@ -92,6 +93,13 @@ HostOptionsParse parseHostOptions(const std::vector<std::string>& arguments)
             if (!frames)
                 return _failure("--frames needs a whole number of at least 1, not '" + *value + "'");
             options.frames = *frames;
+        }
+        else if (name == "--lose-context")
+        {
+            auto frame = _parsePositive(*value, 1'000'000'000);
+            if (!frame)
+                return _failure("--lose-context needs a frame number of at least 1, not '" + *value + "'");
+            options.loseContextAtFrame = *frame;
         }
         else if (name == "--screenshot")
         {
@@ -141,6 +149,7 @@ std::string hostUsage(const std::string& programName)
           "  --pace             headless too, keep to 60 frames a second as in a window\n"
           "  --frames N         quit after N frames\n"
           "  --screenshot FILE  write the last frame to FILE as PNG\n"
+          "  --lose-context N   lose the graphics context before frame N and make it again\n"
           "  --size WxH         view size in points (default 320x480)\n"
           "  --scale N          pixels per point, 1 to 4 (default 1)\n"
           "  --verbose          log everything the engine logs (default: warnings and errors)\n"

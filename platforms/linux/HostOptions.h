@@ -18,6 +18,8 @@ struct HostOptions
     bool verbose = false;
     // Quit after this many frames; 0 runs until the window closes or a signal arrives.
     int frames = 0;
+    // Lose the graphics context and make it again just before this frame (1 is the first); 0 never.
+    int loseContextAtFrame = 0;
     // Where to write the last frame as PNG; empty for none.
     std::string screenshotPath;
     // Size of the view in points (the game is designed for 320 x 480) and pixels per point.

@@ -82,14 +82,34 @@ void OrvelGameApp::backKey()
     ScreenManager::mBackKeyPressed = true;
 }
 
+void OrvelGameApp::_waitForLoadingThread()
+{
+    while (Orvel::OrvelGame::mLoadingThreadIsRunning.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 void OrvelGameApp::stop()
 {
     // A load always runs to its end; the screens may only go once it has.
-    while (Orvel::OrvelGame::mLoadingThreadIsRunning.load())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    _waitForLoadingThread();
     Orvel::OrvelGame::serviceLoadingThread();
     ScreenManager::reset();
     mGame.reset();
+}
+
+void OrvelGameApp::graphicsContextLost()
+{
+    // The loading thread has the loading context current until its load ends; the next frame hands
+    // the loaded screen over as usual.
+    _waitForLoadingThread();
+}
+
+void OrvelGameApp::graphicsContextRecreated(const HostEnvironment& environment)
+{
+    if (!mGame)
+        return;
+    mGame->setLoadingContext(environment.loadingContext);
+    mGame->recreateGraphicsContext();
 }
 
 } // namespace Dadez

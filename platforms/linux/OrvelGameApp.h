@@ -32,12 +32,18 @@ public:
     void backKey() override;
     // Waits for a running load to end, then removes every screen.
     void stop() override;
+    // A running load ends first (the loading thread holds the loading context); then the game
+    // rebuilds what lived in the lost context (DadezGame::recreateGraphicsContext).
+    void graphicsContextLost() override;
+    void graphicsContextRecreated(const HostEnvironment& environment) override;
 
     // True when the last update ran only the loading overlay.
     bool lastFrameWasLoadingOnly() const { return mLoadingOnlyFrame; }
     DadezGame_Linux* game() const { return mGame.get(); }
 
 private:
+    static void _waitForLoadingThread();
+
     GameMaker mMakeGame;
     std::unique_ptr<DadezGame_Linux> mGame;
     bool mLoadingOnlyFrame = false;

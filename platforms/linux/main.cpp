@@ -10,5 +10,7 @@ int main(int argc, char** argv)
     Dadez::StandInAudioSystem::registerWithEngine();
     Dadez::mountContentTree(Dadez::contentFolderBesideExecutable());
     Dadez::OrvelGameApp app([] { return std::make_unique<Dadez::DadezGame_Linux>(); });
-    return Dadez::runHostMain(argc, argv, app);
+    // The chosen log minimum stays until the process has ended: receivers of static lifetime (the
+    // notification service) unregister, and log, after main returns.
+    return Dadez::runHostMain(argc, argv, app, Dadez::HostLogMinimum::KeepForTheProcess);
 }

@@ -44,6 +44,10 @@ public:
     virtual bool isVideoPlaying() = 0;
     virtual void resumeMovieImmediate() = 0;
 
+    // Graphics context rebuild: the shell calls it after the graphics context was lost and a new one
+    // made current; everything that lived in the old one is made again (DadezGameContextRebuild.cpp).
+    void recreateGraphicsContext();
+
 private:
     static DadezGame* mInstance;
 };

@@ -531,6 +531,8 @@ bool World::recreateGraphicsContext()
     rebuildPolygonsForGrid();
     if (mFluidSimulation)
         mFluidSimulation->recreateGraphicsContext();
+    if (mWindSimulation)
+        mWindSimulation->recreateGraphicsContext();
     mRockMaskDirty = true;
     return true;
 }

@@ -19,6 +19,7 @@
 #include "Utilities/SoundManager.h"
 #include "Utilities/ToneWav.h"
 #include "support/GLTestContext.h"
+#include "support/UserDataPaths.h"
 
 using namespace Orvel;
 namespace fs = std::filesystem;
@@ -54,6 +55,7 @@ protected:
         return mStore + relative;
     }
 
+    TestSupport::UserDataPathsGuard mUserPaths; // each description points the content root here
     FilesTest::TempDir mDir;
     std::string mStore;
 };

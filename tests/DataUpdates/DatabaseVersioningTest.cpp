@@ -12,6 +12,7 @@
 #include "IO/FileManager.h"
 #include "IO/FilesTestSupport.h"
 #include "OrvelGame.h"
+#include "support/UserDataPaths.h"
 
 using namespace Orvel;
 namespace fs = std::filesystem;
@@ -128,6 +129,7 @@ protected:
         return found;
     }
 
+    TestSupport::UserDataPathsGuard mUserPaths; // update steps point the content root below mDir
     FilesTest::TempDir mDir;
     VersioningGame mGame;
 };

@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "IO/FilesTestSupport.h"
+#include "support/UserDataPaths.h"
 #include "Utilities/BroadcastManager.h"
 
 namespace FlowTest
 {
 
-// Points XDG_DATA_HOME at a fresh temporary folder for the object's lifetime.
+// Points XDG_DATA_HOME at a fresh temporary folder for the object's lifetime; the game's user data
+// paths (which the desktop root built meanwhile points at that folder) come back with the variable.
 class TempDataHome
 {
 public:
@@ -39,6 +41,7 @@ public:
     std::string dataFolder() const { return mFolder / "dadez"; }
 
 private:
+    TestSupport::UserDataPathsGuard mUserPaths;
     FilesTest::TempDir mFolder;
     std::string mPrevious;
     bool mHadPrevious = false;

@@ -26,6 +26,7 @@
 #include "Graphics/FontManager.h"
 #include "support/GameStartLoads.h"
 #include "Graphics/GraphicsGL.h"
+#include "Host.h"
 #include "IO/DatabaseManager.h"
 #include "Math/ScreenCoord.h"
 #include "OrvelGame.h"
@@ -78,7 +79,7 @@ protected:
         mGL.reset();
     }
 
-    void start()
+    Dadez::HostEnvironment environment() const
     {
         Dadez::HostEnvironment environment;
         environment.viewWidth = kWidth;
@@ -87,8 +88,13 @@ protected:
         environment.pixelHeight = kHeight;
         environment.headless = true;
         environment.loadingContext = mLoading.get();
+        return environment;
+    }
+
+    void start()
+    {
         glViewport(0, 0, kWidth, kHeight);
-        mApp->start(environment);
+        mApp->start(environment());
         mStarted = true;
     }
 
@@ -172,6 +178,19 @@ protected:
         glClearColor(Dadez::Host::kClearColour.r / 255.0f, Dadez::Host::kClearColour.g / 255.0f,
                      Dadez::Host::kClearColour.b / 255.0f, Dadez::Host::kClearColour.a / 255.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+
+    // Graphics context rebuild: the host's sequence between two frames over the test's contexts (the
+    // app is told, the loading and main contexts are destroyed, new ones made, the app told again).
+    void loseGraphicsContext()
+    {
+        mApp->graphicsContextLost();
+        mLoading.reset();
+        ASSERT_TRUE(mGL->loseAndRecreate()) << mGL->error();
+        mLoading = mGL->createSharedContext();
+        ASSERT_NE(mLoading, nullptr);
+        glViewport(0, 0, kWidth, kHeight);
+        mApp->graphicsContextRecreated(environment());
     }
 
     // Whether a run of frames saw one in which only the loading overlay was drawn.

@@ -14,6 +14,7 @@
 #include "Hints/VisualHint.h"
 #include "IO/FilesTestSupport.h"
 #include "Utilities/BroadcastManager.h"
+#include "support/UserDataPaths.h"
 
 using Dadez::FingerStamp;
 using Dadez::HintSteps;
@@ -179,8 +180,8 @@ TEST(HintFile, HintFilesAreSavedUnderTheUserFolderOnly)
 
 TEST(HintFile, SavingWritesTheCurrentVersionIntoTheUserFolderAndAsksForTheCopy)
 {
+    const TestSupport::UserDataPathsGuard userPaths;
     FilesTest::TempDir user;
-    const std::string savedBase = Dadez::GameSettings::UserStoreBasePath;
     const std::vector<std::string> savedFolders = Dadez::GameSettings::currentDropboxFolder;
     Dadez::GameSettings::UserStoreBasePath = user.path();
     Dadez::GameSettings::currentDropboxFolder = {"mine"};
@@ -207,7 +208,6 @@ TEST(HintFile, SavingWritesTheCurrentVersionIntoTheUserFolderAndAsksForTheCopy)
     EXPECT_FALSE(hint.saveEditorData()) << "a folder escaping the content tree is refused";
     EXPECT_EQ(copies.mDestinations.size(), 1u);
 
-    Dadez::GameSettings::UserStoreBasePath = savedBase;
     Dadez::GameSettings::currentDropboxFolder = savedFolders;
 }
 

@@ -76,6 +76,10 @@ TEST(HostOptions, ParsesEveryForm)
                  o.headless = true;
                  o.pace = true;
              })},
+        {{"--lose-context", "300"}, expect([](HostOptions& o) { o.loseContextAtFrame = 300; })},
+        {{"--lose-context=1"}, expect([](HostOptions& o) { o.loseContextAtFrame = 1; })},
+        {{"--lose-context", "0"}, kRejected},
+        {{"--lose-context"}, kRejected},
         {{"--pace=60"}, kRejected},
         {{"--frames"}, kRejected},
         {{"--frames", "0"}, kRejected},
@@ -122,6 +126,7 @@ TEST(HostOptions, ParsesEveryForm)
         EXPECT_EQ(o.showHelp, e.showHelp);
         EXPECT_EQ(o.verbose, e.verbose);
         EXPECT_EQ(o.pace, e.pace);
+        EXPECT_EQ(o.loseContextAtFrame, e.loseContextAtFrame);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "GLContext.h"
 #include "Host.h"
 
+#include <Utilities/BroadcastManager.h>
 #include <Utilities/Logger.h>
 
 #include <GLES/gl.h>
@@ -123,6 +124,42 @@ public:
     long residentAtSecondMark = 0;
 };
 
+// Makes a texture in the first context and watches the host lose that context and make a new one;
+// draws the recording app's band in whichever context is current.
+class ContextWatchingApp : public RecordingApp
+{
+public:
+    ContextWatchingApp() { drawBand = true; }
+    void start(const Dadez::HostEnvironment& environment) override
+    {
+        RecordingApp::start(environment);
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        const GLubyte white[4] = {255, 255, 255, 255};
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    }
+    void graphicsContextLost() override
+    {
+        updatesBeforeLoss = updates;
+        textureAliveWhenLost = glIsTexture(texture) == GL_TRUE;
+        ++losses;
+    }
+    void graphicsContextRecreated(const Dadez::HostEnvironment& environment) override
+    {
+        textureAliveInNewContext = glIsTexture(texture) == GL_TRUE;
+        environmentAfter = environment;
+        ++rebuilds;
+    }
+
+    GLuint texture = 0;
+    int updatesBeforeLoss = -1;
+    int losses = 0;
+    int rebuilds = 0;
+    bool textureAliveWhenLost = false;
+    bool textureAliveInNewContext = true;
+    Dadez::HostEnvironment environmentAfter;
+};
+
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define DADEZ_TEST_UNDER_SANITIZER 1
@@ -203,6 +240,31 @@ TEST(Host, DrivesTheAppAndCapturesWhatItDrew)
     EXPECT_EQ(frame.pixel(63, 95), Host::kClearColour);
 }
 
+// The host's own context loss: before the asked frame the old contexts go (their objects with them)
+// and new ones are made and given to the app, which draws on in them.
+TEST(Host, LosesItsContextBeforeTheAskedFrameAndDrawsOnInANewOne)
+{
+    HostOptions options = headlessOptions(4);
+    options.loseContextAtFrame = 3;
+    Host host(options);
+    host.setCaptureLastFrame(true);
+    ContextWatchingApp app;
+    ASSERT_EQ(host.run(app), 0);
+    EXPECT_EQ(host.framesRun(), 4);
+    EXPECT_EQ(host.contextRebuilds(), 1);
+    EXPECT_EQ(app.losses, 1);
+    EXPECT_EQ(app.rebuilds, 1);
+    EXPECT_EQ(app.updatesBeforeLoss, 2) << "lost between the second and the third frame";
+    EXPECT_TRUE(app.textureAliveWhenLost) << "told before the old context goes";
+    EXPECT_FALSE(app.textureAliveInNewContext) << "the new context knows nothing of the old one's objects";
+    EXPECT_NE(app.environmentAfter.loadingContext, nullptr) << "a new loading context comes with it";
+    EXPECT_EQ(app.environmentAfter.pixelWidth, 32);
+    const Dadez::FrameImage& frame = host.lastFrame();
+    ASSERT_EQ(frame.height(), 48);
+    EXPECT_EQ(frame.pixel(0, 0), (Rgba8{255, 0, 0, 255})) << "the app draws in the new context";
+    EXPECT_EQ(frame.pixel(31, 47), Host::kClearColour) << "and the host clears it";
+}
+
 TEST(Host, SignalEndsTheLoopCleanly)
 {
     Host host(headlessOptions(0));
@@ -260,4 +322,25 @@ TEST(Host, ProgramRaisesTheLogMinimumOnlyWhileItRuns)
     ASSERT_EQ(Dadez::runHostMain(5, loud, verbose), 0);
     EXPECT_EQ(verbose.seen, Orvel::Logger::LS_VERBOSE);
     EXPECT_EQ(Orvel::Logger::mMinimalSeverityToLog, before);
+}
+
+// The program itself keeps its minimum for the rest of the process: a message receiver that goes
+// after the host has returned (as the notification service does while the process ends) logs
+// nothing below warnings.
+TEST(Host, ProgramKeepsItsLogMinimumForTheRestOfTheProcessWhenAsked)
+{
+    const int32_t before = Orvel::Logger::mMinimalSeverityToLog;
+    Orvel::Logger::mMinimalSeverityToLog = Orvel::Logger::LS_VERBOSE;
+    auto receiver = std::make_unique<Orvel::MessageReceiver>(Orvel::kMessageCategoryGame);
+    Dadez::BlankApp app;
+    const char* plain[] = {"dadez", "--headless", "--frames", "1"};
+    const int status = Dadez::runHostMain(4, plain, app, Dadez::HostLogMinimum::KeepForTheProcess);
+    const int32_t kept = Orvel::Logger::mMinimalSeverityToLog;
+    testing::internal::CaptureStderr();
+    receiver.reset();
+    const std::string log = testing::internal::GetCapturedStderr();
+    Orvel::Logger::mMinimalSeverityToLog = before;
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(kept, Orvel::Logger::LS_WARN);
+    EXPECT_EQ(log, "");
 }

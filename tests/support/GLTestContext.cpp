@@ -14,6 +14,18 @@ GLTestContext::GLTestContext(int width, int height)
         mError = "the test context cannot be made current";
         mContext.reset();
     }
+    if (mContext)
+        remakeErrorTexture();
+}
+
+void GLTestContext::remakeErrorTexture()
+{
+    // The texture manager's error texture was made again while the previous test context went away,
+    // in that context: made once more here, textures that fail to load show it rather than whatever
+    // this context gives the old name to.
+    const Orvel::SharedPtr<Orvel::Texture>& error = Orvel::TextureManager::getManager()->mErrorTexture;
+    error->invalidate();
+    error->reload(Orvel::SharedPtr<Orvel::Callback>(), Orvel::PlatformPolicy(0));
 }
 
 GLTestContext::~GLTestContext()
@@ -36,6 +48,22 @@ int GLTestContext::width() const
 int GLTestContext::height() const
 {
     return mContext ? mContext->height() : 0;
+}
+
+bool GLTestContext::loseAndRecreate()
+{
+    const int width = this->width();
+    const int height = this->height();
+    if (mContext)
+        mContext->releaseCurrent();
+    mContext.reset();
+    mContext = Dadez::EGLHeadlessContext::create(width, height, &mError);
+    if (mContext && !mContext->makeCurrent())
+    {
+        mError = "the new test context cannot be made current";
+        mContext.reset();
+    }
+    return mContext != nullptr;
 }
 
 bool GLTestContext::makeCurrent()

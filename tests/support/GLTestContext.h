@@ -39,12 +39,20 @@ public:
     // Makes this context current again on the calling thread (after another context was used).
     bool makeCurrent();
 
+    // Takes the context away as the system does when the app leaves the screen: the context is
+    // destroyed (the texture manager is not emptied, its names go stale) and a new one of the same
+    // size is made current. Contexts of the old share group must be gone first. False (error() says
+    // why) when no new context could be made.
+    bool loseAndRecreate();
+
     // A context in the same share group with its own 1 x 1 surface, not current anywhere yet.
     std::unique_ptr<Dadez::GLContext> createSharedContext();
 
     Dadez::GLContext* context() { return mContext.get(); }
 
 private:
+    static void remakeErrorTexture();
+
     std::unique_ptr<Dadez::GLContext> mContext;
     std::string mError;
 };

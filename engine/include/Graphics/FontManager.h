@@ -20,6 +20,12 @@ public:
     BitmapFont* getFont(const std::string& name) const;
     void removeAllFonts();
 
+    // Graphics context loss: every font's pages and picture-glyph textures are taken again from the
+    // texture manager by file name, so that no font keeps a texture of the lost context (one the
+    // manager no longer caches, or a page that failed to load). Call after
+    // TextureManager::reloadAfterContextLoss.
+    void retakePageTextures();
+
     void _fontLoaded(void* params);
 
     std::string mTextureFolder; // content-path prefix of page file names, e.g. "/Dadez/Fonts/"

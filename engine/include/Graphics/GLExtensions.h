@@ -1,5 +1,7 @@
 // Entry points of the GL ES 1.1 extensions the engine uses (framebuffer objects, vertex-array
-// objects), resolved once through eglGetProcAddress. A pointer stays null when the driver lacks it.
+// objects), resolved once through eglGetProcAddress. A pointer stays null when the driver lacks it;
+// vertex-array objects are also tried once, with the first context current, and dropped when the
+// driver's OpenGL ES 1.1 cannot make one.
 #pragma once
 
 #include <GLES/gl.h>
@@ -27,7 +29,8 @@ struct GLExtensionFunctions
     bool hasVertexArrays() const { return genVertexArrays && bindVertexArray && deleteVertexArrays; }
 };
 
-// The resolved entry points (resolved on first call; an EGL display need not be current).
+// The resolved entry points (resolved on first call; an EGL display need not be current, but until
+// a context is current vertex-array objects are not tried).
 const GLExtensionFunctions& glExt();
 
 } // namespace Orvel

@@ -1,5 +1,6 @@
 #include "Graphics/FontManager.h"
 
+#include "Graphics/Textures/Texture2D.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "Utilities/Logger.h"
 
@@ -32,6 +33,28 @@ BitmapFont* FontManager::getFont(const std::string& name) const
 void FontManager::removeAllFonts()
 {
     mFonts.clear();
+}
+
+void FontManager::retakePageTextures()
+{
+    TextureManager* textures = TextureManager::getManager();
+    for (auto& [name, font] : mFonts)
+    {
+        for (size_t page = 0; page < font->mPageTextures.size(); ++page)
+        {
+            SharedPtr<Texture>& texture = font->mPageTextures[page];
+            // The font file's own pages come first, in file order; picture glyphs' images follow.
+            const bool filePage = page < font->mPageFileNames.size();
+            const std::string path
+                = filePage ? mTextureFolder + font->mPageFileNames[page] : (texture ? texture->getFileName() : "");
+            if (path.empty() || path == Texture2D::ERROR_TEXTURE_FILE_NAME)
+                continue;
+            PlatformPolicy policy = PlatformPolicy(0);
+            if (!filePage && texture->textureType_ == TT_TEXTURE_2D)
+                policy = static_cast<const Texture2D*>(texture.get())->policy_;
+            texture = textures->getTexture(path, SharedPtr<Callback>(), policy, false);
+        }
+    }
 }
 
 void FontManager::_fontLoaded(void* p)

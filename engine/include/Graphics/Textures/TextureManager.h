@@ -27,6 +27,8 @@ struct TextureAtlasCallbackParameters
     SharedPtr<Texture> texture;
 };
 
+class Subtexture;
+
 class TextureManager
 {
 public:
@@ -53,6 +55,14 @@ public:
     // Forgets every cached texture, atlas and option and rebuilds the error texture; for a GL
     // context that replaces the one the textures were made in.
     void resetForNewContext();
+
+    // Graphics context loss (TextureManagerContextLoss.cpp): every cached texture forgets its name
+    // in the lost context (nothing is deleted: the new context may give the same numbers to new
+    // objects) and is made again in place, so every holder of it draws again: file textures are read
+    // again, programmatic ones uploaded from their kept pixels, subtextures take their page's new
+    // name, textures that failed to load take the new error texture's. Render targets are left to
+    // their owners. Needs the new context current.
+    void reloadAfterContextLoss();
 
     // The file name a request is cached under: an unsupported extension is replaced by the
     // texture's configured uncompressedExt.
@@ -81,6 +91,8 @@ private:
     void _loadImageListDetails(xmlNodePtr page, const std::string& atlasName);
     void _answerAtlasCallbacks(const std::string& atlasName, int32_t result, const SharedPtr<Texture>& texture);
     void _relinkSubtextures(const std::string& parentFileName, const SharedPtr<Texture>& except);
+    // Graphics context loss: a subtexture takes its page's new name.
+    void _relinkLostSubtexture(Subtexture& subtexture);
 
     static TextureManager* inst_;
 };
