@@ -20,7 +20,6 @@
 #include "Data/DadezConstants.h"
 #include "Data/GameSettings.h"
 #include "DadezGame_Linux.h"
-#include "Host.h"
 #include "FlowTestSupport.h"
 #include "Graphics/Camera.h"
 #include "Graphics/FontManager.h"
