@@ -21,9 +21,6 @@
 namespace
 {
 
-constexpr int kPlayButton = 302; // the play button of the first story page; a new player goes
-                                 // straight into the first level
-
 template <typename Screen>
 Screen* screen(unsigned int id)
 {
@@ -84,33 +81,6 @@ int nearWhitePixels(const TestSupport::FrameCapture& frame, const Region& region
 class GraphicsContextRebuild : public FlowTest::LinuxRootSession
 {
 protected:
-    // Runs the start-up, the main menu's play button and the first level's loading.
-    Dadez::Screen_Game* playTheFirstLevel()
-    {
-        start();
-        auto menuReady = []
-        {
-            const auto* menu = screen<Dadez::Screen_MainMenu_v2>(Dadez::SCREEN_MAIN_MENU_V2);
-            return menu != nullptr && menu->widgetsLoaded()
-                && menu->state() == Dadez::Screen_MainMenu_v2::MENU_STATE_PAGES
-                && !Orvel::ScreenManager::isTransitioning();
-        };
-        if (!runUntil(menuReady))
-            return nullptr;
-        auto* menu = screen<Dadez::Screen_MainMenu_v2>(Dadez::SCREEN_MAIN_MENU_V2);
-        const Orvel::Widget* play = menu->widgets()->getWidget(kPlayButton);
-        if (play == nullptr)
-            return nullptr;
-        tap(*play, menu->camera());
-        auto loaded = []
-        {
-            const auto* game = screen<Dadez::Screen_Game>(Dadez::SCREEN_GAME_STORY);
-            return game != nullptr && game->finishedLoading() && game->getWorld() != nullptr
-                && !Orvel::ScreenManager::isTransitioning();
-        };
-        return runUntil(loaded) ? screen<Dadez::Screen_Game>(Dadez::SCREEN_GAME_STORY) : nullptr;
-    }
-
     // One more frame, and the GL error after it.
     TestSupport::FrameCapture drawnFrame(GLenum* error)
     {
@@ -155,7 +125,7 @@ protected:
 
 TEST_F(GraphicsContextRebuild, TheLevelItsWaterAndItsTitleDrawAsBeforeInTheNewContext)
 {
-    Dadez::Screen_Game* game = playTheFirstLevel();
+    Dadez::Screen_Game* game = startFirstLevelAsNewPlayer();
     ASSERT_NE(game, nullptr) << "the main menu's play button opens the first level";
     EXPECT_EQ(game->getLevelPath(), "/Dadez/Levels/first_steps.png");
     const Orvel::Widget* title = game->mWidgetMgr->getWidget(Dadez::Screen_Game::W_Title);

@@ -3,76 +3,31 @@
 // the level's solution strokes dug through the dirt with the spout's water in its chamber. The
 // background picture is drawn at the level's scale and the water through its offscreen target with
 // its particle texture. The frames are saved to <build>/test-frames/level_*.png.
-#include <fstream>
-#include <sstream>
-
-#include "Flow/ScreenTypes.h"
 #include "LinuxRootSession.h"
-#include "Screens/LevelSolution.h"
 #include "Screens/Screen_Game.h"
-#include "Screens/Screen_Game_Sandbox.h"
-#include "Screens/Screen_MainMenu_v2.h"
 #include "World/World.h"
-#include "Widgets/WidgetManager.h"
 #include "Utilities/PlatformManager.h"
 #include "support/FrameCapture.h"
 
 namespace
 {
 
-constexpr int kPlayButton = 302;
-
-std::string readText(const std::string& path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-Dadez::Screen_Game* storyLevel()
-{
-    auto* game = dynamic_cast<Dadez::Screen_Game*>(Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_GAME_STORY));
-    if (game == nullptr || dynamic_cast<const Dadez::Screen_Game_Sandbox*>(game) != nullptr || !game->finishedLoading())
-        return nullptr;
-    return game;
-}
-
 class LevelLooks : public FlowTest::LinuxRootSession
 {
 protected:
+    // The first level, once its intro has ended and it takes touches.
     Dadez::Screen_Game* playFirstLevel()
     {
-        start();
-        auto menuReady = []
-        {
-            const auto* menu = dynamic_cast<Dadez::Screen_MainMenu_v2*>(
-                Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_MAIN_MENU_V2));
-            return menu != nullptr && menu->widgetsLoaded()
-                && menu->state() == Dadez::Screen_MainMenu_v2::MENU_STATE_PAGES
-                && !Orvel::ScreenManager::isTransitioning();
-        };
-        if (!runUntil(menuReady))
+        Dadez::Screen_Game* game = startFirstLevelAsNewPlayer();
+        if (game == nullptr)
             return nullptr;
-        auto* menu = dynamic_cast<Dadez::Screen_MainMenu_v2*>(
-            Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_MAIN_MENU_V2));
-        const Orvel::Widget* play = menu->widgets()->getWidget(kPlayButton);
-        if (play == nullptr)
-            return nullptr;
-        // A player without stars goes from the play button straight into the first level.
-        tap(*play, menu->camera());
-        auto playable = []
+        auto playable = [game]
         {
-            Dadez::Screen_Game* game = storyLevel();
-            if (game == nullptr || game->getWorld() == nullptr)
-                return false;
             const Orvel::Widget* pause = game->mWidgetMgr->getWidget(Dadez::Screen_Game::W_Pause);
             return pause != nullptr && pause->isEnabled() && game->getWorld()->mTouchesAllowed
                 && !Orvel::ScreenManager::isTransitioning();
         };
-        if (!runUntil(playable))
-            return nullptr;
-        return storyLevel();
+        return runUntil(playable) ? game : nullptr;
     }
 };
 
@@ -106,12 +61,7 @@ TEST_F(LevelLooks, TheFirstLevelShowsItsBackgroundPictureAndItsWater)
     redraw();
     TestSupport::FrameCapture::read().saveForInspection("level_first_frame");
 
-    Dadez::LevelSolution solution;
-    std::string error;
-    ASSERT_TRUE(solution.parse(readText(mContent + "/Dadez/Levels/first_steps.solution"), error)) << error;
-    Dadez::LevelSolutionPlayer player(solution);
-    while (player.beforeFrame(*game) && !game->isGameOver())
-        frame();
+    ASSERT_TRUE(drawSolution(*game, "first_steps"));
     const TestSupport::FrameCapture dug = TestSupport::FrameCapture::read();
     dug.saveForInspection("level_dug");
 

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -21,6 +23,7 @@
 #include "Data/GameSettings.h"
 #include "DadezGame_Linux.h"
 #include "FlowTestSupport.h"
+#include "Flow/ScreenTypes.h"
 #include "Graphics/Camera.h"
 #include "Graphics/FontManager.h"
 #include "support/GameStartLoads.h"
@@ -30,10 +33,14 @@
 #include "Math/ScreenCoord.h"
 #include "OrvelGame.h"
 #include "OrvelGameApp.h"
+#include "Screens/LevelSolution.h"
+#include "Screens/Screen_Game.h"
+#include "Screens/Screen_MainMenu_v2.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Utilities/AchievementManager.h"
 #include "Utilities/SoundManager.h"
 #include "Widgets/Widget.h"
+#include "Widgets/WidgetManager.h"
 #include "support/DefaultDevice.h"
 #include "support/GLTestContext.h"
 
@@ -45,6 +52,7 @@ class LinuxRootSession : public ::testing::Test
 protected:
     static constexpr int kWidth = 320;
     static constexpr int kHeight = 480;
+    static constexpr int kMenuPlayButton = 302; // the first story page's play button
 
     void SetUp() override
     {
@@ -190,6 +198,61 @@ protected:
         ASSERT_NE(mLoading, nullptr);
         glViewport(0, 0, kWidth, kHeight);
         mApp->graphicsContextRecreated(environment());
+    }
+
+    // From the start into the first level as a new player does: the main menu's play button leads
+    // straight into it. The story play screen once its level has loaded; nullptr if it never does.
+    Dadez::Screen_Game* startFirstLevelAsNewPlayer()
+    {
+        start();
+        auto menu = []
+        {
+            return dynamic_cast<Dadez::Screen_MainMenu_v2*>(
+                Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_MAIN_MENU_V2));
+        };
+        auto menuReady = [&menu]
+        {
+            const Dadez::Screen_MainMenu_v2* shown = menu();
+            return shown != nullptr && shown->widgetsLoaded()
+                && shown->state() == Dadez::Screen_MainMenu_v2::MENU_STATE_PAGES
+                && !Orvel::ScreenManager::isTransitioning();
+        };
+        if (!runUntil(menuReady))
+            return nullptr;
+        const Orvel::Widget* play = menu()->widgets()->getWidget(kMenuPlayButton);
+        if (play == nullptr)
+            return nullptr;
+        tap(*play, menu()->camera());
+        auto game = [] {
+            return dynamic_cast<Dadez::Screen_Game*>(Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_GAME_STORY));
+        };
+        auto loaded = [&game]
+        {
+            const Dadez::Screen_Game* shown = game();
+            return shown != nullptr && shown->finishedLoading() && shown->getWorld() != nullptr
+                && !Orvel::ScreenManager::isTransitioning();
+        };
+        return runUntil(loaded) ? game() : nullptr;
+    }
+
+    // Draws the level's solution strokes (the .solution file beside the level) frame by frame until
+    // they end or the level is over; false when the file does not read.
+    bool drawSolution(Dadez::Screen_Game& game, const std::string& level)
+    {
+        std::ifstream file(mContent + "/Dadez/Levels/" + level + ".solution");
+        std::stringstream text;
+        text << file.rdbuf();
+        Dadez::LevelSolution solution;
+        std::string error;
+        if (!solution.parse(text.str(), error))
+        {
+            ADD_FAILURE() << level << ".solution: " << error;
+            return false;
+        }
+        Dadez::LevelSolutionPlayer player(solution);
+        while (player.beforeFrame(game) && !game.isGameOver())
+            frame();
+        return true;
     }
 
     // Whether a run of frames saw one in which only the loading overlay was drawn.

@@ -28,7 +28,6 @@
 namespace
 {
 
-constexpr int kPlayButton = 302;   // the play button of the first story page
 constexpr int kFirstPackRowId = 1; // LP_TUTORIAL's row in LevelPackInfo
 constexpr int kLevelsButton = 201; // the results screen's way back to the level list
 constexpr int kTotalScoreLabel = 153;
@@ -37,14 +36,6 @@ template <typename Screen>
 Screen* screen(unsigned int id)
 {
     return dynamic_cast<Screen*>(Orvel::ScreenManager::getScreenWithName(id));
-}
-
-std::string readText(const std::string& path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
 }
 
 // The story play screen once it has loaded the level of this file (not the pack's background).
@@ -124,7 +115,7 @@ TEST_F(MenuToLevel, FromTheMainMenuThroughTheFirstLevelWonBackToTheLevelListAndO
     // player without stars goes straight into a level).
     ASSERT_TRUE(Orvel::DatabaseManager::queryDatabase(DadezConstants::PLAYER_DATABASE_KEY,
                                                       "UPDATE LevelInfo SET Stars = 1 WHERE Name = 'first_steps'"));
-    const Orvel::Widget* play = menu->widgets()->getWidget(kPlayButton);
+    const Orvel::Widget* play = menu->widgets()->getWidget(kMenuPlayButton);
     ASSERT_NE(play, nullptr);
     ASSERT_TRUE(play->isVisible());
     tap(*play, menu->camera());
@@ -180,12 +171,7 @@ TEST_F(MenuToLevel, FromTheMainMenuThroughTheFirstLevelWonBackToTheLevelListAndO
     ASSERT_TRUE(runUntil(playable)) << "the level's intro ends";
 
     // The player draws the level's solution.
-    Dadez::LevelSolution solution;
-    std::string error;
-    ASSERT_TRUE(solution.parse(readText(mContent + "/Dadez/Levels/first_steps.solution"), error)) << error;
-    Dadez::LevelSolutionPlayer player(solution);
-    while (player.beforeFrame(*game) && !game->isGameOver())
-        frame();
+    ASSERT_TRUE(drawSolution(*game, "first_steps"));
     EXPECT_GT(game->getPlayTime(), 0.4f) << "the level runs";
 
     // The results screen shows the win: the portal grows, the score is revealed, the buttons wake.
