@@ -41,15 +41,17 @@ using Dadez::Screen_MainMenu_v2;
 const std::string kContent = std::string(DADEZ_BUILD_DIR) + "/Content";
 constexpr float kWidth = 320.0f;
 constexpr float kHeight = 480.0f;
+constexpr int kContextWidth = 568;
+constexpr int kContextHeight = 480;
 
 class MainMenuScreenTest : public PlayerDatabaseFixture
 {
 protected:
     // One context for the suite: the characters' sprites keep the textures they were built with.
-    static void SetUpTestSuite() { startContext(static_cast<int>(kWidth), static_cast<int>(kHeight)); }
-    static void startContext(int width, int height)
+    // Room for the landscape views too: each draw sets its viewport and reads back that much.
+    static void SetUpTestSuite()
     {
-        sGL = std::make_unique<TestSupport::GLTestContext>(width, height);
+        sGL = std::make_unique<TestSupport::GLTestContext>(kContextWidth, kContextHeight);
         Orvel::SkeletonActorManager::getInstancePtr()->clearChannel("mainmenu");
         Orvel::GraphicsGL::resetState();
         Orvel::TextureManager::getManager()->resetForNewContext();
@@ -303,7 +305,8 @@ TEST_F(MainMenuScreenTest, TheMenuDrawsSkyPagesCharacterAndLogo)
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     screen->draw(1);
-    const TestSupport::FrameCapture frame = TestSupport::FrameCapture::read();
+    const TestSupport::FrameCapture frame
+        = TestSupport::FrameCapture::read(0, 0, static_cast<int>(kWidth), static_cast<int>(kHeight));
     frame.saveForInspection("main_menu");
     ASSERT_EQ(frame.width(), static_cast<int>(kWidth));
     // The page's sky band at the top, its dirt low down: nothing of the clear colour shows.
@@ -316,7 +319,8 @@ TEST_F(MainMenuScreenTest, TheMenuDrawsSkyPagesCharacterAndLogo)
     widget(1101)->setVisible(false);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     screen->draw(1);
-    const TestSupport::FrameCapture bare = TestSupport::FrameCapture::read();
+    const TestSupport::FrameCapture bare
+        = TestSupport::FrameCapture::read(0, 0, static_cast<int>(kWidth), static_cast<int>(kHeight));
     int changed = 0;
     for (int y = 120; y < 340; ++y)
         for (int x = 100; x < 220; ++x)
@@ -325,15 +329,6 @@ TEST_F(MainMenuScreenTest, TheMenuDrawsSkyPagesCharacterAndLogo)
 }
 
 // ---- Story pages in landscape views: the title keeps clear of the character ----
-
-// The menu in views of several sizes: a context with room for each (every draw sets its viewport).
-class MainMenuViewTest : public MainMenuScreenTest
-{
-protected:
-    static constexpr int kContextWidth = 568;
-    static constexpr int kContextHeight = 480;
-    static void SetUpTestSuite() { startContext(kContextWidth, kContextHeight); }
-};
 
 struct MenuView
 {
@@ -367,7 +362,7 @@ bool insideView(const Orvel::AABB& box, const MenuView& view)
         && box.mMax.y <= static_cast<float>(view.height);
 }
 
-TEST_F(MainMenuViewTest, EachStoryPageTitleKeepsClearOfItsCharacterInEveryView)
+TEST_F(MainMenuScreenTest, EachStoryPageTitleKeepsClearOfItsCharacterInEveryView)
 {
     earnStars();
     const MenuView views[] = {{320, 480}, {480, 320}, {568, 320}};
