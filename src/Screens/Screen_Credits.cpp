@@ -15,6 +15,7 @@
 #include "Widgets/WidgetHelper.h"
 #include "Widgets/WidgetManager.h"
 #include "Widgets/Widget_Label.h"
+#include "Widgets/Widget_PushButton.h"
 
 namespace Dadez
 {
@@ -87,8 +88,19 @@ void Screen_Credits::_finishedLoadingWidgets(void* result)
         mVersionFormat = version->getText();
     Frontend::broadcast(MID_RequestVersion);
     ScreenSettings::setTextToSmallestScale(mWidgetMgr, W_FirstText, W_LastText, -1);
+    _matchLinkButtonsToSupport();
     if (Orvel::TextManager::mCurrentLanguage == Orvel::RUSSIAN)
         Frontend::setWidgetVisible(mWidgetMgr, W_FirstText, false);
+}
+
+void Screen_Credits::_matchLinkButtonsToSupport()
+{
+    const auto* support = Frontend::widgetAs<Orvel::Widget_PushButton>(mWidgetMgr, W_Support);
+    if (support == nullptr)
+        return;
+    for (int id : {static_cast<int>(W_Terms), static_cast<int>(W_Privacy), static_cast<int>(W_Home)})
+        if (auto* link = Frontend::widgetAs<Orvel::Widget_PushButton>(mWidgetMgr, id))
+            link->mTextScale = std::min(link->mTextScale, support->mTextScale);
 }
 
 void Screen_Credits::_makeStars()

@@ -68,6 +68,9 @@ private:
     void _makeStars();
     void _resetStars();
     void _chooseLink(int link);
+    // The outside-page buttons show their text at the support button's (common) scale, or smaller
+    // where their own text would not fit their box at that scale.
+    void _matchLinkButtonsToSupport();
 
     int mChosenLink = kNoLink;
     bool mFirstWave = true;

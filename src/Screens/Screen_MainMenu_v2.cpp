@@ -370,6 +370,7 @@ void Screen_MainMenu_v2::_createUIStorySubscreen(Orvel::Widget_Group* group, int
     if (auto* tapTemplate = dynamic_cast<Orvel::Widget_PushButton*>(mWidgetMgr->getWidget(W_CharacterTapTemplate)))
         _addClone(ScreenSettings::copyAndFormatButton(tapTemplate, page + 152, Orvel::Vector2(), "", ""), group, 6);
     _createButtons(BUTTONS_STORY, index, group);
+    _fitStoryPageToView(page);
 }
 
 void Screen_MainMenu_v2::_createCharacter(Orvel::Widget_Group* group, int page, int index)

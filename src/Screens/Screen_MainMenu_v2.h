@@ -161,6 +161,8 @@ private:
     void _createShortsSubscreen(Orvel::Widget_Group* group);
     void _createCrossPromotionSubscreen(Orvel::Widget_Group* group);
     void _createButtons(int type, int index, Orvel::Widget_Group* group);
+    // Story pages in short (landscape) views: keeps the title clear of the character.
+    void _fitStoryPageToView(int page);
     void _logoTextureExistsCallback(void* result);
     void _setGameLogoForLanguage();
     void _adjustTextureSize(Orvel::Widget* label);

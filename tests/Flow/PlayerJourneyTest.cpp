@@ -19,6 +19,7 @@
 #include "Screens/Screen_WorldSelect_v2.h"
 #include "Widgets/WidgetManager.h"
 #include "Widgets/Widget_Label.h"
+#include "Widgets/Widget_PushButton.h"
 #include "support/FrameCapture.h"
 
 namespace
@@ -33,6 +34,9 @@ constexpr int kSettingsCredits = 122;
 constexpr int kResetRock = 113;
 constexpr int kResetOrderHint = 201;
 constexpr int kCreditsTerms = 300;
+constexpr int kCreditsPrivacy = 301;
+constexpr int kCreditsSupport = 402;
+constexpr int kCreditsHome = 404;
 constexpr int kPauseSound = 110;
 constexpr int kPauseMusic = 111;
 constexpr int kMenuPlay = 302;
@@ -190,6 +194,17 @@ TEST_F(PlayerJourney, TheSettingsPagesShowTheirSwitchesButtonsAndPictures)
     ASSERT_TRUE(reach(Dadez::SCREEN_CREDITS)) << "the credits button opens the credits";
     save("credits");
     expectDrawn(Dadez::SCREEN_CREDITS, kCreditsTerms, "the terms button");
+    // The outside-page buttons write their texts at one size: the support button's (the credits
+    // texts' common size), though terms, privacy and home page would fit larger.
+    auto* support = dynamic_cast<Orvel::Widget_PushButton*>(widget(Dadez::SCREEN_CREDITS, kCreditsSupport));
+    ASSERT_NE(support, nullptr);
+    EXPECT_LT(support->mTextScale, 1.0f);
+    for (int id : {kCreditsTerms, kCreditsPrivacy, kCreditsHome})
+    {
+        auto* link = dynamic_cast<Orvel::Widget_PushButton*>(widget(Dadez::SCREEN_CREDITS, id));
+        ASSERT_NE(link, nullptr) << id;
+        EXPECT_FLOAT_EQ(link->mTextScale, support->mTextScale) << id;
+    }
 }
 
 TEST_F(PlayerJourney, OnTheWayIntoTheFirstLevelThePackChooserAndThePauseMenuShowTheirButtons)

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include <GLES/gl.h>
 
@@ -40,14 +41,17 @@ using Dadez::Screen_MainMenu_v2;
 const std::string kContent = std::string(DADEZ_BUILD_DIR) + "/Content";
 constexpr float kWidth = 320.0f;
 constexpr float kHeight = 480.0f;
+constexpr int kContextWidth = 568;
+constexpr int kContextHeight = 480;
 
 class MainMenuScreenTest : public PlayerDatabaseFixture
 {
 protected:
     // One context for the suite: the characters' sprites keep the textures they were built with.
+    // Room for the landscape views too: each draw sets its viewport and reads back that much.
     static void SetUpTestSuite()
     {
-        sGL = std::make_unique<TestSupport::GLTestContext>(static_cast<int>(kWidth), static_cast<int>(kHeight));
+        sGL = std::make_unique<TestSupport::GLTestContext>(kContextWidth, kContextHeight);
         Orvel::SkeletonActorManager::getInstancePtr()->clearChannel("mainmenu");
         Orvel::GraphicsGL::resetState();
         Orvel::TextureManager::getManager()->resetForNewContext();
@@ -301,7 +305,8 @@ TEST_F(MainMenuScreenTest, TheMenuDrawsSkyPagesCharacterAndLogo)
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     screen->draw(1);
-    const TestSupport::FrameCapture frame = TestSupport::FrameCapture::read();
+    const TestSupport::FrameCapture frame
+        = TestSupport::FrameCapture::read(0, 0, static_cast<int>(kWidth), static_cast<int>(kHeight));
     frame.saveForInspection("main_menu");
     ASSERT_EQ(frame.width(), static_cast<int>(kWidth));
     // The page's sky band at the top, its dirt low down: nothing of the clear colour shows.
@@ -314,12 +319,122 @@ TEST_F(MainMenuScreenTest, TheMenuDrawsSkyPagesCharacterAndLogo)
     widget(1101)->setVisible(false);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     screen->draw(1);
-    const TestSupport::FrameCapture bare = TestSupport::FrameCapture::read();
+    const TestSupport::FrameCapture bare
+        = TestSupport::FrameCapture::read(0, 0, static_cast<int>(kWidth), static_cast<int>(kHeight));
     int changed = 0;
     for (int y = 120; y < 340; ++y)
         for (int x = 100; x < 220; ++x)
             changed += TestSupport::colourNear(frame.pixel(x, y), bare.pixel(x, y), 8) ? 0 : 1;
     EXPECT_GT(changed, 3000) << "the main character over the page";
+}
+
+// ---- Story pages in landscape views: the title keeps clear of the character ----
+
+struct MenuView
+{
+    int width;
+    int height;
+};
+
+// The menu drawn into a view of the given size and read back.
+TestSupport::FrameCapture drawMenu(Screen_MainMenu_v2* screen, const MenuView& view)
+{
+    glViewport(0, 0, view.width, view.height);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    screen->draw(1);
+    return TestSupport::FrameCapture::read(0, 0, view.width, view.height);
+}
+
+// A widget's box in the view: the menu's widgets live in the world its camera looks at.
+Orvel::AABB boxInView(const Orvel::Widget& shown, const Orvel::Camera& camera)
+{
+    Orvel::AABB box = shown.getAABB();
+    const Orvel::Vector2 shift = camera.getPosition() - Orvel::ScreenCoord::sScreenSize * 0.5f;
+    box.mMin = box.mMin - shift;
+    box.mMax = box.mMax - shift;
+    return box;
+}
+
+bool insideView(const Orvel::AABB& box, const MenuView& view)
+{
+    return box.mMin.x >= 0.0f && box.mMin.y >= 0.0f && box.mMax.x <= static_cast<float>(view.width)
+        && box.mMax.y <= static_cast<float>(view.height);
+}
+
+TEST_F(MainMenuScreenTest, EachStoryPageTitleKeepsClearOfItsCharacterInEveryView)
+{
+    earnStars();
+    const MenuView views[] = {{320, 480}, {480, 320}, {568, 320}};
+    struct StoryPage
+    {
+        int index;
+        int title;
+        int character;
+        int play;
+    };
+    const StoryPage pages[] = {{0, 102, 1101, 302}, {1, 103, 1102, 303}};
+    for (const MenuView& view : views)
+    {
+        Orvel::ScreenCoord::sScreenSize
+            = Orvel::Vector2(static_cast<float>(view.width), static_cast<float>(view.height));
+        Screen_MainMenu_v2* screen = open();
+        ASSERT_NE(screen, nullptr);
+        for (const StoryPage& page : pages)
+        {
+            SCOPED_TRACE(::testing::Message() << view.width << "x" << view.height << ", page " << page.index);
+            screen->scroller()->setIndex(page.index, 0.0f);
+            frames(20);
+            Orvel::Widget* title = widget(page.title);
+            Orvel::Widget* character = widget(page.character);
+            Orvel::Widget* play = widget(page.play);
+            ASSERT_TRUE(title != nullptr && character != nullptr && play != nullptr);
+            const Orvel::AABB titleBox = boxInView(*title, *screen->camera());
+            EXPECT_TRUE(insideView(titleBox, view)) << "the title lies outside the view";
+            EXPECT_TRUE(insideView(boxInView(*play, *screen->camera()), view)) << "the play button lies outside";
+
+            const TestSupport::FrameCapture shown = drawMenu(screen, view);
+            shown.saveForInspection("main_menu_" + std::to_string(view.width) + "x" + std::to_string(view.height)
+                                    + "_page" + std::to_string(page.index));
+            // The character's own pixels: the page drawn without the title, with and without it.
+            title->setVisible(false);
+            const TestSupport::FrameCapture withCharacter = drawMenu(screen, view);
+            character->setVisible(false);
+            const TestSupport::FrameCapture withoutCharacter = drawMenu(screen, view);
+            character->setVisible(true);
+            title->setVisible(true);
+            int characterPixels = 0;
+            int underTitle = 0;
+            for (int y = 0; y < view.height; ++y)
+                for (int x = 0; x < view.width; ++x)
+                {
+                    if (TestSupport::colourNear(withCharacter.pixel(x, y), withoutCharacter.pixel(x, y), 8))
+                        continue;
+                    ++characterPixels;
+                    const float px = static_cast<float>(x) + 0.5f;
+                    const float py = static_cast<float>(y) + 0.5f;
+                    if (px >= titleBox.mMin.x && px <= titleBox.mMax.x && py >= titleBox.mMin.y
+                        && py <= titleBox.mMax.y)
+                        ++underTitle;
+                }
+            EXPECT_GT(characterPixels, 3000) << "the character is drawn";
+            EXPECT_EQ(underTitle, 0) << "character pixels under the title";
+        }
+        Orvel::ScreenManager::popAllScreens();
+        Orvel::ScreenManager::commitScreenChanges();
+        Orvel::ScreenManager::update(0.0f);
+    }
+}
+
+TEST_F(MainMenuScreenTest, ThePortraitPageKeepsTheLayoutsPlaces)
+{
+    earnStars();
+    open();
+    frames(5);
+    // Title, character (with its offset) and play button stand where the layout puts them.
+    EXPECT_FLOAT_EQ(widget(102)->getWorldPosition2D().y, 0.13f * kHeight);
+    EXPECT_NEAR(widget(1101)->getWorldPosition2D().y, (0.64f + Screen_MainMenu_v2::DADEZ_OFFSET.y) * kHeight, 0.01f);
+    EXPECT_FLOAT_EQ(widget(302)->getWorldPosition2D().y, 0.86f * kHeight);
 }
 
 } // namespace
