@@ -126,7 +126,9 @@ TEST_F(ResultsScreenLooks, AfterAWinTheShareButtonAndTheStarsShowAndTheBackKeyLe
     ASSERT_NE(share, nullptr);
     if (share->isVisible())
     {
-        const auto [with, without] = withAndWithout(*share);
+        const auto frames = withAndWithout(*share);
+        const TestSupport::FrameCapture& with = frames.first;
+        const TestSupport::FrameCapture& without = frames.second;
         const Patch box = Patch::of(share->getAABB(), with);
         ASSERT_GT(box.area(), 0);
         const int changed
@@ -142,7 +144,9 @@ TEST_F(ResultsScreenLooks, AfterAWinTheShareButtonAndTheStarsShowAndTheBackKeyLe
     ASSERT_NE(backdrop, nullptr);
     ASSERT_GE(screen->getStarsShown(), 3);
     {
-        const auto [with, without] = withAndWithout(*backdrop);
+        const auto frames = withAndWithout(*backdrop);
+        const TestSupport::FrameCapture& with = frames.first;
+        const TestSupport::FrameCapture& without = frames.second;
         const int halfStar = static_cast<int>(Orvel::ScreenCoord::sScreenSize.x * 0.125f);
         for (const int place : kStarPlaces)
         {
