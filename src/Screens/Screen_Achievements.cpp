@@ -119,6 +119,7 @@ void Screen_Achievements::_finishedLoadingWidgets(void* result)
         view->setGroup(shelf);
         view->setDirectionMask(Vector2(0.0f, 1.0f));
         mWidgetMgr->addWidget(view, 0);
+        _coverViewWithBackdrop(*shelf, *view);
         _positionAndSizeShelfShadows(*shelf);
         for (const int id : {13, 3, 8, 9999})
             _addToShelf(*shelf, id);
@@ -233,6 +234,23 @@ void Screen_Achievements::_addToShelf(Orvel::Widget_Group& shelf, int id)
 {
     if (Orvel::Widget* member = mWidgetMgr->getWidget(id))
         shelf.addWidget(member);
+}
+
+void Screen_Achievements::_coverViewWithBackdrop(const Orvel::Widget_Group& shelf,
+                                                 const Orvel::Widget_ScrollableGroup& view)
+{
+    Orvel::Widget* backdrop = mWidgetMgr->getWidget(3);
+    if (backdrop == nullptr)
+        return;
+    // The lowest the shelf's middle comes in the view: scrolled to its end and dragged past it.
+    const float lowestShelfMiddle
+        = view.mHomePosition.y + view.mMinOffset.y - static_cast<float>(view.mOverscrollLimit);
+    const float top = upperEdge(*backdrop);
+    const float bottom = lowerEdge(*backdrop);
+    const float lowestBottomInView = lowestShelfMiddle + bottom - shelf.getLocalPosition2D().y;
+    const float viewBottom = Orvel::ScreenCoord::sScreenSize.y;
+    if (lowestBottomInView < viewBottom)
+        stretchBetween(*backdrop, top, bottom + viewBottom - lowestBottomInView, backdrop->getLocalPosition2D().x);
 }
 
 void Screen_Achievements::_placeColumnBottom(int topId, int bottomId, float boards)

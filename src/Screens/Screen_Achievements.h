@@ -11,6 +11,7 @@
 namespace Orvel
 {
 class Widget_Group;
+class Widget_ScrollableGroup;
 } // namespace Orvel
 
 namespace Dadez
@@ -52,6 +53,8 @@ private:
     // reference and the foot, and the sides of both frame columns (99, 199) between their top and
     // bottom pieces; each joins the shelf group.
     void _positionAndSizeShelfShadows(Orvel::Widget_Group& shelf);
+    // Trophy shelf backdrop: reaches below the view wherever the shelf is scrolled or dragged.
+    void _coverViewWithBackdrop(const Orvel::Widget_Group& shelf, const Orvel::Widget_ScrollableGroup& view);
     void _positionAndSizeShelfBackground(Orvel::Widget_Group& shelf);
     void _positionAndSizeShelfSides(Orvel::Widget_Group& shelf);
     void _placeColumnBottom(int topId, int bottomId, float boards);

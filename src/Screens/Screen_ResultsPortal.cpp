@@ -327,9 +327,15 @@ bool Screen_ResultsPortal::consumesInput()
 void Screen_ResultsPortal::backKeyPressed()
 {
     // The results are stacked over the play screen from the level's start and stay unseen until
-    // it ends; meanwhile the back key is the player's way to the pause menu, below.
+    // it ends; meanwhile the back key is the player's way to the pause menu, below. Once the results
+    // take input the back key does what their back arrow does: leave for the level list.
     if (consumesInput())
+    {
+        const Orvel::Widget* levels = mWidgetMgr->getWidget(201);
+        if (levels != nullptr && levels->isVisible() && levels->isEnabled())
+            _levelsPressed();
         return;
+    }
     const std::vector<Orvel::GameScreen*>& stack = Orvel::ScreenManager::mScreenStack;
     const auto self = std::find(stack.begin(), stack.end(), this);
     if (self != stack.end() && self != stack.begin())

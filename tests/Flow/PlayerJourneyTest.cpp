@@ -250,6 +250,12 @@ TEST_F(PlayerJourney, OnTheWayIntoTheFirstLevelThePackChooserAndThePauseMenuShow
         ASSERT_NE(backdrop, nullptr);
         const Orvel::AABB box = boxInView(*backdrop, nullptr);
         EXPECT_LE(box.mMin.y, 0.0f) << "the shelf's backdrop reaches the top of the view";
+        EXPECT_GE(box.mMax.y, Orvel::ScreenCoord::sScreenSize.y) << "and its bottom";
+        // No band of the cleared frame shows below the shelf.
+        redraw();
+        const TestSupport::FrameCapture shelfFrame = TestSupport::FrameCapture::read();
+        const TestSupport::FrameCapture bottomBand = TestSupport::FrameCapture::read(0, 0, shelfFrame.width(), 32);
+        EXPECT_EQ(bottomBand.countPixels(Dadez::Host::kClearColour), 0) << "the frame's bottom is drawn";
     }
     backKey();
     ASSERT_TRUE(runUntil(chooserReady)) << "the back key leads from the trophy shelf to the pack chooser";
