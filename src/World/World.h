@@ -538,6 +538,9 @@ public:
     // GL names of a previous level's blocks, released by the next draw: (vertex array, buffer).
     std::vector<std::pair<unsigned int, unsigned int>> mStaleTerrainNames;
     void _releaseStaleTerrainNames();
+    // Hands the terrain buffers' GL names to the next draw for release (they belong to the drawing
+    // thread; a level may be built on the loading thread).
+    void _retireTerrainNames();
     bool recreateGraphicsContext();
 
     std::unique_ptr<IndexGrid<MaterialInfo>> mCloudGrid;

@@ -54,14 +54,7 @@ void World::_retireLevelGrids()
         set->reset();
     // The terrain's GL names belong to the drawing thread (a level may load on the loading thread):
     // they are released by the next draw or with the world.
-    for (IndexGrid<BlockBuffers>* buffers : {mFillVBOs.get(), mOutlineVBOs.get()})
-    {
-        for (int i = 0; buffers != nullptr && i < buffers->mCount; ++i)
-        {
-            for (auto& [material, data] : buffers->mData[i])
-                mStaleTerrainNames.push_back({data.vertexArray, data.buffer});
-        }
-    }
+    _retireTerrainNames();
     mFillVBOs.reset();
     mOutlineVBOs.reset();
     mTerrainGraphicsReady = false;

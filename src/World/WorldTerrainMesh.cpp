@@ -254,14 +254,7 @@ void World::_ensureTerrainBuffers()
         return;
     // A new level: the previous one's GL names are released by the next draw, on the drawing
     // thread (a level may load on the loading thread, whose context does not own the arrays).
-    for (IndexGrid<BlockBuffers>* buffers : {mFillVBOs.get(), mOutlineVBOs.get()})
-    {
-        for (int i = 0; buffers != nullptr && i < buffers->mCount; ++i)
-        {
-            for (auto& [material, data] : buffers->mData[i])
-                mStaleTerrainNames.push_back({data.vertexArray, data.buffer});
-        }
-    }
+    _retireTerrainNames();
     mFillVBOs = std::make_unique<IndexGrid<BlockBuffers>>(columns, rows);
     mOutlineVBOs = std::make_unique<IndexGrid<BlockBuffers>>(columns, rows);
     for (int i = 0; i < columns * rows; ++i)
@@ -458,6 +451,18 @@ void World::_uploadPendingBlocks()
         }
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void World::_retireTerrainNames()
+{
+    for (IndexGrid<BlockBuffers>* buffers : {mFillVBOs.get(), mOutlineVBOs.get()})
+    {
+        for (int i = 0; buffers != nullptr && i < buffers->mCount; ++i)
+        {
+            for (auto& [material, data] : buffers->mData[i])
+                mStaleTerrainNames.push_back({data.vertexArray, data.buffer});
+        }
+    }
 }
 
 void World::_releaseStaleTerrainNames()
