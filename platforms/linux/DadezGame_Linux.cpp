@@ -273,6 +273,7 @@ void DadezGame_Linux::noteFrameTime(float dt)
 void DadezGame_Linux::update(float dt)
 {
     mResponder.movie().update(dt);
+    mResponder.contentDownloads().update();
     DadezGame::update(dt);
 }
 

@@ -91,6 +91,7 @@ PlatformResponder::PlatformResponder(DadezGame& root, DesktopSettings settings, 
     : mRoot(root)
     , mSettings(std::move(settings))
     , mUserDataFolder(std::move(userDataFolder))
+    , mContentDownloads(mUserDataFolder, ContentDownloadSettings::load(mUserDataFolder))
 {
 }
 
@@ -114,6 +115,8 @@ bool PlatformResponder::messageRx(const Orvel::Message& message)
 {
     if ((message.getCategory() & kPlatformMessageCategory) == 0)
         return false;
+    if (mContentDownloads.messageRx(message))
+        return true;
     switch (message.getID())
     {
     case MID_RequestListDirectory:

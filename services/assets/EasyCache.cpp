@@ -150,10 +150,7 @@ void EasyCache::setDiskCapacity(uint32_t bytes)
 uint32_t EasyCache::currentMemoryUsage() const
 {
     std::lock_guard lock(mMemoryMutex);
-    uint64_t sum = 0;
-    for (const CachedResponse& response : mMemoryResponses)
-        sum += response.body.size();
-    return static_cast<uint32_t>(std::min<uint64_t>(sum, std::numeric_limits<uint32_t>::max()));
+    return static_cast<uint32_t>(std::min<uint64_t>(mMemoryUsage, std::numeric_limits<uint32_t>::max()));
 }
 
 uint32_t EasyCache::currentDiskUsage() const
@@ -230,28 +227,38 @@ void EasyCache::storeResponseInMemory(const CachedResponse& response, const std:
         mMemoryFlushes.add();
     }
     std::lock_guard lock(mMemoryMutex);
-    for (CachedResponse& stored : mMemoryResponses)
-        if (userInfoKey(stored) == key)
-        {
-            stored = response;
-            return;
-        }
-    mMemoryResponses.push_back(response);
+    auto found = mMemoryIndex.find(key);
+    if (found != mMemoryIndex.end())
+    {
+        mMemoryUsage -= found->second->response.body.size();
+        found->second->response = response;
+    }
+    else
+    {
+        mMemoryResponses.push_back({key, response});
+        mMemoryIndex[key] = std::prev(mMemoryResponses.end());
+    }
+    mMemoryUsage += response.body.size();
 }
 
 std::vector<CachedResponse> EasyCache::clearMemoryCacheForSize(uint32_t bytes)
 {
     std::lock_guard lock(mMemoryMutex);
     uint64_t sum = 0;
-    size_t count = 0;
-    while (count < mMemoryResponses.size() && sum < bytes)
-        sum += mMemoryResponses[count++].body.size();
+    auto end = mMemoryResponses.begin();
+    while (end != mMemoryResponses.end() && sum < bytes)
+        sum += (end++)->response.body.size();
     if (sum < bytes)
         return {};
-    std::vector<CachedResponse> removed(std::make_move_iterator(mMemoryResponses.begin()),
-                                        std::make_move_iterator(mMemoryResponses.begin() + long(count)));
-    mMemoryResponses.erase(mMemoryResponses.begin(), mMemoryResponses.begin() + long(count));
-    mMemoryDeletions.add(static_cast<uint32_t>(count));
+    std::vector<CachedResponse> removed;
+    for (auto it = mMemoryResponses.begin(); it != end;)
+    {
+        mMemoryUsage -= it->response.body.size();
+        mMemoryIndex.erase(it->key);
+        removed.push_back(std::move(it->response));
+        it = mMemoryResponses.erase(it);
+    }
+    mMemoryDeletions.add(static_cast<uint32_t>(removed.size()));
     return removed;
 }
 
@@ -332,10 +339,10 @@ bool EasyCache::clearDiskCacheForSize(uint32_t bytes)
 std::optional<CachedResponse> EasyCache::responseFromMemoryCacheForKey(const std::string& key)
 {
     std::lock_guard lock(mMemoryMutex);
-    for (const CachedResponse& stored : mMemoryResponses)
-        if (userInfoKey(stored) == key)
-            return stored;
-    return std::nullopt;
+    auto found = mMemoryIndex.find(key);
+    if (found == mMemoryIndex.end())
+        return std::nullopt;
+    return found->second->response;
 }
 
 std::optional<CachedResponse> EasyCache::responseFromDiskCacheForKey(const std::string& key)
@@ -419,8 +426,14 @@ void EasyCache::removeCachedResponseForRequest(const CacheRequest& request)
     const std::string key = keyForRequest(request);
     {
         std::lock_guard lock(mMemoryMutex);
-        const auto removed = std::erase_if(mMemoryResponses, [&](const CachedResponse& r) { return userInfoKey(r) == key; });
-        mMemoryDeletions.add(static_cast<uint32_t>(removed));
+        auto found = mMemoryIndex.find(key);
+        if (found != mMemoryIndex.end())
+        {
+            mMemoryUsage -= found->second->response.body.size();
+            mMemoryResponses.erase(found->second);
+            mMemoryIndex.erase(found);
+            mMemoryDeletions.add();
+        }
     }
     std::lock_guard lock(mDiskMutex);
     std::error_code error;
@@ -441,6 +454,8 @@ void EasyCache::removeAllCachedResponses()
         std::lock_guard lock(mMemoryMutex);
         mMemoryDeletions.add(static_cast<uint32_t>(mMemoryResponses.size()));
         mMemoryResponses.clear();
+        mMemoryIndex.clear();
+        mMemoryUsage = 0;
     }
     std::lock_guard lock(mDiskMutex);
     std::error_code error;
@@ -466,16 +481,18 @@ void EasyCache::removeAllCachedResponses()
 void EasyCache::flushCacheToDisk()
 {
     printStats();
-    std::vector<CachedResponse> responses;
+    std::list<MemoryEntry> entries;
     {
         std::lock_guard lock(mMemoryMutex);
-        responses.swap(mMemoryResponses);
+        entries.swap(mMemoryResponses);
+        mMemoryIndex.clear();
+        mMemoryUsage = 0;
     }
-    for (const CachedResponse& response : responses)
+    for (const MemoryEntry& entry : entries)
     {
-        const std::string key = userInfoKey(response);
+        const std::string key = userInfoKey(entry.response);
         if (!key.empty())
-            storeResponseOnDisk(response, key);
+            storeResponseOnDisk(entry.response, key);
     }
 }
 

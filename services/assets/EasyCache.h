@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <list>
 #include <map>
+#include <unordered_map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -127,8 +129,16 @@ private:
     std::atomic<uint32_t> mMemoryCacheSize;
     std::atomic<bool> mAutoFlushToDisk{false};
     std::filesystem::path mCacheDir;
+    struct MemoryEntry
+    {
+        std::string key;
+        CachedResponse response;
+    };
     mutable std::mutex mMemoryMutex;
-    std::vector<CachedResponse> mMemoryResponses;
+    // In the order stored; the index finds an entry by its key without a walk.
+    std::list<MemoryEntry> mMemoryResponses;
+    std::unordered_map<std::string, std::list<MemoryEntry>::iterator> mMemoryIndex;
+    uint64_t mMemoryUsage = 0;
     mutable std::mutex mDiskMutex;
     Counter mMemoryHits, mMemoryMisses, mDiskHits, mDiskMisses, mTotalHits, mTotalMisses, mMemoryFlushes,
         mMemoryDeletions, mFileDeletions;
