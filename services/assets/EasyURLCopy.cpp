@@ -83,7 +83,7 @@ uint64_t EasyURLCopy::startDownloading(const std::string& src, const std::string
             shared->progress(src, dst, static_cast<float>(double(received) / double(expected)), tag);
     };
     callbacks.onFinished = [this, shared, src, dst, tag, id](const HttpResult& result) {
-        forget(*id);
+        forget(id);
         if (result.completed)
         {
             if (shared->complete)
@@ -103,9 +103,11 @@ uint64_t EasyURLCopy::startDownloading(const std::string& src, const std::string
     return *id;
 }
 
-void EasyURLCopy::forget(uint64_t id)
+void EasyURLCopy::forget(const std::shared_ptr<uint64_t>& transfer)
 {
+    // The id is written under the same lock once the transfer is queued.
     std::lock_guard lock(mMutex);
+    const uint64_t id = *transfer;
     for (auto it = mTransfersByOwner.begin(); it != mTransfersByOwner.end(); ++it)
         if (it->second == id)
         {

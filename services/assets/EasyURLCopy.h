@@ -60,7 +60,7 @@ public:
     void setApplicationName(std::string name);
 
 private:
-    void forget(uint64_t id);
+    void forget(const std::shared_ptr<uint64_t>& transfer);
 
     mutable std::mutex mMutex;
     std::unique_ptr<HttpClient> mClient;
