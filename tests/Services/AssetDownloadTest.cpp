@@ -163,7 +163,9 @@ TEST_F(AssetDownloadTest, CatalogueAndArchiveFromNginxArriveUnpackedWithTheNotif
     EXPECT_EQ(done.item->userInfo.asset->assetName, "pack2");
     EXPECT_TRUE(done.item->userInfo.hasFlag("isVexlerIAPAsset"));
     if (recorder.all.size() > 2)
+    {
         EXPECT_EQ(recorder.all[recorder.all.size() - 2].percent, "1.000000");
+    }
 
     EXPECT_EQ(readFile(home.path() / "Content/Dadez/Levels/pack2_level1.xml"), "<Level/>");
     EXPECT_EQ(readFile(home.path() / "Content/Dadez/Levels/pack2_level2.xml"), "<Level n='2'/>");

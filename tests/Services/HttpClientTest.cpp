@@ -111,7 +111,9 @@ TEST(HttpClientTest, EachFaultOfTheServerEndsTheTransferAsTheFaultIs)
         EXPECT_EQ(outcomes[i].result.completed, cases[i].completed) << outcomes[i].result.error;
         EXPECT_EQ(outcomes[i].result.head.status, cases[i].status);
         if (!cases[i].completed)
+        {
             EXPECT_FALSE(outcomes[i].result.error.empty());
+        }
     }
 }
 
