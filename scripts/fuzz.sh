@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs every libFuzzer target of a build for a bounded time each, starting from its seed corpus
-# (fuzz/corpus/<target>/ when present), as many at once as there are cores (DADEZ_JOBS sets it).
+# (the one the build put together in BUILD_DIR/fuzz/corpus/<target>/ from fuzz/corpus/<target>/ and
+# the content tree, else fuzz/corpus/<target>/ when present), as many at once as there are cores
+# (DADEZ_JOBS sets it).
 # Fails when a target crashes or a sanitizer reports, after showing the end of that target's log.
 #   scripts/fuzz.sh BUILD_DIR [SECONDS]
 set -euo pipefail
@@ -17,7 +19,11 @@ fuzz_one() {
   local target=$1 name work seeds=()
   name=$(basename "$target")
   work=$(mktemp -d)
-  [ -d "fuzz/corpus/$name" ] && seeds=("fuzz/corpus/$name")
+  if [ -d "$build/fuzz/corpus/$name" ]; then
+    seeds=("$build/fuzz/corpus/$name")
+  elif [ -d "fuzz/corpus/$name" ]; then
+    seeds=("fuzz/corpus/$name")
+  fi
   if ! "$target" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=0 "$work" "${seeds[@]}" \
       > "$logs/$name.log" 2>&1; then
     touch "$logs/$name.failed"
