@@ -48,7 +48,7 @@ const std::vector<std::string> kIncludeRoots = {"src", "engine/include", "servic
 
 const fs::path& sourceRoot()
 {
-    static const fs::path root(DADEZ_SOURCE_DIR);
+    static const fs::path root = fs::weakly_canonical(fs::path(DADEZ_SOURCE_DIR));
     return root;
 }
 

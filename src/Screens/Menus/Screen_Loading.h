@@ -2,9 +2,8 @@
 // engine to a playable state in nine load steps, one step call per frame, while a progress bar fills:
 // the player database (one update script per frame, then it opens), the texture atlases (one per
 // frame), the achievements, the notices, the stored language, the fonts, the fluid textures, the
-// sounds and a fade of the bar. Then it replaces the stack with the main menu (or, while the screen
-// factory builds no main menu, the first level of the first pack) and asks the shell to start the
-// cloud synchronisation.
+// sounds and a fade of the bar. Then it replaces the stack with the main menu and asks the shell to
+// start the cloud synchronisation.
 #pragma once
 
 #include <array>

@@ -54,13 +54,7 @@ void SpriteAnimation::_loadedTexture(void* data)
 
 void SpriteAnimation::_finishLoad(int32_t result)
 {
-    SharedPtr<Callback> callback = mLoadCallback;
-    mLoadCallback.reset();
-    if (callback)
-    {
-        SpriteAnimationLoadedParameters parameters{result, this};
-        callback->invoke(&parameters);
-    }
+    SpriteAnimationLoad<SpriteAnimation>::finish<SpriteAnimationLoadedParameters>(*this, result);
 }
 
 void SpriteAnimation::_loadFrames()

@@ -5,6 +5,7 @@
 // the texture manager for the atlas or the texture it names (or build the frames at once when it
 // names neither), and report the result through the caller's callback. Each kind builds its frames
 // (`_loadFrames`) and reports (`_finishLoad`) in its own way.
+#include <cstdint>
 #include <utility>
 
 #include "Graphics/Sprites/SpriteFrame.h"
@@ -64,6 +65,19 @@ struct SpriteAnimationLoad
         // A texture that failed to load shows the texture manager's error texture.
         animation._loadFrames();
         animation._finishLoad(parameters->result);
+    }
+
+    // Hands the result to the load callback once (the callback is dropped before it runs).
+    template <class LoadedParameters>
+    static void finish(Animation& animation, int32_t result)
+    {
+        SharedPtr<Callback> callback = animation.mLoadCallback;
+        animation.mLoadCallback.reset();
+        if (callback)
+        {
+            LoadedParameters parameters{result, &animation};
+            callback->invoke(&parameters);
+        }
     }
 };
 

@@ -49,13 +49,7 @@ void SpriteAnimationSequence::_loadedTexture(void* data)
 
 void SpriteAnimationSequence::_finishLoad(int32_t result)
 {
-    SharedPtr<Callback> callback = mLoadCallback;
-    mLoadCallback.reset();
-    if (callback)
-    {
-        SpriteSequenceLoadedParameters parameters{result, this};
-        callback->invoke(&parameters);
-    }
+    SpriteAnimationLoad<SpriteAnimationSequence>::finish<SpriteSequenceLoadedParameters>(*this, result);
 }
 
 void SpriteAnimationSequence::_loadFrames()
