@@ -120,7 +120,7 @@ TEST(IncludeLayers, EveryCodeFileHasALayer)
 
 TEST(IncludeLayers, EveryIncludePointsToTheSameLayerOrALowerOne)
 {
-    const std::regex includeLine(R"(^\s*#\s*include\s*"([^"]+)")");
+    const std::regex includeLine(R"re(^\s*#\s*include\s*"([^"]+)")re");
     size_t checked = 0;
     for (const fs::path& file : codeFiles())
     {
