@@ -175,6 +175,8 @@ void Screen_Game::_updateTransition(float dt)
     results.setValueForKey("Stars", Orvel::Property(mStarsEarned));
     results.setValueForKey("TimeUsed", Orvel::Property(static_cast<int>(mPlayTime)));
     results.setValueForKey("TimeRequired", Orvel::Property(mWorld ? mWorld->getBonusTriSeedTimeReq() : 0));
+    results.setValueForKey("LevelFile", Orvel::Property(_levelFile()));
+    GameSettings::mCurrentBonusFileName = _levelFile();
     ScreenSettings::goLevelResults(results);
     updateDatabase(true);
 }
@@ -267,9 +269,9 @@ void Screen_Game::nextLevel(bool, bool)
         std::string name;
         std::string file;
         {
-            Orvel::DatabaseIterator rows(DadezConstants::PLAYER_DATABASE_KEY, "Name, Filename",
-                                         DadezConstants::LevelInfoTable, "PackName = ?", "ID ASC",
-                                         {GameSettings::currentLevelPackName});
+            Orvel::DatabaseIterator rows = Orvel::DatabaseIterator::select(
+                DadezConstants::PLAYER_DATABASE_KEY, "Name, Filename", DadezConstants::LevelInfoTable, "PackName = ?",
+                "ID ASC", {GameSettings::currentLevelPackName});
             int index = 0;
             while (rows.next())
             {
