@@ -8,6 +8,7 @@
 #include "Data/PlayerDatabasePlay.h"
 #include "Flow/DadezGame.h"
 #include "IO/DatabaseManager.h"
+#include "Objects/Star.h"
 #include "Flow/MessageID.h"
 #include "Flow/NotificationSingleton.h"
 #include "Flow/ScreenSettings.h"
@@ -103,6 +104,11 @@ void Screen_Game::_gameWon()
             pause->setEnabled(false);
         _recordSpeedDemonLevel();
     }
+    // The stars the player left behind show it.
+    for (WorldObject* record : mWorld->mStarSeeds)
+        if (auto* star = dynamic_cast<StarSeed*>(record->mObject.get());
+            star != nullptr && star->getState() != SEED_HATCHED)
+            star->wasAbandoned();
     mTutorialFadeIn = 0.25f;
     // The results screen's portal writes a story level's results when it closes; without one on
     // the stack the screen writes them itself so that the play is not lost.

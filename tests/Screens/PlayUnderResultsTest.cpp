@@ -8,7 +8,9 @@
 
 #include "Screens/LevelSolution.h"
 #include "Screens/Screen_ResultsPortal.h"
+#include "Objects/Star.h"
 #include "Results/FloatingPortal.h"
+
 #include "Widgets/WidgetManager.h"
 
 using namespace PlayTest;
@@ -128,4 +130,42 @@ TEST_F(PlayUnderResults, BackFromTheCollectiblesTheResultsButtonsAnswerAgain)
     tap(*replay);
     EXPECT_TRUE(framesUntil([] { return screen() != nullptr && !screen()->isGameOver(); }, 30 * 60))
         << "the replay button did not answer";
+}
+
+// A level won with a star seed left behind: the star shows it was abandoned.
+TEST_F(PlayUnderResults, AWinTellsTheStarsLeftBehindTheyWereAbandoned)
+{
+    const std::string name = "two_bowls";
+    Dadez::LevelSolution solution;
+    std::string error;
+    // The left bowl's three strokes of the level's solution: its water alone fills the portal.
+    ASSERT_TRUE(solution.parse("wait 1.5\nstroke 20,34 20,46\nstroke 24,34 24,46\nstroke 28,34 28,46\n", error))
+        << error;
+    Dadez::GameSettings::currentLevelIsBonus = false;
+    Dadez::GameSettings::currentLevelPackName = "LP_TUTORIAL";
+    Dadez::GameSettings::currentLevelName = name;
+    Dadez::GameSettings::currentLevelIndex = 8;
+    ASSERT_NE(play("/Dadez/Levels/" + name), nullptr);
+    // Only the strokes up to the first star's bowl: the level is won without the second star.
+    Dadez::LevelSolutionPlayer player(solution);
+    while (player.beforeFrame(*screen()) && !screen()->isGameOver())
+        frames(1);
+    ASSERT_TRUE(framesUntil([] { return screen()->isGameOver(); }, 40 * 60));
+    ASSERT_TRUE(screen()->getWorld()->mGameState->isGameWon());
+    int hatched = 0;
+    int abandoned = 0;
+    for (Dadez::WorldObject* record : screen()->getWorld()->mStarSeeds)
+    {
+        const auto* star = dynamic_cast<const Dadez::StarSeed*>(record->mObject.get());
+        ASSERT_NE(star, nullptr);
+        if (star->getState() == Dadez::SEED_HATCHED)
+            ++hatched;
+        else
+        {
+            ++abandoned;
+            EXPECT_EQ(star->getMood(), Dadez::StarSeed::MOOD_Abandoned);
+        }
+    }
+    EXPECT_EQ(hatched, 0) << "a hatched star leaves the level's list of stars";
+    EXPECT_EQ(abandoned, 1) << "the right bowl's star stays behind";
 }
