@@ -12,6 +12,7 @@
 #include "Results/FloatingPortal.h"
 
 #include "Widgets/WidgetManager.h"
+#include "Widgets/Widget_Label.h"
 
 using namespace PlayTest;
 
@@ -168,4 +169,41 @@ TEST_F(PlayUnderResults, AWinTellsTheStarsLeftBehindTheyWereAbandoned)
     }
     EXPECT_EQ(hatched, 0) << "a hatched star leaves the level's list of stars";
     EXPECT_EQ(abandoned, 1) << "the right bowl's star stays behind";
+}
+
+// A collectible picked up fades the top bar's slot out; played again, the level shows the slot
+// opaque white, ready for the collectible.
+TEST_F(PlayUnderResults, TheCollectibleSlotIsOpaqueAgainWhenTheLevelIsPlayedAgain)
+{
+    exec("INSERT INTO LevelInfo (ID, Name, Filename, PackName, Unlocked, ParTime, Type, Available) VALUES "
+         "(52, 'shell_dig', '/Dadez/Levels/shell_dig', 'LP_WORKSHOP', 1, 30, 0, 1)");
+    Dadez::GameSettings::currentLevelName = "shell_dig";
+    ASSERT_NE(play("/Dadez/Levels/shell_dig"), nullptr);
+    auto* slot
+        = dynamic_cast<Orvel::Widget_Label*>(screen()->mWidgetMgr->getWidget(Dadez::Screen_Game::W_CollectibleSlot));
+    ASSERT_NE(slot, nullptr) << "the slot is a label of the layout";
+    ASSERT_TRUE(slot->isVisible()) << "a level with a collectible shows the slot";
+    frames(70);
+
+    // The finger digs the dirt band open around the collectible.
+    for (int row = 10; row <= 12; ++row)
+        stroke(Dadez::GridCell(13, row), Dadez::GridCell(17, row), 1);
+    frames(60);
+    ASSERT_EQ(screen()->mCollectibleName, "shell_0") << "digging it out picked the collectible up";
+    EXPECT_EQ(slot->mBackgroundColor.a, 0) << "the slot faded out with the pick-up";
+
+    // Retry: the level loads again with its collectible.
+    const Orvel::Widget* retry = screen()->mWidgetMgr->getWidget(Dadez::Screen_Game::W_Retry);
+    ASSERT_NE(retry, nullptr);
+    tap(*retry);
+    ASSERT_FALSE(screen()->isGameOver()) << "the dirt left under the spout holds the water; lost "
+                                         << screen()->getWorld()->mGameState->mLost << ", reason "
+                                         << screen()->getWorld()->mGameState->mLossReason;
+    ASSERT_TRUE(framesUntil([] { return ready() && screen()->mCollectibleName.empty(); }, 600))
+        << "the retry plays the level again";
+    frames(10);
+    slot = dynamic_cast<Orvel::Widget_Label*>(screen()->mWidgetMgr->getWidget(Dadez::Screen_Game::W_CollectibleSlot));
+    ASSERT_NE(slot, nullptr);
+    EXPECT_TRUE(slot->isVisible());
+    EXPECT_EQ(slot->mBackgroundColor, Orvel::Color::White) << "the slot shows opaque white again";
 }
