@@ -177,6 +177,19 @@ bool parseLevelEntry(const CloudRecordEntry& entry, RemoteLevel& level)
     }
     return true;
 }
+
+// A level this device has no row for: kept in the map only (see mergeRemoteLevelInfo).
+bool keepLevelOfAnotherDevice(const RemoteLevel& level)
+{
+    using Info = PlayerDataSerializer::LevelInfo;
+    if (level.values.weekly)
+        return PlayerDataSerializer::mLevelInfo.try_emplace(level.name, Info()).second;
+    const Info& values = level.values;
+    auto [entry, added] = PlayerDataSerializer::mLevelInfo.try_emplace(level.name, values);
+    return added
+        || entry->second.merge(values.stars, values.unlocked, values.timesPlayed, values.timesFinished,
+                               values.collectibleFound, values.hintsUnlocked, values.weekly);
+}
 } // namespace
 
 // ---- LevelInfo record -------------------------------------------------------------------------
@@ -427,7 +440,11 @@ bool PlayerDataSerializer::mergeRemoteLevelInfo(const std::string& text, bool& v
     {
         if (!rowExists(LevelInfoTable, li(LI_Name), level.name))
         {
-            logUnknownKey(LevelInfoKey);
+            // Progress on a level this device does not have (made on a device with more content):
+            // kept in the map, so that it is sent on with the next sync and never lost, and never
+            // written to the database, which would show a level whose content is missing. A
+            // level-of-the-week entry is kept with no values.
+            changed = keepLevelOfAnotherDevice(level) || changed;
             continue;
         }
         LevelInfo& values = level.values;
