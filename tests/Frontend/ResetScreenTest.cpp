@@ -7,9 +7,9 @@
 
 #include "Flow/MessageID.h"
 #include "Flow/ScreenTypes.h"
-#include "Screens/FrontendSettings.h"
 #include "Objects/Star.h"
-#include "Screens/Screen_SettingsReset.h"
+#include "Screens/Menus/FrontendSettings.h"
+#include "Screens/Menus/Screen_SettingsReset.h"
 
 namespace
 {

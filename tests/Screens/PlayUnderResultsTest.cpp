@@ -6,10 +6,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "Screens/LevelSolution.h"
-#include "Screens/Screen_ResultsPortal.h"
+#include "Screens/Play/LevelSolution.h"
+#include "Screens/Results/Screen_ResultsPortal.h"
 #include "Objects/Star.h"
-#include "Results/FloatingPortal.h"
+#include "Screens/Results/FloatingPortal.h"
 
 #include "Widgets/WidgetManager.h"
 #include "Widgets/Widget_Label.h"
