@@ -134,6 +134,7 @@ public:
     Orvel::Camera* getCamera() const { return mCamera.get(); }
     float getPlayTime() const { return mPlayTime; }
     bool isGameOver() const { return mGameOver; }
+    int getRetryCount() const { return mRetryCount; }
     void setGameOver(bool over) { mGameOver = over; }
     void clearGameOver() override { mGameOver = false; }
     // True once the level being loaded (after nextLevel or replayLevel) has been built.

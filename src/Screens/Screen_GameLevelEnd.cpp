@@ -356,6 +356,7 @@ Orvel::PropertyList Screen_Game::getLevelResultsProperties()
     results.setValueForKey("ScoreOverflow", Orvel::Property(scores.overflow));
     results.setValueForKey("ScoreTotal", Orvel::Property(scores.total));
     results.setValueForKey("Stars", Orvel::Property(mStarsEarned));
+    results.setValueForKey("TimeUsed", Orvel::Property(static_cast<int>(mPlayTime)));
     results.setValueForKey("BonusTime", Orvel::Property(PlayClock::bonusTimeUnderPar(mParTime, mPlayTime)));
     results.setValueForKey("OverflowDropCount", Orvel::Property(overflow));
     results.setValueForKey("IsHighScore", Orvel::Property(mNewBestScore));

@@ -584,6 +584,12 @@ void Screen_ResultsPortal::_onProgressToReplayLevel(void*)
 
 void Screen_ResultsPortal::_onProgressToFailedReplayLevel(void*)
 {
+    // The player is told why the level was lost and chooses: try again or the level list.
+    _explainLoss();
+}
+
+void Screen_ResultsPortal::_replayAfterLoss()
+{
     mPortal->setPlacementPending(true);
     mVisible = false;
     if (ResultsPlayHost* host = ResultsPlayHost::find())
@@ -685,6 +691,8 @@ void Screen_ResultsPortal::handleFocus(Orvel::Widget* widget, Orvel::FocusEvent 
 bool Screen_ResultsPortal::messageRx(const Orvel::Message& message)
 {
     if (mSocial.messageRx(message))
+        return true;
+    if (_lossAnswered(message))
         return true;
     if (message.getID() != MID_NotifyConnectionStatus || !mInspiredByLinkPending)
         return false;
@@ -942,6 +950,7 @@ const ResultsStar* Screen_ResultsPortal::getStar(int index) const
 
 void Screen_ResultsPortal::gameEnded(int state)
 {
+    mLastEndState = state;
     mPortal->gameEnded(static_cast<FloatingPortal::GameEndState>(state));
 }
 

@@ -562,8 +562,11 @@ AudioResult StandInAudioSystem::_openOutput()
     if (mOutputKind == AudioOutputKind::Device)
         return AUDIO_ERR_OUTPUT_INIT;
     mOutputKind = AudioOutputKind::NullWallClock;
+    sFellBackToSilence = true;
     return AUDIO_OK;
 }
+
+std::atomic<bool> StandInAudioSystem::sFellBackToSilence{false};
 
 bool StandInAudioSystem::_openDevice()
 {
