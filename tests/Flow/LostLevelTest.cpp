@@ -71,8 +71,11 @@ TEST_F(LostLevel, ADialogueSaysWhyAndTryAgainReplaysTheLevel)
         Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_RESULTS_PORTAL));
     ASSERT_NE(results, nullptr);
     for (int id : {160, 170})
-        if (const auto* label = dynamic_cast<const Orvel::Widget_Label*>(results->mWidgetMgr->getWidget(id)))
-            EXPECT_FALSE(label->isVisible() && label->getText() == Orvel::TextManager::getString("HI_SCORE"));
+    {
+        const auto* label = dynamic_cast<const Orvel::Widget_Label*>(results->mWidgetMgr->getWidget(id));
+        EXPECT_FALSE(label != nullptr && label->isVisible()
+                     && label->getText() == Orvel::TextManager::getString("HI_SCORE"));
+    }
 
     EXPECT_TRUE(Dadez::pressDesktopKey(Dadez::DesktopKey::Confirm)) << "Enter presses \"try again\"";
     auto replayed = [game]
