@@ -64,8 +64,9 @@ Host::~Host()
 
 bool Host::_openContext()
 {
-    const int pixelWidth = mOptions.viewWidth * mOptions.scale;
-    const int pixelHeight = mOptions.viewHeight * mOptions.scale;
+    const bool sized = mOptions.windowWidth > 0 && mOptions.windowHeight > 0;
+    const int pixelWidth = sized ? mOptions.windowWidth : mOptions.viewWidth * mOptions.scale;
+    const int pixelHeight = sized ? mOptions.windowHeight : mOptions.viewHeight * mOptions.scale;
     std::string error;
     if (!mOptions.headless && _displayAvailable())
     {
@@ -243,7 +244,7 @@ void Host::_placeWindow()
     int width = 0;
     int height = 0;
     mWindow->windowSize(&width, &height);
-    if (memory.hasSize())
+    if (memory.hasSize() && mOptions.windowWidth <= 0)
     {
         width = memory.width;
         height = memory.height;

@@ -215,4 +215,28 @@ TEST(WindowMemory, TheSizeAndFullscreenComeBackAndABrokenFileIsIgnored)
     std::filesystem::remove_all(folder);
 }
 
+// The host itself with a surface of another shape than its view (--window): the view is drawn in the
+// middle at the largest size that fits, the bars beside it.
+TEST(WindowView, TheHostDrawsTheViewInTheMiddleOfAWiderSurfaceWithBars)
+{
+    Dadez::HostOptions options;
+    options.headless = true;
+    options.frames = 2;
+    options.viewWidth = 32;
+    options.viewHeight = 48;
+    options.windowWidth = 96;
+    options.windowHeight = 48;
+    Dadez::Host host(options);
+    host.setCaptureLastFrame(true);
+    Dadez::BlankApp app;
+    ASSERT_EQ(host.run(app), 0);
+    const Dadez::FrameImage& frame = host.lastFrame();
+    ASSERT_EQ(frame.width(), 96);
+    ASSERT_EQ(frame.height(), 48);
+    EXPECT_EQ(frame.pixel(48, 24), Dadez::Host::kClearColour);
+    EXPECT_EQ(frame.pixel(33, 2), Dadez::Host::kClearColour);
+    EXPECT_EQ(frame.pixel(30, 24), Dadez::WindowView::kBarColour);
+    EXPECT_EQ(frame.pixel(65, 24), Dadez::WindowView::kBarColour);
+}
+
 } // namespace
