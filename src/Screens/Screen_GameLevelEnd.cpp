@@ -16,6 +16,7 @@
 #include "ScreenManagement/ScreenManager.h"
 #include "Screens/PlayClock.h"
 #include "Screens/ResultsPortalLink.h"
+#include "Screens/Common/DesktopKeys.h"
 #include "Screens/Screen_Game.h"
 #include "Text/TextManager.h"
 #include "Utilities/Logger.h"
@@ -465,6 +466,11 @@ bool Screen_Game::messageRx(const Orvel::Message& message)
     }
     case MID_NotifyChallengePackInstalled:
         return true;
+    case MID_NotifyAppWillResignActive:
+        // The game loses focus (its window, or the device): a playing level opens its pause menu, as
+        // its pause button does, so that the player comes back to it rather than to a level that ran on.
+        pressDesktopKey(DesktopKey::PauseOnly);
+        return false;
     case MID_RequestRetryLevel:
         _onRetryEvent();
         return false;

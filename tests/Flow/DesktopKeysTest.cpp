@@ -2,6 +2,7 @@
 // main menu asks whether to leave and Enter answers "yes" (the host then ends the program); in a
 // level Space or P opens the pause menu and closes it again, and R starts the level again.
 #include "DadezGame_Linux.h"
+#include "Flow/MessageID.h"
 #include "Flow/ScreenTypes.h"
 #include "LinuxRootSession.h"
 #include "Screens/Common/DesktopKeys.h"
@@ -95,6 +96,26 @@ TEST_F(DesktopKeys, SpaceOrPPausesALevelAndResumesItAndRRestartsIt)
     const int retriesBefore = game->getRetryCount();
     EXPECT_TRUE(Dadez::pressDesktopKey(Dadez::DesktopKey::Restart));
     EXPECT_EQ(game->getRetryCount(), retriesBefore + 1) << "R starts the level again";
+}
+
+// The game losing focus (the shell's "will resign active", sent when its window loses focus or is
+// minimised) opens a playing level's pause menu, so the player comes back to it; a second loss of
+// focus leaves the menu open.
+TEST_F(DesktopKeys, LosingFocusPausesALevelAndThePauseMenuShowsOnReturn)
+{
+    Dadez::Screen_Game* game = startFirstLevelAsNewPlayer();
+    ASSERT_NE(game, nullptr);
+    auto playable = [game]
+    {
+        const Orvel::Widget* pause = game->mWidgetMgr->getWidget(Dadez::Screen_Game::W_Pause);
+        return pause != nullptr && pause->isEnabled() && pause->isVisible() && game->getWorld()->mTouchesAllowed;
+    };
+    ASSERT_TRUE(runUntil(playable)) << "the level's intro ends";
+    Dadez::sendPlatformMessage(Dadez::MID_NotifyAppWillResignActive);
+    ASSERT_TRUE(settledOn(Dadez::SCREEN_MENU_OVERLAY)) << "losing focus shows the pause menu";
+    Dadez::sendPlatformMessage(Dadez::MID_NotifyAppWillResignActive);
+    runUntil([] { return false; }, 60);
+    EXPECT_EQ(topScreen(), Dadez::SCREEN_MENU_OVERLAY) << "the pause menu stays for the player's return";
 }
 
 } // namespace

@@ -70,6 +70,8 @@ bool pressDesktopKey(DesktopKey key)
     {
     case DesktopKey::Pause:
         return togglePause();
+    case DesktopKey::PauseOnly:
+        return pressPlayButton(Screen_Game::W_Pause);
     case DesktopKey::Restart:
         return pressPlayButton(Screen_Game::W_Retry);
     case DesktopKey::Confirm:

@@ -10,6 +10,8 @@ namespace Dadez
 enum class DesktopKey
 {
     Pause,
+    // Opens a playing level's pause menu, never closes it (the game losing focus).
+    PauseOnly,
     Restart,
     Confirm,
 };
