@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "Audio/AlsaQuiet.h"
 #include "Audio/AudioDecoder.h"
 #include "Audio/StandInAudioObjects.h"
 
@@ -572,6 +573,7 @@ bool StandInAudioSystem::_openDevice()
 {
     if (SDL_WasInit(SDL_INIT_AUDIO) == 0)
     {
+        quietAlsaLibraryMessages();
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
             return false;
         mStartedSdlAudio = true;
