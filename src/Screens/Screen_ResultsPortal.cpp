@@ -389,8 +389,16 @@ void Screen_ResultsPortal::draw(int layer)
             _drawClock();
         return;
     }
+    const bool created = !mSceneTexture;
     _ensureSceneTexture();
-    _renderPortalScene();
+    // While the portal is a small disc over the playing level, its scene (a whole screen of
+    // pictures drawn into the scene texture, which the software renderer pays for in full) is
+    // redrawn every fourth frame: the disc shows it a few tens of pixels wide. Grown, every frame.
+    if (!mPortal->isOverWorld() || created || ++mSceneFramesSkipped >= kSceneRefreshOverWorld)
+    {
+        _renderPortalScene();
+        mSceneFramesSkipped = 0;
+    }
     if (mPortal->isOverWorld())
         return;
     loadScreenProjection(false);

@@ -267,6 +267,9 @@ private:
     float mGagTime = 0.0f;
     Orvel::SharedPtr<Orvel::SoundEffectInstance> mAmbientLoop;
     bool mInspiredByLinkPending = false;
+    // Frames since the portal scene was last drawn, while the disc is small over the level.
+    static constexpr int kSceneRefreshOverWorld = 4;
+    int mSceneFramesSkipped = 0;
     int mLastEndState = 0;
     bool mExplainingLoss = false;
     std::string mInspiredByLink;
