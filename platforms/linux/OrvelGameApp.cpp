@@ -6,7 +6,7 @@
 #include "DadezGame_Linux.h"
 #include "Math/ScreenCoord.h"
 #include "ScreenManagement/ScreenManager.h"
-#include "Screens/Common/DesktopKeys.h"
+#include "App/DesktopKeys.h"
 #include "Screens/Common/GameQuit.h"
 #include "Utilities/PlatformManager.h"
 

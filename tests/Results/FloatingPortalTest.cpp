@@ -3,8 +3,8 @@
 #include "ResultsTestSupport.h"
 
 #include "Flow/MessageID.h"
-#include "Results/FloatingPortal.h"
-#include "Screens/Screen_ResultsPortal.h"
+#include "Screens/Results/FloatingPortal.h"
+#include "Screens/Results/Screen_ResultsPortal.h"
 #include "Utilities/BroadcastManager.h"
 
 namespace
