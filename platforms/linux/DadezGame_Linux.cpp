@@ -5,13 +5,16 @@
 #include <fstream>
 
 #include "Data/GameSettings.h"
+#include "Audio/StandInAudioSystem.h"
 #include "Flow/MessageID.h"
+#include "Flow/NotificationSingleton.h"
 #include "Flow/ScreenSettings.h"
 #include "Flow/ScreenTypes.h"
 #include "GLContext.h"
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "IO/FileManager.h"
+#include "ScreenManagement/GameScreen.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Text/TextManager.h"
 #include "Transitions/Transition_Gadget.h"
@@ -275,6 +278,22 @@ void DadezGame_Linux::update(float dt)
     mResponder.movie().update(dt);
     mResponder.contentDownloads().update();
     DadezGame::update(dt);
+    _tellWhenSilent();
+}
+
+void DadezGame_Linux::_tellWhenSilent()
+{
+    // Once, when the main menu is first shown: without a sound device the game plays silently, and
+    // the player is told so rather than left to wonder.
+    if (mToldSilent || !StandInAudioSystem::fellBackToSilence())
+        return;
+    const Orvel::GameScreen* top = Orvel::ScreenManager::peekTop();
+    if (top == nullptr || top->mScreenName != SCREEN_MAIN_MENU_V2 || Orvel::ScreenManager::isTransitioning())
+        return;
+    mToldSilent = true;
+    Orvel::Logger::printf("KQJ", Orvel::Logger::LS_WARN, "no sound device: the game plays silently\n");
+    NotificationSingleton::getInstancePtr()->notify(Orvel::TextManager::getString("NO_SOUND_DEVICE"), "standard", 4.0f,
+                                                    0, Orvel::Vector2(0.0f, 0.0f));
 }
 
 std::uint32_t DadezGame_Linux::getFPS()

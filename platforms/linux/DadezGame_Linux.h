@@ -94,6 +94,10 @@ public:
     static std::string desktopLanguageCode();
 
 private:
+    // Tells the player once that the game is silent when no sound device opened.
+    void _tellWhenSilent();
+    bool mToldSilent = false;
+
     void _applyDeviceProfile();
     void _applyLanguageOverride();
     // Localisation: the language comes from the settings file's override, else the desktop's

@@ -10,6 +10,7 @@
 #include "HostApp.h"
 #include "HostOptions.h"
 #include "TouchMapper.h"
+#include "WindowView.h"
 
 #include <memory>
 
@@ -58,6 +59,13 @@ private:
     // Delivers the window's events to the app; false when the window asked to close.
     bool _pumpWindowEvents(HostApp& app);
     void _runFrames(HostApp& app, const QuitSignals& signals);
+    // The window at its remembered size (else its default), no larger than the screen, and in
+    // fullscreen when it was left so.
+    void _placeWindow();
+    // The view fitted to the window or pbuffer as it is now, and the touches measured in it.
+    void _fitView();
+    // The window's size and fullscreen state for the next run.
+    void _rememberWindow();
 
     HostOptions mOptions;
     std::unique_ptr<GLContext> mContext;
@@ -70,6 +78,10 @@ private:
     int mContextRebuilds = 0;
     FrameClock mClock;
     TouchMapper mTouches;
+    WindowView mView;
+    // The window's last size out of fullscreen, which the next run opens at.
+    int mWindowedWidth = 0;
+    int mWindowedHeight = 0;
     FrameImage mLastFrame;
 };
 

@@ -22,6 +22,14 @@ struct HostEnvironment
     GLContext* loadingContext = nullptr;
 };
 
+// Keys of a desktop keyboard with a meaning in the game (Escape is the back key).
+enum class GameKey
+{
+    Pause,   // Space or P: a level's pause menu
+    Restart, // R: a level starts again
+    Confirm, // Enter: the focused button of a dialogue
+};
+
 class HostApp
 {
 public:
@@ -35,6 +43,9 @@ public:
     virtual void draw() = 0;
     virtual void touch(const TouchEvent& event) { (void)event; }
     virtual void backKey() { }
+    virtual void gameKey(GameKey key) { (void)key; }
+    // True once the player chose to leave (the host ends its loop as a window close does).
+    virtual bool wantsToQuit() const { return false; }
     // Once, with the main context still current, after the last frame.
     virtual void stop() { }
 

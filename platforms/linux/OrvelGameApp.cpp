@@ -6,6 +6,8 @@
 #include "DadezGame_Linux.h"
 #include "Math/ScreenCoord.h"
 #include "ScreenManagement/ScreenManager.h"
+#include "App/DesktopKeys.h"
+#include "Screens/Common/GameQuit.h"
 #include "Utilities/PlatformManager.h"
 
 namespace Dadez
@@ -22,6 +24,7 @@ OrvelGameApp::~OrvelGameApp() = default;
 
 void OrvelGameApp::start(const HostEnvironment& environment)
 {
+    clearGameQuitRequest();
     mGame = mMakeGame();
     Orvel::ScreenCoord::sScreenSize
         = Orvel::Vector2(static_cast<float>(environment.viewWidth), static_cast<float>(environment.viewHeight));
@@ -80,6 +83,29 @@ void OrvelGameApp::touch(const TouchEvent& event)
 void OrvelGameApp::backKey()
 {
     ScreenManager::mBackKeyPressed = true;
+}
+
+void OrvelGameApp::gameKey(GameKey key)
+{
+    if (!mGame || mLoadingOnlyFrame)
+        return;
+    switch (key)
+    {
+    case GameKey::Pause:
+        pressDesktopKey(DesktopKey::Pause);
+        break;
+    case GameKey::Restart:
+        pressDesktopKey(DesktopKey::Restart);
+        break;
+    case GameKey::Confirm:
+        pressDesktopKey(DesktopKey::Confirm);
+        break;
+    }
+}
+
+bool OrvelGameApp::wantsToQuit() const
+{
+    return gameQuitRequested();
 }
 
 void OrvelGameApp::_waitForLoadingThread()

@@ -30,6 +30,8 @@ public:
     void draw() override;
     void touch(const TouchEvent& event) override;
     void backKey() override;
+    void gameKey(GameKey key) override;
+    bool wantsToQuit() const override;
     // Waits for a running load to end, then removes every screen.
     void stop() override;
     // A running load ends first (the loading thread holds the loading context); then the game

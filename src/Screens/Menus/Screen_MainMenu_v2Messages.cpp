@@ -151,6 +151,11 @@ bool Screen_MainMenu_v2::messageRx(const Orvel::Message& message)
 
 void Screen_MainMenu_v2::_onDialogueAnswer(int id, bool accepted, bool& consumed)
 {
+    if (_onQuitAnswer(id, accepted))
+    {
+        consumed = true;
+        return;
+    }
     if (id == kRatePromptDialogue)
     {
         if (accepted)

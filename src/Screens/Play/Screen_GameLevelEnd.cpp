@@ -364,6 +364,7 @@ Orvel::PropertyList Screen_Game::getLevelResultsProperties()
     results.setValueForKey("ScoreOverflow", Orvel::Property(scores.overflow));
     results.setValueForKey("ScoreTotal", Orvel::Property(scores.total));
     results.setValueForKey("Stars", Orvel::Property(mStarsEarned));
+    results.setValueForKey("TimeUsed", Orvel::Property(static_cast<int>(mPlayTime)));
     results.setValueForKey("BonusTime", Orvel::Property(PlayClock::bonusTimeUnderPar(mParTime, mPlayTime)));
     results.setValueForKey("OverflowDropCount", Orvel::Property(overflow));
     results.setValueForKey("IsHighScore", Orvel::Property(mNewBestScore));
@@ -472,6 +473,11 @@ bool Screen_Game::messageRx(const Orvel::Message& message)
     }
     case MID_NotifyChallengePackInstalled:
         return true;
+    case MID_NotifyAppWillResignActive:
+        // The game loses focus (its window, or the device): a playing level opens its pause menu, as
+        // its pause button does, so that the player comes back to it rather than to a level that ran on.
+        pressButtonIfPlaying(W_Pause);
+        return false;
     case MID_RequestRetryLevel:
         _onRetryEvent();
         return false;

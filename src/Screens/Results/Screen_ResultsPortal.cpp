@@ -389,8 +389,16 @@ void Screen_ResultsPortal::draw(int layer)
             _drawClock();
         return;
     }
+    const bool created = !mSceneTexture;
     _ensureSceneTexture();
-    _renderPortalScene();
+    // While the portal is a small disc over the playing level, its scene (a whole screen of
+    // pictures drawn into the scene texture, which the software renderer pays for in full) is
+    // redrawn every fourth frame: the disc shows it a few tens of pixels wide. Grown, every frame.
+    if (!mPortal->isOverWorld() || created || ++mSceneFramesSkipped >= kSceneRefreshOverWorld)
+    {
+        _renderPortalScene();
+        mSceneFramesSkipped = 0;
+    }
     if (mPortal->isOverWorld())
         return;
     loadScreenProjection(false);
@@ -584,6 +592,12 @@ void Screen_ResultsPortal::_onProgressToReplayLevel(void*)
 
 void Screen_ResultsPortal::_onProgressToFailedReplayLevel(void*)
 {
+    // The player is told why the level was lost and chooses: try again or the level list.
+    _explainLoss();
+}
+
+void Screen_ResultsPortal::_replayAfterLoss()
+{
     mPortal->setPlacementPending(true);
     mVisible = false;
     if (ResultsPlayHost* host = ResultsPlayHost::find())
@@ -685,6 +699,8 @@ void Screen_ResultsPortal::handleFocus(Orvel::Widget* widget, Orvel::FocusEvent 
 bool Screen_ResultsPortal::messageRx(const Orvel::Message& message)
 {
     if (mSocial.messageRx(message))
+        return true;
+    if (_lossAnswered(message))
         return true;
     if (message.getID() != MID_NotifyConnectionStatus || !mInspiredByLinkPending)
         return false;
@@ -944,6 +960,7 @@ const ResultsStar* Screen_ResultsPortal::getStar(int index) const
 
 void Screen_ResultsPortal::gameEnded(int state)
 {
+    mLastEndState = state;
     mPortal->gameEnded(static_cast<FloatingPortal::GameEndState>(state));
 }
 
