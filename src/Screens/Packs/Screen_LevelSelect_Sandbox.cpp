@@ -67,8 +67,15 @@ void copyTile(Orvel::Widget_PushButton* button, const Orvel::Widget_PushButton* 
 } // namespace
 
 Screen_LevelSelect_Sandbox::Screen_LevelSelect_Sandbox()
-    : QelmScreen(SCREEN_LEVEL_SELECT_SANDBOX)
+    : Screen_LevelSelect_Sandbox(Variant{SCREEN_LEVEL_SELECT_SANDBOX, "SandboxLevelSelectXML", kDefaultLayout,
+                                         "screen_levelselect_sandbox", false})
+{
+}
+
+Screen_LevelSelect_Sandbox::Screen_LevelSelect_Sandbox(const Variant& variant)
+    : QelmScreen(variant.screenId)
     , Orvel::MessageReceiver(Orvel::kMessageCategoryGame)
+    , mVariant(variant)
 {
     Orvel::CurveManager::getManager()->getCurve(mGrowCurve, "/Dadez/Curves/zero_to_one_with_bounce.xml",
                                                 Orvel::SharedPtr<Orvel::Callback>());
@@ -99,7 +106,7 @@ std::string Screen_LevelSelect_Sandbox::_context() const
 void Screen_LevelSelect_Sandbox::enter()
 {
     Orvel::PropertyList event;
-    event.setValueForKey("location", std::string("screen_levelselect_sandbox"));
+    event.setValueForKey("location", std::string(mVariant.location));
     event.setValueForKey("context", _context());
     PackScreens::sendAnalytics("page_view", event);
     _unlockFirstLevel();
@@ -125,7 +132,7 @@ void Screen_LevelSelect_Sandbox::_buildUI()
     std::string fromDatabase;
     bool hasRow = false;
     {
-        Orvel::DatabaseIterator pack(kPlayerDatabase, "SandboxLevelSelectXML", "LevelPackInfo", "PackName = ?",
+        Orvel::DatabaseIterator pack(kPlayerDatabase, mVariant.layoutColumn, "LevelPackInfo", "PackName = ?",
                                      std::string(),
                                      Orvel::SQLValues{Orvel::SQLValue(GameSettings::currentLevelPackName)});
         if (pack.next())
@@ -136,7 +143,8 @@ void Screen_LevelSelect_Sandbox::_buildUI()
     }
     // A pack row names its layout below the data folder; a name that would leave the content tree
     // (or none at all) falls back to the standard list.
-    mLayoutPath = hasRow ? PackScreens::contentLayoutPath(fromDatabase, kDefaultLayout) : kDefaultLayout;
+    mLayoutPath = hasRow ? PackScreens::contentLayoutPath(fromDatabase, mVariant.defaultLayout)
+                         : std::string(mVariant.defaultLayout);
     Orvel::WidgetHelper::loadWidgetsXML(
         mLayoutPath, mWidgetMgr,
         Orvel::CreateMemberCallbackPtr(*this, &Screen_LevelSelect_Sandbox::_finishedLoadingWidgets));
@@ -154,6 +162,10 @@ void Screen_LevelSelect_Sandbox::_finishedLoadingWidgets(void* result)
             mToolTip->mTextScale = longTitle->mTextScale;
             mToolTip->_setTextTopLeft();
         }
+        // Layouts with a star counter show the pack's earned and total stars there.
+        if (auto* counter = PackScreens::widgetAs<Orvel::Widget_Label>(mWidgetMgr, W_StarCounter))
+            counter->setText(std::to_string(GameSettings::getStarCountForChapter(pack)) + "/"
+                             + std::to_string(GameSettings::getTotalStarCountForChapter(pack)));
         if (auto* shortTitle = PackScreens::widgetAs<Orvel::Widget_Label>(mWidgetMgr, W_ShortTitle))
             shortTitle->setText(GameSettings::getChapterTitleShort(pack));
         _loadLevelList();
@@ -254,7 +266,7 @@ void Screen_LevelSelect_Sandbox::_dressButton(int index, const LevelRow& row)
             }
         }
     }
-    else if (row.type == kGiftType && !row.unlocked)
+    else if (row.type == kGiftType && !row.unlocked && (row.endDate == 0 || now < row.endDate))
     {
         unlocked = true;
         Orvel::DatabaseManager::updateEntry(kPlayerDatabase, "LevelInfo", "Unlocked = 1", "Name = ?",
@@ -283,6 +295,7 @@ void Screen_LevelSelect_Sandbox::_dressButton(int index, const LevelRow& row)
     }
     else if (row.type == kGiftType && row.endDate != 0 && now >= row.endDate)
     {
+        // Expired, whatever the stored flag says: shown as nothing and never opened again.
         unlocked = false;
         if (button != nullptr)
             _hiddenLook(button);
@@ -411,6 +424,11 @@ void Screen_LevelSelect_Sandbox::_spriteAnimationEventCallback(void* parameters)
         return;
     if (mNextOpening < 0 || mNextOpening >= static_cast<int>(mOpeningSprites.size()))
         return;
+    _openingStopped();
+}
+
+void Screen_LevelSelect_Sandbox::_openingStopped()
+{
     mOpeningStarted[static_cast<size_t>(mNextOpening)] = true;
     ++mNextOpening;
     _playOpening(mNextOpening);
@@ -418,6 +436,7 @@ void Screen_LevelSelect_Sandbox::_spriteAnimationEventCallback(void* parameters)
 
 void Screen_LevelSelect_Sandbox::_playOpening(int index)
 {
+    mOpeningElapsed = 0.0f;
     if (index >= 0 && index < static_cast<int>(mOpeningSprites.size()))
         mOpeningSprites[static_cast<size_t>(index)]->playAnimation("open");
 }
@@ -461,6 +480,16 @@ void Screen_LevelSelect_Sandbox::_updateOpening(float dt)
             _playOpening(0);
         }
         mOpeningArmed = false;
+    }
+    if (mNextOpening >= 0 && mNextOpening < static_cast<int>(mOpeningSprites.size()))
+    {
+        mOpeningElapsed += dt;
+        if (mOpeningElapsed > kOpeningLimit)
+        {
+            Logger::printf(kLogTag, Logger::LS_WARN, "gift %d: its opening did not stop; the next one goes on\n",
+                           mNextOpening);
+            _openingStopped();
+        }
     }
     mGiftTick -= dt;
     if (mGiftTick <= 0.0f)
@@ -692,7 +721,7 @@ void Screen_LevelSelect_Sandbox::handleEvent(int widgetId, const Orvel::Widget::
     {
         Orvel::PropertyList event;
         event.setValueForKey("button_pressed", std::string(widgetId == W_Tweet ? "derizad_tweet" : "derizad_facebook"));
-        event.setValueForKey("from_location", std::string("screen_levelselect_sandbox"));
+        event.setValueForKey("from_location", std::string(mVariant.location));
         event.setValueForKey("to_location", std::string(widgetId == W_Tweet ? "Twitter" : "Facebook"));
         event.setValueForKey("context", _context());
         PackScreens::sendAnalytics("navigation_action", event);
@@ -732,7 +761,7 @@ void Screen_LevelSelect_Sandbox::backKeyPressed()
     mIsLeaving = true;
     Orvel::PropertyList event;
     event.setValueForKey("button_pressed", std::string("back"));
-    event.setValueForKey("from_location", std::string("screen_levelselect_sandbox"));
+    event.setValueForKey("from_location", std::string(mVariant.location));
     event.setValueForKey("to_location", std::string("screen_episodeselect"));
     event.setValueForKey("context", _context());
     PackScreens::sendAnalytics("navigation_action", event);

@@ -40,6 +40,7 @@ public:
 
     enum Widgets : int
     {
+        W_StarCounter = 100,
         W_LongTitle = 110,
         W_ShortTitle = 111,
         W_Back = 200,
@@ -65,13 +66,24 @@ public:
     Screen_LevelSelect_Sandbox();
     ~Screen_LevelSelect_Sandbox() override;
 
+    // What tells the older level select (its own screen id, layout column and default layout, and
+    // the location it reports) from this list; both share everything else.
+    struct Variant
+    {
+        unsigned int screenId;
+        const char* layoutColumn;
+        const char* defaultLayout;
+        const char* location;
+        bool consumesInput;
+    };
+
     void enter() override;
     void exit() override { }
     void update(float dt, bool isTop) override;
     void draw(int layer) override;
     void loadPropertyList(const Orvel::PropertyList&) override { }
     void backKeyPressed() override;
-    bool consumesInput() override { return false; }
+    bool consumesInput() override { return mVariant.consumesInput; }
     void notifyTransitionPhaseChange(unsigned int phase) override;
     void handleFocus(Orvel::Widget* widget, Orvel::FocusEvent event) override;
     bool messageRx(const Orvel::Message& message) override;
@@ -88,8 +100,16 @@ public:
     const std::string& chosenLevel() const { return mChosenLevel; }
     size_t waitingGiftCount() const { return mGiftSprites.size(); }
     size_t openingGiftCount() const { return mOpeningSprites.size(); }
+    Orvel::Sprite* openingSprite(size_t k) const { return k < mOpeningSprites.size() ? mOpeningSprites[k].get() : nullptr; }
     int toolTipCount() const { return mToolTipCount; }
     Widget_ToolTip* toolTip() const { return mToolTip; }
+
+protected:
+    explicit Screen_LevelSelect_Sandbox(const Variant& variant);
+
+    // An "open" animation that never reports its stop (a looping one) is taken as stopped after this
+    // many seconds, so the gifts after it still open.
+    static constexpr float kOpeningLimit = 3.0f;
 
 private:
     struct LevelRow
@@ -127,6 +147,8 @@ private:
     void _giftNotice(int index);
     // Plays the opening animation of the opening gift at this index; its stop starts the next gift.
     void _playOpening(int index);
+    // The opening gift in play reported its stop (or overran): it fades and the next one opens.
+    void _openingStopped();
     void _startLevel(const ButtonInfo& info);
     void _networkDialogue();
     std::string _shareText(bool tweet) const;
@@ -164,6 +186,8 @@ private:
     float mShareTimer = 0.0f;
     Orvel::Color mShareFadeColor{0, 0, 0, 255};
     float mGiftTick = 0.6f;
+    float mOpeningElapsed = 0.0f;
+    Variant mVariant;
     Widget_ToolTip* mToolTip = nullptr;
     int mToolTipCount = 0;
     bool mSandboxEventSent = false;
