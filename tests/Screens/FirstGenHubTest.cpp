@@ -174,4 +174,65 @@ TEST_F(FirstGenHub, StarAndItemQueriesFromDataOnlyRead)
     }
 }
 
+TEST_F(FirstGenHub, StartingAnEntryClearsItsNoteAndTheLowerActionFamilyWins)
+{
+    exec("DELETE FROM HubInfo");
+    exec("INSERT INTO HubInfo (ID, Storyline, MainTexture, TextButton, AlertText) VALUES "
+         "(5, 1000, 'titlecard_tutorial.png', 'PLAY', 'LOCKED'), (1005, 1001, 'titlecard_tutorial.png', 'PLAY', '')");
+    exec("UPDATE LevelInfo SET Stars = 1 WHERE ID = (SELECT MIN(ID) FROM LevelInfo WHERE PackName = 'LP_TUTORIAL')");
+    Screen_Hub* hub = open();
+    ASSERT_NE(hub, nullptr);
+    Orvel::Widget::WidgetActionRet pressed;
+
+    // The what's-new button shows the note and reports the press.
+    ASSERT_NE(widget(hub, 2300 + 5), nullptr);
+    EXPECT_EQ(widget(hub, 2300 + 1005), nullptr) << "no note, no button";
+    hub->handleEvent(2300 + 5, pressed, nullptr);
+    frames(1);
+    EXPECT_TRUE(dialogueShown());
+    EXPECT_EQ(mFlow.count("navigation_action"), 1);
+
+    // Entry 5's picture starts it and clears its note for good.
+    hub->handleEvent(1005, pressed, nullptr);
+    EXPECT_EQ(value("SELECT AlertText FROM HubInfo WHERE ID = 5"), "");
+    EXPECT_EQ(Dadez::GameSettings::currentStoryline, 1000);
+    EXPECT_FALSE(Dadez::GameSettings::changeStoryline);
+
+    // 2005 is entry 1005's picture (family 1000) before it is entry 5's text button (family 2000).
+    hub->handleEvent(2005, pressed, nullptr);
+    EXPECT_EQ(Dadez::GameSettings::currentStoryline, 1001);
+    EXPECT_TRUE(Dadez::GameSettings::changeStoryline);
+    Dadez::GameSettings::changeStoryline = false;
+    settle();
+    EXPECT_NE(Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_WORLD_SELECT_V2), nullptr) << "the pack chooser";
+}
+
+TEST_F(FirstGenHub, TheHubOpensAloneOrOverTheMenuBackdrop)
+{
+    // As the demo-level screen leaves it: the backdrop, then the hub. Without a backdrop screen the
+    // hub still opens and draws on its own.
+    for (const bool backdrop : {false, true})
+    {
+        SCOPED_TRACE(backdrop);
+        StandInLoader backdropStandIn({Dadez::SCREEN_MENU_BACKGROUND});
+        if (backdrop)
+            backdropStandIn.registerWithScreenManager();
+        Orvel::ScreenManager::pushScreen(Dadez::SCREEN_MENU_BACKGROUND);
+        Orvel::ScreenManager::pushScreen(Dadez::SCREEN_HUB);
+        Orvel::ScreenManager::commitScreenChanges();
+        frames(3);
+        Orvel::ScreenManager::draw(0);
+        Orvel::ScreenManager::draw(1);
+        auto* hub = screen<Screen_Hub>(Dadez::SCREEN_HUB);
+        ASSERT_NE(hub, nullptr);
+        EXPECT_FALSE(hub->buttonInfo().empty());
+        EXPECT_EQ(Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_MENU_BACKGROUND) != nullptr, backdrop);
+        reopen();
+        Orvel::ScreenManager::reset();
+        Orvel::ScreenManager::mLayerCount = 2;
+        mFactory.registerWithScreenManager();
+        mStandIns.registerWithScreenManager();
+    }
+}
+
 } // namespace
