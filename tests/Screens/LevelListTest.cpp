@@ -257,6 +257,41 @@ TEST_P(LevelList, TheOlderListCountsThePacksStarsAndTakesEveryTouch)
     }
 }
 
+TEST_P(LevelList, TheOlderListJigglesALockedLevelOrAWaitingGiftsCalendarWhenTapped)
+{
+    level(300, "first", 1, 0, 0);
+    level(301, "locked", 0, 0, 0);
+    level(302, "waiting", 0, 0, 0, 2, "2026-12-24 00:00:00", "");
+    level(303, "expired", 1, 0, 0, 2, "2026-12-01 00:00:00", "2026-12-10 00:00:00");
+    Screen_LevelSelect_Sandbox* list = open();
+    ASSERT_NE(list, nullptr);
+    const bool older = GetParam() == Dadez::SCREEN_LEVEL_SELECT;
+    Orvel::Widget::WidgetActionRet pressed;
+    Orvel::Widget* locked = list->mWidgetMgr->getWidget(301);
+    list->handleEvent(301, pressed, locked);
+    EXPECT_EQ(list->buttonJiggleLeft(301) > 0.0f, older);
+    frames(6);
+    if (older)
+        EXPECT_NE(locked->getLocalScale2D().x, 1.0f) << "squashed while it jiggles";
+    frames(20);
+    EXPECT_EQ(list->buttonJiggleLeft(301), 0.0f);
+    EXPECT_NEAR(locked->getLocalScale2D().x, 1.0f, 1e-3f) << "and back at rest";
+    EXPECT_NEAR(locked->getLocalScale2D().y, 1.0f, 1e-3f);
+
+    list->handleEvent(302, pressed, list->mWidgetMgr->getWidget(302));
+    EXPECT_EQ(list->giftJiggleLeft(302) > 0.0f, older) << "the waiting gift's calendar";
+    EXPECT_EQ(list->buttonJiggleLeft(302), 0.0f);
+    frames(1);
+    EXPECT_NE(screen<Orvel::GameScreen>(Dadez::SCREEN_FULL_SCREEN_ALERT), nullptr);
+    Orvel::ScreenManager::popScreen(false);
+    Orvel::ScreenManager::commitScreenChanges();
+    frames(30);
+
+    list->handleEvent(303, pressed, list->mWidgetMgr->getWidget(303));
+    EXPECT_EQ(list->buttonJiggleLeft(303), 0.0f) << "an expired gift shows its date and jiggles nothing";
+    EXPECT_EQ(list->giftJiggleLeft(303), 0.0f);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothLists, LevelList,
                          ::testing::Values(static_cast<unsigned int>(Dadez::SCREEN_LEVEL_SELECT_SANDBOX),
                                            static_cast<unsigned int>(Dadez::SCREEN_LEVEL_SELECT)),

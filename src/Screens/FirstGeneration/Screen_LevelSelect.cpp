@@ -6,7 +6,8 @@ namespace Dadez
 {
 
 Screen_LevelSelect::Screen_LevelSelect()
-    : Screen_LevelSelect_Sandbox(Variant{SCREEN_LEVEL_SELECT, "LevelSelectXML", kLayoutPath, "screen_level_select", true})
+    : Screen_LevelSelect_Sandbox(Variant{SCREEN_LEVEL_SELECT, "LevelSelectXML", kLayoutPath, "screen_level_select", true,
+                                         true})
 {
 }
 

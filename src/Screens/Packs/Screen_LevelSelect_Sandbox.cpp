@@ -68,7 +68,7 @@ void copyTile(Orvel::Widget_PushButton* button, const Orvel::Widget_PushButton* 
 
 Screen_LevelSelect_Sandbox::Screen_LevelSelect_Sandbox()
     : Screen_LevelSelect_Sandbox(Variant{SCREEN_LEVEL_SELECT_SANDBOX, "SandboxLevelSelectXML", kDefaultLayout,
-                                         "screen_levelselect_sandbox", false})
+                                         "screen_levelselect_sandbox", false, false})
 {
 }
 
@@ -109,6 +109,9 @@ void Screen_LevelSelect_Sandbox::enter()
     event.setValueForKey("location", std::string(mVariant.location));
     event.setValueForKey("context", _context());
     PackScreens::sendAnalytics("page_view", event);
+    if (mVariant.firstGeneration)
+        Orvel::CurveManager::getManager()->getCurve(mJiggleCurve, "/Dadez/Curves/one_to_one_bounce_fade.xml",
+                                                    Orvel::SharedPtr<Orvel::Callback>());
     _unlockFirstLevel();
     // Armed again at the end of the transition that shows the list; a list stacked without a
     // transition opens its gifts a quarter second after entering.
@@ -540,21 +543,22 @@ void Screen_LevelSelect_Sandbox::_updateOpening(float dt)
     }
 }
 
-void Screen_LevelSelect_Sandbox::_giftNotice(int index)
+bool Screen_LevelSelect_Sandbox::_giftNotice(int index)
 {
     if (index < 0 || static_cast<size_t>(index) >= mLevelNames.size())
-        return;
+        return false;
     Orvel::DatabaseIterator row(kPlayerDatabase, "Type, CAST(strftime('%s', StartDate) AS INTEGER), Available",
                                 "LevelInfo", "Name = ? AND PackName = ?", std::string(),
                                 Orvel::SQLValues{Orvel::SQLValue(mLevelNames[static_cast<size_t>(index)]),
                                                  Orvel::SQLValue(GameSettings::currentLevelPackName)});
     if (!row.next() || row.getIntAtIndex(0) != kGiftType)
-        return;
+        return false;
     Orvel::PropertyList properties;
     properties.setValueForKey(
         "Text", PackScreens::formatDate(Orvel::TextManager::getString("DO_NOT_OPEN"), row.getLongAtIndex(1)));
     Orvel::ScreenManager::pushScreen(SCREEN_FULL_SCREEN_ALERT, properties);
     Orvel::ScreenManager::commitScreenChanges();
+    return true;
 }
 
 // ---- Frame and drawing -------------------------------------------------------------------------
@@ -570,6 +574,7 @@ void Screen_LevelSelect_Sandbox::update(float dt, bool)
         mSandboxEventSent = true;
     }
     _updateGifts(dt);
+    _updateJiggles(dt);
     _updateShare(dt);
     _updateOpening(dt);
     mActionTimeline.execute(dt);
@@ -707,7 +712,8 @@ void Screen_LevelSelect_Sandbox::handleFocus(Orvel::Widget* widget, Orvel::Focus
     }
 }
 
-void Screen_LevelSelect_Sandbox::handleEvent(int widgetId, const Orvel::Widget::WidgetActionRet&, Orvel::Widget*)
+void Screen_LevelSelect_Sandbox::handleEvent(int widgetId, const Orvel::Widget::WidgetActionRet&,
+                                             Orvel::Widget* widget)
 {
     if (mShareBusy)
         return;
@@ -744,12 +750,71 @@ void Screen_LevelSelect_Sandbox::handleEvent(int widgetId, const Orvel::Widget::
     if (info->second.unlocked)
         _startLevel(info->second);
     else
-        _giftNotice(widgetId - W_FirstLevel);
+    {
+        const bool gift = _giftNotice(widgetId - W_FirstLevel);
+        if (mVariant.firstGeneration)
+        {
+            Orvel::Widget* button = widget != nullptr ? widget : mWidgetMgr->getWidget(widgetId);
+            if (!gift)
+                mButtonJiggle[button] = DadezConstants::JIGGLE_DURATION;
+            else if (const auto sprite = mButtonSprites.find(button); sprite != mButtonSprites.end())
+            {
+                // The calendar squashes about the scale it rests at (taken again between jiggles,
+                // since its idle animation refits it).
+                if (mGiftJiggle.count(sprite->second) == 0)
+                    mGiftRestScale[sprite->second] = sprite->second->getLocalScale2D();
+                mGiftJiggle[sprite->second] = DadezConstants::JIGGLE_DURATION;
+            }
+        }
+    }
+}
+
+void Screen_LevelSelect_Sandbox::_updateJiggles(float dt)
+{
+    auto squash = [this](float& left, float dt_) {
+        left = std::max(0.0f, left - dt_);
+        const float c = mJiggleCurve ? mJiggleCurve->evaluate(1.0f - left / DadezConstants::JIGGLE_DURATION) : 1.0f;
+        const float s = (c - 1.0f) * DadezConstants::JIGGLE_CURVE_FACTOR;
+        return Vector2(1.0f + s, 1.0f - s);
+    };
+    for (auto it = mButtonJiggle.begin(); it != mButtonJiggle.end();)
+    {
+        if (it->first != nullptr)
+            it->first->setLocalScale2D(squash(it->second, dt));
+        it = it->second <= 0.0f ? mButtonJiggle.erase(it) : std::next(it);
+    }
+    for (auto it = mGiftJiggle.begin(); it != mGiftJiggle.end();)
+    {
+        const Vector2 factor = squash(it->second, dt);
+        const Vector2 rest = mGiftRestScale[it->first];
+        it->first->setLocalScale2D(Vector2(rest.x * factor.x, rest.y * factor.y));
+        it = it->second <= 0.0f ? mGiftJiggle.erase(it) : std::next(it);
+    }
+}
+
+float Screen_LevelSelect_Sandbox::buttonJiggleLeft(int widgetId) const
+{
+    const auto it = mButtonJiggle.find(mWidgetMgr->getWidget(widgetId));
+    return it != mButtonJiggle.end() ? it->second : 0.0f;
+}
+
+float Screen_LevelSelect_Sandbox::giftJiggleLeft(int widgetId) const
+{
+    const auto sprite = mButtonSprites.find(mWidgetMgr->getWidget(widgetId));
+    if (sprite == mButtonSprites.end())
+        return 0.0f;
+    const auto it = mGiftJiggle.find(sprite->second);
+    return it != mGiftJiggle.end() ? it->second : 0.0f;
 }
 
 void Screen_LevelSelect_Sandbox::_startLevel(const ButtonInfo& info)
 {
     mChosenLevel = info.filename;
+    if (mVariant.firstGeneration)
+    {
+        GameSettings::goPlayLevel(mChosenLevel, false, -1, false, false);
+        return;
+    }
     GameSettings::changeStoryline = true; // the chosen level replaces the pack's background level
     GameSettings::goPlayLevel(mChosenLevel, true, -1, true, false);
 }

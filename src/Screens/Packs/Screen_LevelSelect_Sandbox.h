@@ -75,6 +75,9 @@ public:
         const char* defaultLayout;
         const char* location;
         bool consumesInput;
+        // The older list: a tap starts the level as it stands (no intro, no forced unlock), and a
+        // tap on a locked level jiggles its button, or the calendar of a waiting gift.
+        bool firstGeneration;
     };
 
     void enter() override;
@@ -100,6 +103,9 @@ public:
     const std::string& chosenLevel() const { return mChosenLevel; }
     size_t waitingGiftCount() const { return mGiftSprites.size(); }
     size_t openingGiftCount() const { return mOpeningSprites.size(); }
+    // Seconds of jiggle left on a level button or on the calendar over a waiting gift.
+    float buttonJiggleLeft(int widgetId) const;
+    float giftJiggleLeft(int widgetId) const;
     Orvel::Sprite* openingSprite(size_t k) const { return k < mOpeningSprites.size() ? mOpeningSprites[k].get() : nullptr; }
     int toolTipCount() const { return mToolTipCount; }
     Widget_ToolTip* toolTip() const { return mToolTip; }
@@ -144,7 +150,10 @@ private:
     void _collectibleLabel(int index, const std::string& collectible);
     Orvel::Sprite* _makeCalendar(Orvel::Widget_PushButton* button, int index);
     void _fitCalendar(Orvel::Sprite* sprite, const Orvel::Widget_PushButton* button) const;
-    void _giftNotice(int index);
+    // Shows the opening date of a gift level; false when the level is not a gift.
+    bool _giftNotice(int index);
+    void _jiggleLocked(int index, Orvel::Widget* button);
+    void _updateJiggles(float dt);
     // Plays the opening animation of the opening gift at this index; its stop starts the next gift.
     void _playOpening(int index);
     // The opening gift in play reported its stop (or overran): it fades and the next one opens.
@@ -187,6 +196,10 @@ private:
     Orvel::Color mShareFadeColor{0, 0, 0, 255};
     float mGiftTick = 0.6f;
     float mOpeningElapsed = 0.0f;
+    Orvel::SharedPtr<Orvel::Curve> mJiggleCurve;
+    std::map<Orvel::Widget*, float> mButtonJiggle;
+    std::map<Orvel::Sprite*, float> mGiftJiggle;
+    std::map<Orvel::Sprite*, Orvel::Vector2> mGiftRestScale;
     Variant mVariant;
     Widget_ToolTip* mToolTip = nullptr;
     int mToolTipCount = 0;
