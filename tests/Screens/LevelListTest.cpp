@@ -292,6 +292,26 @@ TEST_P(LevelList, TheOlderListJigglesALockedLevelOrAWaitingGiftsCalendarWhenTapp
     EXPECT_EQ(list->giftJiggleLeft(303), 0.0f);
 }
 
+TEST_P(LevelList, TheOlderListBurstsGiftParticlesAsEachGiftOpens)
+{
+    level(300, "first", 1, 0, 0);
+    level(301, "one", 0, 0, 0, 2, "2026-12-19 00:00:00", "");
+    Screen_LevelSelect_Sandbox* list = open();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->liveParticles(), 0) << "nothing before the opening";
+    frames(20); // past the quarter-second wait
+    if (GetParam() == Dadez::SCREEN_LEVEL_SELECT)
+    {
+        EXPECT_GE(list->liveParticles(), 6);
+        EXPECT_LE(list->liveParticles(), 8);
+        Orvel::ScreenManager::draw(1);
+        frames(120); // the particles live 1.5 s
+        EXPECT_EQ(list->liveParticles(), 0);
+    }
+    else
+        EXPECT_EQ(list->liveParticles(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothLists, LevelList,
                          ::testing::Values(static_cast<unsigned int>(Dadez::SCREEN_LEVEL_SELECT_SANDBOX),
                                            static_cast<unsigned int>(Dadez::SCREEN_LEVEL_SELECT)),

@@ -3,6 +3,7 @@
 #include <GLES/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "Animation/CurveManager.h"
@@ -14,6 +15,8 @@
 #include "Flow/ScreenTypes.h"
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/Sprites/Sprite.h"
+#include "Graphics/Particles/ParticleSet.h"
+#include "Math/ScreenCoord.h"
 #include "Graphics/Textures/Texture.h"
 #include "IO/DatabaseManager.h"
 #include "ScreenManagement/ScreenManager.h"
@@ -110,8 +113,16 @@ void Screen_LevelSelect_Sandbox::enter()
     event.setValueForKey("context", _context());
     PackScreens::sendAnalytics("page_view", event);
     if (mVariant.firstGeneration)
+    {
         Orvel::CurveManager::getManager()->getCurve(mJiggleCurve, "/Dadez/Curves/one_to_one_bounce_fade.xml",
                                                     Orvel::SharedPtr<Orvel::Callback>());
+        mParticles = std::make_unique<Orvel::ParticleSet>(50);
+        mParticleTextures.clear();
+        for (const char* name : {"Bubble_0.png", "Bubble_1.png", "gift_particle_yellow_01.png",
+                                 "gift_particle_yellow_02.png", "gift_particle_purple_01.png",
+                                 "gift_particle_purple_02.png"})
+            mParticleTextures.push_back(PackScreens::texture(name));
+    }
     _unlockFirstLevel();
     // Armed again at the end of the transition that shows the list; a list stacked without a
     // transition opens its gifts a quarter second after entering.
@@ -440,8 +451,38 @@ void Screen_LevelSelect_Sandbox::_openingStopped()
 void Screen_LevelSelect_Sandbox::_playOpening(int index)
 {
     mOpeningElapsed = 0.0f;
-    if (index >= 0 && index < static_cast<int>(mOpeningSprites.size()))
-        mOpeningSprites[static_cast<size_t>(index)]->playAnimation("open");
+    if (index < 0 || index >= static_cast<int>(mOpeningSprites.size()))
+        return;
+    Orvel::Sprite* sprite = mOpeningSprites[static_cast<size_t>(index)].get();
+    sprite->playAnimation("open");
+    if (mVariant.firstGeneration)
+        _burstParticles(mOpeningButtons[sprite]);
+}
+
+void Screen_LevelSelect_Sandbox::_burstParticles(const Orvel::Widget* button)
+{
+    if (mParticles == nullptr || button == nullptr)
+        return;
+    const Vector2 origin = button->getWorldPosition2D() - Vector2(0.0f, 0.25f * mButtonSize.y);
+    const int count = 6 + std::rand() % 3;
+    const float start = static_cast<float>(std::rand() % 361);
+    const Vector2 size(mButtonSize.x / 3.0f, mButtonSize.x / 3.0f);
+    for (int j = 0; j < count; ++j)
+    {
+        const float degrees = start + static_cast<float>(j) / static_cast<float>(count) * 360.0f;
+        const float angle = degrees * PackScreens::kPi / 180.0f;
+        const float r = 0.01f * Orvel::ScreenCoord::sScreenSize.x * (j % 2 == 1 ? 0.5f : 1.0f);
+        int32_t slot = -1;
+        // A full set drops the rest of the burst.
+        if (!mParticles->addParticle(1.0f, origin, origin - Vector2(std::cos(angle), std::sin(angle)) * r, 0.0f, size,
+                                     Vector2(0.0f, 0.0f), Vector2(0.0f, 0.0f), 1.5f, 0.0f, 2 + std::rand() % 4, slot))
+            return;
+    }
+}
+
+int Screen_LevelSelect_Sandbox::liveParticles() const
+{
+    return mParticles != nullptr ? mParticles->mLiveCount : 0;
 }
 
 void Screen_LevelSelect_Sandbox::notifyTransitionPhaseChange(unsigned int phase)
@@ -575,6 +616,8 @@ void Screen_LevelSelect_Sandbox::update(float dt, bool)
     }
     _updateGifts(dt);
     _updateJiggles(dt);
+    if (mParticles != nullptr)
+        mParticles->updateParticles(dt);
     _updateShare(dt);
     _updateOpening(dt);
     mActionTimeline.execute(dt);
@@ -607,6 +650,8 @@ void Screen_LevelSelect_Sandbox::draw(int layer)
     mWidgetMgr->drawLayerRange(mSpriteBatch, 2, 3);
     for (auto& sprite : mOpeningSprites)
         sprite->draw(&mSpriteBatch);
+    if (mParticles != nullptr)
+        mParticles->drawParticles(&mSpriteBatch, mParticleTextures, Orvel::Color(255, 255, 255, 255), 1);
     for (auto& sprite : mGiftSprites)
         sprite->draw(&mSpriteBatch);
     mSpriteBatch.flush();

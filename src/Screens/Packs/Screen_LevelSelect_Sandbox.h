@@ -20,7 +20,9 @@
 
 namespace Orvel
 {
+class ParticleSet;
 class Sprite;
+class Texture;
 class Widget_PushButton;
 } // namespace Orvel
 
@@ -106,6 +108,8 @@ public:
     // Seconds of jiggle left on a level button or on the calendar over a waiting gift.
     float buttonJiggleLeft(int widgetId) const;
     float giftJiggleLeft(int widgetId) const;
+    // Live particles of the gift bursts (the older list only).
+    int liveParticles() const;
     Orvel::Sprite* openingSprite(size_t k) const { return k < mOpeningSprites.size() ? mOpeningSprites[k].get() : nullptr; }
     int toolTipCount() const { return mToolTipCount; }
     Widget_ToolTip* toolTip() const { return mToolTip; }
@@ -154,6 +158,8 @@ private:
     bool _giftNotice(int index);
     void _jiggleLocked(int index, Orvel::Widget* button);
     void _updateJiggles(float dt);
+    // The older list's burst of gift particles around an opening gift's button.
+    void _burstParticles(const Orvel::Widget* button);
     // Plays the opening animation of the opening gift at this index; its stop starts the next gift.
     void _playOpening(int index);
     // The opening gift in play reported its stop (or overran): it fades and the next one opens.
@@ -200,6 +206,8 @@ private:
     std::map<Orvel::Widget*, float> mButtonJiggle;
     std::map<Orvel::Sprite*, float> mGiftJiggle;
     std::map<Orvel::Sprite*, Orvel::Vector2> mGiftRestScale;
+    std::unique_ptr<Orvel::ParticleSet> mParticles;
+    std::vector<Orvel::SharedPtr<Orvel::Texture>> mParticleTextures;
     Variant mVariant;
     Widget_ToolTip* mToolTip = nullptr;
     int mToolTipCount = 0;
