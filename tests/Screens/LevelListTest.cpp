@@ -272,7 +272,9 @@ TEST_P(LevelList, TheOlderListJigglesALockedLevelOrAWaitingGiftsCalendarWhenTapp
     EXPECT_EQ(list->buttonJiggleLeft(301) > 0.0f, older);
     frames(6);
     if (older)
+    {
         EXPECT_NE(locked->getLocalScale2D().x, 1.0f) << "squashed while it jiggles";
+    }
     frames(20);
     EXPECT_EQ(list->buttonJiggleLeft(301), 0.0f);
     EXPECT_NEAR(locked->getLocalScale2D().x, 1.0f, 1e-3f) << "and back at rest";
@@ -309,7 +311,9 @@ TEST_P(LevelList, TheOlderListBurstsGiftParticlesAsEachGiftOpens)
         EXPECT_EQ(list->liveParticles(), 0);
     }
     else
+    {
         EXPECT_EQ(list->liveParticles(), 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLists, LevelList,
