@@ -68,7 +68,7 @@ void sendNavigation(const std::string& button, const std::string& from)
 // The EventValue of a PlayerData row, when the row exists.
 bool playerValue(const std::string& name, int& value)
 {
-    Orvel::DatabaseIterator it(kPlayerDatabase, "EventValue", "PlayerData", "EventName = ?", std::string(),
+    Orvel::DatabaseIterator it = Orvel::DatabaseIterator::select(kPlayerDatabase, "EventValue", "PlayerData", "EventName = ?", std::string(),
                                Orvel::SQLValues{Orvel::SQLValue(name)});
     if (!it.next())
         return false;
@@ -162,7 +162,7 @@ void Screen_Hub::_finishedLoadingWidgets(void* result)
     }
     std::vector<Row> rows;
     {
-        Orvel::DatabaseIterator it(kPlayerDatabase,
+        Orvel::DatabaseIterator it = Orvel::DatabaseIterator::select(kPlayerDatabase,
                                    "ID, Storyline, TitleTexture, MainTexture, FrameTexture, TextColor, TextLine1, "
                                    "TextLine2, StarCharacter, ItemCharacter, StarSQL1, StarSQL2, ItemSQL1, ItemSQL2, "
                                    "TextButton, AlertText",
@@ -488,7 +488,7 @@ void Screen_Hub::_start(int entryId)
     GameSettings::currentStoryline = storyline;
     if (storyline != 1000)
         GameSettings::changeStoryline = true;
-    Orvel::DatabaseIterator album(kPlayerDatabase, "FB_AlbumName", "LevelPackInfo", "PackName = ?", std::string(),
+    Orvel::DatabaseIterator album = Orvel::DatabaseIterator::select(kPlayerDatabase, "FB_AlbumName", "LevelPackInfo", "PackName = ?", std::string(),
                                   Orvel::SQLValues{Orvel::SQLValue(std::string("LP_LEMONS"))});
     if (album.next())
     {

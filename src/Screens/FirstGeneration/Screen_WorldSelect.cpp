@@ -76,7 +76,7 @@ bool readInteger(const std::string& token, int& value)
 std::vector<int> levelPackIds()
 {
     std::vector<int> ids;
-    Orvel::DatabaseIterator it(kPlayerDatabase, "ID", "LevelPackInfo", "ID > 0 AND IsLevelPack != 0");
+    Orvel::DatabaseIterator it = Orvel::DatabaseIterator::select(kPlayerDatabase, "ID", "LevelPackInfo", "ID > 0 AND IsLevelPack != 0");
     while (it.next())
         ids.push_back(it.getIntAtIndex(0));
     return ids;
@@ -161,7 +161,7 @@ void Screen_WorldSelect::_buildUI()
 std::vector<Screen_WorldSelect::PackRow> Screen_WorldSelect::_readPacks() const
 {
     std::vector<PackRow> rows;
-    Orvel::DatabaseIterator it(kPlayerDatabase,
+    Orvel::DatabaseIterator it = Orvel::DatabaseIterator::select(kPlayerDatabase,
                                "ID, PackName, Unlocked, StarsRequired, TitleText, SubtitleText, LockedText, MainTexture, "
                                "FrameTexture, LockedTexture, IsLevelPack, SimulateUnlock",
                                "LevelPackInfo", "Hidden = 0 AND ID >= 0 AND Storyline = ?", std::string(),
@@ -532,7 +532,7 @@ void Screen_WorldSelect::_press(int widgetId, Orvel::Widget*)
     }
     if (info.unlocked)
     {
-        Orvel::DatabaseIterator album(kPlayerDatabase, "FB_AlbumName", "LevelPackInfo", "PackName = ?", std::string(),
+        Orvel::DatabaseIterator album = Orvel::DatabaseIterator::select(kPlayerDatabase, "FB_AlbumName", "LevelPackInfo", "PackName = ?", std::string(),
                                       Orvel::SQLValues{Orvel::SQLValue(info.packName)});
         if (album.next() && !album.isNullAtIndex(0))
         {
