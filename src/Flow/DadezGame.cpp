@@ -88,6 +88,11 @@ void DadezGame::draw()
 
 int DadezGame::getDatabaseVersion(int databaseKey, const std::string& path) const
 {
+    return readDatabaseVersion(databaseKey, path);
+}
+
+int DadezGame::readDatabaseVersion(int databaseKey, const std::string& path)
+{
     if (!Orvel::DatabaseManager::openDatabase(path, databaseKey))
         return -1;
     const std::string condition = settingsNameColumn() + "='DatabaseVersion'";
