@@ -14,6 +14,7 @@
 #include "GLContext.h"
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/Textures/TextureManager.h"
+#include "Screens/Common/LayoutFailureGuard.h"
 #include "IO/FileHelper.h"
 #include "IO/FileManager.h"
 #include "ScreenManagement/ScreenManager.h"
@@ -69,7 +70,10 @@ DadezGame_Linux::DadezGame_Linux()
     _readAchievements();
 }
 
-DadezGame_Linux::~DadezGame_Linux() = default;
+DadezGame_Linux::~DadezGame_Linux()
+{
+    LayoutFailureGuard::instance().uninstall();
+}
 
 bool DadezGame_Linux::messageRx(const Orvel::Message& message)
 {
@@ -93,6 +97,8 @@ void DadezGame_Linux::initialize()
     _applyDeviceProfile();
     _initLocalization();
     mScreenLoader.registerWithScreenManager();
+    // A screen whose layout cannot be read falls back (and names the file) instead of staying blank.
+    LayoutFailureGuard::instance().install();
     // Gadget transition: the game's own transition id.
     CustomTransitionLoader::init();
     Orvel::ScreenManager::mLayerCount = kScreenLayerCount;

@@ -1,5 +1,7 @@
 #include "Flow/DadezGame.h"
 
+#include "Screens/Common/LayoutFailureGuard.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -72,6 +74,9 @@ void DadezGame::update(float dt)
     // Cut to 0..1/15 s: a clock that steps back (or a frame time that is not a number) advances nothing.
     dt = std::isfinite(dt) ? std::clamp(dt, 0.0f, kLongestFrame) : 0.0f;
     Orvel::ScreenManager::update(dt);
+    // A screen whose layout could not be read falls back now, between two updates.
+    if (LayoutFailureGuard::instance().isInstalled())
+        LayoutFailureGuard::instance().serviceOnMainThread();
     // A screen stacked in this update may have started the loading thread, which owns the sound
     // manager until it ends.
     if (isLoadingThreadBusy())

@@ -180,9 +180,38 @@ void FileManager::_doesNotExist(const std::string& name, const SharedPtr<Callbac
     callback->invoke(&parameters);
 }
 
+namespace
+{
+thread_local const std::string* gFileBeingRead = nullptr;
+
+// Marks the path as the file being read on this thread for the life of the object.
+class FileBeingReadScope
+{
+public:
+    explicit FileBeingReadScope(const std::string& path)
+        : mPrevious(gFileBeingRead)
+    {
+        gFileBeingRead = &path;
+    }
+    ~FileBeingReadScope() { gFileBeingRead = mPrevious; }
+    FileBeingReadScope(const FileBeingReadScope&) = delete;
+    FileBeingReadScope& operator=(const FileBeingReadScope&) = delete;
+
+private:
+    const std::string* mPrevious;
+};
+} // namespace
+
+const std::string& FileManager::fileBeingRead()
+{
+    static const std::string none;
+    return gFileBeingRead != nullptr ? *gFileBeingRead : none;
+}
+
 void FileManager::readFile(const std::string& path, const SharedPtr<Callback>& callback, const PropertyList& userData,
                            PlatformPolicy policy)
 {
+    const FileBeingReadScope reading(path);
     if (mHandlers.empty())
         return;
     if (pathEscapesRoot(path))
