@@ -17,8 +17,10 @@ measure() {
   name=$(basename "$target")
   work=$(mktemp -d)
   [ -f "fuzz/dict/$name.dict" ] && args+=("-dict=fuzz/dict/$name.dict")
-  "$target" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 "${args[@]}" "$work" \
-    $( [ -d "fuzz/corpus/$name" ] && echo "fuzz/corpus/$name" ) > "$logs/$name.log" 2>&1 || true
+  [ -d "fuzz/corpus/$name" ] && args+=("fuzz/corpus/$name")
+  [ -d "$build/fuzz/corpus/$name" ] && args+=("$build/fuzz/corpus/$name")
+  "$target" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 "$work" "${args[@]}" \
+    > "$logs/$name.log" 2>&1 || true
   rm -rf "$work"
   local runs seeded final
   runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$logs/$name.log" | tail -n 1 | grep -o '[0-9]*$' || echo 0)

@@ -12,7 +12,7 @@
 
 #include "BuildInfo.h"
 #include "Data/GameSettings.h"
-#include "Flow/DadezGame.h"
+#include "App/DadezGame.h"
 #include "Flow/MessageID.h"
 #include "IO/FileHelper.h"
 #include "TimeUntilDate.h"

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "DadezGame_Linux.h"
-#include "Flow/DadezGame.h"
+#include "App/DadezGame.h"
 #include "FlowTestSupport.h"
 #include "IO/FilesTestSupport.h"
 #include "ScreenManagement/GameScreen.h"

@@ -200,6 +200,27 @@ public:
 private:
     const std::string* mPrevious;
 };
+
+// True, with one warning, when a '..' component of the path leaves the content tree.
+bool refusedForLeavingRoot(const std::string& path)
+{
+    if (!FileManager::pathEscapesRoot(path))
+        return false;
+    Logger::printf(kIOTag, Logger::LS_WARN, "FileManager: refusing '%s': a '..' component leaves the content tree\n",
+                   path.c_str());
+    return true;
+}
+
+// A lookup of a path that starts at the first handler.
+FileRecord recordAtFirstHandler(const std::string& path, PlatformPolicy policy)
+{
+    FileRecord record;
+    record.path = path;
+    record.policy = policy;
+    record.handlerIndex = 0;
+    return record;
+}
+
 } // namespace
 
 const std::string& FileManager::fileBeingRead()
@@ -214,17 +235,12 @@ void FileManager::readFile(const std::string& path, const SharedPtr<Callback>& c
     const FileBeingReadScope reading(path);
     if (mHandlers.empty())
         return;
-    if (pathEscapesRoot(path))
+    if (refusedForLeavingRoot(path))
     {
-        Logger::printf(kIOTag, Logger::LS_WARN,
-                       "FileManager: refusing '%s': a '..' component leaves the content tree\n", path.c_str());
         _notFound(path, callback, &userData);
         return;
     }
-    FileRecord record;
-    record.path = path;
-    record.policy = policy;
-    record.handlerIndex = 0;
+    FileRecord record = recordAtFirstHandler(path, policy);
     std::string name;
     _firstNameOf(record, true, name);
     mPendingReads[name] = record;
@@ -236,17 +252,12 @@ void FileManager::fileExists(const std::string& path, const SharedPtr<Callback>&
 {
     if (mHandlers.empty())
         return;
-    if (pathEscapesRoot(path))
+    if (refusedForLeavingRoot(path))
     {
-        Logger::printf(kIOTag, Logger::LS_WARN,
-                       "FileManager: refusing '%s': a '..' component leaves the content tree\n", path.c_str());
         _doesNotExist(path, callback, &userData);
         return;
     }
-    FileRecord record;
-    record.path = path;
-    record.policy = policy;
-    record.handlerIndex = 0;
+    FileRecord record = recordAtFirstHandler(path, policy);
     std::string name;
     _firstNameOf(record, true, name);
     mPendingExists[name] = record;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "Screens/QelmScreen.h"
+#include "Screens/Common/QelmScreen.h"
 
 namespace Dadez
 {
