@@ -23,7 +23,7 @@ struct DamagedFile
     std::string named;
 };
 
-class DamagedContent : public FlowTest::LinuxRootSession, public ::testing::WithParamInterface<DamagedFile>
+class DamagedContentSession : public FlowTest::LinuxRootSession
 {
 protected:
     static constexpr unsigned int kOverPriority = 10;
@@ -34,7 +34,11 @@ protected:
         // The sounds load as in the program, into the stand-in audio kit.
         Dadez::StandInAudioSystem::setDefaultOutput(Dadez::AudioOutputKind::NullManual);
         Dadez::StandInAudioSystem::registerWithEngine();
-        const std::string path = GetParam().path;
+    }
+
+    // Cuts the content file to half its length in the folder mounted over the content tree.
+    void damage(const std::string& path)
+    {
         const std::string whole = FilesTest::readFile(mContent + path);
         ASSERT_GT(whole.size(), 16u) << path;
         mDamaged = mOver / path.substr(1);
@@ -60,6 +64,16 @@ protected:
     std::string mDamaged;
 };
 
+class DamagedContent : public DamagedContentSession, public ::testing::WithParamInterface<DamagedFile>
+{
+protected:
+    void SetUp() override
+    {
+        DamagedContentSession::SetUp();
+        damage(GetParam().path);
+    }
+};
+
 TEST_P(DamagedContent, IsNamedAndTheGameReachesAUsableScreen)
 {
     testing::internal::CaptureStderr();
@@ -73,10 +87,9 @@ TEST_P(DamagedContent, IsNamedAndTheGameReachesAUsableScreen)
     EXPECT_TRUE(usableScreen()) << "and stays there";
 }
 
-TEST_P(DamagedContent, AMainMenuLayoutThatCannotBeReadShowsTheErrorScreen)
+TEST_F(DamagedContentSession, AMainMenuLayoutThatCannotBeReadShowsTheErrorScreen)
 {
-    if (std::string(GetParam().path) != "/Dadez/Data/SN_MainMenu_v2.xml")
-        GTEST_SKIP() << "only for the main menu's layout";
+    damage("/Dadez/Data/SN_MainMenu_v2.xml");
     start();
     ASSERT_TRUE(runUntil([] { return usableScreen(); }));
     for (int i = 0; i < 10; ++i)
