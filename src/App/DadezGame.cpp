@@ -103,7 +103,8 @@ int DadezGame::readDatabaseVersion(int databaseKey, const std::string& path)
                    condition.c_str());
     int version = -1;
     {
-        Orvel::DatabaseIterator row(databaseKey, settingsValueColumn(), DadezConstants::SettingsTable, condition);
+        Orvel::DatabaseIterator row = Orvel::DatabaseIterator::select(databaseKey, settingsValueColumn(),
+                                                                      DadezConstants::SettingsTable, condition);
         if (row.next())
         {
             version = row.getIntAtIndex(0);

@@ -22,7 +22,7 @@ using namespace Orvel;
 
 inline int readSetting(int key, const std::string& name)
 {
-    DatabaseIterator row(key, "Value", "Settings", "Name = ?", "", SQLValues{name});
+    DatabaseIterator row = DatabaseIterator::select(key, "Value", "Settings", "Name = ?", "", SQLValues{name});
     return row.isValid() && row.next() ? row.getIntAtIndex(0) : -1;
 }
 

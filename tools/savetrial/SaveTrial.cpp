@@ -31,7 +31,8 @@ constexpr const char* kCounter = "ACH_FIRST_DIG";
 std::vector<std::string> trialLevels()
 {
     std::vector<std::string> levels;
-    Orvel::DatabaseIterator rows(kKey, "Filename", "LevelInfo", "PackName = ?", "ID ASC", {kPack});
+    Orvel::DatabaseIterator rows
+        = Orvel::DatabaseIterator::select(kKey, "Filename", "LevelInfo", "PackName = ?", "ID ASC", {kPack});
     while (rows.next())
         levels.push_back(rows.getStringAtIndex(0));
     return levels;
