@@ -1,5 +1,6 @@
 #include "Host.h"
 
+#include "UserDataFolder.h"
 #include "EGLHeadlessContext.h"
 #include "HostLog.h"
 #include "QuitSignals.h"
@@ -41,6 +42,29 @@ bool _displayAvailable()
             return true;
     }
     return _envSet("DISPLAY") || _envSet("WAYLAND_DISPLAY");
+}
+
+// Why the screenshot cannot be written where asked, found before the first frame: its folder must
+// exist and take a new file. Empty when it can (or when no screenshot is asked for).
+std::string screenshotFolderProblem(const std::string& screenshotPath)
+{
+    if (screenshotPath.empty())
+        return std::string();
+    const std::string folder = parentFolder(screenshotPath);
+    const std::string problem = folderWritableProblem(folder);
+    if (problem.empty())
+        return std::string();
+    return "cannot write the screenshot " + screenshotPath + ": the folder " + folder + " " + problem;
+}
+
+// Logs the reason and, when a window could be shown, shows it in a message window too.
+void showStartFailure(const std::string& reason, bool headless)
+{
+    hostLog(HostLogLevel::Error, "%s", reason.c_str());
+    if (headless || !_displayAvailable())
+        return;
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Dadez cannot start", reason.c_str(), nullptr) != 0)
+        hostLog(HostLogLevel::Warn, "the message could not be shown in a window: %s", SDL_GetError());
 }
 
 const char* _glText(GLenum name)
@@ -316,8 +340,19 @@ int runHostMain(int argc, const char* const* argv, HostApp& app, HostLogMinimum 
     // otherwise. The previous minimum comes back on return when the caller asks for it.
     const int32_t previousMinimum = Orvel::Logger::mMinimalSeverityToLog;
     Orvel::Logger::mMinimalSeverityToLog = parse.options.verbose ? Orvel::Logger::LS_VERBOSE : Orvel::Logger::LS_WARN;
-    Host host(parse.options);
-    const int status = host.run(app);
+    std::string reason = screenshotFolderProblem(parse.options.screenshotPath);
+    if (reason.empty())
+        reason = app.cannotStartReason();
+    int status = kCannotStartStatus;
+    if (reason.empty())
+    {
+        Host host(parse.options);
+        status = host.run(app);
+    }
+    else
+    {
+        showStartFailure(reason, parse.options.headless);
+    }
     if (onReturn == HostLogMinimum::RestoreOnReturn)
         Orvel::Logger::mMinimalSeverityToLog = previousMinimum;
     return status;

@@ -94,8 +94,13 @@ enum class HostLogMinimum
     KeepForTheProcess,
 };
 
-// The program: reads the options, prints help or errors, and runs the app (a blank one until the
-// game root plugs in). Returns the process exit status (2 for bad options).
+// The exit status of a program that could not start: the app's own reason (no usable data folder,
+// a player database newer than the game) or a screenshot folder that cannot be written.
+inline constexpr int kCannotStartStatus = 3;
+
+// The program: reads the options, prints help or errors, checks that the app and the screenshot's
+// folder can work, and runs the app (a blank one until the game root plugs in). Returns the process
+// exit status (2 for bad options, kCannotStartStatus when the app or the screenshot cannot work).
 int runHostMain(int argc, const char* const* argv);
 int runHostMain(int argc, const char* const* argv, HostApp& app,
                 HostLogMinimum onReturn = HostLogMinimum::RestoreOnReturn);

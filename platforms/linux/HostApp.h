@@ -1,6 +1,8 @@
 // What the host drives: the game root (or, until it exists, a blank placeholder) plugs in here.
 #pragma once
 
+#include <string>
+
 #include "TouchEvent.h"
 
 namespace Dadez
@@ -34,6 +36,10 @@ class HostApp
 {
 public:
     virtual ~HostApp() = default;
+
+    // Asked once before any window or context is made: empty when the app can run, else what stops
+    // it (where and why), which the host shows and ends with kCannotStartStatus.
+    virtual std::string cannotStartReason() { return std::string(); }
 
     // Once, with the main context current, before the first frame.
     virtual void start(const HostEnvironment& environment) { (void)environment; }

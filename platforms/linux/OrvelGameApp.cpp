@@ -5,6 +5,7 @@
 
 #include "DadezGame_Linux.h"
 #include "Math/ScreenCoord.h"
+#include "UserDataFolder.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "App/DesktopKeys.h"
 #include "Screens/Common/GameQuit.h"
@@ -21,6 +22,15 @@ OrvelGameApp::OrvelGameApp(GameMaker makeGame)
 }
 
 OrvelGameApp::~OrvelGameApp() = default;
+
+std::string OrvelGameApp::cannotStartReason()
+{
+    const UserDataFolderResult folder = makeUserDataFolder();
+    if (!folder.usable())
+        return "Dadez cannot keep your progress, so it does not start: " + folder.problem
+            + ". Set XDG_DATA_HOME or HOME to a folder you can write.";
+    return DadezGame_Linux::newerDatabaseProblem(folder.folder);
+}
 
 void OrvelGameApp::start(const HostEnvironment& environment)
 {

@@ -4,6 +4,7 @@
 #include "Data/DadezConstants.h"
 #include "Data/GameSettings.h"
 #include "Data/PlayerDatabase.h"
+#include "IO/DatabaseTransaction.h"
 #include "Utilities/AchievementManager.h"
 #include "Utilities/Logger.h"
 
@@ -354,6 +355,8 @@ bool PlayerDataSerializer::mergeRemoteInfo(const std::string& levelPackText, con
                                            const std::string& challengeText, const std::string& currencyText,
                                            bool* allValid)
 {
+    // The six records of one sync are merged as one transaction.
+    Orvel::DatabaseTransaction merge(DadezConstants::PLAYER_DATABASE_KEY);
     bool valid[6] = {true, true, true, true, true, true};
     bool changed = mergeRemoteLevelPackInfo(levelPackText, valid[0]);
     changed = mergeRemoteLevelInfo(levelText, valid[1]) || changed;
@@ -361,6 +364,7 @@ bool PlayerDataSerializer::mergeRemoteInfo(const std::string& levelPackText, con
     changed = mergeRemoteCollectibleInfo(collectibleText, valid[3]) || changed;
     changed = mergeRemoteChallengeInfo(challengeText, valid[4]) || changed;
     changed = GameSettings::currency.deserialize(currencyText, &valid[5]) || changed;
+    merge.commit();
     if (allValid)
     {
         *allValid = std::all_of(std::begin(valid), std::end(valid), [](bool v) { return v; });

@@ -2,6 +2,7 @@
 // row, the single instance, and the desktop stand-ins of the platform operations.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <memory>

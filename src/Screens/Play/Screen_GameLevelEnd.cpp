@@ -8,6 +8,7 @@
 #include "Data/PlayerDatabasePlay.h"
 #include "Flow/GameRoot.h"
 #include "IO/DatabaseManager.h"
+#include "IO/DatabaseTransaction.h"
 #include "Objects/Star.h"
 #include "Flow/MessageID.h"
 #include "Flow/NotificationSingleton.h"
@@ -258,13 +259,16 @@ void Screen_Game::nextLevel(bool, bool)
     }
     if (GameSettings::currentLevelName == "NULL")
         return;
-    // The counters of the level left are written under its own name before the next one is named.
+    // The counters of the level left are written under its own name before the next one is named,
+    // in one transaction with the unlock of the next level.
+    Orvel::DatabaseTransaction save(DadezConstants::PLAYER_DATABASE_KEY);
     if (GameSettings::currentLevelIsChallenge)
         _updateDatabaseChallengeInfo();
     else
         updateDatabase(false);
     if (GameSettings::currentLevelIndex == -1)
     {
+        save.commit();
         std::string next;
         GameSettings::getNextLevelPath(next);
         mLevelPath = next;
@@ -272,6 +276,7 @@ void Screen_Game::nextLevel(bool, bool)
     else
     {
         GameSettings::unlockNextLevel();
+        save.commit();
         std::string name;
         std::string file;
         {
@@ -318,6 +323,8 @@ void Screen_Game::updateDatabase(bool won)
     mNewBestScore = false;
     if (mLevelPath.empty())
         return;
+    // The counters, stars, best score and collectible of one play are kept together or not at all.
+    Orvel::DatabaseTransaction save(DadezConstants::PLAYER_DATABASE_KEY);
     const std::string level = _levelFile();
     PlayRecords::LevelCounters counters;
     counters.played = mPendingTimesPlayed;
@@ -331,6 +338,7 @@ void Screen_Game::updateDatabase(bool won)
     mPendingTimesRetried = 0;
     if (!won)
     {
+        save.commit();
         mPlayTime = 0.0f;
         mPlayTimeWritten = false;
         return;
@@ -343,6 +351,7 @@ void Screen_Game::updateDatabase(bool won)
         = GameSettings::calculateScores(static_cast<int>(mPlayTime), mParTime, mStarsEarned, overflow);
     mNewBestScore = PlayRecords::raiseLevelBestScore(level, scores.total);
     _checkCollectibleReceived();
+    save.commit();
 }
 
 void Screen_Game::_updateDatabaseChallengeInfo()
@@ -381,6 +390,10 @@ Orvel::PropertyList Screen_Game::getLevelResultsProperties()
 void Screen_Game::updateLevelResultsScreen()
 {
     mPendingTimesFinished += 1;
+    // A win is saved as one transaction: its counters, stars, best score, collectible, the unlock of
+    // the next level and the achievements it raises. A crash inside it leaves the database as it
+    // was before the win.
+    Orvel::DatabaseTransaction save(DadezConstants::PLAYER_DATABASE_KEY);
     int storedStars = 0;
     std::string storedCollectible;
     if (GameSettings::currentLevelIsChallenge)
@@ -414,6 +427,7 @@ void Screen_Game::updateLevelResultsScreen()
         _report("ACH_WATER_WISE", SCREEN_GAME_STORY);
     if (mCameFromEditor)
     {
+        save.commit();
         if (auto* title = dynamic_cast<Orvel::Widget_Label*>(_widget(W_Title)))
         {
             const int overflow = mWorld && mWorld->mGameState ? mWorld->mGameState->getGoalOverflow() : 0;
@@ -424,6 +438,7 @@ void Screen_Game::updateLevelResultsScreen()
         return;
     }
     checkAchievements();
+    save.commit();
     if (ResultsPortalLink* link = _resultsLink())
         link->updateUI(results);
 }
