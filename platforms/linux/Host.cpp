@@ -5,6 +5,7 @@
 #include "QuitSignals.h"
 #include "SDLWindowContext.h"
 #include "WindowEvents.h"
+#include "Screens/Developer/DeveloperMode.h"
 
 #include <Utilities/Logger.h>
 
@@ -247,6 +248,8 @@ int runHostMain(int argc, const char* const* argv, HostApp& app, HostLogMinimum 
     // otherwise. The previous minimum comes back on return when the caller asks for it.
     const int32_t previousMinimum = Orvel::Logger::mMinimalSeverityToLog;
     Orvel::Logger::mMinimalSeverityToLog = parse.options.verbose ? Orvel::Logger::LS_VERBOSE : Orvel::Logger::LS_WARN;
+    if (parse.options.developer)
+        DeveloperMode::setOn(true);
     Host host(parse.options);
     const int status = host.run(app);
     if (onReturn == HostLogMinimum::RestoreOnReturn)

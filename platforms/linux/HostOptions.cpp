@@ -87,6 +87,10 @@ HostOptionsParse parseHostOptions(const std::vector<std::string>& arguments)
         {
             options.verbose = true;
         }
+        else if (name == "--developer")
+        {
+            options.developer = true;
+        }
         else if (name == "--frames")
         {
             auto frames = _parsePositive(*value, 1'000'000'000);
@@ -153,6 +157,7 @@ std::string hostUsage(const std::string& programName)
           "  --size WxH         view size in points (default 320x480)\n"
           "  --scale N          pixels per point, 1 to 4 (default 1)\n"
           "  --verbose          log everything the engine logs (default: warnings and errors)\n"
+          "  --developer        open the developer tools (always open in a debug build)\n"
           "\n"
           "Without a display (no DISPLAY or WAYLAND_DISPLAY, or SDL_VIDEODRIVER=offscreen) the program\n"
           "runs headless. Escape is the back key; closing the window, Ctrl+C or SIGTERM quit.\n";

@@ -2,6 +2,15 @@
 
 #include "Flow/ScreenTypes.h"
 #include "ScreenManagement/ScreenManager.h"
+#include "Screens/Developer/DeveloperMode.h"
+#include "Screens/Developer/Screen_AchievementsTest.h"
+#include "Screens/Developer/Screen_AnimationTest.h"
+#include "Screens/Developer/Screen_DebugInfoOverlay.h"
+#include "Screens/Developer/Screen_DebugMenu.h"
+#include "Screens/Developer/Screen_DropboxMainMenu.h"
+#include "Screens/FirstGeneration/Screen_MainMenu.h"
+#include "Screens/FirstGeneration/Screen_MenuBackground.h"
+#include "Screens/FirstGeneration/Screen_SettingsProfile.h"
 #include "Screens/Screen_Achievements.h"
 #include "Screens/Screen_Challenges.h"
 #include "Screens/Screen_Collection.h"
@@ -97,6 +106,19 @@ const std::map<unsigned int, ScreenLoader::ScreenMaker>& ScreenLoader::builtScre
 
         // The level-of-the-week chooser.
         {SCREEN_LEVEL_SELECT_INSPIRED_BY, &makeScreen<Screen_LevelSelect_InspiredBy>},
+
+        // Developer tools (built only in developer mode, see DeveloperMode). The developer main menu
+        // leads to the editor's level browser, which this table does not hold yet.
+        {SCREEN_DEBUG_INFO_OVERLAY, &makeScreen<Screen_DebugInfoOverlay>},
+        {SCREEN_DROPBOX_MAIN_MENU, &makeScreen<Screen_DropboxMainMenu>},
+        {SCREEN_DEBUG_MENU, &makeScreen<Screen_DebugMenu>},
+        {SCREEN_ANIMATION_TEST, &makeScreen<Screen_AnimationTest>},
+        {SCREEN_ACHIEVEMENTS_TEST, &makeScreen<Screen_AchievementsTest>},
+
+        // The first-generation menus: main menu, backdrop, profile settings.
+        {SCREEN_MAIN_MENU, &makeScreen<Screen_MainMenu>},
+        {SCREEN_MENU_BACKGROUND, &makeScreen<Screen_MenuBackground>},
+        {SCREEN_SETTINGS_PROFILE, &makeScreen<Screen_SettingsProfile>},
     };
     return table;
 }
@@ -105,6 +127,8 @@ void ScreenLoader::screenFromName(void* parameters)
 {
     auto* record = static_cast<Orvel::ScreenManager::ScreenLoaderParameters*>(parameters);
     record->screen = nullptr;
+    if (!DeveloperMode::mayBuild(record->screenId))
+        return;
     const auto& table = builtScreens();
     const auto row = table.find(record->screenId);
     if (row == table.end())

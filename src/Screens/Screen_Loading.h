@@ -67,6 +67,9 @@ public:
     // Goes on from the loading screen: the main menu on its first-load path when the screen factory
     // builds it, else the first level of the first pack. False when neither can be opened.
     static bool goNextScreen();
+    // Installs the notification service's frame callbacks and its notices ("standard", the download
+    // banners, "results"), replacing any it had.
+    static void installNotices();
 
 private:
     void _buildUI();
