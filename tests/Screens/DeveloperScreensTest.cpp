@@ -232,6 +232,25 @@ TEST_F(DeveloperScreensTest, TheDebugMenuSwitchesChangeWhatTheyName)
         Orvel::ScreenManager::destroyDebugInfoOverlay();
         Dadez::GameSettings::showFingerTexture = false;
     }
+    // With the finger dot on, the screens made afterwards show every finger.
+    Dadez::GameSettings::showFingerTexture = true;
+    Orvel::ScreenManager::reset();
+    Orvel::ScreenManager::mLayerCount = 2;
+    mLoader.registerWithScreenManager();
+    auto* dotted = open<Orvel::GameScreen>(Dadez::SCREEN_DROPBOX_MAIN_MENU);
+    ASSERT_NE(dotted, nullptr);
+    EXPECT_TRUE(dotted->mWidgetMgr->mShowFingers);
+    redraw();
+    const TestSupport::FrameCapture without = TestSupport::FrameCapture::read();
+    Orvel::ScreenManager::touchDown(0, Orvel::Vector2(0.5f, 0.5f));
+    frame();
+    redraw();
+    const TestSupport::FrameCapture with = TestSupport::FrameCapture::read();
+    Orvel::ScreenManager::touchUp(0, Orvel::Vector2(0.5f, 0.5f));
+    EXPECT_FALSE(with.pixel(FrontendTest::kWidth / 2, FrontendTest::kHeight / 2)
+                 == without.pixel(FrontendTest::kWidth / 2, FrontendTest::kHeight / 2))
+        << "the dot shows under the finger";
+    Dadez::GameSettings::showFingerTexture = false;
     // Toggle 428 and its label are emptied and hidden.
     Orvel::ScreenManager::reset();
     mLoader.registerWithScreenManager();
