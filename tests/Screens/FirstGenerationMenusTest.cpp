@@ -336,10 +336,10 @@ TEST_F(FirstGenerationMenusTest, ThePlayNavigationDriftsAStackedBackdrop)
         EXPECT_EQ(entry.second.timeLeft, 1.0f);
     auto* tiles = dynamic_cast<Orvel::Widget_Label*>(backdrop->mWidgetMgr->getWidget(Screen_MenuBackground::W_Tiles));
     const float before = tiles->mTileRect.position.y;
-    for (int i = 0; i < 20 && Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_MENU_BACKGROUND) != nullptr; ++i)
-        frame();
-    if (Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_MENU_BACKGROUND) == backdrop)
-        EXPECT_GT(tiles->mTileRect.position.y, before) << "the tiles drift while the menus slide away";
+    // The menus slide away for the first half of the transition; the backdrop is still stacked then.
+    frames(10);
+    ASSERT_EQ(Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_MENU_BACKGROUND), backdrop);
+    EXPECT_GT(tiles->mTileRect.position.y, before) << "the tiles drift while the menus slide away";
 }
 
 TEST_F(FirstGenerationMenusTest, TheProfileColumnRevealsAndCollapsesOverATableOfTimes)
