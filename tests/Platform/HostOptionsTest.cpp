@@ -69,6 +69,7 @@ TEST(HostOptions, ParsesEveryForm)
         {{"--help"}, expect([](HostOptions& o) { o.showHelp = true; })},
         {{"-h"}, expect([](HostOptions& o) { o.showHelp = true; })},
         {{"--verbose"}, expect([](HostOptions& o) { o.verbose = true; })},
+        {{"--developer"}, expect([](HostOptions& o) { o.developer = true; })},
         {{"--headless", "--pace"},
          expect(
              [](HostOptions& o)
@@ -125,6 +126,7 @@ TEST(HostOptions, ParsesEveryForm)
         EXPECT_EQ(o.scale, e.scale);
         EXPECT_EQ(o.showHelp, e.showHelp);
         EXPECT_EQ(o.verbose, e.verbose);
+        EXPECT_EQ(o.developer, e.developer);
         EXPECT_EQ(o.pace, e.pace);
         EXPECT_EQ(o.loseContextAtFrame, e.loseContextAtFrame);
     }
