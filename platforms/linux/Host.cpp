@@ -5,7 +5,7 @@
 #include "QuitSignals.h"
 #include "SDLWindowContext.h"
 #include "WindowEvents.h"
-#include "Screens/Developer/DeveloperMode.h"
+#include "Screens/Common/DeveloperMode.h"
 
 #include <Utilities/Logger.h>
 

@@ -6,6 +6,7 @@
 
 #include "Data/DadezConstants.h"
 #include "Data/GameSettings.h"
+#include "Flow/MenuBackdrop.h"
 #include "Flow/NotificationSingleton.h"
 #include "Flow/VoiceController.h"
 #include "Graphics/BitmapFont.h"
@@ -21,7 +22,6 @@
 #include "ScreenManagement/ScreenManager.h"
 #include "ScreenManagement/Transition.h"
 #include "ScreenManagement/TransitionLoader.h"
-#include "Screens/FirstGeneration/Screen_MenuBackground.h"
 #include "Text/TextManager.h"
 #include "Utilities/Logger.h"
 
@@ -234,7 +234,7 @@ void ScreenSettings::_goPlayScreen(ScreenTypes id, const PropertyList& propertie
     slide.setValueForKey(Transition::tk_widgetSlideOut, false);
     // The first-generation menu backdrop drifts the other way while the menus slide away.
     if (menuBackdrop)
-        if (Screen_MenuBackground* backdrop = Screen_MenuBackground::findOnStack())
+        if (MenuBackdrop* backdrop = MenuBackdrop::findOnStack())
             backdrop->animate(Orvel::Vector2(0.0f, 1.0f), DadezConstants::DEFAULT_TRANSITION_WIDGET_SLIDE_LENGTH, false);
     _slideCommitScreen(slide, Orvel::TransitionLoader::TRANSITION_FADE);
 }

@@ -4,11 +4,11 @@
 #include <memory>
 #include <string>
 
-#include "Flow/ScreenLoader.h"
+#include "App/ScreenLoader.h"
 #include "Flow/ScreenTypes.h"
 #include "ScreenManagement/GameScreen.h"
 #include "ScreenManagement/ScreenManager.h"
-#include "Screens/Developer/DeveloperMode.h"
+#include "Screens/Common/DeveloperMode.h"
 #include "Utilities/Logger.h"
 
 namespace

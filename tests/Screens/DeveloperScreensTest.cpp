@@ -16,7 +16,7 @@
 #include "Screens/Developer/Screen_DebugInfoOverlay.h"
 #include "Screens/Developer/Screen_DebugMenu.h"
 #include "Screens/Developer/Screen_DropboxMainMenu.h"
-#include "Screens/Screen_SettingsReset.h"
+#include "Screens/Menus/Screen_SettingsReset.h"
 #include "Utilities/AchievementManager.h"
 #include "Widgets/Widget_Label.h"
 #include "Widgets/Widget_Toggle.h"

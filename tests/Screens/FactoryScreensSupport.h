@@ -12,7 +12,7 @@
 
 #include "Frontend/FrontendTestSupport.h"
 #include "Graphics/Textures/TextureManager.h"
-#include "Screens/Developer/DeveloperMode.h"
+#include "Screens/Common/DeveloperMode.h"
 #include "Widgets/Widget.h"
 #include "support/FrameCapture.h"
 

@@ -9,7 +9,7 @@
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "ScreenManagement/ScreenManager.h"
-#include "Screens/FrontendHelpers.h"
+#include "Screens/Common/FrontendHelpers.h"
 #include "Text/TextManager.h"
 #include "Utilities/AchievementManager.h"
 #include "Widgets/WidgetHelper.h"

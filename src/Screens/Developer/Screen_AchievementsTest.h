@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "Screens/QelmScreen.h"
+#include "Screens/Common/QelmScreen.h"
 
 namespace Orvel
 {

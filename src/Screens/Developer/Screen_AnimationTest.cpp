@@ -11,7 +11,7 @@
 #include "Flow/ScreenTypes.h"
 #include "Graphics/GraphicsGL.h"
 #include "Math/ScreenCoord.h"
-#include "Screens/FrontendHelpers.h"
+#include "Screens/Common/FrontendHelpers.h"
 #include "Widgets/WidgetHelper.h"
 #include "Widgets/WidgetManager.h"
 #include "Widgets/Widget_Label.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Graphics/Camera.h"
-#include "Screens/QelmScreen.h"
+#include "Screens/Common/QelmScreen.h"
 
 namespace Orvel
 {

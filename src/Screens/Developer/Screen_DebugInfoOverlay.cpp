@@ -1,9 +1,9 @@
 #include "Screens/Developer/Screen_DebugInfoOverlay.h"
 
-#include "Flow/DadezGame.h"
+#include "Flow/GameRoot.h"
 #include "Flow/ScreenTypes.h"
 #include "Math/ScreenCoord.h"
-#include "Screens/FrontendHelpers.h"
+#include "Screens/Common/FrontendHelpers.h"
 #include "Text/StringHelper.h"
 #include "Widgets/WidgetHelper.h"
 #include "Widgets/WidgetManager.h"
@@ -64,7 +64,7 @@ void Screen_DebugInfoOverlay::update(float dt, bool)
 
 void Screen_DebugInfoOverlay::_refreshTexts()
 {
-    DadezGame* root = DadezGame::getInstance();
+    GameRoot* root = GameRoot::getInstance();
     if (root == nullptr)
         return;
     if (mFreeMemoryLabel != nullptr)

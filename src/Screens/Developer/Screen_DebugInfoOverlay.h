@@ -3,7 +3,7 @@
 // every frame, drawn after every screen of each layer); it can also be stacked like any screen.
 #pragma once
 
-#include "Screens/QelmScreen.h"
+#include "Screens/Common/QelmScreen.h"
 #include "Utilities/BroadcastManager.h"
 
 namespace Orvel

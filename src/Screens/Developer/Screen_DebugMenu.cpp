@@ -5,16 +5,16 @@
 
 #include "Data/DadezConstants.h"
 #include "Data/GameSettings.h"
-#include "Flow/DadezGame.h"
+#include "Flow/GameRoot.h"
 #include "Flow/MessageID.h"
 #include "Flow/ScreenSettings.h"
 #include "Flow/ScreenTypes.h"
 #include "IO/DatabaseManager.h"
 #include "Math/ScreenCoord.h"
 #include "ScreenManagement/ScreenManager.h"
-#include "Screens/Developer/DeveloperMode.h"
-#include "Screens/FontRefresh.h"
-#include "Screens/FrontendHelpers.h"
+#include "Screens/Common/DeveloperMode.h"
+#include "Screens/Menus/FontRefresh.h"
+#include "Screens/Common/FrontendHelpers.h"
 #include "Text/TextManager.h"
 #include "Utilities/AchievementManager.h"
 #include "Utilities/Logger.h"
@@ -212,7 +212,7 @@ void Screen_DebugMenu::_apply()
     Orvel::AchievementManager* achievements = Orvel::AchievementManager::getInstancePtr();
     if (isToggleOn(T_ResetDatabase))
     {
-        if (DadezGame* root = DadezGame::getInstance())
+        if (GameRoot* root = GameRoot::getInstance())
             root->resetUserDatabase(kKey);
         Orvel::TextManager::mCurrentLanguage = GameSettings::systemLanguage;
         Frontend::broadcast(MID_NotifyLanguageChanged);

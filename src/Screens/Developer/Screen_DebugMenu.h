@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "Screens/QelmScreen.h"
+#include "Screens/Common/QelmScreen.h"
 #include "Utilities/BroadcastManager.h"
 
 namespace Dadez

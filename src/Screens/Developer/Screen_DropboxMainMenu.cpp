@@ -3,7 +3,7 @@
 #include "Data/GameSettings.h"
 #include "Flow/ScreenSettings.h"
 #include "Flow/ScreenTypes.h"
-#include "Screens/FontRefresh.h"
+#include "Screens/Menus/FontRefresh.h"
 #include "Widgets/WidgetHelper.h"
 #include "Widgets/WidgetManager.h"
 

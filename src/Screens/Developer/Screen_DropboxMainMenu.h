@@ -3,7 +3,7 @@
 // the editor's ids with nothing until the editor exists (and logs it).
 #pragma once
 
-#include "Screens/QelmScreen.h"
+#include "Screens/Common/QelmScreen.h"
 #include "Utilities/BroadcastManager.h"
 
 namespace Dadez

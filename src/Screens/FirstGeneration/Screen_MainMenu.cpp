@@ -7,9 +7,9 @@
 
 #include "Data/DadezConstants.h"
 #include "Data/GameSettings.h"
-#include "Flow/DadezGame.h"
+#include "Flow/GameRoot.h"
 #include "Flow/MessageID.h"
-#include "Flow/ScreenLoader.h"
+#include "Flow/ScreenAvailability.h"
 #include "Flow/ScreenSettings.h"
 #include "Flow/ScreenTypes.h"
 #include "Flow/VoiceController.h"
@@ -19,10 +19,10 @@
 #include "IO/FileManager.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "ScreenManagement/Transition.h"
-#include "Screens/FontRefresh.h"
-#include "Screens/FrontendHelpers.h"
-#include "Screens/FrontendSettings.h"
-#include "Screens/Screen_Loading.h"
+#include "Screens/Menus/FontRefresh.h"
+#include "Screens/Common/FrontendHelpers.h"
+#include "Screens/Menus/FrontendSettings.h"
+#include "Screens/Menus/Screen_Loading.h"
 #include "Text/TextManager.h"
 #include "Utilities/AchievementManager.h"
 #include "Utilities/DateTime.h"
@@ -222,7 +222,7 @@ void Screen_MainMenu::update(float dt, bool isTop)
     }
     if (!mContentAsked)
     {
-        if (DadezGame* root = DadezGame::getInstance())
+        if (GameRoot* root = GameRoot::getInstance())
             root->authenticatePlayerWithPlatform();
         Frontend::broadcast(MID_RequestCheckForContent);
         mContentAsked = true;
@@ -298,7 +298,7 @@ void Screen_MainMenu::_holidayLook()
 void Screen_MainMenu::_updateDatabase(void* data)
 {
     LoadStepRecord& record = recordOf(data);
-    DadezGame* root = DadezGame::getInstance();
+    GameRoot* root = GameRoot::getInstance();
     if (!mGotNumUpdateSteps)
     {
         mNumUpdateSteps = root != nullptr ? std::max(0, root->getNumberOfDatabaseUpdateSteps(kKey)) : 0;
@@ -625,7 +625,7 @@ void Screen_MainMenu::_prepareTransitionToNextScreen()
 {
     Orvel::SoundManager::getInstancePtr()->playMusicFromGroup(0, false);
     // The hub; while the factory builds none, the pack chooser, from which every pack is reached.
-    if (ScreenLoader::builtScreens().count(SCREEN_HUB) != 0)
+    if (ScreenAvailability::isBuilt(SCREEN_HUB))
         ScreenSettings::goHub(true, Orvel::PropertyList());
     else
         ScreenSettings::goChapterSelect_v2(Orvel::PropertyList());

@@ -13,7 +13,7 @@
 
 #include "Containers/SharedPtr.h"
 #include "Math/Vector2.h"
-#include "Screens/QelmScreen.h"
+#include "Screens/Common/QelmScreen.h"
 #include "Utilities/BroadcastManager.h"
 #include "Utilities/Callback.h"
 

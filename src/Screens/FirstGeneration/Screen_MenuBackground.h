@@ -5,21 +5,20 @@
 // widget-slide transition moves the menus away. It draws on layer 0, under the menus' layer, and
 // answers no button, message or back key.
 //
-// The interface menus stacked on it use:
-//     if (auto* backdrop = Screen_MenuBackground::findOnStack())
-//         backdrop->animate(Orvel::Vector2(0, 1), 1.0f, false);
+// Menus stacked on it and the navigation reach it through its interface, Flow/MenuBackdrop.h.
 #pragma once
 
 #include <map>
 
+#include "Flow/MenuBackdrop.h"
 #include "Math/Vector2.h"
-#include "Screens/QelmScreen.h"
+#include "Screens/Common/QelmScreen.h"
 #include "Utilities/BroadcastManager.h"
 
 namespace Dadez
 {
 
-class Screen_MenuBackground : public QelmScreen, public Orvel::MessageReceiver
+class Screen_MenuBackground : public QelmScreen, public Orvel::MessageReceiver, public MenuBackdrop
 {
 public:
     // How one registered widget drifts. Type 0 scrolls the label's tiles; type 1 only runs its time.
@@ -45,7 +44,7 @@ public:
     // length unless it is shorter than 1e-8) over `duration` seconds: speeding up over the first half
     // and slowing over the second, or only slowing over the whole time when `easeOutOnly`. Asked before
     // the layout exists, the drift waits for it.
-    void animate(const Orvel::Vector2& direction, float duration, bool easeOutOnly);
+    void animate(const Orvel::Vector2& direction, float duration, bool easeOutOnly) override;
 
     void loadPropertyList(const Orvel::PropertyList& properties) override;
     void enter() override;

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "Screens/QelmScreen.h"
+#include "Screens/Common/QelmScreen.h"
 #include "Utilities/BroadcastManager.h"
 
 namespace Dadez
