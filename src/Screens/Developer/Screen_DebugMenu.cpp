@@ -158,7 +158,7 @@ bool Screen_DebugMenu::messageRx(const Orvel::Message& message)
     }
     int databaseVersion = -1;
     {
-        Orvel::DatabaseIterator row(kKey, "Value", "Settings", "Name=?", std::string(),
+        Orvel::DatabaseIterator row(kKey, "SELECT Value FROM Settings WHERE Name=?",
                                     Orvel::SQLValues{Orvel::SQLValue(std::string("DatabaseVersion"))});
         if (row.next())
             databaseVersion = row.getIntAtIndex(0);

@@ -725,7 +725,7 @@ bool Screen_MainMenu::messageRx(const Orvel::Message& message)
                                                                 "ID>0 AND IsLevelPack=1 AND Storyline=1000");
         int databaseVersion = -1;
         {
-            Orvel::DatabaseIterator row(kKey, "Value", "Settings", "Name='DatabaseVersion'");
+            Orvel::DatabaseIterator row(kKey, "SELECT Value FROM Settings WHERE Name='DatabaseVersion'");
             if (row.next())
                 databaseVersion = row.getIntAtIndex(0);
         }
