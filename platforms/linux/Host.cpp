@@ -9,6 +9,7 @@
 #include "WindowControls.h"
 #include "WindowEvents.h"
 #include "WindowMemory.h"
+#include "Screens/Common/DeveloperMode.h"
 
 #include <Utilities/Logger.h>
 
@@ -340,6 +341,8 @@ int runHostMain(int argc, const char* const* argv, HostApp& app, HostLogMinimum 
     // otherwise. The previous minimum comes back on return when the caller asks for it.
     const int32_t previousMinimum = Orvel::Logger::mMinimalSeverityToLog;
     Orvel::Logger::mMinimalSeverityToLog = parse.options.verbose ? Orvel::Logger::LS_VERBOSE : Orvel::Logger::LS_WARN;
+    if (parse.options.developer)
+        DeveloperMode::setOn(true);
     std::string reason = screenshotFolderProblem(parse.options.screenshotPath);
     if (reason.empty())
         reason = app.cannotStartReason();

@@ -87,6 +87,10 @@ HostOptionsParse parseHostOptions(const std::vector<std::string>& arguments)
         {
             options.verbose = true;
         }
+        else if (name == "--developer")
+        {
+            options.developer = true;
+        }
         else if (name == "--frames")
         {
             auto frames = _parsePositive(*value, 1'000'000'000);
@@ -161,6 +165,7 @@ std::string hostUsage(const std::string& programName)
           "                     aspect inside it, with bars (default: the view's size, or the size\n"
           "                     the window had when the game was last closed)\n"
           "  --verbose          log everything the engine logs (default: warnings and errors)\n"
+          "  --developer        open the developer tools (always open in a debug build)\n"
           "\n"
           "Without a display (no DISPLAY or WAYLAND_DISPLAY, or SDL_VIDEODRIVER=offscreen) the program\n"
           "runs headless. Escape is the back key (on the main menu it asks to quit); F11 or Alt+Enter\n"

@@ -16,6 +16,9 @@ struct HostOptions
     bool pace = false;
     // Keep the engine logger at its lowest minimum instead of FATAL.
     bool verbose = false;
+    // Open the developer tools (debug menu, overlay, developer main menu, test screens, editor) in a
+    // build that is not a debug build.
+    bool developer = false;
     // Quit after this many frames; 0 runs until the window closes or a signal arrives.
     int frames = 0;
     // Lose the graphics context and make it again just before this frame (1 is the first); 0 never.

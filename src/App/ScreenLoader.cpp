@@ -1,7 +1,17 @@
 #include "App/ScreenLoader.h"
 
+#include "Flow/ScreenAvailability.h"
 #include "Flow/ScreenTypes.h"
 #include "ScreenManagement/ScreenManager.h"
+#include "Screens/Common/DeveloperMode.h"
+#include "Screens/Developer/Screen_AchievementsTest.h"
+#include "Screens/Developer/Screen_AnimationTest.h"
+#include "Screens/Developer/Screen_DebugInfoOverlay.h"
+#include "Screens/Developer/Screen_DebugMenu.h"
+#include "Screens/Developer/Screen_DropboxMainMenu.h"
+#include "Screens/FirstGeneration/Screen_MainMenu.h"
+#include "Screens/FirstGeneration/Screen_MenuBackground.h"
+#include "Screens/FirstGeneration/Screen_SettingsProfile.h"
 #include "Screens/Packs/Screen_Achievements.h"
 #include "Screens/Packs/Screen_Challenges.h"
 #include "Screens/Packs/Screen_Collection.h"
@@ -103,6 +113,19 @@ const std::map<unsigned int, ScreenLoader::ScreenMaker>& ScreenLoader::builtScre
 
         // The level-of-the-week chooser.
         {SCREEN_LEVEL_SELECT_INSPIRED_BY, &makeScreen<Screen_LevelSelect_InspiredBy>},
+
+        // Developer tools (built only in developer mode, see DeveloperMode). The developer main menu
+        // leads to the editor's level browser, which this table does not hold yet.
+        {SCREEN_DEBUG_INFO_OVERLAY, &makeScreen<Screen_DebugInfoOverlay>},
+        {SCREEN_DROPBOX_MAIN_MENU, &makeScreen<Screen_DropboxMainMenu>},
+        {SCREEN_DEBUG_MENU, &makeScreen<Screen_DebugMenu>},
+        {SCREEN_ANIMATION_TEST, &makeScreen<Screen_AnimationTest>},
+        {SCREEN_ACHIEVEMENTS_TEST, &makeScreen<Screen_AchievementsTest>},
+
+        // The first-generation menus: main menu, backdrop, profile settings.
+        {SCREEN_MAIN_MENU, &makeScreen<Screen_MainMenu>},
+        {SCREEN_MENU_BACKGROUND, &makeScreen<Screen_MenuBackground>},
+        {SCREEN_SETTINGS_PROFILE, &makeScreen<Screen_SettingsProfile>},
     };
     return table;
 }
@@ -111,6 +134,8 @@ void ScreenLoader::screenFromName(void* parameters)
 {
     auto* record = static_cast<Orvel::ScreenManager::ScreenLoaderParameters*>(parameters);
     record->screen = nullptr;
+    if (!DeveloperMode::mayBuild(record->screenId))
+        return;
     const auto& table = builtScreens();
     const auto row = table.find(record->screenId);
     if (row == table.end())
@@ -127,6 +152,7 @@ void ScreenLoader::registerWithScreenManager()
 {
     Orvel::ScreenManager::addScreenLoader(Orvel::CreateMemberCallbackPtr(*this, &ScreenLoader::screenFromName),
                                           kScreenLoaderKey);
+    ScreenAvailability::setQuery([](unsigned int id) { return builtScreens().count(id) != 0; });
 }
 
 } // namespace Dadez

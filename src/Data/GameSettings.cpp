@@ -81,6 +81,9 @@ std::vector<std::string> GameSettings::mLevelList;
 std::vector<std::string> GameSettings::currentDropboxFolder;
 bool GameSettings::showFingerTexture = false;
 bool GameSettings::showDebugInfoOverlay = false;
+bool GameSettings::mChristmasTheme = false;
+bool GameSettings::isSkulker = false;
+bool GameSettings::checkForDRAVVO = true;
 CurrencySystem GameSettings::currency;
 PlayFlow* GameSettings::playFlow = nullptr;
 

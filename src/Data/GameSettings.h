@@ -126,6 +126,12 @@ public:
     static std::vector<std::string> currentDropboxFolder;
     static bool showFingerTexture;
     static bool showDebugInfoOverlay;
+    // The holiday look of the first-generation menus, set while the holiday event runs.
+    static bool mChristmasTheme;
+    // Set once the player has pressed play on the first-generation main menu.
+    static bool isSkulker;
+    // Whether the voice-over download check is still to run.
+    static bool checkForDRAVVO;
     static CurrencySystem currency;
 
     // The screen flow the play operations hand over to; installed by the game root, not owned.

@@ -6,6 +6,7 @@
 
 #include "Data/DadezConstants.h"
 #include "Data/GameSettings.h"
+#include "Flow/MenuBackdrop.h"
 #include "Flow/NotificationSingleton.h"
 #include "Flow/VoiceController.h"
 #include "Graphics/BitmapFont.h"
@@ -231,7 +232,10 @@ void ScreenSettings::_goPlayScreen(ScreenTypes id, const PropertyList& propertie
     PropertyList slide;
     slide.setValueForKey(Transition::tk_slideDirection, Orvel::Vector2(0.0f, -1.0f));
     slide.setValueForKey(Transition::tk_widgetSlideOut, false);
-    // The first-generation menu backdrop would move its widgets the other way here; it is not built.
+    // The first-generation menu backdrop drifts the other way while the menus slide away.
+    if (menuBackdrop)
+        if (MenuBackdrop* backdrop = MenuBackdrop::findOnStack())
+            backdrop->animate(Orvel::Vector2(0.0f, 1.0f), DadezConstants::DEFAULT_TRANSITION_WIDGET_SLIDE_LENGTH, false);
     _slideCommitScreen(slide, Orvel::TransitionLoader::TRANSITION_FADE);
 }
 

@@ -8,6 +8,7 @@
 #include "Flow/ScreenTypes.h"
 #include "ScreenManagement/GameScreen.h"
 #include "ScreenManagement/ScreenManager.h"
+#include "Screens/Common/DeveloperMode.h"
 #include "Utilities/Logger.h"
 
 namespace
@@ -31,6 +32,8 @@ std::unique_ptr<Orvel::GameScreen> build(unsigned int id, std::string* log = nul
 
 TEST(ScreenLoader, BuiltIdsGiveANewScreenOfThatIdEachTime)
 {
+    const bool developer = Dadez::DeveloperMode::isOn();
+    Dadez::DeveloperMode::setOn(true);
     for (const auto& [id, maker] : Dadez::ScreenLoader::builtScreens())
     {
         (void)maker;
@@ -45,6 +48,26 @@ TEST(ScreenLoader, BuiltIdsGiveANewScreenOfThatIdEachTime)
         EXPECT_EQ(log.find("Cannot load"), std::string::npos) << id;
     }
     EXPECT_EQ(Dadez::ScreenLoader::builtScreens().count(Dadez::SCREEN_LOADING_OVERLAY), 1u);
+    Dadez::DeveloperMode::setOn(developer);
+}
+
+TEST(ScreenLoader, DeveloperScreensAreRefusedWithoutDeveloperModeAndTheEditorIsNotBuiltYet)
+{
+    const bool developer = Dadez::DeveloperMode::isOn();
+    Dadez::DeveloperMode::setOn(false);
+    for (unsigned int id : {501u, 502u, 506u, 507u, 513u, 514u, 515u, 516u, 527u})
+    {
+        std::string log;
+        EXPECT_EQ(build(id, &log), nullptr) << id;
+        EXPECT_EQ(log, "[KQJ] WARN:Refused to build developer screen " + std::to_string(id)
+                           + ": the game was not started with --developer\n");
+    }
+    Dadez::DeveloperMode::setOn(true);
+    // The developer main menu leads to the editor's level browser, which logs until the editor exists.
+    std::string log;
+    EXPECT_EQ(build(Dadez::SCREEN_EDITOR_LEVEL_SELECT, &log), nullptr);
+    EXPECT_NE(log.find("Cannot load screen with id 514"), std::string::npos) << log;
+    Dadez::DeveloperMode::setOn(developer);
 }
 
 TEST(ScreenLoader, UnknownIdsGiveNoScreenAndOneErrorLineNamingTheId)

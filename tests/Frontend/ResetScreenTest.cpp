@@ -54,7 +54,7 @@ TEST_F(ResetScreenTest, TapCodesOpenThePromptOrTheDebugMenu)
         int pathAfter;
         int tapsAfter;
     };
-    const bool debug = Screen_SettingsReset::kDebugMenuAvailable;
+    const bool debug = Screen_SettingsReset::debugMenuAvailable();
     const std::vector<Case> cases = {
         {"the reset order", {3, 2, 3, 1}, 1, 0, Screen_SettingsReset::TP_None, 0},
         {"the version order", {1, 2, 2}, 0, debug ? 1 : 0, Screen_SettingsReset::TP_None, 0},

@@ -77,6 +77,7 @@ TEST(HostOptions, ParsesEveryForm)
         {{"--help"}, expect([](HostOptions& o) { o.showHelp = true; })},
         {{"-h"}, expect([](HostOptions& o) { o.showHelp = true; })},
         {{"--verbose"}, expect([](HostOptions& o) { o.verbose = true; })},
+        {{"--developer"}, expect([](HostOptions& o) { o.developer = true; })},
         {{"--headless", "--pace"},
          expect(
              [](HostOptions& o)
@@ -135,6 +136,7 @@ TEST(HostOptions, ParsesEveryForm)
         EXPECT_EQ(o.windowHeight, e.windowHeight);
         EXPECT_EQ(o.showHelp, e.showHelp);
         EXPECT_EQ(o.verbose, e.verbose);
+        EXPECT_EQ(o.developer, e.developer);
         EXPECT_EQ(o.pace, e.pace);
         EXPECT_EQ(o.loseContextAtFrame, e.loseContextAtFrame);
     }

@@ -87,7 +87,7 @@ bool builtTextureExists(const std::string& name)
     // A texture is a file of the tree or an image of an atlas's image list.
     if (std::ifstream(kContent + "/Dadez/Textures/" + name).good())
         return true;
-    for (const char* atlas : {"ui_atlas", "Languages", "objects", "particles"})
+    for (const char* atlas : {"ui_atlas", "Languages", "objects", "particles", "vexler_ui_atlas"})
         if (readFile(kContent + "/Dadez/Textures/" + atlas + ".imagelist").find("\"" + name + "\"")
             != std::string::npos)
             return true;
@@ -108,6 +108,21 @@ TEST(FrontendContent, LayoutsHoldTheWidgetIdsTheirScreensUse)
          {11,    100,   101,   200,   10100, 10101, 10102, 10103, 10104, 10105, 10106,
           10107, 10108, 10109, 10110, 10111, 10199, 10200, 10201, 10210, 10211, 10212,
           10213, 10220, 10221, 10222, 10223, 10224, 10225, 10300, 10301, 10302, 10303}},
+        // Developer screens.
+        {"SN_DebugInfoOverlay.xml", {1400, 1401, 1402}},
+        {"SN_DropboxMainMenu.xml", {10, 11}},
+        {"SN_DebugMenu.xml", {400, 410, 420, 421, 422, 423, 424, 425, 426, 427, 428, 440, 441, 442, 443, 444, 445, 446,
+                              447, 448, 460, 461, 470}},
+        {"SN_DebugMenu_Version.xml", {400, 410, 420, 421, 422, 423, 424, 425, 426, 427, 428, 440, 441, 442, 443, 444,
+                                      445, 446, 447, 448, 460, 461, 470, 500}},
+        {"SN_AnimationTest.xml", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 501, 502, 503, 504, 505}},
+        {"SN_AchievementTest.xml", {0, 1, 2, 3, 4, 5, 6, 7}},
+        // First-generation menus.
+        {"SN_MainMenu.xml", {10, 11, 20, 60, 100, 200, 201, 202, 210, 211, 220, 221, 310, 500}},
+        {"SN_MenuBackground.xml", {10, 20}},
+        {"SN_MenuBackground_vexler.xml", {10, 20}},
+        {"SN_SettingsProfile.xml",
+         {100, 110, 120, 125, 129, 130, 131, 132, 133, 139, 140, 141, 142, 143, 1000, 1001}},
     };
     for (const auto& [name, ids] : needed)
     {
@@ -126,9 +141,10 @@ TEST(FrontendContent, EveryTextKeyIsWrittenInEnglishFrenchAndGerman)
     std::set<std::string> keys = {
         // Set by the screens themselves.
         "ON", "OFF", "LANGUAGES", "ARE_YOU_SURE", "CANNOT_BE_UNDONE", "RESET", "GAME_IS_RESET", "LOADING",
+        "ARE_YOU_SURE_BASIC", "QUIT_APP", "WHOOPS", "ERROR_NETWORK",
     };
-    for (const char* name :
-         {"SN_Loading.xml", "SN_Settings.xml", "SN_SettingsReset.xml", "SN_Languages.xml", "SN_Credits.xml"})
+    for (const char* name : {"SN_Loading.xml", "SN_Settings.xml", "SN_SettingsReset.xml", "SN_Languages.xml",
+                             "SN_Credits.xml", "SN_MainMenu.xml", "SN_SettingsProfile.xml", "SN_DropboxMainMenu.xml"})
         for (const std::string& key : readLayout(name).textKeys)
             keys.insert(key);
     for (const std::string& key : keys)

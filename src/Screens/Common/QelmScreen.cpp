@@ -3,7 +3,9 @@
 #include <GLES/gl.h>
 
 #include "Widgets/WidgetManager.h"
+#include "Data/GameSettings.h"
 #include "Graphics/GraphicsGL.h"
+#include "Graphics/Textures/TextureManager.h"
 #include "Widgets/Widget_PushButton.h"
 #include "Math/ScreenCoord.h"
 #include "Utilities/SoundManager.h"
@@ -15,6 +17,14 @@ QelmScreen::QelmScreen(unsigned int screenId)
     : Orvel::GameScreen(screenId)
 {
     mWidgetMgr = new Orvel::WidgetManager(this, Orvel::ScreenCoord::sScreenSize);
+    // The developer's finger dot (a debug menu switch): every finger shows on the screens made after
+    // it was switched on.
+    if (GameSettings::showFingerTexture)
+    {
+        mWidgetMgr->mShowFingers = true;
+        mWidgetMgr->mFingerTexture = Orvel::TextureManager::getManager()->getTexture(
+            kFingerDotTexture, Orvel::SharedPtr<Orvel::Callback>(), Orvel::PP_TRY_PLATFORM_VARIANTS, false);
+    }
 }
 
 QelmScreen::~QelmScreen()

@@ -17,6 +17,7 @@ class QelmScreen : public Orvel::GameScreen, public Orvel::WidgetManagerEventHan
 public:
     static constexpr unsigned int kButtonPressSoundGroup = 140;
     static constexpr unsigned int kButtonReleaseSoundGroup = 141;
+    static constexpr const char* kFingerDotTexture = "/Dadez/Textures/finger_dot.png";
 
     explicit QelmScreen(unsigned int screenId);
     ~QelmScreen() override;

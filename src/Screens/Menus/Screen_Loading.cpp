@@ -274,7 +274,7 @@ void Screen_Loading::_loadAchievementsFromDB(void* data)
     recordOf(data).finished = true;
 }
 
-void Screen_Loading::_loadAchievements(void* data)
+void Screen_Loading::installNotices()
 {
     NotificationSingleton* notices = NotificationSingleton::getInstancePtr();
     notices->installCallbacks();
@@ -295,6 +295,11 @@ void Screen_Loading::_loadAchievements(void* data)
     // The level-of-the-week and content-pack download banners, then the results notice.
     registerDownloadBanners(*notices);
     addNotice("results", "/Dadez/Data/Notifications/Results_Notification.xml", &behaviour);
+}
+
+void Screen_Loading::_loadAchievements(void* data)
+{
+    installNotices();
     ++recordOf(data).progress;
     recordOf(data).finished = true;
 }

@@ -65,6 +65,9 @@ public:
 
     // Goes on from the loading screen to the main menu on its first-load path. Always true.
     static bool goNextScreen();
+    // Installs the notification service's frame callbacks and its notices ("standard", the download
+    // banners, "results"), replacing any it had.
+    static void installNotices();
 
 private:
     void _buildUI();

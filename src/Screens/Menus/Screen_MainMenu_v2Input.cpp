@@ -16,6 +16,7 @@
 #include "Objects/GameActions.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "ScreenManagement/Transition.h"
+#include "Screens/Common/DeveloperMode.h"
 #include "Screens/Menus/MainMenu/MainMenuRules.h"
 #include "Screens/Menus/MainMenu/SeaweedStrand.h"
 #include "Screens/Menus/Screen_MainMenu_v2.h"
@@ -155,18 +156,24 @@ void Screen_MainMenu_v2::handleEvent(int widgetId, const Orvel::Widget::WidgetAc
         mPendingButton = widgetId;
         sendPlatformMessage(MID_RequestConnectionStatus);
         break;
-#ifndef NDEBUG
+    // The developer entries act only in developer mode (a debug build, or --developer).
     case W_Developer:
+        if (!DeveloperMode::isOn())
+            break;
         if (root != nullptr)
             root->hideAds(SCREEN_MAIN_MENU_V2);
         ScreenSettings::goDebugMenu(false);
         break;
     case W_DeveloperScript:
+        if (!DeveloperMode::isOn())
+            break;
         Orvel::DatabaseManager::runSQL(PlayerDatabase::Key, "/Dadez/Data/debugLOTWUpdateScript.sql",
                                        Orvel::SharedPtr<Orvel::Callback>(), Orvel::SharedPtr<Orvel::Callback>());
         break;
     case W_DeveloperAnimationTest:
     {
+        if (!DeveloperMode::isOn())
+            break;
         Orvel::ScreenManager::popAllScreens();
         Orvel::PropertyList properties;
         properties.setValueForKey("CameraSize", Orvel::Property(Orvel::Vector2(64.0f, 96.0f)));
@@ -178,7 +185,6 @@ void Screen_MainMenu_v2::handleEvent(int widgetId, const Orvel::Widget::WidgetAc
         Orvel::ScreenManager::commitScreenChanges(1, DadezConstants::DEFAULT_TRANSITION_FADE_LENGTH, transition);
         break;
     }
-#endif
     case W_PreviousPage:
     case W_NextPage:
         if (mScroller != nullptr)

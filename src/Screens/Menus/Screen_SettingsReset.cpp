@@ -14,6 +14,7 @@
 #include "Math/ScreenCoord.h"
 #include "Objects/GameActions.h"
 #include "Objects/Star.h"
+#include "Screens/Common/DeveloperMode.h"
 #include "Screens/Common/FrontendHelpers.h"
 #include "Screens/Menus/FrontendSettings.h"
 #include "Text/TextManager.h"
@@ -219,9 +220,14 @@ void Screen_SettingsReset::_clearRecogniser()
     mTapPath = TP_None;
 }
 
+bool Screen_SettingsReset::debugMenuAvailable()
+{
+    return DeveloperMode::isOn();
+}
+
 void Screen_SettingsReset::_startPath(int index)
 {
-    if (kDebugMenuAvailable && index == VERSION_ORDER.front())
+    if (debugMenuAvailable() && index == VERSION_ORDER.front())
         mTapPath = TP_Version;
     else if (index == RESET_ORDER.front())
         mTapPath = TP_Reset;

@@ -38,13 +38,8 @@ public:
     };
     static const std::vector<int> RESET_ORDER;
     static const std::vector<int> VERSION_ORDER;
-    // The debug menu is a developer tool: only debug builds open it.
-    static constexpr bool kDebugMenuAvailable =
-#ifdef NDEBUG
-        false;
-#else
-        true;
-#endif
+    // The debug menu is a developer tool: only developer mode (a debug build, or --developer) opens it.
+    static bool debugMenuAvailable();
     static constexpr int kPromptId = 0;
     static constexpr int kFinalDialogueId = 1;
     static constexpr const char* kLayout = "/Dadez/Data/SN_SettingsReset.xml";

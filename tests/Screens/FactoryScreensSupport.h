@@ -1,0 +1,85 @@
+// Shared set-up of the developer-screen and first-generation-menu tests: the front-end fixture (a
+// headless context, the content tree, a game root over a copy of the seed database, the screen
+// factory, a message recorder) with the interface atlas and the game's fonts loaded, the game's two
+// screen layers, and developer mode put back as it was. `shareDrawn` tells whether a widget shows:
+// the share of the pixels of its box that change when it is hidden.
+#pragma once
+
+#include <GLES/gl.h>
+
+#include <algorithm>
+#include <string>
+
+#include "Frontend/FrontendTestSupport.h"
+#include "Graphics/Textures/TextureManager.h"
+#include "Screens/Common/DeveloperMode.h"
+#include "Widgets/Widget.h"
+#include "support/FrameCapture.h"
+
+namespace FactoryScreensTest
+{
+
+class FactoryScreensFixture : public FrontendTest::FrontendFixture
+{
+protected:
+    void SetUp() override
+    {
+        FrontendFixture::SetUp();
+        mDeveloperModeBefore = Dadez::DeveloperMode::isOn();
+        Orvel::ScreenManager::mLayerCount = 2;
+        Orvel::TextureManager::getManager()->loadTextureAtlas("/Dadez/Textures/ui_atlas.imagelist",
+                                                              Orvel::SharedPtr<Orvel::Callback>());
+        Dadez::GameSettings::reloadGameFonts();
+    }
+
+    void TearDown() override
+    {
+        Dadez::DeveloperMode::setOn(mDeveloperModeBefore);
+        Dadez::GameSettings::showDebugInfoOverlay = false;
+        Dadez::GameSettings::showFingerTexture = false;
+        FrontendFixture::TearDown();
+    }
+
+    static void redraw()
+    {
+        glViewport(0, 0, FrontendTest::kWidth, FrontendTest::kHeight);
+        glClearColor(0.18f, 0.49f, 0.65f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        Orvel::ScreenManager::draw(Orvel::ScreenManager::DM_ALL);
+    }
+
+    // Share of the pixels in the widget's box that change when the widget is hidden.
+    static double shareDrawn(Orvel::Widget& shown)
+    {
+        const Orvel::AABB box = shown.getAABB();
+        const bool wasVisible = shown.isVisible();
+        shown.setVisible(true);
+        redraw();
+        const TestSupport::FrameCapture with = TestSupport::FrameCapture::read();
+        shown.setVisible(false);
+        redraw();
+        const TestSupport::FrameCapture without = TestSupport::FrameCapture::read();
+        shown.setVisible(wasVisible);
+        const int x0 = std::max(0, static_cast<int>(box.mMin.x));
+        const int y0 = std::max(0, static_cast<int>(box.mMin.y));
+        const int x1 = std::min(with.width(), static_cast<int>(box.mMax.x));
+        const int y1 = std::min(with.height(), static_cast<int>(box.mMax.y));
+        int changed = 0;
+        int all = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x, ++all)
+                if (!(with.pixel(x, y) == without.pixel(x, y)))
+                    ++changed;
+        return all > 0 ? static_cast<double>(changed) / all : 0.0;
+    }
+
+    static void save(const std::string& name)
+    {
+        redraw();
+        TestSupport::FrameCapture::read().saveForInspection(name);
+    }
+
+    bool mDeveloperModeBefore = true;
+};
+
+} // namespace FactoryScreensTest
