@@ -26,6 +26,8 @@ void FluidSortedParticles::resize(int capacity)
 namespace
 {
 
+using FluidPairKernels::FluidConstraintArrays;
+
 constexpr int kBlock = 16;
 
 #define FLUID_KERNEL_INLINE [[gnu::always_inline]] inline
@@ -345,6 +347,71 @@ FLUID_KERNEL_INLINE void applyForcesOn(FluidSortedParticles& s, const FluidPairL
     }
 }
 
+template <int W>
+FLUID_KERNEL_INLINE void applyConstraintOn(const FluidConstraintArrays& c, const FluidPairList& pairs,
+                                           float resolution)
+{
+    using F = typename Lanes<W>::F;
+    using I = typename Lanes<W>::I;
+    I laneBit{};
+    for (int lane = 0; lane < W; ++lane)
+        laneBit[lane] = 1 << lane;
+    const uint32_t subMask = (1u << W) - 1u;
+    const F zero = F{};
+    const F one = F{} + 1.0f;
+    const F tiny = F{} + 1e-8f;
+    const F factor = F{} + resolution;
+    const I zeroI = I{};
+    const I margin = I{} + 10;
+    for (int b = 0; b < pairs.blockCount; ++b)
+    {
+        const FluidPairBlock& block = pairs.blocks[static_cast<size_t>(b)];
+        const auto si = static_cast<size_t>(block.i);
+        const float massOfI = c.mass[si];
+        if (massOfI < 0.0f)
+            continue;
+        const F px = F{} + c.x[si];
+        const F py = F{} + c.y[si];
+        const F halfReachI = F{} + c.halfReach[si];
+        const F massI = F{} + massOfI;
+        F moveX{};
+        F moveY{};
+        for (int sub = 0; sub < kBlock; sub += W)
+        {
+            const uint32_t lanes = (block.mask >> sub) & subMask;
+            if (lanes == 0)
+                continue;
+            const auto sj = static_cast<size_t>(block.first + sub);
+            const F massJ = load<F>(&c.mass[sj]);
+            const F xj = load<F>(&c.x[sj]);
+            const F yj = load<F>(&c.y[sj]);
+            const F dx = xj - px;
+            const F dy = yj - py;
+            const F r2 = dx * dx + dy * dy;
+            const F m = halfReachI + load<F>(&c.halfReach[sj]);
+            const F massSum = massI + massJ;
+            const I act = (((I{} + static_cast<int32_t>(lanes)) & laneBit) != zeroI) & (massJ >= zero)
+                & (massSum > zero) & (r2 >= zero) & ((std::bit_cast<I>(r2) + margin) < std::bit_cast<I>(m * m));
+            if (bitsOf<W>(act) == 0)
+                continue;
+            const F distance = fastSqrt<W>(r2);
+            const I apart = distance > tiny;
+            const F nx = select<W>(apart, dx / distance, dx);
+            const F ny = select<W>(apart, dy / distance, dy);
+            // Lanes that do not act may hold anything (a zero distance, padding): their products
+            // are dropped, not multiplied by zero.
+            const F f = (m - distance) * factor;
+            const F shareI = massJ / massSum;
+            moveX -= keep<W>(act, nx * (shareI * f));
+            moveY -= keep<W>(act, ny * (shareI * f));
+            store(&c.x[sj], xj + keep<W>(act, nx * ((one - shareI) * f)));
+            store(&c.y[sj], yj + keep<W>(act, ny * ((one - shareI) * f)));
+        }
+        c.x[si] += sumOf<W>(moveX);
+        c.y[si] += sumOf<W>(moveY);
+    }
+}
+
 bool findScalar(FluidSortedParticles& s, const FluidLayoutGrid& g, FluidPairList& p, int c)
 {
     return findPairsOn<1>(s, g, p, c);
@@ -352,6 +419,14 @@ bool findScalar(FluidSortedParticles& s, const FluidLayoutGrid& g, FluidPairList
 void forcesScalar(FluidSortedParticles& s, const FluidPairList& p, float h)
 {
     applyForcesOn<1>(s, p, h);
+}
+void constrainScalar(const FluidConstraintArrays& c, const FluidPairList& p, float r)
+{
+    applyConstraintOn<1>(c, p, r);
+}
+void constrainSse2(const FluidConstraintArrays& c, const FluidPairList& p, float r)
+{
+    applyConstraintOn<4>(c, p, r);
 }
 bool findSse2(FluidSortedParticles& s, const FluidLayoutGrid& g, FluidPairList& p, int c)
 {
@@ -369,6 +444,15 @@ void forcesSse2(FluidSortedParticles& s, const FluidPairList& p, float h)
 [[gnu::target("avx2")]] void forcesAvx2(FluidSortedParticles& s, const FluidPairList& p, float h)
 {
     applyForcesOn<8>(s, p, h);
+}
+[[gnu::target("avx2")]] void constrainAvx2(const FluidConstraintArrays& c, const FluidPairList& p, float r)
+{
+    applyConstraintOn<8>(c, p, r);
+}
+[[gnu::target("avx512f,avx512dq,avx512bw,avx512vl")]] void constrainAvx512(const FluidConstraintArrays& c,
+                                                                           const FluidPairList& p, float r)
+{
+    applyConstraintOn<16>(c, p, r);
 }
 [[gnu::target("avx512f,avx512dq,avx512bw,avx512vl")]] bool findAvx512(FluidSortedParticles& s, const FluidLayoutGrid& g, FluidPairList& p, int c)
 {
@@ -394,6 +478,14 @@ bool findAvx512(FluidSortedParticles& s, const FluidLayoutGrid& g, FluidPairList
 void forcesAvx512(FluidSortedParticles& s, const FluidPairList& p, float h)
 {
     forcesSse2(s, p, h);
+}
+void constrainAvx2(const FluidConstraintArrays& c, const FluidPairList& p, float r)
+{
+    constrainSse2(c, p, r);
+}
+void constrainAvx512(const FluidConstraintArrays& c, const FluidPairList& p, float r)
+{
+    constrainSse2(c, p, r);
 }
 #endif
 
@@ -440,6 +532,26 @@ void applyPressureAndViscosity(FluidVectorPath path, FluidSortedParticles& sorte
         break;
     }
     forcesScalar(sorted, pairs, halfOverDt);
+}
+
+void applyConstraint(FluidVectorPath path, const FluidConstraintArrays& arrays, const FluidPairList& pairs,
+                     float resolution)
+{
+    switch (path)
+    {
+    case FluidVectorPath::Sse2:
+        constrainSse2(arrays, pairs, resolution);
+        return;
+    case FluidVectorPath::Avx2:
+        constrainAvx2(arrays, pairs, resolution);
+        return;
+    case FluidVectorPath::Avx512:
+        constrainAvx512(arrays, pairs, resolution);
+        return;
+    case FluidVectorPath::Scalar:
+        break;
+    }
+    constrainScalar(arrays, pairs, resolution);
 }
 
 } // namespace FluidPairKernels

@@ -118,6 +118,21 @@ bool findPairs(FluidVectorPath path, FluidSortedParticles& sorted, const FluidLa
 void applyPressureAndViscosity(FluidVectorPath path, FluidSortedParticles& sorted, const FluidPairList& pairs,
                                float halfOverDt);
 
+// The minimum-distance constraint over the pair blocks, on copies of the positions: a pair closer
+// than halfReach_i + halfReach_j (by more than 10 units in the last place) is pushed apart by
+// `resolution` of the overlap, split by mass. Entries of mass -1 (cloud particles) are never
+// moved. Block by block in the list's order, so in space order; within a block the particle's
+// own position is that at the block's start and its corrections are added at the block's end.
+struct FluidConstraintArrays
+{
+    float* x = nullptr;
+    float* y = nullptr;
+    const float* halfReach = nullptr;
+    const float* mass = nullptr;
+};
+void applyConstraint(FluidVectorPath path, const FluidConstraintArrays& arrays, const FluidPairList& pairs,
+                     float resolution);
+
 } // namespace FluidPairKernels
 
 } // namespace Dadez

@@ -96,10 +96,11 @@ FluidSimulation::FluidSimulation(int particlesPerFluid, const Orvel::AABB& exten
     mSorted.resize(binCapacity);
     mBinParticles.assign(static_cast<size_t>(binCapacity), nullptr);
     mBinOfKey.assign(static_cast<size_t>(binCapacity), -1);
-    mConstraintX.assign(static_cast<size_t>(binCapacity), 0.0f);
-    mConstraintY.assign(static_cast<size_t>(binCapacity), 0.0f);
-    mConstraintHalfReach.assign(static_cast<size_t>(binCapacity), 0.0f);
-    mConstraintMass.assign(static_cast<size_t>(binCapacity), 0.0f);
+    const auto paddedCapacity = static_cast<size_t>(binCapacity + FluidSortedParticles::kPadding);
+    mConstraintX.assign(paddedCapacity, 0.0f);
+    mConstraintY.assign(paddedCapacity, 0.0f);
+    mConstraintHalfReach.assign(paddedCapacity, 0.0f);
+    mConstraintMass.assign(paddedCapacity, 0.0f);
     mDampingList.reserve(64);
 
     // GL objects (render targets, buffers, vertex arrays) are made at the first draw on the main
@@ -859,65 +860,43 @@ void FluidSimulation::applyParticleConstraints()
         _constrainFromRecords();
 }
 
-namespace
-{
-
-// Moves a and b apart when they are closer than m (both non-cloud, masses given).
-inline void constrainPair(FluidParticle& a, FluidParticle& b, float radiusA, float radiusB, float massA, float massB)
-{
-    const Orvel::Vector2 d = b.mPos - a.mPos;
-    const float r2 = d.lengthSquared();
-    const float m = DadezConstants::CONSTRAINT_DISTANCE_FACTOR * (radiusA + radiusB) * 0.5f;
-    if (!FluidMath::isBelowByUlps(r2, m * m))
-        return;
-    const float massSum = massA + massB;
-    if (!(massSum > 0.0f))
-        return; // no mass to share the correction by
-    const float distance = FluidMath::fastSqrt(r2);
-    Orvel::Vector2 n = d;
-    if (distance > 1e-8f)
-        n = d / distance;
-    const float f = (m - distance) * DadezConstants::CONSTRAINT_RESOLUTION_FACTOR;
-    const float l = massB / massSum;
-    a.mPos -= n * (l * f);
-    b.mPos += n * ((1.0f - l) * f);
-}
-
-} // namespace
-
+// A slot was taken since the layout was made (a reaction added or retyped a particle, the world
+// added one): the fluid, mass and radius of each entry are read again from its record.
 void FluidSimulation::_constrainFromRecords()
 {
-    for (int k = 0; k < mPairList.blockCount; ++k)
-    {
-        const FluidPairBlock& block = mPairList.blocks[static_cast<size_t>(k)];
-        FluidParticle& a = *mBinParticles[static_cast<size_t>(block.i)];
-        for (uint32_t bits = block.mask; bits != 0; bits &= bits - 1)
-        {
-            FluidParticle& b = *mBinParticles[static_cast<size_t>(block.first + std::countr_zero(bits))];
-            if (a.mFluidType == kCloud || b.mFluidType == kCloud)
-                continue;
-            constrainPair(a, b, a.mRadius, b.mRadius, a.mMass, b.mMass);
-        }
-    }
+    _fillConstraintValues();
+    _constrain();
 }
 
 // No slot was taken since the layout was made, so every entry's record keeps its fluid and mass:
-// the constraint works on copies of the positions in the layout order, a Gauss-Seidel sweep over
-// the pair blocks (so in space order), with the radii and masses taken once per step.
+// the values are read once per step.
 void FluidSimulation::_constrainFromStep()
 {
-    const auto count = static_cast<size_t>(mSorted.count);
     if (mConstraintSerial != mStepSerial)
     {
         mConstraintSerial = mStepSerial;
-        for (size_t b = 0; b < count; ++b)
-        {
-            const FluidParticle& particle = *mBinParticles[b];
-            mConstraintHalfReach[b]
-                = DadezConstants::CONSTRAINT_DISTANCE_FACTOR * 0.5f * particle.mRadius;
-            mConstraintMass[b] = particle.mFluidType == kCloud ? -1.0f : particle.mMass;
-        }
+        _fillConstraintValues();
     }
+    _constrain();
+}
+
+void FluidSimulation::_fillConstraintValues()
+{
+    const auto count = static_cast<size_t>(mSorted.count);
+    for (size_t b = 0; b < count; ++b)
+    {
+        const FluidParticle& particle = *mBinParticles[b];
+        mConstraintHalfReach[b] = DadezConstants::CONSTRAINT_DISTANCE_FACTOR * 0.5f * particle.mRadius;
+        // Cloud particles and removed ones are never moved.
+        mConstraintMass[b] = particle.mFluidType == kCloud || !particle.mAlive ? -1.0f : particle.mMass;
+    }
+}
+
+// The constraint on copies of the records' positions in the layout order (the world moves the
+// records between the two passes), sweeping the pair blocks in order, so in space order.
+void FluidSimulation::_constrain()
+{
+    const auto count = static_cast<size_t>(mSorted.count);
     float* x = mConstraintX.data();
     float* y = mConstraintY.data();
     for (size_t b = 0; b < count; ++b)
@@ -925,48 +904,15 @@ void FluidSimulation::_constrainFromStep()
         x[b] = mBinParticles[b]->mPos.x;
         y[b] = mBinParticles[b]->mPos.y;
     }
-    const float* halfReach = mConstraintHalfReach.data();
-    const float* mass = mConstraintMass.data(); // -1: a cloud particle, never constrained
-    for (int k = 0; k < mPairList.blockCount; ++k)
-    {
-        const FluidPairBlock& block = mPairList.blocks[static_cast<size_t>(k)];
-        const auto i = static_cast<size_t>(block.i);
-        const float massI = mass[i];
-        if (massI < 0.0f)
-            continue;
-        for (uint32_t bits = block.mask; bits != 0; bits &= bits - 1)
-        {
-            const auto j = static_cast<size_t>(block.first + std::countr_zero(bits));
-            const float massJ = mass[j];
-            if (massJ < 0.0f)
-                continue;
-            const float dx = x[j] - x[i];
-            const float dy = y[j] - y[i];
-            const float r2 = dx * dx + dy * dy;
-            const float m = halfReach[i] + halfReach[j];
-            if (!FluidMath::isBelowByUlps(r2, m * m))
-                continue;
-            const float massSum = massI + massJ;
-            if (!(massSum > 0.0f))
-                continue; // no mass to share the correction by
-            const float distance = FluidMath::fastSqrt(r2);
-            float nx = dx;
-            float ny = dy;
-            if (distance > 1e-8f)
-            {
-                nx = dx / distance;
-                ny = dy / distance;
-            }
-            const float f = (m - distance) * DadezConstants::CONSTRAINT_RESOLUTION_FACTOR;
-            const float l = massJ / massSum;
-            x[i] -= nx * (l * f);
-            y[i] -= ny * (l * f);
-            x[j] += nx * ((1.0f - l) * f);
-            y[j] += ny * ((1.0f - l) * f);
-        }
-    }
+    FluidPairKernels::FluidConstraintArrays arrays;
+    arrays.x = x;
+    arrays.y = y;
+    arrays.halfReach = mConstraintHalfReach.data();
+    arrays.mass = mConstraintMass.data();
+    FluidPairKernels::applyConstraint(mVectorPath, arrays, mPairList, DadezConstants::CONSTRAINT_RESOLUTION_FACTOR);
     for (size_t b = 0; b < count; ++b)
-        mBinParticles[b]->mPos = Orvel::Vector2(x[b], y[b]);
+        if (mConstraintMass[b] >= 0.0f)
+            mBinParticles[b]->mPos = Orvel::Vector2(x[b], y[b]);
 }
 
 void FluidSimulation::updatePerFrame(float dt)
