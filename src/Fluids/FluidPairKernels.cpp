@@ -153,6 +153,8 @@ struct PairFinder
         const F invRadiusI = F{} + s.invRadius[si];
         const F bubbleI = F{} + s.bubbleSpeedSquared[si];
         const F speedI = F{} + s.speedSquared[si];
+        const F vxI = F{} + s.vx[si];
+        const F vyI = F{} + s.vy[si];
         const I densityWith = I{} + s.densityWith[si];
         const I eventWith = I{} + s.eventWith[si];
         const I meetsWith = I{} + s.meetsWith[si];
@@ -175,7 +177,9 @@ struct PairFinder
                 const I typeBit = load<I>(&s.typeBit[sj]);
                 const I density = within & ((typeBit & densityWith) != zeroI);
                 const F bubbleSpeed = select<W>(ownsI, bubbleI, load<F>(&s.bubbleSpeedSquared[sj]));
-                const I fast = (speedI > bubbleSpeed) | (load<F>(&s.speedSquared[sj]) > bubbleSpeed);
+                // A bubble needs one of the two fast and the two not moving the same way.
+                const I fast = ((speedI > bubbleSpeed) | (load<F>(&s.speedSquared[sj]) > bubbleSpeed))
+                    & ((vxI * load<F>(&s.vx[sj]) + vyI * load<F>(&s.vy[sj])) <= F{});
                 const I event
                     = within & (((typeBit & eventWith) != zeroI) | (((typeBit & meetsWith) != zeroI) & fast));
                 const uint32_t densityLanes = bitsOf<W>(density);

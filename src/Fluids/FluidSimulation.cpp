@@ -590,8 +590,9 @@ void FluidSimulation::_findPairsInSearchOrder()
                         out.events.push_back({FluidPairEvent::orderOf(key, b), a, 1});
                         continue;
                     }
-                    const bool fast = s.speedSquared[sa] > s.bubbleSpeedSquared[sa]
-                        || s.speedSquared[sb] > s.bubbleSpeedSquared[sa];
+                    const bool fast = (s.speedSquared[sa] > s.bubbleSpeedSquared[sa]
+                                       || s.speedSquared[sb] > s.bubbleSpeedSquared[sa])
+                        && s.vx[sa] * s.vx[sb] + s.vy[sa] * s.vy[sb] <= 0.0f;
                     if ((s.eventWith[sa] & s.typeBit[sb]) != 0 || fast)
                         out.events.push_back({FluidPairEvent::orderOf(key, b), a, 0});
                     if (!densityPair)
