@@ -14,8 +14,8 @@
 #include <nlohmann/json.hpp>
 
 #include "DesktopSettings.h"
-#include "Flow/DadezGame.h"
-#include "Flow/ScreenLoader.h"
+#include "App/DadezGame.h"
+#include "App/ScreenLoader.h"
 #include "PlatformResponder.h"
 
 namespace Dadez

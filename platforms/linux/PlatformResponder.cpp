@@ -10,7 +10,7 @@
 
 #include "BuildInfo.h"
 #include "Data/GameSettings.h"
-#include "Flow/DadezGame.h"
+#include "App/DadezGame.h"
 #include "Flow/MessageID.h"
 #include "TimeUntilDate.h"
 #include "Utilities/Logger.h"
