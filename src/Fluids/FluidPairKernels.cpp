@@ -54,14 +54,16 @@ FLUID_KERNEL_INLINE void store(void* to, V value)
     std::memcpy(to, &value, sizeof value);
 }
 
-// a where the mask is set, b elsewhere; bitwise, which every instruction set does well.
+// a where the mask is set, b elsewhere; bitwise, which every instruction set does well. The
+// casts are the compiler builtin, never a call: a call would pass wide vectors by the default
+// target's convention (unoptimised builds do not inline std::bit_cast).
 template <int W>
 FLUID_KERNEL_INLINE typename Lanes<W>::F select(typename Lanes<W>::I mask, typename Lanes<W>::F a,
                                                 typename Lanes<W>::F b)
 {
     using F = typename Lanes<W>::F;
     using I = typename Lanes<W>::I;
-    return std::bit_cast<F>((std::bit_cast<I>(a) & mask) | (std::bit_cast<I>(b) & ~mask));
+    return __builtin_bit_cast(F, (__builtin_bit_cast(I, a) & mask) | (__builtin_bit_cast(I, b) & ~mask));
 }
 
 // a where the mask is set, 0 elsewhere.
@@ -70,7 +72,7 @@ FLUID_KERNEL_INLINE typename Lanes<W>::F keep(typename Lanes<W>::I mask, typenam
 {
     using F = typename Lanes<W>::F;
     using I = typename Lanes<W>::I;
-    return std::bit_cast<F>(std::bit_cast<I>(a) & mask);
+    return __builtin_bit_cast(F, __builtin_bit_cast(I, a) & mask);
 }
 
 // The lanes of a mask as bits, lane 0 lowest.
@@ -99,9 +101,9 @@ FLUID_KERNEL_INLINE typename Lanes<W>::F fastSqrt(typename Lanes<W>::F squared)
     using F = typename Lanes<W>::F;
     using I = typename Lanes<W>::I;
     const int32_t one = std::bit_cast<int32_t>(1.0f);
-    const I bits = std::bit_cast<I>(squared);
+    const I bits = __builtin_bit_cast(I, squared);
     const I root = ((bits - one) >> 1) + one;
-    return std::bit_cast<F>(root);
+    return __builtin_bit_cast(F, root);
 }
 
 // q = clamp(1 - distance / h, 0, 1).
@@ -395,7 +397,7 @@ FLUID_KERNEL_INLINE void applyConstraintOn(const FluidConstraintArrays& c, const
             const F m = halfReachI + load<F>(&c.halfReach[sj]);
             const F massSum = massI + massJ;
             const I act = (((I{} + static_cast<int32_t>(lanes)) & laneBit) != zeroI) & (massJ >= zero)
-                & (massSum > zero) & (r2 >= zero) & ((std::bit_cast<I>(r2) + margin) < std::bit_cast<I>(m * m));
+                & (massSum > zero) & (r2 >= zero) & ((__builtin_bit_cast(I, r2) + margin) < __builtin_bit_cast(I, m * m));
             if (bitsOf<W>(act) == 0)
                 continue;
             const F distance = fastSqrt<W>(r2);
