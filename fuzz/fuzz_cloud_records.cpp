@@ -4,12 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include "Data/CloudRecordText.h"
 #include "Data/GameSettings.h"
@@ -41,15 +39,6 @@ const char* const kSchema
       "INSERT INTO Achievements (RowID, ID) VALUES (1, 'ACH_A');"
       "INSERT INTO VexlerChallengeInfo (ID) VALUES (1), (2);";
 
-std::string gDatabasePath;
-
-void removeDatabase()
-{
-    Orvel::DatabaseManager::closeDatabase(1000);
-    std::error_code ignored;
-    std::filesystem::remove(gDatabasePath, ignored);
-}
-
 std::vector<std::string> splitLines(const std::string& text)
 {
     std::vector<std::string> parts(6);
@@ -79,20 +68,13 @@ void expectWellFormed(const std::string& record)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzzQuiet();
-    gDatabasePath
-        = (std::filesystem::temp_directory_path() / ("dadez-fuzz-cloud-" + std::to_string(getpid()) + ".db")).string();
-    sqlite3* db = nullptr;
-    if (sqlite3_open(gDatabasePath.c_str(), &db) != SQLITE_OK
-        || sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
+    // A database in memory: nothing of a merge waits for a disk.
+    if (!Orvel::DatabaseManager::openDatabase(":memory:", 1000)
+        || sqlite3_exec(Orvel::DatabaseManager::getDatabase(1000), kSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
     {
         std::abort();
     }
-    sqlite3_close(db);
-    if (!Orvel::DatabaseManager::openDatabase(gDatabasePath, 1000))
-    {
-        std::abort();
-    }
-    std::atexit(removeDatabase);
+    std::atexit([] { Orvel::DatabaseManager::closeDatabase(1000); });
     return 0;
 }
 

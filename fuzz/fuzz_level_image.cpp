@@ -1,5 +1,5 @@
-// Feeds arbitrary bytes as a level image: the header check, the decoder and a world built from it
-// (grid sizes, palette cells, spawns, the terrain pass), stepped once.
+// Feeds arbitrary bytes as a level image to the header check that stands before its decoder (the
+// decoder itself is fuzz_image_file's), from memory and with nothing else per input.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -7,20 +7,15 @@
 
 #include "FuzzQuiet.h"
 #include "World/LevelImage.h"
-#include "World/World.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool quiet = (fuzzQuiet(), true);
     (void)quiet;
+    // The header check is what stands between the bytes and the image decoder of a level load.
     int width = 0;
     int height = 0;
     std::string error;
     (void)Dadez::LevelImage::readHeader(data, size, width, height, error);
-    Dadez::World world(0.8f, 90);
-    world.loadLevelFromMemory(std::vector<uint8_t>(data, data + size), "<Objects/>",
-                              Orvel::SharedPtr<Orvel::Callback>());
-    world.update(1.0f / 60.0f);
-    world.postUpdate(1.0f / 60.0f);
     return 0;
 }

@@ -1,10 +1,11 @@
-// Feeds arbitrary bytes to the object-definition loader as a ".hs" file, builds every object kind
-// from it with a few level properties, steps each object, asks its shapes and reads the file's
-// default properties alone. Sprite files named inside are not found, as in a broken content tree.
+// Feeds arbitrary bytes to the object-definition loader as a ".hs" file: the first byte picks the
+// object kind built from the rest with a few level properties; the object is stepped once, asked
+// its shapes and touched, and the file's default properties are read alone. Sprite files named inside are not found, as in a broken content tree.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "FuzzOneFileHandler.h"
 #include "IO/FileManager.h"
@@ -45,26 +46,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Orvel::FileManager::getInstancePtr()->addFileHandler(-1000, created);
         return created;
     }();
-    handler->mContent.assign(reinterpret_cast<const char*>(data), size);
+    if (size == 0)
+        return 0;
+    // The first byte picks the object kind that reads the rest as its definition.
+    static const std::vector<std::string> types = Dadez::interactiveObjectTypeNames();
+    const std::string& type = types[data[0] % types.size()];
+    handler->mContent.assign(reinterpret_cast<const char*>(data + 1), size - 1);
     EmptyWorld world;
     Orvel::PropertyList level;
     level.setValueForKey("MotorOn", 1);
     level.setValueForKey("Draggable", 1);
-    for (const std::string& type : Dadez::interactiveObjectTypeNames())
-    {
-        auto object = Dadez::createInteractiveObject(type, Orvel::Vector2(5, 5), 0.3f, Orvel::Vector2(1, 2));
-        object->setWorld(&world);
-        object->init(kPath, level, Orvel::SharedPtr<Orvel::Callback>());
-        for (int i = 0; i < 3; ++i)
-            object->update(1.0f / 60.0f);
-        int shape = -1;
-        object->contains(Orvel::Vector2(5, 5), shape);
-        Orvel::Vector2 closest, perpendicular;
-        object->getClosestPoint(Orvel::Vector2(4, 6), closest, perpendicular);
-        object->handleTouchDown(Orvel::Vector2(5, 5));
-        object->handleTouchMoved(Orvel::Vector2(6, 5), Orvel::Vector2(5, 5));
-        object->handleTouchUp(Orvel::Vector2(6, 5));
-    }
+    auto object = Dadez::createInteractiveObject(type, Orvel::Vector2(5, 5), 0.3f, Orvel::Vector2(1, 2));
+    object->setWorld(&world);
+    object->init(kPath, level, Orvel::SharedPtr<Orvel::Callback>());
+    object->update(1.0f / 60.0f);
+    int shape = -1;
+    object->contains(Orvel::Vector2(5, 5), shape);
+    Orvel::Vector2 closest, perpendicular;
+    object->getClosestPoint(Orvel::Vector2(4, 6), closest, perpendicular);
+    object->handleTouchDown(Orvel::Vector2(5, 5));
+    object->handleTouchMoved(Orvel::Vector2(6, 5), Orvel::Vector2(5, 5));
+    object->handleTouchUp(Orvel::Vector2(6, 5));
     Dadez::InteractiveObject::getDefaultProperties(kPath, Orvel::CreateCallbackPtr(&ignoreDefaults));
     return 0;
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs every libFuzzer target of a build for a bounded time each, starting from its seeds (the
 # hand-made ones of fuzz/corpus/<target>/ and the content files the build copied into
-# BUILD_DIR/fuzz/corpus/<target>/, each when present), as many at once as there are cores
-# (DADEZ_JOBS sets it).
+# BUILD_DIR/fuzz/corpus/<target>/, each when present) with its dictionary (fuzz/dict/<target>.dict),
+# as many at once as there are cores (DADEZ_JOBS sets it).
 # Fails when a target crashes or a sanitizer reports, after showing the end of that target's log.
 #   scripts/fuzz.sh BUILD_DIR [SECONDS]
 set -euo pipefail
@@ -16,12 +16,15 @@ trap 'rm -rf "$logs"' EXIT
 
 # One target: its own scratch corpus, its log in $logs/<name>.log, "<name>.failed" when it fails.
 fuzz_one() {
-  local target=$1 name work seeds=()
+  local target=$1 name work seeds=() dict=()
   name=$(basename "$target")
   work=$(mktemp -d)
   [ -d "fuzz/corpus/$name" ] && seeds+=("fuzz/corpus/$name")
   [ -d "$build/fuzz/corpus/$name" ] && seeds+=("$build/fuzz/corpus/$name")
-  if ! "$target" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=0 "$work" "${seeds[@]}" \
+  # The format's element and attribute names (scripts/fuzz_dicts.py), when it has a dictionary.
+  [ -f "fuzz/dict/$name.dict" ] && dict=("-dict=fuzz/dict/$name.dict")
+  if ! "$target" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=0 "${dict[@]}" "$work" \
+      "${seeds[@]}" \
       > "$logs/$name.log" 2>&1; then
     touch "$logs/$name.failed"
   fi

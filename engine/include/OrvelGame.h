@@ -6,6 +6,7 @@
 // screen that loads asynchronously is built while the main thread keeps only the loading overlay.
 
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <string>
 
@@ -101,8 +102,15 @@ public:
     // The description of the downloaded content belonging to the same step.
     std::string getDravUpdateScriptFilename(int version) const;
 
-    // Opens the player database under the key (closing what was open there); 1 on success, else 0.
+    // Opens the player database under the key (closing what was open there) in write-ahead-log
+    // mode, after restoring any table or column of the seed it lacks; 1 on success, else 0. A player
+    // database newer than the seed is refused and left untouched (0, logged).
     int openUserDatabase(int databaseKey);
+    // True when the player's database holds a version above the seed's (a newer game wrote it).
+    bool isUserDatabaseNewerThanSeed(int databaseKey);
+    // What the player should be told once about the player database (a damaged one recovered),
+    // emptied by the call; empty when there is nothing to tell.
+    std::string takeDatabaseNotice();
     // Seed version minus player version; 1 when there is no player database yet (nothing is opened)
     // or either cannot be read; negative when the player's copy is newer than the seed.
     int getNumberOfDatabaseUpdateSteps(int databaseKey);
@@ -135,6 +143,7 @@ protected:
     std::string mBundleDatabaseDirectory;
     std::string mBundleDatabasePath;
     std::string mUserContentBase;
+    std::string mDatabaseNotice;
 
 private:
     // Set by the loading thread when it finishes; served by serviceLoadingThread on the main thread.
@@ -144,6 +153,13 @@ private:
     int _readSeedDatabaseVersion(int databaseKey);
     void _runUpdateStep(int databaseKey, int userVersion, int seedVersion);
     bool _replaceUserDatabaseWithSeed(int databaseKey);
+    // A damaged player database: what still reads of it goes into a fresh copy of the seed, the
+    // damaged file is kept as a dated backup, and the copy takes its place.
+    bool _recoverUserDatabase(int databaseKey, const std::string& damage);
+    // Runs the action on a plain file of the seed (extracted from a zipped bundle for the call).
+    bool _withSeedFile(const std::function<void(const std::string&)>& action);
+    // A copied seed that does not read as a database is removed; false then (logged).
+    bool _checkCopiedSeed(int databaseKey, const std::string& path);
     std::string _keepUserDatabaseAsBackup();
     std::string _bundleArchiveEntryName(const std::string& path) const;
 };

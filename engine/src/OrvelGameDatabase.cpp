@@ -8,10 +8,12 @@
 #include <ctime>
 #include <filesystem>
 #include <sys/stat.h>
+#include <vector>
 
 #include "ContentRefresh.h"
 #include "DatabaseCallbackClass.h"
 #include "IO/DatabaseManager.h"
+#include "IO/DatabaseSalvage.h"
 #include "IO/FileHelper.h"
 #include "IO/ZipArchiveReader.h"
 #include "Text/StringHelper.h"
@@ -99,7 +101,137 @@ int OrvelGame::openUserDatabase(int databaseKey)
 {
     Logger::printf("KQJ_CONTEXT", Logger::LS_VERBOSE, "Database Path: %s", mUserDatabasePath.c_str());
     DatabaseManager::closeDatabase(databaseKey);
-    return DatabaseManager::openDatabase(mUserDatabasePath, databaseKey) ? 1 : 0;
+    if (isUserDatabaseNewerThanSeed(databaseKey))
+    {
+        Logger::printf("KQV_INIT", Logger::LS_ERROR,
+                       "The player database %s was written by a newer version of the game; it is not opened and "
+                       "is left untouched\n",
+                       mUserDatabasePath.c_str());
+        return 0;
+    }
+    if (!DatabaseManager::openDatabase(mUserDatabasePath, databaseKey))
+        return 0;
+    // The player's saves go through a write-ahead log: a crash never leaves one half written.
+    DatabaseManager::useWriteAheadLog(databaseKey);
+    // A table or column the seed has and the player's copy lacks is put back before anything reads.
+    std::vector<std::string> restored;
+    _withSeedFile([&](const std::string& seed)
+                  { restored = DatabaseSalvage::restoreMissingSchema(DatabaseManager::getDatabase(databaseKey), seed); });
+    if (!restored.empty())
+    {
+        std::string list;
+        for (const std::string& name : restored)
+            list += (list.empty() ? "" : ", ") + name;
+        Logger::printf("KQV_INIT", Logger::LS_WARN, "The player database %s lacked what the seed has; restored: %s\n",
+                       mUserDatabasePath.c_str(), list.c_str());
+    }
+    return 1;
+}
+
+bool OrvelGame::isUserDatabaseNewerThanSeed(int databaseKey)
+{
+    if (mUserDatabasePath.empty() || !FileHelper::fileExists(mUserDatabasePath))
+        return false;
+    const int userVersion = getDatabaseVersion(databaseKey, mUserDatabasePath);
+    const int seedVersion = _readSeedDatabaseVersion(databaseKey);
+    return userVersion != -1 && seedVersion != -1 && userVersion > seedVersion;
+}
+
+std::string OrvelGame::takeDatabaseNotice()
+{
+    std::string notice;
+    notice.swap(mDatabaseNotice);
+    return notice;
+}
+
+bool OrvelGame::_withSeedFile(const std::function<void(const std::string&)>& action)
+{
+    if (isRegularFile(mBundleRoot))
+    {
+        ZipArchiveReader bundle(mBundleRoot);
+        const std::string entry = _bundleArchiveEntryName(mBundleDatabasePath);
+        if (!bundle.isOpen() || entry.empty() || !bundle.hasFile(entry))
+            return false;
+        const std::string copy = mUserDirectory + kSeedCheckCopyName;
+        const bool extracted = bundle.extractFile(entry, copy);
+        if (extracted)
+            action(copy);
+        FileHelper::deleteFile(copy);
+        deleteCompanionFiles(copy);
+        return extracted;
+    }
+    if (!isRegularFile(mBundleDatabasePath))
+        return false;
+    action(mBundleDatabasePath);
+    return true;
+}
+
+bool OrvelGame::_checkCopiedSeed(int databaseKey, const std::string& path)
+{
+    std::string damage = DatabaseSalvage::damageOf(path);
+    if (damage.empty() && getDatabaseVersion(databaseKey, path) == -1)
+        damage = "holds no version";
+    if (damage.empty())
+        return true;
+    Logger::printf("KQV_INIT", Logger::LS_ERROR,
+                   "The seed database %s %s: no player database can be made from it; the game runs without saving "
+                   "progress\n",
+                   mBundleDatabasePath.c_str(), damage.c_str());
+    FileHelper::deleteFile(path);
+    deleteCompanionFiles(path);
+    return false;
+}
+
+bool OrvelGame::_recoverUserDatabase(int databaseKey, const std::string& damage)
+{
+    DatabaseManager::closeDatabase(databaseKey);
+    Logger::printf("KQV_INIT", Logger::LS_ERROR, "The player database %s %s\n", mUserDatabasePath.c_str(),
+                   damage.c_str());
+    const std::string recovering = mUserDatabasePath + ".recovering";
+    FileHelper::deleteFile(recovering);
+    deleteCompanionFiles(recovering);
+    if (!copyDatabaseFromBundle(mBundleDatabasePath, recovering) || !_checkCopiedSeed(databaseKey, recovering))
+        return false;
+    const int seedVersion = getDatabaseVersion(databaseKey, recovering);
+    const int rows = DatabaseSalvage::copyReadableRows(mUserDatabasePath, recovering);
+    // The copy has the seed's tables, so it holds the seed's version whatever the damaged one said.
+    if (DatabaseManager::openDatabase(recovering, databaseKey))
+    {
+        revertDatabaseVersion(databaseKey, seedVersion);
+        DatabaseManager::closeDatabase(databaseKey);
+    }
+    FileHelper::syncFile(recovering);
+
+    const std::string backup = _keepUserDatabaseAsBackup();
+    if (backup.empty())
+    {
+        Logger::printf("KQV_INIT", Logger::LS_ERROR,
+                       "The player database %s could not be kept as a backup; it stays in place and is not "
+                       "recovered\n",
+                       mUserDatabasePath.c_str());
+        FileHelper::deleteFile(recovering);
+        deleteCompanionFiles(recovering);
+        return false;
+    }
+    if (std::rename(recovering.c_str(), mUserDatabasePath.c_str()) != 0)
+    {
+        Logger::printf("KQV_INIT", Logger::LS_ERROR, "The recovered player database %s could not be put in place\n",
+                       recovering.c_str());
+        return false;
+    }
+    FileHelper::syncParentFolder(mUserDatabasePath);
+    Logger::printf("KQV_INIT", Logger::LS_WARN,
+                   "The player database %s is replaced by the seed with the progress that could still be read "
+                   "(%d rows); the previous copy is kept at %s\n",
+                   mUserDatabasePath.c_str(), rows < 0 ? 0 : rows, backup.c_str());
+    mDatabaseNotice = rows > 0
+        ? "Your saved progress was damaged. Everything that could still be read was recovered; the damaged file is "
+          "kept at "
+            + backup + "."
+        : "Your saved progress was damaged and could not be read; the game starts afresh. The damaged file is kept "
+          "at "
+            + backup + ".";
+    return true;
 }
 
 std::string OrvelGame::_bundleArchiveEntryName(const std::string& path) const
@@ -140,7 +272,10 @@ int OrvelGame::getNumberOfDatabaseUpdateSteps(int databaseKey)
         return 1;
     const int userVersion = getDatabaseVersion(databaseKey, mUserDatabasePath);
     const int seedVersion = _readSeedDatabaseVersion(databaseKey);
-    const int steps = (userVersion == -1 || seedVersion == -1) ? 1 : seedVersion - userVersion;
+    int steps = (userVersion == -1 || seedVersion == -1) ? 1 : seedVersion - userVersion;
+    // A damaged copy of the current version still takes one step: its recovery.
+    if (steps == 0 && !DatabaseSalvage::damageOf(mUserDatabasePath).empty())
+        steps = 1;
     Logger::printf("KQJ_CONTEXT", Logger::LS_VERBOSE, "Num Steps Path: %i\n", steps);
     return steps;
 }
@@ -163,8 +298,12 @@ bool OrvelGame::copyDatabaseFromBundle(const std::string& fromPath, const std::s
     }
     if (!fromArchive)
         copied = FileHelper::copyFile(fromPath, partial);
-    if (copied && std::rename(partial.c_str(), toPath.c_str()) == 0)
+    // Flushed before the rename, so that a crash never leaves a database name on a partial file.
+    if (copied && FileHelper::syncFile(partial) && std::rename(partial.c_str(), toPath.c_str()) == 0)
+    {
+        FileHelper::syncParentFolder(toPath);
         return true;
+    }
     FileHelper::deleteFile(partial);
     Logger::printf("KQV_INIT", Logger::LS_ERROR, "The seed database %s could not be copied to %s\n", fromPath.c_str(),
                    toPath.c_str());
@@ -271,35 +410,50 @@ void OrvelGame::_runUpdateStep(int databaseKey, int userVersion, int seedVersion
 
 void OrvelGame::updateDatabase(int databaseKey)
 {
+    // Without a user folder there is nowhere the player's database may be written.
+    if (mUserDirectory.empty())
+    {
+        Logger::printf("KQV_INIT", Logger::LS_ERROR, "no user folder is set: the player database is not made\n");
+        return;
+    }
     if (!FileHelper::fileExists(mUserDatabasePath))
     {
-        _replaceUserDatabaseWithSeed(databaseKey);
+        if (_replaceUserDatabaseWithSeed(databaseKey))
+            _checkCopiedSeed(databaseKey, mUserDatabasePath);
         return;
     }
 
     const int userVersion = getDatabaseVersion(databaseKey, mUserDatabasePath);
     const int seedVersion = _readSeedDatabaseVersion(databaseKey);
-    if (userVersion == -1 || seedVersion == -1)
+    if (seedVersion == -1)
     {
-        Logger::printf("KQV_INIT", Logger::LS_ERROR, "updateDatabaseAt: version comparison failure\n");
-        if (seedVersion == -1)
-        {
-            // Replacing a player database with a seed that cannot be read would lose it for nothing.
-            Logger::printf("KQV_INIT", Logger::LS_ERROR,
-                           "The seed database %s cannot be read; the player database is left as it is\n",
-                           mBundleDatabasePath.c_str());
-            return;
-        }
-        _replaceUserDatabaseWithSeed(databaseKey);
+        // Replacing a player database with a seed that cannot be read would lose it for nothing.
+        Logger::printf("KQV_INIT", Logger::LS_ERROR,
+                       "The seed database %s cannot be read; the player database is left as it is\n",
+                       mBundleDatabasePath.c_str());
         return;
     }
-    if (userVersion >= seedVersion)
+    if (userVersion > seedVersion)
+    {
+        Logger::printf("KQV_INIT", Logger::LS_ERROR,
+                       "The player database %s holds version %d, newer than this game's %d; it is left untouched\n",
+                       mUserDatabasePath.c_str(), userVersion, seedVersion);
         return;
-    if (openUserDatabase(databaseKey) != 1)
+    }
+    const std::string damage
+        = userVersion == -1 ? std::string("holds no readable version") : DatabaseSalvage::damageOf(mUserDatabasePath);
+    if (!damage.empty())
+    {
+        _recoverUserDatabase(databaseKey, damage);
+        return;
+    }
+    if (userVersion == seedVersion)
+        return;
+    if (!DatabaseManager::openDatabase(mUserDatabasePath, databaseKey))
     {
         Logger::printf("KQV_INIT", Logger::LS_ERROR, "The player database %s cannot be opened for an update\n",
                        mUserDatabasePath.c_str());
-        _replaceUserDatabaseWithSeed(databaseKey);
+        _recoverUserDatabase(databaseKey, "cannot be opened");
         return;
     }
     _runUpdateStep(databaseKey, userVersion, seedVersion);

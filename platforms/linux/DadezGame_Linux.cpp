@@ -2,16 +2,24 @@
 
 #include <GLES/gl.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 
 #include "Data/GameSettings.h"
+#include "Audio/StandInAudioSystem.h"
 #include "Flow/MessageID.h"
+#include "Flow/NotificationSingleton.h"
 #include "Flow/ScreenSettings.h"
 #include "Flow/ScreenTypes.h"
 #include "GLContext.h"
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/Textures/TextureManager.h"
+#include "Screens/Common/LayoutFailureGuard.h"
+#include "IO/FileHelper.h"
 #include "IO/FileManager.h"
+#include "ScreenManagement/GameScreen.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Text/TextManager.h"
 #include "Transitions/Transition_Gadget.h"
@@ -62,9 +70,13 @@ DadezGame_Linux::DadezGame_Linux()
     GameSettings::UserStoreBasePath = mUserDataFolder;
     GameSettings::frameTime = mFrameTime;
     GameSettings::weightRatio = kFrameTimeWeight;
+    _readAchievements();
 }
 
-DadezGame_Linux::~DadezGame_Linux() = default;
+DadezGame_Linux::~DadezGame_Linux()
+{
+    LayoutFailureGuard::instance().uninstall();
+}
 
 bool DadezGame_Linux::messageRx(const Orvel::Message& message)
 {
@@ -88,6 +100,8 @@ void DadezGame_Linux::initialize()
     _applyDeviceProfile();
     _initLocalization();
     mScreenLoader.registerWithScreenManager();
+    // A screen whose layout cannot be read falls back (and names the file) instead of staying blank.
+    LayoutFailureGuard::instance().install();
     // Gadget transition: the game's own transition id.
     CustomTransitionLoader::init();
     Orvel::ScreenManager::mLayerCount = kScreenLayerCount;
@@ -226,6 +240,37 @@ void DadezGame_Linux::sendAchievementToServer(const Orvel::PropertyList& propert
     sendAnalyticsEvent("game_action", event);
 }
 
+void DadezGame_Linux::_readAchievements()
+{
+    if (mUserDataFolder.empty())
+        return;
+    const std::string path = mUserDataFolder + "/" + kAchievementsFileName;
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return;
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
+    if (document.is_discarded() || !document.is_object())
+    {
+        const std::string aside = path + ".damaged";
+        Logger::printf(kTag, Logger::LS_ERROR, "%s cannot be read (%s); it is kept as %s\n", path.c_str(),
+                       document.is_discarded() ? "not valid JSON" : "not a JSON object", aside.c_str());
+        std::rename(path.c_str(), aside.c_str());
+        return;
+    }
+    for (const auto& [identifier, percent] : document.items())
+    {
+        if (!percent.is_number() || identifier.empty())
+        {
+            Logger::printf(kTag, Logger::LS_ERROR, "%s: an entry that is not a percentage is ignored\n", path.c_str());
+            continue;
+        }
+        // Merged upward: a percentage already reported in this run is never lowered.
+        float& kept = mAchievements[identifier];
+        kept = std::max(kept, std::clamp(percent.get<float>(), 0.0f, 100.0f));
+    }
+}
+
 void DadezGame_Linux::_writeAchievements() const
 {
     if (mUserDataFolder.empty())
@@ -233,10 +278,11 @@ void DadezGame_Linux::_writeAchievements() const
     nlohmann::json document = nlohmann::json::object();
     for (const auto& [identifier, percent] : mAchievements)
         document[identifier] = percent;
-    std::ofstream file(mUserDataFolder + "/" + kAchievementsFileName, std::ios::trunc | std::ios::binary);
-    file << document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-    if (!file)
-        Logger::printf(kTag, Logger::LS_ERROR, "cannot write %s/%s\n", mUserDataFolder.c_str(), kAchievementsFileName);
+    const std::string path = mUserDataFolder + "/" + kAchievementsFileName;
+    std::string why;
+    if (!Orvel::FileHelper::writeFileAtomically(
+            path, document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n", &why))
+        Logger::printf(kTag, Logger::LS_ERROR, "cannot write %s: %s\n", path.c_str(), why.c_str());
 }
 
 void DadezGame_Linux::showAds(int screenId)
@@ -273,7 +319,24 @@ void DadezGame_Linux::noteFrameTime(float dt)
 void DadezGame_Linux::update(float dt)
 {
     mResponder.movie().update(dt);
+    mResponder.contentDownloads().update();
     DadezGame::update(dt);
+    _tellWhenSilent();
+}
+
+void DadezGame_Linux::_tellWhenSilent()
+{
+    // Once, when the main menu is first shown: without a sound device the game plays silently, and
+    // the player is told so rather than left to wonder.
+    if (mToldSilent || !StandInAudioSystem::fellBackToSilence())
+        return;
+    const Orvel::GameScreen* top = Orvel::ScreenManager::peekTop();
+    if (top == nullptr || top->mScreenName != SCREEN_MAIN_MENU_V2 || Orvel::ScreenManager::isTransitioning())
+        return;
+    mToldSilent = true;
+    Orvel::Logger::printf("KQJ", Orvel::Logger::LS_WARN, "no sound device: the game plays silently\n");
+    NotificationSingleton::getInstancePtr()->notify(Orvel::TextManager::getString("NO_SOUND_DEVICE"), "standard", 4.0f,
+                                                    0, Orvel::Vector2(0.0f, 0.0f));
 }
 
 std::uint32_t DadezGame_Linux::getFPS()

@@ -1,7 +1,8 @@
 // The game root on this machine: the platform operations of Dadez::DadezGame answered as a desktop
 // would, the platform messages answered by PlatformResponder, and the loading thread run on the
 // host's second context. Analytics events are appended as JSON lines to "analytics.jsonl" in the
-// user's data folder (and kept in memory); achievements are kept locally ("achievements.json"); ads,
+// user's data folder (and kept in memory); achievements are kept locally ("achievements.json", read at
+// start and only ever raised, written through a temporary file); ads,
 // the store of other apps and the achievements view only keep their shown or hidden state.
 #pragma once
 
@@ -31,7 +32,7 @@ public:
     // The weight of the previous smoothed frame time in each new one.
     static constexpr float kFrameTimeWeight = 0.4f;
 
-    // Reads the desktop settings of the user's data folder (made when missing).
+    // Reads the desktop settings and the achievements of the user's data folder (made when missing).
     DadezGame_Linux();
     ~DadezGame_Linux() override;
 
@@ -43,6 +44,9 @@ public:
     // The content tree's folder, where the seed player database is read (beside the executable
     // unless set).
     static void setContentFolder(const std::string& folder) { sContentFolder = folder; }
+    // Empty, or why the player database in the data folder cannot be used: a newer version of the
+    // game wrote it (it is then left untouched and the game does not start).
+    static std::string newerDatabaseProblem(const std::string& dataFolder);
 
     // 1020 is answered here (authentication, then 1021); every other message goes to the responder
     // and, when it does not consume it, to the engine's handler, whose answer is not passed on.
@@ -94,6 +98,10 @@ public:
     static std::string desktopLanguageCode();
 
 private:
+    // Tells the player once that the game is silent when no sound device opened.
+    void _tellWhenSilent();
+    bool mToldSilent = false;
+
     void _applyDeviceProfile();
     void _applyLanguageOverride();
     // Localisation: the language comes from the settings file's override, else the desktop's
@@ -104,6 +112,9 @@ private:
     // Points the player database at the user's data folder and the seed at the content tree.
     void _setUpPlayerDatabasePaths();
     void _appendLine(const char* fileName, const std::string& line) const;
+    // Reads the achievements kept by earlier runs; a file that cannot be read is named in the log
+    // and set aside (".damaged"), so that the next write does not lose what it may still hold.
+    void _readAchievements();
     void _writeAchievements() const;
 
     static std::string sContentFolder;

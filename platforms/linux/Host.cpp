@@ -1,10 +1,14 @@
 #include "Host.h"
 
+#include "UserDataFolder.h"
 #include "EGLHeadlessContext.h"
 #include "HostLog.h"
 #include "QuitSignals.h"
 #include "SDLWindowContext.h"
+#include "UserDataFolder.h"
+#include "WindowControls.h"
 #include "WindowEvents.h"
+#include "WindowMemory.h"
 
 #include <Utilities/Logger.h>
 
@@ -40,6 +44,29 @@ bool _displayAvailable()
     return _envSet("DISPLAY") || _envSet("WAYLAND_DISPLAY");
 }
 
+// Why the screenshot cannot be written where asked, found before the first frame: its folder must
+// exist and take a new file. Empty when it can (or when no screenshot is asked for).
+std::string screenshotFolderProblem(const std::string& screenshotPath)
+{
+    if (screenshotPath.empty())
+        return std::string();
+    const std::string folder = parentFolder(screenshotPath);
+    const std::string problem = folderWritableProblem(folder);
+    if (problem.empty())
+        return std::string();
+    return "cannot write the screenshot " + screenshotPath + ": the folder " + folder + " " + problem;
+}
+
+// Logs the reason and, when a window could be shown, shows it in a message window too.
+void showStartFailure(const std::string& reason, bool headless)
+{
+    hostLog(HostLogLevel::Error, "%s", reason.c_str());
+    if (headless || !_displayAvailable())
+        return;
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Dadez cannot start", reason.c_str(), nullptr) != 0)
+        hostLog(HostLogLevel::Warn, "the message could not be shown in a window: %s", SDL_GetError());
+}
+
 const char* _glText(GLenum name)
 {
     const GLubyte* text = glGetString(name);
@@ -50,6 +77,7 @@ const char* _glText(GLenum name)
 
 Host::Host(HostOptions options)
     : mOptions(std::move(options))
+    , mView(mOptions.viewWidth, mOptions.viewHeight)
 {
 }
 
@@ -60,8 +88,9 @@ Host::~Host()
 
 bool Host::_openContext()
 {
-    const int pixelWidth = mOptions.viewWidth * mOptions.scale;
-    const int pixelHeight = mOptions.viewHeight * mOptions.scale;
+    const bool sized = mOptions.windowWidth > 0 && mOptions.windowHeight > 0;
+    const int pixelWidth = sized ? mOptions.windowWidth : mOptions.viewWidth * mOptions.scale;
+    const int pixelHeight = sized ? mOptions.windowHeight : mOptions.viewHeight * mOptions.scale;
     std::string error;
     if (!mOptions.headless && _displayAvailable())
     {
@@ -71,6 +100,7 @@ bool Host::_openContext()
             mWindow = window.get();
             mContext = std::move(window);
             mHeadless = false;
+            _placeWindow();
             return true;
         }
         hostLog(HostLogLevel::Warn, "cannot open a window (%s); running headless", error.c_str());
@@ -101,13 +131,7 @@ bool Host::_openContexts()
 {
     if (!_openContext())
         return false;
-    if (mWindow)
-    {
-        int width = 0;
-        int height = 0;
-        mWindow->windowSize(&width, &height);
-        mTouches.setViewSize(width, height);
-    }
+    _fitView();
     mLoadingContext = mContext->createSharedContext();
     if (!mLoadingContext)
         hostLog(HostLogLevel::Warn, "no loading context; screens will load on the main thread only");
@@ -153,6 +177,7 @@ int Host::run(HostApp& app)
     if (signals.quitRequested())
         hostLog(HostLogLevel::Info, "signal %d: quitting", signals.signalNumber());
 
+    _rememberWindow();
     int status = mContext ? 0 : 1;
     if (!mOptions.screenshotPath.empty() && !mLastFrame.writePng(mOptions.screenshotPath))
         status = 1;
@@ -182,8 +207,6 @@ void Host::_runFrames(HostApp& app, const QuitSignals& signals)
 {
     const bool captureEveryFrame = mOptions.frames == 0;
     const bool capture = mCaptureLastFrame || !mOptions.screenshotPath.empty();
-    const int pixelWidth = mContext->width();
-    const int pixelHeight = mContext->height();
     FramePacer pacer;
     mClock.start();
     const double started = FrameClock::monotonicSeconds();
@@ -195,14 +218,15 @@ void Host::_runFrames(HostApp& app, const QuitSignals& signals)
             break;
         if (mWindow && !_pumpWindowEvents(app))
             break;
+        if (app.wantsToQuit())
+            break;
         app.update(static_cast<float>(mClock.tick()));
         // The frame starts from the host's own clear colour and viewport, whatever the last frame's
-        // render targets left set.
-        glViewport(0, 0, pixelWidth, pixelHeight);
-        glClearColor(kClearColour.r / 255.0f, kClearColour.g / 255.0f, kClearColour.b / 255.0f,
-                     kClearColour.a / 255.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        // render targets left set: the view where it lies in the window, bars beside it.
+        mView.beginFrame(kClearColour);
         app.draw();
+        const int pixelWidth = mView.drawableWidth();
+        const int pixelHeight = mView.drawableHeight();
         ++mFramesRun;
         const bool lastFrame = mOptions.frames > 0 && mFramesRun >= mOptions.frames;
         // The back buffer is read before it is presented; after a swap its contents are undefined.
@@ -224,9 +248,78 @@ bool Host::_pumpWindowEvents(HostApp& app)
 {
     SDL_Event event;
     while (SDL_PollEvent(&event))
+    {
         if (!deliverWindowEvent(event, mTouches, app))
             return false;
+        handleWindowControlEvent(event, mView, mTouches, app, mWindow);
+        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED
+            && !mWindow->isFullscreen())
+        {
+            mWindowedWidth = event.window.data1;
+            mWindowedHeight = event.window.data2;
+        }
+    }
     return true;
+}
+
+void Host::_placeWindow()
+{
+    const WindowMemory memory = WindowMemory::load(userDataFolder());
+    int width = 0;
+    int height = 0;
+    mWindow->windowSize(&width, &height);
+    if (memory.hasSize() && mOptions.windowWidth <= 0)
+    {
+        width = memory.width;
+        height = memory.height;
+    }
+    // The window fits the screen it opens on, its shape kept.
+    int screenWidth = 0;
+    int screenHeight = 0;
+    if (SDLWindowContext::usableDisplaySize(&screenWidth, &screenHeight) && screenWidth > 0 && screenHeight > 0)
+    {
+        const ViewRect fit = fitViewInArea(screenWidth * 9 / 10, screenHeight * 9 / 10, width, height);
+        if (fit.width < width || fit.height < height)
+        {
+            width = fit.width;
+            height = fit.height;
+        }
+    }
+    mWindow->resizeWindow(width, height);
+    if (memory.fullscreen)
+        mWindow->setFullscreen(true);
+}
+
+void Host::_fitView()
+{
+    if (mWindow)
+    {
+        int width = 0;
+        int height = 0;
+        mWindow->windowSize(&width, &height);
+        mView.resize(width, height, mContext->width(), mContext->height());
+        if (!mWindow->isFullscreen())
+        {
+            mWindowedWidth = width;
+            mWindowedHeight = height;
+        }
+    }
+    else
+        mView.resize(mContext->width(), mContext->height(), mContext->width(), mContext->height());
+    mView.applyTo(mTouches);
+}
+
+void Host::_rememberWindow()
+{
+    if (!mWindow)
+        return;
+    WindowMemory memory;
+    memory.fullscreen = mWindow->isFullscreen();
+    if (!memory.fullscreen)
+        mWindow->windowSize(&mWindowedWidth, &mWindowedHeight);
+    memory.width = mWindowedWidth;
+    memory.height = mWindowedHeight;
+    memory.save(ensureUserDataFolder());
 }
 
 int runHostMain(int argc, const char* const* argv, HostApp& app, HostLogMinimum onReturn)
@@ -247,8 +340,19 @@ int runHostMain(int argc, const char* const* argv, HostApp& app, HostLogMinimum 
     // otherwise. The previous minimum comes back on return when the caller asks for it.
     const int32_t previousMinimum = Orvel::Logger::mMinimalSeverityToLog;
     Orvel::Logger::mMinimalSeverityToLog = parse.options.verbose ? Orvel::Logger::LS_VERBOSE : Orvel::Logger::LS_WARN;
-    Host host(parse.options);
-    const int status = host.run(app);
+    std::string reason = screenshotFolderProblem(parse.options.screenshotPath);
+    if (reason.empty())
+        reason = app.cannotStartReason();
+    int status = kCannotStartStatus;
+    if (reason.empty())
+    {
+        Host host(parse.options);
+        status = host.run(app);
+    }
+    else
+    {
+        showStartFailure(reason, parse.options.headless);
+    }
     if (onReturn == HostLogMinimum::RestoreOnReturn)
         Orvel::Logger::mMinimalSeverityToLog = previousMinimum;
     return status;

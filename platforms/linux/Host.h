@@ -10,6 +10,7 @@
 #include "HostApp.h"
 #include "HostOptions.h"
 #include "TouchMapper.h"
+#include "WindowView.h"
 
 #include <memory>
 
@@ -58,6 +59,13 @@ private:
     // Delivers the window's events to the app; false when the window asked to close.
     bool _pumpWindowEvents(HostApp& app);
     void _runFrames(HostApp& app, const QuitSignals& signals);
+    // The window at its remembered size (else its default), no larger than the screen, and in
+    // fullscreen when it was left so.
+    void _placeWindow();
+    // The view fitted to the window or pbuffer as it is now, and the touches measured in it.
+    void _fitView();
+    // The window's size and fullscreen state for the next run.
+    void _rememberWindow();
 
     HostOptions mOptions;
     std::unique_ptr<GLContext> mContext;
@@ -70,6 +78,10 @@ private:
     int mContextRebuilds = 0;
     FrameClock mClock;
     TouchMapper mTouches;
+    WindowView mView;
+    // The window's last size out of fullscreen, which the next run opens at.
+    int mWindowedWidth = 0;
+    int mWindowedHeight = 0;
     FrameImage mLastFrame;
 };
 
@@ -82,8 +94,13 @@ enum class HostLogMinimum
     KeepForTheProcess,
 };
 
-// The program: reads the options, prints help or errors, and runs the app (a blank one until the
-// game root plugs in). Returns the process exit status (2 for bad options).
+// The exit status of a program that could not start: the app's own reason (no usable data folder,
+// a player database newer than the game) or a screenshot folder that cannot be written.
+inline constexpr int kCannotStartStatus = 3;
+
+// The program: reads the options, prints help or errors, checks that the app and the screenshot's
+// folder can work, and runs the app (a blank one until the game root plugs in). Returns the process
+// exit status (2 for bad options, kCannotStartStatus when the app or the screenshot cannot work).
 int runHostMain(int argc, const char* const* argv);
 int runHostMain(int argc, const char* const* argv, HostApp& app,
                 HostLogMinimum onReturn = HostLogMinimum::RestoreOnReturn);

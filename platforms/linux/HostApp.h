@@ -1,6 +1,8 @@
 // What the host drives: the game root (or, until it exists, a blank placeholder) plugs in here.
 #pragma once
 
+#include <string>
+
 #include "TouchEvent.h"
 
 namespace Dadez
@@ -22,10 +24,22 @@ struct HostEnvironment
     GLContext* loadingContext = nullptr;
 };
 
+// Keys of a desktop keyboard with a meaning in the game (Escape is the back key).
+enum class GameKey
+{
+    Pause,   // Space or P: a level's pause menu
+    Restart, // R: a level starts again
+    Confirm, // Enter: the focused button of a dialogue
+};
+
 class HostApp
 {
 public:
     virtual ~HostApp() = default;
+
+    // Asked once before any window or context is made: empty when the app can run, else what stops
+    // it (where and why), which the host shows and ends with kCannotStartStatus.
+    virtual std::string cannotStartReason() { return std::string(); }
 
     // Once, with the main context current, before the first frame.
     virtual void start(const HostEnvironment& environment) { (void)environment; }
@@ -35,6 +49,9 @@ public:
     virtual void draw() = 0;
     virtual void touch(const TouchEvent& event) { (void)event; }
     virtual void backKey() { }
+    virtual void gameKey(GameKey key) { (void)key; }
+    // True once the player chose to leave (the host ends its loop as a window close does).
+    virtual bool wantsToQuit() const { return false; }
     // Once, with the main context still current, after the last frame.
     virtual void stop() { }
 

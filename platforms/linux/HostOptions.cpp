@@ -61,7 +61,7 @@ HostOptionsParse parseHostOptions(const std::vector<std::string>& arguments)
             name.resize(equals);
         }
         const bool takesValue = name == "--frames" || name == "--screenshot" || name == "--size" || name == "--scale"
-            || name == "--lose-context";
+            || name == "--lose-context" || name == "--window";
         if (takesValue && !value)
         {
             if (i + 1 >= arguments.size())
@@ -112,6 +112,11 @@ HostOptionsParse parseHostOptions(const std::vector<std::string>& arguments)
             if (!_parseSize(*value, &options.viewWidth, &options.viewHeight))
                 return _failure("--size needs WIDTHxHEIGHT in points, each 1 to 8192, not '" + *value + "'");
         }
+        else if (name == "--window")
+        {
+            if (!_parseSize(*value, &options.windowWidth, &options.windowHeight))
+                return _failure("--window needs WIDTHxHEIGHT in pixels, each 1 to 8192, not '" + *value + "'");
+        }
         else if (name == "--scale")
         {
             auto scale = _parsePositive(*value, kMaxScale);
@@ -152,10 +157,15 @@ std::string hostUsage(const std::string& programName)
           "  --lose-context N   lose the graphics context before frame N and make it again\n"
           "  --size WxH         view size in points (default 320x480)\n"
           "  --scale N          pixels per point, 1 to 4 (default 1)\n"
+          "  --window WxH       window (or headless surface) size in pixels; the view keeps its\n"
+          "                     aspect inside it, with bars (default: the view's size, or the size\n"
+          "                     the window had when the game was last closed)\n"
           "  --verbose          log everything the engine logs (default: warnings and errors)\n"
           "\n"
           "Without a display (no DISPLAY or WAYLAND_DISPLAY, or SDL_VIDEODRIVER=offscreen) the program\n"
-          "runs headless. Escape is the back key; closing the window, Ctrl+C or SIGTERM quit.\n";
+          "runs headless. Escape is the back key (on the main menu it asks to quit); F11 or Alt+Enter\n"
+          "toggle fullscreen; Space or P pause, R restarts a level, Enter answers a dialogue; closing the\n"
+          "window, Ctrl+C or SIGTERM quit.\n";
 }
 
 } // namespace Dadez

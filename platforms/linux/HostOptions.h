@@ -26,6 +26,10 @@ struct HostOptions
     int viewWidth = 320;
     int viewHeight = 480;
     int scale = 1;
+    // The window's (or the headless surface's) size in pixels; 0 for the view's size (in a window,
+    // the size it was last closed at). The view keeps its aspect inside it, with bars.
+    int windowWidth = 0;
+    int windowHeight = 0;
 };
 
 struct HostOptionsParse

@@ -5,7 +5,10 @@
 
 #include "DadezGame_Linux.h"
 #include "Math/ScreenCoord.h"
+#include "UserDataFolder.h"
 #include "ScreenManagement/ScreenManager.h"
+#include "App/DesktopKeys.h"
+#include "Screens/Common/GameQuit.h"
 #include "Utilities/PlatformManager.h"
 
 namespace Dadez
@@ -20,8 +23,18 @@ OrvelGameApp::OrvelGameApp(GameMaker makeGame)
 
 OrvelGameApp::~OrvelGameApp() = default;
 
+std::string OrvelGameApp::cannotStartReason()
+{
+    const UserDataFolderResult folder = makeUserDataFolder();
+    if (!folder.usable())
+        return "Dadez cannot keep your progress, so it does not start: " + folder.problem
+            + ". Set XDG_DATA_HOME or HOME to a folder you can write.";
+    return DadezGame_Linux::newerDatabaseProblem(folder.folder);
+}
+
 void OrvelGameApp::start(const HostEnvironment& environment)
 {
+    clearGameQuitRequest();
     mGame = mMakeGame();
     Orvel::ScreenCoord::sScreenSize
         = Orvel::Vector2(static_cast<float>(environment.viewWidth), static_cast<float>(environment.viewHeight));
@@ -80,6 +93,29 @@ void OrvelGameApp::touch(const TouchEvent& event)
 void OrvelGameApp::backKey()
 {
     ScreenManager::mBackKeyPressed = true;
+}
+
+void OrvelGameApp::gameKey(GameKey key)
+{
+    if (!mGame || mLoadingOnlyFrame)
+        return;
+    switch (key)
+    {
+    case GameKey::Pause:
+        pressDesktopKey(DesktopKey::Pause);
+        break;
+    case GameKey::Restart:
+        pressDesktopKey(DesktopKey::Restart);
+        break;
+    case GameKey::Confirm:
+        pressDesktopKey(DesktopKey::Confirm);
+        break;
+    }
+}
+
+bool OrvelGameApp::wantsToQuit() const
+{
+    return gameQuitRequested();
 }
 
 void OrvelGameApp::_waitForLoadingThread()

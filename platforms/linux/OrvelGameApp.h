@@ -23,6 +23,9 @@ public:
     explicit OrvelGameApp(GameMaker makeGame);
     ~OrvelGameApp() override;
 
+    // The user's data folder is made here; without one the game would keep no progress, so it does
+    // not start (the reason says where and why).
+    std::string cannotStartReason() override;
     void start(const HostEnvironment& environment) override;
     // While the loading thread runs only the loading overlay is updated and drawn; on the first frame
     // after it has ended the main context is handed back and the overlay is asked to go.
@@ -30,6 +33,8 @@ public:
     void draw() override;
     void touch(const TouchEvent& event) override;
     void backKey() override;
+    void gameKey(GameKey key) override;
+    bool wantsToQuit() const override;
     // Waits for a running load to end, then removes every screen.
     void stop() override;
     // A running load ends first (the loading thread holds the loading context); then the game

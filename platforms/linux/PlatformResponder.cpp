@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <system_error>
@@ -12,6 +14,7 @@
 #include "Data/GameSettings.h"
 #include "App/DadezGame.h"
 #include "Flow/MessageID.h"
+#include "IO/FileHelper.h"
 #include "TimeUntilDate.h"
 #include "Utilities/Logger.h"
 
@@ -91,6 +94,7 @@ PlatformResponder::PlatformResponder(DadezGame& root, DesktopSettings settings, 
     : mRoot(root)
     , mSettings(std::move(settings))
     , mUserDataFolder(std::move(userDataFolder))
+    , mContentDownloads(mUserDataFolder, ContentDownloadSettings::load(mUserDataFolder))
 {
 }
 
@@ -114,6 +118,8 @@ bool PlatformResponder::messageRx(const Orvel::Message& message)
 {
     if ((message.getCategory() & kPlatformMessageCategory) == 0)
         return false;
+    if (mContentDownloads.messageRx(message))
+        return true;
     switch (message.getID())
     {
     case MID_RequestListDirectory:
@@ -385,11 +391,22 @@ bool PlatformResponder::_copyEditorFile(const Orvel::Message& message)
     }
     std::error_code error;
     fs::create_directories(to->parent_path(), error);
+    std::string why = error ? error.message() : std::string();
     if (!error)
-        fs::copy_file(*from, *to, fs::copy_options::overwrite_existing, error);
-    if (error)
+    {
+        // Read whole, then written through a temporary file, so a crash never leaves half a copy.
+        std::ifstream in(*from, std::ios::binary);
+        const std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!in.is_open())
+            why = "cannot be opened";
+        else if (in.bad())
+            why = "cannot be read";
+        else
+            Orvel::FileHelper::writeFileAtomically(to->string(), contents, &why);
+    }
+    if (!why.empty())
         Logger::printf(kTag, Logger::LS_ERROR, "file copy \"%s\" to \"%s\" failed: %s\n", source.c_str(),
-                       destination.c_str(), error.message().c_str());
+                       destination.c_str(), why.c_str());
     return true;
 }
 

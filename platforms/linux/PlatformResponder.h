@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "ContentDownloads.h"
 #include "DesktopSettings.h"
 #include "MovieStandIn.h"
 #include "Utilities/BroadcastManager.h"
@@ -43,6 +44,8 @@ public:
 
     // Movie stand-in: the player that answers 1108 and 1109; the root advances it every frame.
     MovieStandIn& movie() { return mMovie; }
+    // Content downloads: answers the download messages when a content server is set.
+    ContentDownloads& contentDownloads() { return mContentDownloads; }
 
 private:
     bool _answerVersion(const Orvel::Message& message);
@@ -63,6 +66,7 @@ private:
     std::string mUserDataFolder;
     // Movie stand-in.
     MovieStandIn mMovie;
+    ContentDownloads mContentDownloads;
 };
 
 } // namespace Dadez

@@ -101,8 +101,9 @@ std::unique_ptr<SDLWindowContext> SDLWindowContext::create(const std::string& ti
         return nullptr;
     }
     _requestES11();
+    // Resizable and maximisable: the host keeps the game's aspect with bars (WindowView).
     SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                          SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+                                          SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (!window)
     {
         _setError(error, "SDL window");
@@ -173,6 +174,34 @@ int SDLWindowContext::height() const
 void SDLWindowContext::windowSize(int* width, int* height) const
 {
     SDL_GetWindowSize(mWindow, width, height);
+}
+
+void SDLWindowContext::resizeWindow(int width, int height)
+{
+    SDL_SetWindowSize(mWindow, width, height);
+    SDL_SetWindowPosition(mWindow, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+}
+
+bool SDLWindowContext::isFullscreen() const
+{
+    return (SDL_GetWindowFlags(mWindow) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void SDLWindowContext::setFullscreen(bool fullscreen)
+{
+    // The desktop's own mode: the window fills the screen without changing the display's mode.
+    if (SDL_SetWindowFullscreen(mWindow, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        hostLog(HostLogLevel::Warn, "cannot %s fullscreen: %s", fullscreen ? "enter" : "leave", SDL_GetError());
+}
+
+bool SDLWindowContext::usableDisplaySize(int* width, int* height)
+{
+    SDL_Rect bounds;
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0 || SDL_GetDisplayUsableBounds(0, &bounds) != 0)
+        return false;
+    *width = bounds.w;
+    *height = bounds.h;
+    return true;
 }
 
 std::unique_ptr<GLContext> SDLWindowContext::createSharedContext()

@@ -32,6 +32,13 @@ public:
     SDL_Window* window() const { return mWindow; }
     // Size of the window in window coordinates (what mouse positions are measured in).
     void windowSize(int* width, int* height) const;
+    bool isFullscreen() const;
+    // A new size in window coordinates, the window centred again.
+    void resizeWindow(int width, int height);
+    // Fills the screen (the desktop's own mode) or goes back to the window it was.
+    void setFullscreen(bool fullscreen);
+    // The first display's size less the desktop's panels; false when SDL's video is not up.
+    static bool usableDisplaySize(int* width, int* height);
 
 protected:
     bool _makeCurrentHere() override;

@@ -35,8 +35,17 @@ TouchAction touchActionForPhase(TouchPhase phase)
 
 void TouchMapper::setViewSize(int width, int height)
 {
+    setViewArea(0, 0, width, height, width, height);
+}
+
+void TouchMapper::setViewArea(int x, int y, int width, int height, int windowWidth, int windowHeight)
+{
+    mViewX = x;
+    mViewY = y;
     mViewWidth = std::max(width, 1);
     mViewHeight = std::max(height, 1);
+    mWindowWidth = std::max(windowWidth, 1);
+    mWindowHeight = std::max(windowHeight, 1);
 }
 
 float TouchMapper::_normalised(float windowCoordinate, int viewSide) const
@@ -57,16 +66,16 @@ std::optional<TouchEvent> TouchMapper::mouseDown(float windowX, float windowY)
     if (mMouseDown)
         return std::nullopt;
     mMouseDown = true;
-    return _track(TouchAction::Down, kTouchIdMouse, _normalised(windowX, mViewWidth),
-                  _normalised(windowY, mViewHeight));
+    return _track(TouchAction::Down, kTouchIdMouse, _normalised(windowX - static_cast<float>(mViewX), mViewWidth),
+                  _normalised(windowY - static_cast<float>(mViewY), mViewHeight));
 }
 
 std::optional<TouchEvent> TouchMapper::mouseMoved(float windowX, float windowY)
 {
     if (!mMouseDown)
         return std::nullopt;
-    return _track(TouchAction::Moved, kTouchIdMouse, _normalised(windowX, mViewWidth),
-                  _normalised(windowY, mViewHeight));
+    return _track(TouchAction::Moved, kTouchIdMouse, _normalised(windowX - static_cast<float>(mViewX), mViewWidth),
+                  _normalised(windowY - static_cast<float>(mViewY), mViewHeight));
 }
 
 std::optional<TouchEvent> TouchMapper::mouseUp(float windowX, float windowY)
@@ -74,7 +83,8 @@ std::optional<TouchEvent> TouchMapper::mouseUp(float windowX, float windowY)
     if (!mMouseDown)
         return std::nullopt;
     mMouseDown = false;
-    return _track(TouchAction::Up, kTouchIdMouse, _normalised(windowX, mViewWidth), _normalised(windowY, mViewHeight));
+    return _track(TouchAction::Up, kTouchIdMouse, _normalised(windowX - static_cast<float>(mViewX), mViewWidth),
+                  _normalised(windowY - static_cast<float>(mViewY), mViewHeight));
 }
 
 std::optional<TouchEvent> TouchMapper::finger(TouchPhase phase, std::int64_t id, float x, float y)
@@ -86,7 +96,11 @@ std::optional<TouchEvent> TouchMapper::finger(TouchPhase phase, std::int64_t id,
         return std::nullopt;
     if (action == TouchAction::Down && known)
         return std::nullopt;
-    return _track(action, id, _clampUnit(x), _clampUnit(y));
+    // Fingers arrive in 0..1 of the window; the view may be a part of it.
+    const float windowX = x * static_cast<float>(mWindowWidth);
+    const float windowY = y * static_cast<float>(mWindowHeight);
+    return _track(action, id, _normalised(windowX - static_cast<float>(mViewX), mViewWidth),
+                  _normalised(windowY - static_cast<float>(mViewY), mViewHeight));
 }
 
 std::vector<TouchEvent> TouchMapper::cancelAll()

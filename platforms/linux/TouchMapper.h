@@ -20,6 +20,10 @@ class TouchMapper
 public:
     // The view's size in window coordinates (what mouse positions are measured in).
     void setViewSize(int width, int height);
+    // Where the game's view lies inside a window of the given size (window coordinates, from the
+    // top-left corner): with bars around a view that keeps its aspect, touches are measured in the
+    // view, and a touch on a bar lands on the view's nearest edge.
+    void setViewArea(int x, int y, int width, int height, int windowWidth, int windowHeight);
 
     std::optional<TouchEvent> mouseDown(float windowX, float windowY);
     std::optional<TouchEvent> mouseMoved(float windowX, float windowY);
@@ -45,8 +49,12 @@ private:
     float _normalised(float windowCoordinate, int viewSide) const;
     TouchEvent _track(TouchAction action, std::int64_t id, float x, float y);
 
+    int mViewX = 0;
+    int mViewY = 0;
     int mViewWidth = 1;
     int mViewHeight = 1;
+    int mWindowWidth = 1;
+    int mWindowHeight = 1;
     bool mMouseDown = false;
     std::set<ActiveTouch> mActive;
 };

@@ -1,5 +1,7 @@
 #include "App/DadezGame.h"
 
+#include "Screens/Common/LayoutFailureGuard.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -70,6 +72,9 @@ void DadezGame::update(float dt)
     // Cut to 0..1/15 s: a clock that steps back (or a frame time that is not a number) advances nothing.
     dt = std::isfinite(dt) ? std::clamp(dt, 0.0f, kLongestFrame) : 0.0f;
     Orvel::ScreenManager::update(dt);
+    // A screen whose layout could not be read falls back now, between two updates.
+    if (LayoutFailureGuard::instance().isInstalled())
+        LayoutFailureGuard::instance().serviceOnMainThread();
     // A screen stacked in this update may have started the loading thread, which owns the sound
     // manager until it ends.
     if (isLoadingThreadBusy())
@@ -86,6 +91,11 @@ void DadezGame::draw()
 
 int DadezGame::getDatabaseVersion(int databaseKey, const std::string& path) const
 {
+    return readDatabaseVersion(databaseKey, path);
+}
+
+int DadezGame::readDatabaseVersion(int databaseKey, const std::string& path)
+{
     if (!Orvel::DatabaseManager::openDatabase(path, databaseKey))
         return -1;
     const std::string condition = settingsNameColumn() + "='DatabaseVersion'";
@@ -93,7 +103,8 @@ int DadezGame::getDatabaseVersion(int databaseKey, const std::string& path) cons
                    condition.c_str());
     int version = -1;
     {
-        Orvel::DatabaseIterator row(databaseKey, settingsValueColumn(), DadezConstants::SettingsTable, condition);
+        Orvel::DatabaseIterator row = Orvel::DatabaseIterator::select(databaseKey, settingsValueColumn(),
+                                                                      DadezConstants::SettingsTable, condition);
         if (row.next())
         {
             version = row.getIntAtIndex(0);

@@ -35,6 +35,9 @@ public:
     // The "DatabaseVersion" row of table Settings in the database file at `path`; -1 when the file
     // cannot be opened or has no such row.
     int getDatabaseVersion(int databaseKey, const std::string& path) const override;
+    // The "DatabaseVersion" row of the settings table of the file, read under the key (left closed);
+    // -1 when unreadable.
+    static int readDatabaseVersion(int databaseKey, const std::string& path);
     void onDatabaseUpdatingComplete() override;
     // Writes `version` back after a failed update script.
     void revertDatabaseVersion(int databaseKey, int version) override;

@@ -31,6 +31,9 @@
 #include "Screens/Story/Screen_Video.h"
 #include "Screens/Play/Screen_VisualHints.h"
 #include "Screens/Packs/Screen_WorldSelect_v2.h"
+#include "Screens/FirstGeneration/Screen_Hub.h"
+#include "Screens/FirstGeneration/Screen_LevelSelect.h"
+#include "Screens/FirstGeneration/Screen_WorldSelect.h"
 #include "Screens/Packs/Screen_ZuzozEver.h"
 #include "Screens/Packs/WaitingOverlays.h"
 #include "Utilities/Logger.h"
@@ -85,6 +88,9 @@ const std::map<unsigned int, ScreenLoader::ScreenMaker>& ScreenLoader::builtScre
 
         // Packs, levels, collections and downloads.
         {SCREEN_WORLD_SELECT_V2, &makeScreen<Screen_WorldSelect_v2>},
+        {SCREEN_WORLD_SELECT, &makeScreen<Screen_WorldSelect>},
+        {SCREEN_LEVEL_SELECT, &makeScreen<Screen_LevelSelect>},
+        {SCREEN_HUB, &makeScreen<Screen_Hub>},
         {SCREEN_LEVEL_SELECT_SANDBOX, &makeScreen<Screen_LevelSelect_Sandbox>},
         {SCREEN_SCROLL_GROUP, []() -> Orvel::GameScreen* { return new Screen_ScrollGroup(SCREEN_SCROLL_GROUP); }},
         {SCREEN_FULL_SCREEN_ALERT, &makeScreen<Screen_FullScreenAlert>},

@@ -4,6 +4,7 @@
 #include "Data/DadezConstants.h"
 #include "Data/GameSettings.h"
 #include "Data/PlayerDatabase.h"
+#include "IO/DatabaseTransaction.h"
 #include "Utilities/AchievementManager.h"
 #include "Utilities/Logger.h"
 
@@ -177,6 +178,19 @@ bool parseLevelEntry(const CloudRecordEntry& entry, RemoteLevel& level)
     }
     return true;
 }
+
+// A level this device has no row for: kept in the map only (see mergeRemoteLevelInfo).
+bool keepLevelOfAnotherDevice(const RemoteLevel& level)
+{
+    using Info = PlayerDataSerializer::LevelInfo;
+    if (level.values.weekly)
+        return PlayerDataSerializer::mLevelInfo.try_emplace(level.name, Info()).second;
+    const Info& values = level.values;
+    auto [entry, added] = PlayerDataSerializer::mLevelInfo.try_emplace(level.name, values);
+    return added
+        || entry->second.merge(values.stars, values.unlocked, values.timesPlayed, values.timesFinished,
+                               values.collectibleFound, values.hintsUnlocked, values.weekly);
+}
 } // namespace
 
 // ---- LevelInfo record -------------------------------------------------------------------------
@@ -230,7 +244,8 @@ bool PlayerDataSerializer::initAndMergeLocalInfo()
 bool PlayerDataSerializer::_mergeLocalLevelPacks()
 {
     bool changed = false;
-    Orvel::DatabaseIterator it(PlayerDatabase::Key, lpi(LPI_PackName) + ", " + lpi(LPI_Unlocked), LevelPackInfoTable);
+    Orvel::DatabaseIterator it = Orvel::DatabaseIterator::select(
+        PlayerDatabase::Key, lpi(LPI_PackName) + ", " + lpi(LPI_Unlocked), LevelPackInfoTable);
     while (it.next())
     {
         const bool unlocked = it.getBoolAtIndex(1);
@@ -250,7 +265,7 @@ bool PlayerDataSerializer::_mergeLocalLevels()
     const std::string columns = li(LI_Name) + ", " + li(LI_Stars) + ", " + li(LI_Unlocked) + ", " + li(LI_TimesPlayed)
         + ", " + li(LI_TimesFinished) + ", " + li(LI_CollectibleFound) + ", " + li(LI_HintsUnlocked) + ", "
         + li(LI_PackName);
-    Orvel::DatabaseIterator it(PlayerDatabase::Key, columns, LevelInfoTable);
+    Orvel::DatabaseIterator it = Orvel::DatabaseIterator::select(PlayerDatabase::Key, columns, LevelInfoTable);
     while (it.next())
     {
         LevelInfo row;
@@ -275,7 +290,8 @@ bool PlayerDataSerializer::_mergeLocalLevels()
 bool PlayerDataSerializer::_mergeLocalAchievements()
 {
     bool changed = false;
-    Orvel::DatabaseIterator it(PlayerDatabase::Key, ach(ACH_ID) + ", " + ach(ACH_PercentComplete), AchievementsTable);
+    Orvel::DatabaseIterator it = Orvel::DatabaseIterator::select(
+        PlayerDatabase::Key, ach(ACH_ID) + ", " + ach(ACH_PercentComplete), AchievementsTable);
     while (it.next())
     {
         const int byte = progressByte(it.getFloatAtIndex(1));
@@ -292,8 +308,8 @@ bool PlayerDataSerializer::_mergeLocalAchievements()
 bool PlayerDataSerializer::_mergeLocalCollectibles()
 {
     bool changed = false;
-    Orvel::DatabaseIterator it(PlayerDatabase::Key, ci(CI_BaseName) + ", " + ci(CI_Unlocked) + ", " + ci(CI_HasViewed),
-                               CollectibleInfoTable);
+    Orvel::DatabaseIterator it = Orvel::DatabaseIterator::select(
+        PlayerDatabase::Key, ci(CI_BaseName) + ", " + ci(CI_Unlocked) + ", " + ci(CI_HasViewed), CollectibleInfoTable);
     while (it.next())
     {
         const CollectibleInfo row{it.getBoolAtIndex(1), it.getBoolAtIndex(2)};
@@ -312,7 +328,8 @@ bool PlayerDataSerializer::_mergeLocalCollectibles()
 bool PlayerDataSerializer::_mergeLocalChallenges()
 {
     bool changed = false;
-    Orvel::DatabaseIterator it(PlayerDatabase::Key, vci(VCI_ID) + ", " + vci(VCI_Completed), VexlerChallengeInfoTable);
+    Orvel::DatabaseIterator it = Orvel::DatabaseIterator::select(
+        PlayerDatabase::Key, vci(VCI_ID) + ", " + vci(VCI_Completed), VexlerChallengeInfoTable);
     while (it.next())
     {
         const int id = it.getIntAtIndex(0);
@@ -338,6 +355,8 @@ bool PlayerDataSerializer::mergeRemoteInfo(const std::string& levelPackText, con
                                            const std::string& challengeText, const std::string& currencyText,
                                            bool* allValid)
 {
+    // The six records of one sync are merged as one transaction.
+    Orvel::DatabaseTransaction merge(DadezConstants::PLAYER_DATABASE_KEY);
     bool valid[6] = {true, true, true, true, true, true};
     bool changed = mergeRemoteLevelPackInfo(levelPackText, valid[0]);
     changed = mergeRemoteLevelInfo(levelText, valid[1]) || changed;
@@ -345,6 +364,7 @@ bool PlayerDataSerializer::mergeRemoteInfo(const std::string& levelPackText, con
     changed = mergeRemoteCollectibleInfo(collectibleText, valid[3]) || changed;
     changed = mergeRemoteChallengeInfo(challengeText, valid[4]) || changed;
     changed = GameSettings::currency.deserialize(currencyText, &valid[5]) || changed;
+    merge.commit();
     if (allValid)
     {
         *allValid = std::all_of(std::begin(valid), std::end(valid), [](bool v) { return v; });
@@ -424,7 +444,11 @@ bool PlayerDataSerializer::mergeRemoteLevelInfo(const std::string& text, bool& v
     {
         if (!rowExists(LevelInfoTable, li(LI_Name), level.name))
         {
-            logUnknownKey(LevelInfoKey);
+            // Progress on a level this device does not have (made on a device with more content):
+            // kept in the map, so that it is sent on with the next sync and never lost, and never
+            // written to the database, which would show a level whose content is missing. A
+            // level-of-the-week entry is kept with no values.
+            changed = keepLevelOfAnotherDevice(level) || changed;
             continue;
         }
         LevelInfo& values = level.values;
@@ -492,8 +516,8 @@ bool PlayerDataSerializer::mergeRemoteAchievementInfo(const std::string& text, b
             changed = true;
         }
         const int stored = entry->second;
-        Orvel::DatabaseIterator row(PlayerDatabase::Key, ach(ACH_PercentComplete), AchievementsTable,
-                                    ach(ACH_ID) + " = ?", "", {id});
+        Orvel::DatabaseIterator row = Orvel::DatabaseIterator::select(
+            PlayerDatabase::Key, ach(ACH_PercentComplete), AchievementsTable, ach(ACH_ID) + " = ?", "", {id});
         if (row.next() && progressByte(row.getFloatAtIndex(0)) < stored)
         {
             const float percent = static_cast<float>(stored) * 100.0f / 255.0f;

@@ -37,6 +37,17 @@ Orvel::Color scaledColour(const Orvel::Color& colour, float factor)
                         scaledChannel(colour.b, factor), scaledChannel(colour.a, factor));
 }
 
+std::uint8_t product(std::uint8_t a, std::uint8_t b)
+{
+    return static_cast<std::uint8_t>((static_cast<unsigned>(a) * b + 127u) / 255u);
+}
+
+Orvel::Color tinted(const Orvel::Color& colour, const Orvel::Color& tint)
+{
+    return Orvel::Color(product(colour.r, tint.r), product(colour.g, tint.g), product(colour.b, tint.b),
+                        product(colour.a, tint.a));
+}
+
 } // namespace
 
 void Notification::NotificationTransitionBehavior::calcTransitionLength()
@@ -79,6 +90,11 @@ void Notification::_finishedLoadingWidgets(void* result)
     else
         Logger::printf(kTag, Logger::LS_ERROR, "notification layout %s: %s; it shows nothing\n", mLayoutPath.c_str(),
                        status == Orvel::WidgetHelper::LOAD_APPLIED ? "not exactly one widget" : "not loaded");
+    if (mLabel != nullptr)
+    {
+        mLayoutBackground = mLabel->mBackgroundColor;
+        mLayoutText = mLabel->mTextColor;
+    }
     widgetsLoaded();
 }
 
@@ -124,8 +140,10 @@ void Notification::goNotify(const std::string& text, float hold)
     mLabel->setLocalScale2D(mInTransition.baseScale);
     const Orvel::Vector2 scale = mLabel->getWorldScale2D();
     const Orvel::Vector2 base = mLabel->getBaseSize();
-    const Orvel::Vector2 box(base.x * scale.x * (1.0f - mLabel->mPaddingLeft - mLabel->mPaddingRight),
-                             base.y * scale.y * (1.0f - mLabel->mPaddingTop - mLabel->mPaddingBottom));
+    // The label keeps its paddings in its own units (a layout's fractions times its size), not as
+    // fractions: taken as fractions they left a negative box, and the text came out upside down.
+    const Orvel::Vector2 box(std::max(1.0f, base.x * scale.x - mLabel->mPaddingLeft - mLabel->mPaddingRight),
+                             std::max(1.0f, base.y * scale.y - mLabel->mPaddingTop - mLabel->mPaddingBottom));
     Orvel::BitmapFont* font = mLabel->getFont();
     const float lineHeight = font != nullptr ? font->mLineHeight * font->mDrawScale : 0.0f;
     if (lineHeight <= 0.0f)
@@ -153,8 +171,9 @@ void Notification::goNotify(const std::string& text, float hold)
     mHold = hold;
     mStartPosition = mInTransition.startPosition;
     mBaseScale = mInTransition.baseScale;
-    mBackgroundColour = mInTransition.backgroundColour;
-    mTextColour = mInTransition.textColour;
+    // The show's colours tint the label's own (white leaves the layout's dark box and light text).
+    mBackgroundColour = tinted(mLayoutBackground, mInTransition.backgroundColour);
+    mTextColour = tinted(mLayoutText, mInTransition.textColour);
     mWidgets.getSceneGraph().getRoot()->setLocalPosition2D(mStartPosition);
     mState = STATE_ENTERING;
     mTimer = 0.0f;

@@ -100,6 +100,9 @@ protected:
     Orvel::Vector2 mStartPosition;
     Orvel::Color mBackgroundColour{0, 0, 0, 255};
     Orvel::Color mTextColour{0, 0, 0, 255};
+    // The label's colours as its layout gives them (white until it has loaded).
+    Orvel::Color mLayoutBackground{255, 255, 255, 255};
+    Orvel::Color mLayoutText{255, 255, 255, 255};
     float mTimer = 0.0f;
     float mHold = 0.0f;
     int mState = STATE_FINISHED;

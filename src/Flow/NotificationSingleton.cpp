@@ -316,7 +316,11 @@ void NotificationSingleton::showSubtitle(std::string text, float duration, const
     if (!GameSettings::subtitlesOn || mOnShow != nullptr)
         return;
     mSubtitleHidden = false;
-    mSubtitleColour = colour;
+    // The speaker's colour lightened: subtitles sit on a dark band, where the speakers' own deep
+    // colours (dark blue, purple) did not read.
+    const auto light = [](std::uint8_t channel)
+    { return static_cast<int>(channel + (255 - channel) * 0.6f); };
+    mSubtitleColour = Orvel::Color(light(colour.r), light(colour.g), light(colour.b), colour.a);
     const Vector2 screen = ScreenCoord::sScreenSize;
     if (Orvel::BitmapFont* font = Orvel::FontManager::getInstancePtr()->getFont("outlined"))
     {

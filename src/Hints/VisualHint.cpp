@@ -1,5 +1,7 @@
 #include "Hints/VisualHint.h"
 
+#include "IO/FileHelper.h"
+
 #include <GLES/gl.h>
 
 #include <algorithm>
@@ -222,12 +224,11 @@ bool VisualHint::_saveHintFile(const std::vector<HintStep>& steps)
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(*path).parent_path(), error);
     const std::string text = HintFile::write(steps);
-    std::ofstream out(*path, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out)
+    std::string why;
+    if (!Orvel::FileHelper::writeFileAtomically(*path, text, &why))
     {
-        Orvel::Logger::printf(kTag, Orvel::Logger::LS_ERROR, "hint file %s could not be written\n", path->c_str());
+        Orvel::Logger::printf(kTag, Orvel::Logger::LS_ERROR, "hint file %s could not be written: %s\n", path->c_str(),
+                              why.c_str());
         return false;
     }
     Orvel::PropertyList request;

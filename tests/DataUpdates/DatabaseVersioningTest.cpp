@@ -12,15 +12,17 @@
 #include "IO/FileManager.h"
 #include "IO/FilesTestSupport.h"
 #include "OrvelGame.h"
+#include "DatabaseVersioningSupport.h"
 #include "support/UserDataPaths.h"
 
 using namespace Orvel;
+using DataUpdatesTest::readSetting;
+using DataUpdatesTest::VersioningGame;
 namespace fs = std::filesystem;
 
 namespace
 {
 constexpr int kKey = 1000;
-const std::string kSubDirectory = "/Content/Dadez/Data/";
 
 std::string databaseAtVersion(int version)
 {
@@ -30,85 +32,9 @@ std::string databaseAtVersion(int version)
         + std::to_string(version) + ");";
 }
 
-int readSetting(int key, const std::string& name)
-{
-    DatabaseIterator row(key, "Value", "Settings", "Name = ?", "", SQLValues{name});
-    return row.isValid() && row.next() ? row.getIntAtIndex(0) : -1;
-}
-
-// A game whose database hooks keep the version in the "DatabaseVersion" row of its settings table,
-// and record what the base class asks of them.
-class VersioningGame : public OrvelGame
-{
-public:
-    void initialize() override { }
-    void update(float) override { }
-    void draw() override { }
-    void onRelaunch() override { }
-    void onActivated() override { }
-    void loadingThreadFunction(GameScreen*, PropertyList&) override { }
-    void sendAnalyticsEvent(const char* name, PropertyList parameters) override
-    {
-        mEvents.push_back({name, parameters});
-    }
-    void launchReferralStore() override { }
-    void authenticatePlayerWithPlatform() override { }
-    void showPlatformAchievementsView() override { }
-    void sendAchievementToServer(const PropertyList&) override { }
-
-    int getDatabaseVersion(int key, const std::string& path) const override
-    {
-        if (!DatabaseManager::openDatabase(path, key))
-            return -1;
-        const int version = readSetting(key, "DatabaseVersion");
-        DatabaseManager::closeDatabase(key);
-        return version;
-    }
-    void onDatabaseUpdatingComplete() override { ++mCompletions; }
-    void revertDatabaseVersion(int key, int version) override
-    {
-        mReverts.push_back(version);
-        DatabaseManager::updateEntry(key, "Settings", "Value = ?", "Name = 'DatabaseVersion'", SQLValues{version});
-    }
-
-    void showAds(int) override { }
-    void hideAds(int) override { }
-    void hideAds() override { }
-    std::uint32_t getFreeMemory() override { return 0; }
-    std::uint32_t getMemoryUsedByGame() override { return 0; }
-    std::uint32_t getFPS() override { return 60; }
-    void cloudSync() override { }
-    void openURL(const std::string&, bool) override { }
-
-    struct Event
-    {
-        std::string name;
-        PropertyList properties;
-    };
-    std::vector<Event> mEvents;
-    std::vector<int> mReverts;
-    int mCompletions = 0;
-};
-
-class DatabaseVersioningTest : public ::testing::Test
+class DatabaseVersioningTest : public DataUpdatesTest::VersioningFixture
 {
 protected:
-    void SetUp() override
-    {
-        fs::copy(fs::path(DADEZ_TEST_DATA_DIR) / "dataupdates/bundle", mDir.path() + "/bundle",
-                 fs::copy_options::recursive);
-        fs::create_directories(mDir / "user");
-        FileManager::getInstancePtr()->mDefaultHandler->addBasePath(mDir / "bundle", 50);
-        mGame.setDatabaseName("danto.db");
-        mGame.setDatabasePaths(mDir / "user/", mDir / "bundle", kSubDirectory, mDir / "user");
-    }
-
-    void TearDown() override
-    {
-        DatabaseManager::closeDatabase(kKey);
-        FileManager::getInstancePtr()->mDefaultHandler->removeBasePath(mDir / "bundle");
-    }
-
     void makeSeed(int version)
     {
         ASSERT_TRUE(FilesTest::makeDatabase(mGame.getBundleDatabasePath(), databaseAtVersion(version)));
@@ -118,20 +44,6 @@ protected:
         ASSERT_TRUE(FilesTest::makeDatabase(mGame.getUserDatabasePath(), databaseAtVersion(version)));
     }
     int playerVersion() const { return mGame.getDatabaseVersion(kKey, mGame.getUserDatabasePath()); }
-
-    // Files beside the player database whose names mark them as dated backups.
-    std::vector<std::string> backups() const
-    {
-        std::vector<std::string> found;
-        for (const auto& entry : fs::directory_iterator(mDir / "user"))
-            if (entry.path().filename().string().rfind("danto.backup-", 0) == 0)
-                found.push_back(entry.path().string());
-        return found;
-    }
-
-    TestSupport::UserDataPathsGuard mUserPaths; // update steps point the content root below mDir
-    FilesTest::TempDir mDir;
-    VersioningGame mGame;
 };
 
 TEST_F(DatabaseVersioningTest, PathsAndScriptNames)

@@ -11,6 +11,8 @@
 #include "Screens/Play/Screen_Game.h"
 #include "Screens/Packs/Screen_LevelSelect_Sandbox.h"
 #include "Screens/Results/Screen_ResultsPortal.h"
+#include "Text/TextManager.h"
+#include "Widgets/Widget_Label.h"
 #include "World/World.h"
 #include "Widgets/WidgetManager.h"
 #include "support/FrameCapture.h"
@@ -22,6 +24,7 @@ constexpr int kBackdrop = 10;
 constexpr int kShareButton = 175;
 constexpr int kStarPlaces[] = {120, 121, 122};
 constexpr int kTotalScoreLabel = 153;
+constexpr int kTimeUsedLabel = 1001;
 
 Dadez::Screen_ResultsPortal* results()
 {
@@ -177,6 +180,45 @@ TEST_F(ResultsScreenLooks, AfterAWinTheShareButtonAndTheStarsShowAndTheBackKeyLe
     };
     ASSERT_TRUE(runUntil(listReady)) << "the back key on the results leads to the level list";
     EXPECT_EQ(results(), nullptr);
+}
+
+// After a first win the results say "new best" once (the score message, not the notices row too),
+// show the time the level took, and no button of the level below (its restart, pause and hint)
+// is drawn over the full-screen results.
+TEST_F(ResultsScreenLooks, AfterAFirstWinTheResultsSayNewBestOnceShowTheTimeAndNoLevelButton)
+{
+    winFirstLevel();
+    if (HasFatalFailure())
+        return;
+    Dadez::Screen_ResultsPortal* screen = results();
+    // Every notice has had its turn.
+    runUntil([] { return false; }, 240);
+    const std::string newBest = Orvel::TextManager::getString("HI_SCORE");
+    int saidNewBest = 0;
+    for (int id : {160, 170, 181})
+        if (const auto* label = dynamic_cast<const Orvel::Widget_Label*>(screen->mWidgetMgr->getWidget(id)))
+            if (label->isVisible() && label->getText() == newBest)
+                ++saidNewBest;
+    EXPECT_EQ(saidNewBest, 1) << "\"" << newBest << "\" is said once";
+
+    const auto* time = dynamic_cast<const Orvel::Widget_Label*>(screen->mWidgetMgr->getWidget(kTimeUsedLabel));
+    ASSERT_NE(time, nullptr);
+    EXPECT_TRUE(time->isVisible());
+    EXPECT_NE(time->getText().find(':'), std::string::npos) << "the time reads \"" << time->getText() << "\"";
+
+    auto* game = dynamic_cast<Dadez::Screen_Game*>(Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_GAME_STORY));
+    ASSERT_NE(game, nullptr);
+    for (int id : {Dadez::Screen_Game::W_Retry, Dadez::Screen_Game::W_Pause, Dadez::Screen_Game::W_Hint})
+    {
+        Orvel::Widget* button = game->mWidgetMgr->getWidget(id);
+        if (button == nullptr || !button->isVisible())
+            continue;
+        const auto frames = withAndWithout(*button);
+        const Patch box = Patch::of(button->getAABB(), frames.first);
+        const int changed = box.count(frames.first, [&frames](Dadez::Rgba8 seen, int x, int y)
+                                      { return !(seen == frames.second.pixel(x, y)); });
+        EXPECT_EQ(changed, 0) << "the level's button " << id << " is drawn over the results";
+    }
 }
 
 } // namespace

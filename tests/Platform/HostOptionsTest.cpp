@@ -37,6 +37,14 @@ TEST(HostOptions, ParsesEveryForm)
     const std::vector<OptionsCase> cases = {
         {{}, kDefaults},
         {{"--headless"}, expect([](HostOptions& o) { o.headless = true; })},
+        {{"--window", "800x500"},
+         expect(
+             [](HostOptions& o)
+             {
+                 o.windowWidth = 800;
+                 o.windowHeight = 500;
+             })},
+        {{"--window", "800"}, kRejected},
         {{"--frames", "3"}, expect([](HostOptions& o) { o.frames = 3; })},
         {{"--frames=120"}, expect([](HostOptions& o) { o.frames = 120; })},
         {{"--frames", "1000000000"}, expect([](HostOptions& o) { o.frames = 1000000000; })},
@@ -123,6 +131,8 @@ TEST(HostOptions, ParsesEveryForm)
         EXPECT_EQ(o.viewWidth, e.viewWidth);
         EXPECT_EQ(o.viewHeight, e.viewHeight);
         EXPECT_EQ(o.scale, e.scale);
+        EXPECT_EQ(o.windowWidth, e.windowWidth);
+        EXPECT_EQ(o.windowHeight, e.windowHeight);
         EXPECT_EQ(o.showHelp, e.showHelp);
         EXPECT_EQ(o.verbose, e.verbose);
         EXPECT_EQ(o.pace, e.pace);

@@ -302,7 +302,7 @@ TEST(Host, ProgramWritesTheScreenshotAndRejectsBadOptions)
     const char* bad[] = {"dadez", "--frames", "none"};
     EXPECT_EQ(Dadez::runHostMain(3, bad), 2);
     const char* unwritable[] = {"dadez", "--headless", "--frames", "1", "--screenshot", "/nonexistent-dir/s.png"};
-    EXPECT_EQ(Dadez::runHostMain(6, unwritable), 1);
+    EXPECT_EQ(Dadez::runHostMain(6, unwritable), Dadez::kCannotStartStatus) << "found before the first frame";
 }
 
 TEST(Host, ProgramRaisesTheLogMinimumOnlyWhileItRuns)

@@ -334,15 +334,11 @@ TEST_F(AudioKitTest, OggVorbisDecodesWholeAndStreams)
     EXPECT_NEAR(left, 0.4f, 0.05f);
     EXPECT_NEAR(right, 0.4f, 0.05f);
 
-    // A file cut short decodes what it holds or is refused; never more.
+    // A file cut short is refused.
     AudioSound* cut = nullptr;
     info.mLength = static_cast<std::uint32_t>(bytes.size() / 3);
-    const AudioResult result = mSystem->createSound(bytes.data(), 0x08000A40, &info, &cut);
-    if (result == AUDIO_OK)
-    {
-        cut->getLength(&length);
-        EXPECT_LT(length, 300u);
-    }
+    EXPECT_EQ(mSystem->createSound(bytes.data(), 0x08000A40, &info, &cut), AUDIO_ERR_FILE_BAD);
+    EXPECT_EQ(cut, nullptr);
 }
 
 TEST_F(AudioKitTest, BadDataIsRefusedAndMemoryIsCounted)
@@ -389,7 +385,8 @@ TEST(WavReaderTest, HeadersAreCheckedAgainstTheBytesPresent)
     };
     const std::vector<Case> cases = {
         {"whole", good.size(), nullptr, AUDIO_OK, 4},
-        {"data cut short is clipped to whole frames", good.size() - 3, nullptr, AUDIO_OK, 2},
+        {"data cut short is refused", good.size() - 3, nullptr, AUDIO_ERR_FILE_BAD, 0},
+        {"data cut by one byte is refused", good.size() - 1, nullptr, AUDIO_ERR_FILE_BAD, 0},
         {"no samples at all", 44, nullptr, AUDIO_ERR_FILE_BAD, 0},
         {"cut inside the format chunk", 30, nullptr, AUDIO_ERR_FILE_BAD, 0},
         {"only the RIFF header", 12, nullptr, AUDIO_ERR_FILE_BAD, 0},

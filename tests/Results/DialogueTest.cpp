@@ -78,7 +78,7 @@ TEST_F(DialogueTest, EachTypeShowsItsButtonsWithTheirTexts)
     };
     const Case cases[] = {
         {0, {320}, {300, 310, 400, 410}, {{320, TextManager::getString("OK")}}},
-        {1, {320}, {300, 310}, {{320, ""}}},
+        {1, {320}, {300, 310}, {{320, TextManager::getString("OK")}}},
         {2, {300, 310}, {320}, {{300, TextManager::getString("YES")}, {310, TextManager::getString("NO")}}},
         {3, {300, 310, 320}, {400}, {{320, TextManager::getString("RATE_LATER")}}},
         {4, {320, 400, 410}, {300, 310}, {{320, TextManager::getString("OK")}}},

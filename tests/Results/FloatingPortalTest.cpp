@@ -2,8 +2,10 @@
 // the play screen drives them: placed over the level, then the payoff and the growth to full screen.
 #include "ResultsTestSupport.h"
 
+#include "Flow/MessageID.h"
 #include "Screens/Results/FloatingPortal.h"
 #include "Screens/Results/Screen_ResultsPortal.h"
+#include "Utilities/BroadcastManager.h"
 
 namespace
 {
@@ -39,7 +41,7 @@ TEST_F(FloatingPortalTest, PlacementOverTheLevelAppliesOnceUnlessForced)
     EXPECT_EQ(portal.getScreenFraction(), Orvel::Vector2(0.3f, 0.7f));
     EXPECT_FLOAT_EQ(portal.getScale(), 0.1f);
     EXPECT_FLOAT_EQ(portal.getTextureScale(), scaleOf("world", "uv_scale"));
-    EXPECT_EQ(host.portalButton, Orvel::Vector2(0.3f * 320.0f, 0.7f * 480.0f));
+    EXPECT_EQ(host.portalButton, Orvel::Vector2(0.3f, 0.7f)); // a screen fraction: the play screen scales it
     EXPECT_TRUE(screen.isVisible());
 
     portal.setPortalScreenPositions(Orvel::Vector2(0.6f, 0.2f), 0.2f, Orvel::Vector2(0.5f, 0.5f));
@@ -87,8 +89,16 @@ TEST_F(FloatingPortalTest, AFailureReplaysTheLevelAndJumpsBackWithoutAnIntro)
     FloatingPortal& portal = *screen.getPortal();
     portal.setPortalScreenPositions(Orvel::Vector2(0.2f, 0.8f), 0.1f, Orvel::Vector2(0.5f, 0.5f));
     portal.setPortalToWorld(false);
-    portal.gameEnded(FloatingPortal::GES_NO_LIQUID);
+    screen.gameEnded(FloatingPortal::GES_NO_LIQUID);
     run(screen, timeOf("payoff", "to_delay") + 0.2f);
+    // The player is first told why the level was lost; "try again" replays it.
+    EXPECT_TRUE(screen.isExplainingLoss());
+    EXPECT_TRUE(host.calls.empty());
+    Orvel::Message tryAgain(Orvel::kMessageCategoryGame, Dadez::MID_NotifyDialogueAccepted);
+    tryAgain.setValueForKey("ID", Orvel::Property(Dadez::Screen_ResultsPortal::kLossDialogueId));
+    EXPECT_TRUE(screen.messageRx(tryAgain));
+    EXPECT_FALSE(screen.isExplainingLoss());
+    ASSERT_FALSE(host.calls.empty());
     EXPECT_EQ(host.calls.front(), "replayLevel");
     EXPECT_TRUE(portal.isPlacementPending());
     EXPECT_FALSE(screen.isVisible());

@@ -1,12 +1,16 @@
-// The level list as a player meets it: button textures from stars and best scores, locked levels,
+// The level list as a player meets it, both the sandbox's list (524) and the older level select
+// (523), which share their behaviour: button textures from stars and best scores, locked levels,
 // gift levels that open on their date by a settable clock (and the database row that records it),
 // expired gifts, the tooltip's hold blocking a start, a tap that starts the level, a tap on a
 // waiting gift that shows its date, and layout names from the database kept inside the content tree.
 #include "Screens/PackScreensTestSupport.h"
 
 #include "Screens/Menus/Screen_FullScreenAlert.h"
+#include "Screens/FirstGeneration/Screen_LevelSelect.h"
 #include "Screens/Packs/Screen_LevelSelect_Sandbox.h"
+#include "Graphics/Sprites/Sprite.h"
 #include "Widgets/WidgetManager.h"
+#include "Widgets/Widget_Label.h"
 #include "Widgets/Widget_PushButton.h"
 #include "Widgets/Widget_ToolTip.h"
 
@@ -19,7 +23,7 @@ namespace
 // 2026-12-20 12:00:00 UTC, the clock of these tests.
 constexpr int64_t kNow = 1797768000;
 
-class LevelList : public PackScreensFixture
+class LevelList : public PackScreensFixture, public ::testing::WithParamInterface<unsigned int>
 {
 protected:
     void SetUp() override
@@ -43,8 +47,8 @@ protected:
 
     Screen_LevelSelect_Sandbox* open()
     {
-        push(Dadez::SCREEN_LEVEL_SELECT_SANDBOX);
-        return screen<Screen_LevelSelect_Sandbox>(Dadez::SCREEN_LEVEL_SELECT_SANDBOX);
+        push(GetParam());
+        return screen<Screen_LevelSelect_Sandbox>(GetParam());
     }
 
     static std::string textureOf(Screen_LevelSelect_Sandbox* list, int id)
@@ -54,7 +58,7 @@ protected:
     }
 };
 
-TEST_F(LevelList, ButtonTexturesFollowStarsAndBestScores)
+TEST_P(LevelList, ButtonTexturesFollowStarsAndBestScores)
 {
     struct Row
     {
@@ -83,7 +87,7 @@ TEST_F(LevelList, ButtonTexturesFollowStarsAndBestScores)
     EXPECT_EQ(list->buttonInfo().count(static_cast<int>(table.size())), 0u) << "no row, no button info";
 }
 
-TEST_F(LevelList, ThePacksFirstLevelIsAlwaysPlayable)
+TEST_P(LevelList, ThePacksFirstLevelIsAlwaysPlayable)
 {
     level(300, "first", 0, 0, 0);
     level(301, "second", 0, 0, 0);
@@ -94,7 +98,7 @@ TEST_F(LevelList, ThePacksFirstLevelIsAlwaysPlayable)
     EXPECT_TRUE(list->buttonInfo().at(0).unlocked);
 }
 
-TEST_F(LevelList, GiftsOpenOnTheirDateByTheClock)
+TEST_P(LevelList, GiftsOpenOnTheirDateByTheClock)
 {
     level(300, "first", 1, 3, 100);
     level(301, "waiting", 0, 0, 0, 2, "2026-12-24 00:00:00", "");
@@ -135,7 +139,7 @@ TEST_F(LevelList, GiftsOpenOnTheirDateByTheClock)
     EXPECT_TRUE(list->buttonInfo().at(2).unlocked);
 }
 
-TEST_F(LevelList, ATapOnAWaitingGiftShowsItsDateAndATapOnALockedLevelDoesNothing)
+TEST_P(LevelList, ATapOnAWaitingGiftShowsItsDateAndATapOnALockedLevelDoesNothing)
 {
     level(300, "first", 1, 0, 0);
     level(301, "locked", 0, 0, 0);
@@ -153,7 +157,7 @@ TEST_F(LevelList, ATapOnAWaitingGiftShowsItsDateAndATapOnALockedLevelDoesNothing
     EXPECT_EQ(alert->text(), "Do not open until 24 December!");
 }
 
-TEST_F(LevelList, AHeldPressShowsTheTooltipAndDoesNotStartTheLevel)
+TEST_P(LevelList, AHeldPressShowsTheTooltipAndDoesNotStartTheLevel)
 {
     level(300, "first_dig", 1, 0, 0);
     Screen_LevelSelect_Sandbox* list = open();
@@ -173,22 +177,26 @@ TEST_F(LevelList, AHeldPressShowsTheTooltipAndDoesNotStartTheLevel)
     EXPECT_EQ(list->chosenLevel(), "/Dadez/Levels/first_dig");
 }
 
-TEST_F(LevelList, LayoutNamesFromTheDatabaseStayInsideTheContentTree)
+TEST_P(LevelList, LayoutNamesFromTheDatabaseStayInsideTheContentTree)
 {
+    const bool older = GetParam() == Dadez::SCREEN_LEVEL_SELECT;
+    const std::string fallback
+        = older ? Dadez::Screen_LevelSelect::kLayoutPath : Screen_LevelSelect_Sandbox::kDefaultLayout;
+    const std::string column = older ? "LevelSelectXML" : "SandboxLevelSelectXML";
     const std::vector<std::pair<std::string, std::string>> table = {
-        {"", Screen_LevelSelect_Sandbox::kDefaultLayout},
+        {"", fallback},
         {"SN_LevelSelect_Sandbox.xml", "/Dadez/Data/SN_LevelSelect_Sandbox.xml"},
-        {"../../../etc/passwd.xml", Screen_LevelSelect_Sandbox::kDefaultLayout},
-        {"/etc/x.xml", Screen_LevelSelect_Sandbox::kDefaultLayout},
-        {"Notifications/../../x.xml", Screen_LevelSelect_Sandbox::kDefaultLayout},
-        {"file:x.xml", Screen_LevelSelect_Sandbox::kDefaultLayout},
-        {"SN_LevelSelect_Sandbox.txt", Screen_LevelSelect_Sandbox::kDefaultLayout},
+        {"../../../etc/passwd.xml", fallback},
+        {"/etc/x.xml", fallback},
+        {"Notifications/../../x.xml", fallback},
+        {"file:x.xml", fallback},
+        {"SN_LevelSelect_Sandbox.txt", fallback},
     };
     level(300, "first", 1, 0, 0);
     for (const auto& [value, expected] : table)
     {
         SCOPED_TRACE(value);
-        exec("UPDATE LevelPackInfo SET SandboxLevelSelectXML = '" + value + "' WHERE PackName = 'LP_BEACH'");
+        exec("UPDATE LevelPackInfo SET " + column + " = '" + value + "' WHERE PackName = 'LP_BEACH'");
         Screen_LevelSelect_Sandbox* list = open();
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(list->layoutPath(), expected);
@@ -197,5 +205,123 @@ TEST_F(LevelList, LayoutNamesFromTheDatabaseStayInsideTheContentTree)
         Orvel::ScreenManager::update(0.0f);
     }
 }
+
+TEST_P(LevelList, AnExpiredGiftStoredAsLockedNeverOpensAgain)
+{
+    level(300, "first", 1, 0, 0);
+    level(301, "expired", 0, 0, 0, 2, "2026-12-01 00:00:00", "2026-12-10 00:00:00");
+    Screen_LevelSelect_Sandbox* list = open();
+    ASSERT_NE(list, nullptr);
+    EXPECT_FALSE(list->buttonInfo().at(1).unlocked);
+    EXPECT_EQ(list->openingGiftCount(), 0u) << "no opening animation for an expired gift";
+    EXPECT_EQ(intValue("SELECT Unlocked FROM LevelInfo WHERE ID = 301"), 0) << "nothing stored";
+    EXPECT_EQ(textureOf(list, 301), "clear.webp");
+}
+
+TEST_P(LevelList, AnOpeningThatLoopsDoesNotHoldBackTheNextGift)
+{
+    level(300, "first", 1, 0, 0);
+    level(301, "one", 0, 0, 0, 2, "2026-12-19 00:00:00", "");
+    level(302, "two", 0, 0, 0, 2, "2026-12-19 00:00:00", "");
+    Screen_LevelSelect_Sandbox* list = open();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->openingGiftCount(), 2u);
+    frames(20); // past the quarter-second wait: the first "open" plays
+    Orvel::Sprite* first = list->openingSprite(0);
+    ASSERT_NE(first, nullptr);
+    first->playAnimation("open", 0.0f, Orvel::APM_LOOP, -1); // content whose "open" never stops
+    frames(600);
+    EXPECT_EQ(list->openingGiftCount(), 0u) << "both gifts opened and their sprites went";
+    EXPECT_TRUE(list->buttonInfo().at(1).unlocked);
+    EXPECT_TRUE(list->buttonInfo().at(2).unlocked);
+}
+
+TEST_P(LevelList, TheOlderListCountsThePacksStarsAndTakesEveryTouch)
+{
+    level(300, "first", 1, 2, 0);
+    level(301, "second", 1, 3, 0);
+    Screen_LevelSelect_Sandbox* list = open();
+    ASSERT_NE(list, nullptr);
+    Orvel::ScreenManager::draw(1);
+    const auto* counter = dynamic_cast<Orvel::Widget_Label*>(list->mWidgetMgr->getWidget(100));
+    if (GetParam() == Dadez::SCREEN_LEVEL_SELECT)
+    {
+        ASSERT_NE(counter, nullptr);
+        EXPECT_EQ(counter->getText(), "5/6");
+        EXPECT_TRUE(list->consumesInput()) << "nothing plays behind the older list";
+    }
+    else
+    {
+        EXPECT_EQ(counter, nullptr);
+        EXPECT_FALSE(list->consumesInput()) << "touches reach the playable background";
+    }
+}
+
+TEST_P(LevelList, TheOlderListJigglesALockedLevelOrAWaitingGiftsCalendarWhenTapped)
+{
+    level(300, "first", 1, 0, 0);
+    level(301, "locked", 0, 0, 0);
+    level(302, "waiting", 0, 0, 0, 2, "2026-12-24 00:00:00", "");
+    level(303, "expired", 1, 0, 0, 2, "2026-12-01 00:00:00", "2026-12-10 00:00:00");
+    Screen_LevelSelect_Sandbox* list = open();
+    ASSERT_NE(list, nullptr);
+    const bool older = GetParam() == Dadez::SCREEN_LEVEL_SELECT;
+    Orvel::Widget::WidgetActionRet pressed;
+    Orvel::Widget* locked = list->mWidgetMgr->getWidget(301);
+    list->handleEvent(301, pressed, locked);
+    EXPECT_EQ(list->buttonJiggleLeft(301) > 0.0f, older);
+    frames(6);
+    if (older)
+    {
+        EXPECT_NE(locked->getLocalScale2D().x, 1.0f) << "squashed while it jiggles";
+    }
+    frames(20);
+    EXPECT_EQ(list->buttonJiggleLeft(301), 0.0f);
+    EXPECT_NEAR(locked->getLocalScale2D().x, 1.0f, 1e-3f) << "and back at rest";
+    EXPECT_NEAR(locked->getLocalScale2D().y, 1.0f, 1e-3f);
+
+    list->handleEvent(302, pressed, list->mWidgetMgr->getWidget(302));
+    EXPECT_EQ(list->giftJiggleLeft(302) > 0.0f, older) << "the waiting gift's calendar";
+    EXPECT_EQ(list->buttonJiggleLeft(302), 0.0f);
+    frames(1);
+    EXPECT_NE(screen<Orvel::GameScreen>(Dadez::SCREEN_FULL_SCREEN_ALERT), nullptr);
+    Orvel::ScreenManager::popScreen(false);
+    Orvel::ScreenManager::commitScreenChanges();
+    frames(30);
+
+    list->handleEvent(303, pressed, list->mWidgetMgr->getWidget(303));
+    EXPECT_EQ(list->buttonJiggleLeft(303), 0.0f) << "an expired gift shows its date and jiggles nothing";
+    EXPECT_EQ(list->giftJiggleLeft(303), 0.0f);
+}
+
+TEST_P(LevelList, TheOlderListBurstsGiftParticlesAsEachGiftOpens)
+{
+    level(300, "first", 1, 0, 0);
+    level(301, "one", 0, 0, 0, 2, "2026-12-19 00:00:00", "");
+    Screen_LevelSelect_Sandbox* list = open();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->liveParticles(), 0) << "nothing before the opening";
+    frames(20); // past the quarter-second wait
+    if (GetParam() == Dadez::SCREEN_LEVEL_SELECT)
+    {
+        EXPECT_GE(list->liveParticles(), 6);
+        EXPECT_LE(list->liveParticles(), 8);
+        Orvel::ScreenManager::draw(1);
+        frames(120); // the particles live 1.5 s
+        EXPECT_EQ(list->liveParticles(), 0);
+    }
+    else
+    {
+        EXPECT_EQ(list->liveParticles(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLists, LevelList,
+                         ::testing::Values(static_cast<unsigned int>(Dadez::SCREEN_LEVEL_SELECT_SANDBOX),
+                                           static_cast<unsigned int>(Dadez::SCREEN_LEVEL_SELECT)),
+                         [](const ::testing::TestParamInfo<unsigned int>& info) {
+                             return info.param == Dadez::SCREEN_LEVEL_SELECT ? std::string("Older")
+                                                                             : std::string("Sandbox");
+                         });
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <variant>
@@ -89,15 +90,15 @@ struct ScriptCompletedParameters
 class DatabaseIterator
 {
 public:
-    DatabaseIterator(int key, const std::string& sql);
-    DatabaseIterator(int key, const std::string& sql, const SQLValues& parameters);
-    DatabaseIterator(int key, const std::string& columns, const std::string& table);
-    DatabaseIterator(int key, const std::string& columns, const std::string& table, const std::string& condition);
-    DatabaseIterator(int key, const std::string& columns, const std::string& table, const std::string& condition,
-                     const std::string& ordering);
-    // The condition (and ordering) carry "?" for each of the parameters, bound in order.
-    DatabaseIterator(int key, const std::string& columns, const std::string& table, const std::string& condition,
-                     const std::string& ordering, const SQLValues& parameters);
+    // A whole statement, with "?" for each of the parameters, bound in order.
+    DatabaseIterator(int key, const std::string& sql, const SQLValues& parameters = SQLValues());
+    // SELECT columns FROM table [WHERE condition] [ORDER BY ordering]; the condition (and ordering)
+    // carry "?" for each of the parameters, bound in order. A factory with a name of its own, so that
+    // a statement's parameters can never be taken for a table name, nor a table for parameters.
+    static DatabaseIterator select(int key, const std::string& columns, const std::string& table,
+                                   const std::string& condition = std::string(),
+                                   const std::string& ordering = std::string(),
+                                   const SQLValues& parameters = SQLValues());
     ~DatabaseIterator();
 
     DatabaseIterator(const DatabaseIterator&) = delete;
@@ -141,7 +142,13 @@ public:
     static std::string statementForLog(const std::string& statement);
 
     static bool openDatabase(const std::string& path, int key);
+    // Opens an existing database file for reading only: nothing of the file (nor its log) changes.
+    static bool openDatabaseReadOnly(const std::string& path, int key);
     static void closeDatabase(int key);
+    // Puts the key's database into write-ahead-log mode with synchronous NORMAL, the level SQLite
+    // documents for that mode: a crash or a killed process never leaves a committed transaction half
+    // applied or lost. The mode is kept in the file; false when it could not be set (logged).
+    static bool useWriteAheadLog(int key);
     static int firstEntryInMap();
     static sqlite3* getDatabase(int key);
 
@@ -188,6 +195,10 @@ public:
     static void runSQL(int key, const std::string& scriptPath, const SharedPtr<Callback>& completionCallback,
                        const SharedPtr<Callback>& errorCallback);
 
+    // Called after every write statement that ran, with the key: a place for tests to stand between
+    // two statements of a save (as a crash would). Empty in the game.
+    static std::function<void(int key)> afterWriteStatementHook;
+
     static std::map<int, sqlite3*> databaseMap;
     static std::multimap<std::string, SharedPtr<Callback>> mSqlScriptCallbacks;
     static std::multimap<std::string, SharedPtr<Callback>> mSqlScriptErrorCallbacks;
@@ -195,6 +206,7 @@ public:
     static void _readSQL(void* parameters);
 
 private:
+    static bool _open(const std::string& path, int key, int flags);
     static bool _readFirstValue(int key, const std::string& table, const std::string& column,
                                 const std::string& condition, const SQLValues& parameters, int64_t& value);
     // Runs every statement of the text; the number of failures no error callback marked ignorable.

@@ -14,6 +14,17 @@ public:
     static bool deleteFile(const std::string& path);
     // Copies in 1,024-byte blocks; true when every byte was written. An unreadable source writes nothing.
     static bool copyFile(const std::string& source, const std::string& destination);
+
+    // Replaces the file with the contents as one step: they are written to a new temporary file
+    // beside it, flushed to the disk, and renamed over it (then the folder is flushed too). A crash
+    // at any point leaves either the old file whole or the new one whole, never a part. False (and
+    // the old file untouched, no temporary left) when any step fails; `error` then says which.
+    static bool writeFileAtomically(const std::string& path, const std::string& contents,
+                                    std::string* error = nullptr);
+    // Flushes a written file's data to the disk; false when it cannot be opened or flushed.
+    static bool syncFile(const std::string& path);
+    // Flushes the folder holding the path, so that a rename in it lasts.
+    static bool syncParentFolder(const std::string& path);
 };
 
 } // namespace Orvel

@@ -106,6 +106,10 @@ public:
     // True when a content path names a ".." component (never served).
     static bool pathEscapesRoot(const std::string& path);
 
+    // The content path whose read is being answered on this thread (the innermost, when a callback
+    // reads another file); empty outside a read. Parsers name the file of a failure with it.
+    static const std::string& fileBeingRead();
+
     // Reports of the handlers.
     void _existFail(const std::string& name, FileHandler* handler, const SharedPtr<Callback>& callback,
                     const PropertyList* userData);

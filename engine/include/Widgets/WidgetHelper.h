@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -64,6 +65,11 @@ public:
 
     // Builds a widget of a kind that has a class; null for the others.
     static Widget* createWidget(WidgetType type, int id, Vector2 pos, Vector2 size);
+
+    // Called for every layout load that ends without its file applied (after the caller's
+    // callbacks), with the file, the manager it was for and the status; on the loading thread when
+    // the load ran there. Empty unless the game installs one (to fall back from the screen).
+    static std::function<void(const std::string& path, WidgetManager* manager, int32_t status)> layoutFailed;
 
     static std::map<std::string, LoadPassThroughParams> mCallbackMap;
     static std::vector<std::string> mFilesToRead;

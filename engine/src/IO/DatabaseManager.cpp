@@ -11,6 +11,7 @@ namespace Orvel
 {
 
 std::map<int, sqlite3*> DatabaseManager::databaseMap;
+std::function<void(int key)> DatabaseManager::afterWriteStatementHook;
 std::multimap<std::string, SharedPtr<Callback>> DatabaseManager::mSqlScriptCallbacks;
 std::multimap<std::string, SharedPtr<Callback>> DatabaseManager::mSqlScriptErrorCallbacks;
 
@@ -100,9 +101,19 @@ std::string DatabaseManager::statementForLog(const std::string& statement)
 
 bool DatabaseManager::openDatabase(const std::string& path, int key)
 {
+    return _open(path, key, SQLITE_OPEN_READWRITE);
+}
+
+bool DatabaseManager::openDatabaseReadOnly(const std::string& path, int key)
+{
+    return _open(path, key, SQLITE_OPEN_READONLY);
+}
+
+bool DatabaseManager::_open(const std::string& path, int key, int flags)
+{
     Logger::printf(kTag, Logger::LS_DEBUG, "opening database: %s", path.c_str());
     sqlite3* database = nullptr;
-    const int result = sqlite3_open_v2(path.c_str(), &database, SQLITE_OPEN_READWRITE, nullptr);
+    const int result = sqlite3_open_v2(path.c_str(), &database, flags, nullptr);
     if (result != SQLITE_OK)
     {
         Logger::printf("KQJ", Logger::LS_ERROR, "Can't open database: %s %s\n",
@@ -114,6 +125,31 @@ bool DatabaseManager::openDatabase(const std::string& path, int key)
     databaseMap[key] = database;
     Logger::printf(kTag, Logger::LS_DEBUG, "SQLite Library version: %s  libversion no: %d\n", sqlite3_libversion(),
                    sqlite3_libversion_number());
+    return true;
+}
+
+bool DatabaseManager::useWriteAheadLog(int key)
+{
+    sqlite3* database = getDatabase(key);
+    if (database == nullptr)
+        return false;
+    sqlite3_stmt* statement = nullptr;
+    std::string mode;
+    if (prepare(database, "PRAGMA journal_mode = WAL", &statement) == SQLITE_OK && statement != nullptr
+        && sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0) != nullptr)
+        mode = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    sqlite3_finalize(statement);
+    if (mode != "wal")
+    {
+        Logger::printf(kTag, Logger::LS_ERROR, "Database error: write-ahead log not available (%s)\n",
+                       mode.empty() ? sqlite3_errmsg(database) : mode.c_str());
+        return false;
+    }
+    if (sqlite3_exec(database, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK)
+    {
+        Logger::printf(kTag, Logger::LS_ERROR, "Database error: %s\n", sqlite3_errmsg(database));
+        return false;
+    }
     return true;
 }
 
@@ -214,6 +250,8 @@ bool DatabaseManager::queryDatabase(int key, const std::string& sql, const SQLVa
     if (result == SQLITE_DONE)
     {
         Logger::printf(kTag, Logger::LS_DEBUG, "SUCCESS!\n");
+        if (afterWriteStatementHook)
+            afterWriteStatementHook(key);
         return true;
     }
     Logger::printf(kTag, Logger::LS_ERROR, "Database error: %s\n",
@@ -266,7 +304,7 @@ bool DatabaseManager::clearTable(int key, const std::string& table)
 int DatabaseManager::numResults(int key, const std::string& columns, const std::string& table,
                                 const std::string& condition, const SQLValues& parameters)
 {
-    DatabaseIterator rows(key, columns, table, condition, std::string(), parameters);
+    DatabaseIterator rows = DatabaseIterator::select(key, columns, table, condition, std::string(), parameters);
     int count = 0;
     while (rows.next())
         ++count;
@@ -276,7 +314,7 @@ int DatabaseManager::numResults(int key, const std::string& columns, const std::
 int DatabaseManager::sumColAsInt(int key, const std::string& column, const std::string& table,
                                  const std::string& condition, const SQLValues& parameters)
 {
-    DatabaseIterator rows(key, column, table, condition, std::string(), parameters);
+    DatabaseIterator rows = DatabaseIterator::select(key, column, table, condition, std::string(), parameters);
     int64_t sum = 0;
     while (rows.next())
         sum += rows.getLongAtIndex(0);
@@ -295,7 +333,7 @@ int DatabaseManager::sumColAsInt(int key, const std::string& sql)
 bool DatabaseManager::_readFirstValue(int key, const std::string& table, const std::string& column,
                                       const std::string& condition, const SQLValues& parameters, int64_t& value)
 {
-    DatabaseIterator rows(key, column, table, condition, std::string(), parameters);
+    DatabaseIterator rows = DatabaseIterator::select(key, column, table, condition, std::string(), parameters);
     if (!rows.next())
         return false;
     value = rows.getLongAtIndex(0);
@@ -497,38 +535,16 @@ sqlite3_stmt* DatabaseIterator::queryDatabase(int key, const std::string& sql, c
     return statement;
 }
 
-DatabaseIterator::DatabaseIterator(int key, const std::string& sql)
-    : mStatement(queryDatabase(key, sql))
-{
-}
-
 DatabaseIterator::DatabaseIterator(int key, const std::string& sql, const SQLValues& parameters)
     : mStatement(queryDatabase(key, sql, parameters))
 {
 }
 
-DatabaseIterator::DatabaseIterator(int key, const std::string& columns, const std::string& table)
-    : DatabaseIterator(key, columns, table, std::string(), std::string(), SQLValues())
+DatabaseIterator DatabaseIterator::select(int key, const std::string& columns, const std::string& table,
+                                          const std::string& condition, const std::string& ordering,
+                                          const SQLValues& parameters)
 {
-}
-
-DatabaseIterator::DatabaseIterator(int key, const std::string& columns, const std::string& table,
-                                   const std::string& condition)
-    : DatabaseIterator(key, columns, table, condition, std::string(), SQLValues())
-{
-}
-
-DatabaseIterator::DatabaseIterator(int key, const std::string& columns, const std::string& table,
-                                   const std::string& condition, const std::string& ordering)
-    : DatabaseIterator(key, columns, table, condition, ordering, SQLValues())
-{
-}
-
-DatabaseIterator::DatabaseIterator(int key, const std::string& columns, const std::string& table,
-                                   const std::string& condition, const std::string& ordering,
-                                   const SQLValues& parameters)
-    : mStatement(queryDatabase(key, DatabaseManager::constructQuery(columns, table, condition, ordering), parameters))
-{
+    return DatabaseIterator(key, DatabaseManager::constructQuery(columns, table, condition, ordering), parameters);
 }
 
 DatabaseIterator::~DatabaseIterator()

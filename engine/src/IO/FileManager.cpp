@@ -182,6 +182,24 @@ void FileManager::_doesNotExist(const std::string& name, const SharedPtr<Callbac
 
 namespace
 {
+thread_local const std::string* gFileBeingRead = nullptr;
+
+// Marks the path as the file being read on this thread for the life of the object.
+class FileBeingReadScope
+{
+public:
+    explicit FileBeingReadScope(const std::string& path)
+        : mPrevious(gFileBeingRead)
+    {
+        gFileBeingRead = &path;
+    }
+    ~FileBeingReadScope() { gFileBeingRead = mPrevious; }
+    FileBeingReadScope(const FileBeingReadScope&) = delete;
+    FileBeingReadScope& operator=(const FileBeingReadScope&) = delete;
+
+private:
+    const std::string* mPrevious;
+};
 
 // True, with one warning, when a '..' component of the path leaves the content tree.
 bool refusedForLeavingRoot(const std::string& path)
@@ -205,9 +223,16 @@ FileRecord recordAtFirstHandler(const std::string& path, PlatformPolicy policy)
 
 } // namespace
 
+const std::string& FileManager::fileBeingRead()
+{
+    static const std::string none;
+    return gFileBeingRead != nullptr ? *gFileBeingRead : none;
+}
+
 void FileManager::readFile(const std::string& path, const SharedPtr<Callback>& callback, const PropertyList& userData,
                            PlatformPolicy policy)
 {
+    const FileBeingReadScope reading(path);
     if (mHandlers.empty())
         return;
     if (refusedForLeavingRoot(path))

@@ -4,8 +4,10 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "IO/FileManager.h"
 #include "Utilities/Logger.h"
 
 namespace Orvel
@@ -37,6 +39,18 @@ void silenceLibxml()
     }();
     (void)silenced;
 }
+// libxml2's reason for the last failure of the parse, with its line ("Premature end of data in
+// tag Widgets line 3"); "no document" when it gave none.
+std::string parseFailure(xmlParserCtxtPtr parser)
+{
+    const xmlError* error = xmlCtxtGetLastError(parser);
+    if (error == nullptr || error->message == nullptr)
+        return "no document";
+    std::string message = error->message;
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
+        message.pop_back();
+    return message + ", line " + std::to_string(error->line);
+}
 } // namespace
 
 namespace XML
@@ -46,18 +60,31 @@ xmlNodePtr loadDocMemory(const void* buffer, size_t length, const std::string& r
 {
     silenceLibxml();
     document = nullptr;
+    std::string reason = "it is empty";
     if (buffer && length > 0 && length <= static_cast<size_t>(INT_MAX))
-        document = xmlReadMemory(static_cast<const char*>(buffer), static_cast<int>(length), nullptr, nullptr,
-                                 XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    {
+        xmlParserCtxtPtr parser = xmlNewParserCtxt();
+        if (parser != nullptr)
+        {
+            document = xmlCtxtReadMemory(parser, static_cast<const char*>(buffer), static_cast<int>(length), nullptr,
+                                         nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+            reason = parseFailure(parser);
+            xmlFreeParserCtxt(parser);
+        }
+    }
+    // The file whose bytes these are, when they came from a read.
+    const std::string& file = FileManager::fileBeingRead();
+    const char* name = file.empty() ? "(bytes in memory)" : file.c_str();
     xmlNodePtr root = document ? xmlDocGetRootElement(document) : nullptr;
     if (!root)
     {
-        Logger::printf("Orvel IO", Logger::LS_ERROR, "ERROR! no root element in XML\n");
+        Logger::printf("Orvel IO", Logger::LS_ERROR, "ERROR! no root element in XML: %s cannot be read (%s)\n", name,
+                       reason.c_str());
     }
     else if (!nameIs(root->name, rootName.c_str()))
     {
-        Logger::printf("Orvel IO", Logger::LS_ERROR, "ERROR! Xml file root(%s) does not match '%s' in XML\n",
-                       nameOf(root->name), rootName.c_str());
+        Logger::printf("Orvel IO", Logger::LS_ERROR, "ERROR! Xml file root(%s) does not match '%s' in XML: %s\n",
+                       nameOf(root->name), rootName.c_str(), name);
         root = nullptr;
     }
     if (!root)

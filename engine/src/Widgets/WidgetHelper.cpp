@@ -17,6 +17,7 @@ namespace Orvel
 {
 
 std::map<std::string, WidgetHelper::LoadPassThroughParams> WidgetHelper::mCallbackMap;
+std::function<void(const std::string& path, WidgetManager* manager, int32_t status)> WidgetHelper::layoutFailed;
 std::vector<std::string> WidgetHelper::mFilesToRead;
 
 namespace
@@ -332,7 +333,11 @@ void WidgetHelper::_finishRequest(const std::string& key, int32_t status)
     if (request == mCallbackMap.end())
         return;
     request->second.status = status;
+    WidgetManager* manager = request->second.manager;
     _clearPrototypes();
+    if (status != LOAD_APPLIED)
+        Logger::printf(kTag, Logger::LS_ERROR, "layout file %s cannot be used: %s\n", key.c_str(),
+                       status == LOAD_NOT_FOUND ? "it cannot be read" : "it is not a layout (XML with the root Widgets)");
     // Callbacks may start other loads (even of this file): work on copies.
     const SharedPtr<Callback> callback = request->second.callback;
     if (callback)
@@ -350,6 +355,8 @@ void WidgetHelper::_finishRequest(const std::string& key, int32_t status)
         waiting->invoke(&reported);
     }
     mCallbackMap.erase(key);
+    if (status != LOAD_APPLIED && layoutFailed)
+        layoutFailed(key, manager, status);
 }
 
 void WidgetHelper::_applyRoot(xmlNodePtr root, WidgetManager* manager)

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "Audio/AlsaQuiet.h"
 #include "Audio/AudioDecoder.h"
 #include "Audio/StandInAudioObjects.h"
 
@@ -562,13 +563,17 @@ AudioResult StandInAudioSystem::_openOutput()
     if (mOutputKind == AudioOutputKind::Device)
         return AUDIO_ERR_OUTPUT_INIT;
     mOutputKind = AudioOutputKind::NullWallClock;
+    sFellBackToSilence = true;
     return AUDIO_OK;
 }
+
+std::atomic<bool> StandInAudioSystem::sFellBackToSilence{false};
 
 bool StandInAudioSystem::_openDevice()
 {
     if (SDL_WasInit(SDL_INIT_AUDIO) == 0)
     {
+        quietAlsaLibraryMessages();
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
             return false;
         mStartedSdlAudio = true;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <atomic>
 #include <vector>
 
 #include "Utilities/AudioKit.h"
@@ -38,6 +39,8 @@ public:
     static Orvel::AudioResult create(Orvel::AudioSystem** system);
     // The output that systems created from now on use.
     static void setDefaultOutput(AudioOutputKind kind);
+    // True once an automatic output found no sound device and plays silently instead.
+    static bool fellBackToSilence() { return sFellBackToSilence.load(); }
     static AudioOutputKind defaultOutput();
 
     Orvel::AudioResult release() override;
@@ -164,6 +167,7 @@ private:
     std::vector<std::unique_ptr<GroupImpl>> mGroups;
     std::vector<float> mScratch;
     std::uint32_t mDevice = 0;
+    static std::atomic<bool> sFellBackToSilence;
     bool mStartedSdlAudio = false;
     std::chrono::steady_clock::time_point mLastUpdate;
     double mFrameDebt = 0.0;

@@ -90,10 +90,13 @@ AudioResult WavReader::parse(const std::uint8_t* head, std::size_t headBytes, st
         {
             if (!haveFormat)
                 return AUDIO_ERR_FILE_BAD;
+            // A file cut short (its data chunk declares more than the file holds) is damaged: it is
+            // refused rather than played as far as it goes.
             const std::size_t available = totalBytes - body;
-            const std::size_t dataBytes = chunkSize < available ? chunkSize : available;
+            if (chunkSize > available)
+                return AUDIO_ERR_FILE_BAD;
             info->mDataOffset = body;
-            info->mFrames = dataBytes / info->bytesPerFrame();
+            info->mFrames = chunkSize / info->bytesPerFrame();
             return info->mFrames > 0 ? AUDIO_OK : AUDIO_ERR_FILE_BAD;
         }
         // Chunks are padded to an even size; a size that runs past the head ends the search.

@@ -208,6 +208,9 @@ void Screen_Loading::_updateDatabase(void* data)
     }
     if (root == nullptr || root->openUserDatabase(kDatabaseKey) != 1)
         Logger::printf(kTag, Logger::LS_ERROR, "[Screen_Loading] the player database could not be opened\n");
+    // A damaged database recovered on the way is told to the player once the notices have fonts.
+    if (root != nullptr)
+        mDatabaseNotice = root->takeDatabaseNotice();
     Frontend::broadcast(MID_RequestPrepareContentDownloads);
     Frontend::broadcast(MID_NotifyDatabaseReady);
     _doPromoAndThemeCheck();
@@ -315,6 +318,13 @@ void Screen_Loading::_loadFonts(void* data)
         FontRefresh::reloadGameFontsEverywhere();
     else
         NotificationSingleton::getInstancePtr()->reloadFont();
+    if (!mDatabaseNotice.empty())
+    {
+        Logger::printf(kTag, Logger::LS_WARN, "[Screen_Loading] told the player: %s\n", mDatabaseNotice.c_str());
+        NotificationSingleton::getInstancePtr()->notify(mDatabaseNotice, "standard", kDatabaseNoticeSeconds, 1,
+                                                        Orvel::Vector2(0.0f, 0.0f));
+        mDatabaseNotice.clear();
+    }
     ++recordOf(data).progress;
     recordOf(data).finished = true;
 }

@@ -96,6 +96,9 @@ private:
     int mNumUpdateSteps = 0;
     bool mGotNumUpdateSteps = false;
     bool mFontsReloaded = false;
+    // What the player is told once about the player database (a damaged one recovered).
+    std::string mDatabaseNotice;
+    static constexpr float kDatabaseNoticeSeconds = 8.0f;
     bool mVoicesSetUp = false;
 };
 

@@ -524,6 +524,11 @@ void Screen_MainMenu_v2::_buildHud()
         if (Orvel::Widget* widget = mWidgetMgr->getWidget(id))
             hud->addWidget(widget);
     _buildLOWScreen();
+    // The other-apps store, the social page and the tweet button lead only to the "no connection"
+    // dialogue on a desktop (no store, no social network), with pictures that read as home, sound
+    // and music: they are not shown. Sound and music are switched in the settings.
+    for (int id : {static_cast<int>(W_OtherApps), static_cast<int>(W_Social), static_cast<int>(W_Tweet)})
+        _hide(id);
     mWidgetMgr->addWidget(hud, 2);
     if (mScroller != nullptr)
         mScroller->addMovableGroup(hud);

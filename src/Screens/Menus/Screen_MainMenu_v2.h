@@ -119,7 +119,9 @@ public:
     void touchDown(int fingerId, Orvel::Vector2 position) override;
     void touchMoved(int fingerId, Orvel::Vector2 position, Orvel::Vector2 previous) override;
     void touchUp(int fingerId, Orvel::Vector2 position) override;
-    void backKeyPressed() override { }
+    // Asks whether to leave the game (Screen_MainMenu_v2Quit.cpp).
+    void backKeyPressed() override;
+    static constexpr int kQuitPromptDialogue = 526001;
     void notifyTransitionPhaseChange(unsigned phase) override;
     void handleFocus(Orvel::Widget* widget, Orvel::FocusEvent event) override;
     void handleEvent(int widgetId, const Orvel::Widget::WidgetActionRet& ret, Orvel::Widget* widget) override;
@@ -208,6 +210,9 @@ private:
     void _handleButtonAfterConnectionTestSuccess();
     void _rebuildTextLabelForStoryLine(int storyline);
     void _onDialogueAnswer(int id, bool accepted, bool& consumed);
+    // The quit prompt's answer; false for another dialogue's.
+    bool _onQuitAnswer(int id, bool accepted);
+    bool mQuitPromptOpen = false;
 
     Orvel::Widget_ScrollableCamera* mScroller = nullptr;
     Orvel::ActionTimeline mTimeline;

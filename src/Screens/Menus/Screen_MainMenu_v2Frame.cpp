@@ -193,7 +193,6 @@ void Screen_MainMenu_v2::_updateFirstLoadSlide()
 
 void Screen_MainMenu_v2::_loadSlideFinished(void*)
 {
-    std::fputs("PUSHNOTE: Screen_MainMenu_v2::_loadSlideFinished 1", stdout);
     if (mCamera != nullptr)
         mCamera->setPosition(Orvel::Vector2(screenSize().x / 2.0f, mCameraHome.y));
     if (mScroller != nullptr)

@@ -151,6 +151,11 @@ bool Screen_MainMenu_v2::messageRx(const Orvel::Message& message)
 
 void Screen_MainMenu_v2::_onDialogueAnswer(int id, bool accepted, bool& consumed)
 {
+    if (_onQuitAnswer(id, accepted))
+    {
+        consumed = true;
+        return;
+    }
     if (id == kRatePromptDialogue)
     {
         if (accepted)
@@ -272,7 +277,7 @@ void Screen_MainMenu_v2::_rebuildTextLabelForStoryLine(int storyline)
     Orvel::DatabaseIterator row(PlayerDatabase::Key,
                                 "SELECT LevelName, ExpirationDate, PackName, PlayButtonTexture, levelStoryline "
                                 "FROM LOWInfo WHERE Storyline = ?",
-                                {std::to_string(storyline)});
+                                Orvel::SQLValues{Orvel::SQLValue(storyline)});
     if (!row.next())
         return;
     const std::string level = row.getStringAtIndex(0);

@@ -116,6 +116,7 @@ void Screen_SettingsReset::_finishedLoadingWidgets(void* result)
         mStars.push_back(
             std::make_unique<StarSeed>(spot->getLocalPosition2D(), spot->getLocalAngleZ(), spot->getLocalScale2D()));
         mStarScales.push_back(spot->getLocalScale2D());
+        mStars.back()->setDisplayOnly(true);
         mStars.back()->init(kStarDefinition, Orvel::PropertyList(),
                             Orvel::CreateMemberCallbackPtr(*this, &Screen_SettingsReset::_starLoaded));
     }
@@ -135,9 +136,11 @@ void Screen_SettingsReset::_starLoaded(void* result)
         const Orvel::Vector2 size = star->getSpriteWorldSizeAt(0);
         const Orvel::Vector2 scale = star->getLocalScale2D();
         const float width = kStarWidthFraction * Orvel::ScreenCoord::sScreenSize.x;
+        // Level objects are drawn for a world whose y runs up; this page's y runs down, so the star
+        // is turned the right way up by a negative y scale (else its face stood on its head).
         if (size.x > 0.0f && size.y > 0.0f)
             star->setLocalScale2D(
-                Orvel::Vector2(width * mSpotScale.x * scale.x / size.x, width * mSpotScale.y * scale.y / size.y));
+                Orvel::Vector2(width * mSpotScale.x * scale.x / size.x, -width * mSpotScale.y * scale.y / size.y));
         star->updateShapes();
         mStarScales[i] = star->getLocalScale2D();
         // Moods: the first star is afraid, the second sad, the third happy.

@@ -3,6 +3,7 @@
 #include <GLES/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "Animation/CurveManager.h"
@@ -14,6 +15,8 @@
 #include "Flow/ScreenTypes.h"
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/Sprites/Sprite.h"
+#include "Graphics/Particles/ParticleSet.h"
+#include "Math/ScreenCoord.h"
 #include "Graphics/Textures/Texture.h"
 #include "IO/DatabaseManager.h"
 #include "ScreenManagement/ScreenManager.h"
@@ -67,8 +70,15 @@ void copyTile(Orvel::Widget_PushButton* button, const Orvel::Widget_PushButton* 
 } // namespace
 
 Screen_LevelSelect_Sandbox::Screen_LevelSelect_Sandbox()
-    : QelmScreen(SCREEN_LEVEL_SELECT_SANDBOX)
+    : Screen_LevelSelect_Sandbox(Variant{SCREEN_LEVEL_SELECT_SANDBOX, "SandboxLevelSelectXML", kDefaultLayout,
+                                         "screen_levelselect_sandbox", false, false})
+{
+}
+
+Screen_LevelSelect_Sandbox::Screen_LevelSelect_Sandbox(const Variant& variant)
+    : QelmScreen(variant.screenId)
     , Orvel::MessageReceiver(Orvel::kMessageCategoryGame)
+    , mVariant(variant)
 {
     Orvel::CurveManager::getManager()->getCurve(mGrowCurve, "/Dadez/Curves/zero_to_one_with_bounce.xml",
                                                 Orvel::SharedPtr<Orvel::Callback>());
@@ -99,9 +109,20 @@ std::string Screen_LevelSelect_Sandbox::_context() const
 void Screen_LevelSelect_Sandbox::enter()
 {
     Orvel::PropertyList event;
-    event.setValueForKey("location", std::string("screen_levelselect_sandbox"));
+    event.setValueForKey("location", std::string(mVariant.location));
     event.setValueForKey("context", _context());
     PackScreens::sendAnalytics("page_view", event);
+    if (mVariant.firstGeneration)
+    {
+        Orvel::CurveManager::getManager()->getCurve(mJiggleCurve, "/Dadez/Curves/one_to_one_bounce_fade.xml",
+                                                    Orvel::SharedPtr<Orvel::Callback>());
+        mParticles = std::make_unique<Orvel::ParticleSet>(50);
+        mParticleTextures.clear();
+        for (const char* name : {"Bubble_0.png", "Bubble_1.png", "gift_particle_yellow_01.png",
+                                 "gift_particle_yellow_02.png", "gift_particle_purple_01.png",
+                                 "gift_particle_purple_02.png"})
+            mParticleTextures.push_back(PackScreens::texture(name));
+    }
     _unlockFirstLevel();
     // Armed again at the end of the transition that shows the list; a list stacked without a
     // transition opens its gifts a quarter second after entering.
@@ -112,8 +133,9 @@ void Screen_LevelSelect_Sandbox::enter()
 
 void Screen_LevelSelect_Sandbox::_unlockFirstLevel()
 {
-    Orvel::DatabaseIterator first(kPlayerDatabase, "ID", "LevelInfo", "PackName = ?", std::string(),
-                                  Orvel::SQLValues{Orvel::SQLValue(GameSettings::currentLevelPackName)});
+    Orvel::DatabaseIterator first
+        = Orvel::DatabaseIterator::select(kPlayerDatabase, "ID", "LevelInfo", "PackName = ?", std::string(),
+                                          Orvel::SQLValues{Orvel::SQLValue(GameSettings::currentLevelPackName)});
     if (!first.next())
         return;
     Orvel::DatabaseManager::updateEntry(kPlayerDatabase, "LevelInfo", "Unlocked = 1", "ID = ?",
@@ -125,9 +147,9 @@ void Screen_LevelSelect_Sandbox::_buildUI()
     std::string fromDatabase;
     bool hasRow = false;
     {
-        Orvel::DatabaseIterator pack(kPlayerDatabase, "SandboxLevelSelectXML", "LevelPackInfo", "PackName = ?",
-                                     std::string(),
-                                     Orvel::SQLValues{Orvel::SQLValue(GameSettings::currentLevelPackName)});
+        Orvel::DatabaseIterator pack = Orvel::DatabaseIterator::select(
+            kPlayerDatabase, mVariant.layoutColumn, "LevelPackInfo", "PackName = ?", std::string(),
+            Orvel::SQLValues{Orvel::SQLValue(GameSettings::currentLevelPackName)});
         if (pack.next())
         {
             hasRow = true;
@@ -136,7 +158,8 @@ void Screen_LevelSelect_Sandbox::_buildUI()
     }
     // A pack row names its layout below the data folder; a name that would leave the content tree
     // (or none at all) falls back to the standard list.
-    mLayoutPath = hasRow ? PackScreens::contentLayoutPath(fromDatabase, kDefaultLayout) : kDefaultLayout;
+    mLayoutPath = hasRow ? PackScreens::contentLayoutPath(fromDatabase, mVariant.defaultLayout)
+                         : std::string(mVariant.defaultLayout);
     Orvel::WidgetHelper::loadWidgetsXML(
         mLayoutPath, mWidgetMgr,
         Orvel::CreateMemberCallbackPtr(*this, &Screen_LevelSelect_Sandbox::_finishedLoadingWidgets));
@@ -154,6 +177,10 @@ void Screen_LevelSelect_Sandbox::_finishedLoadingWidgets(void* result)
             mToolTip->mTextScale = longTitle->mTextScale;
             mToolTip->_setTextTopLeft();
         }
+        // Layouts with a star counter show the pack's earned and total stars there.
+        if (auto* counter = PackScreens::widgetAs<Orvel::Widget_Label>(mWidgetMgr, W_StarCounter))
+            counter->setText(std::to_string(GameSettings::getStarCountForChapter(pack)) + "/"
+                             + std::to_string(GameSettings::getTotalStarCountForChapter(pack)));
         if (auto* shortTitle = PackScreens::widgetAs<Orvel::Widget_Label>(mWidgetMgr, W_ShortTitle))
             shortTitle->setText(GameSettings::getChapterTitleShort(pack));
         _loadLevelList();
@@ -179,12 +206,13 @@ void Screen_LevelSelect_Sandbox::_finishedLoadingWidgets(void* result)
 std::vector<Screen_LevelSelect_Sandbox::LevelRow> Screen_LevelSelect_Sandbox::_readLevels() const
 {
     std::vector<LevelRow> rows;
-    Orvel::DatabaseIterator it(kPlayerDatabase,
-                               "Name, Filename, Stars, Unlocked, CollectibleFound, Type, "
-                               "CAST(strftime('%s', StartDate) AS INTEGER), CAST(strftime('%s', EndDate) AS INTEGER), "
-                               "Available, IsBonus, BestScore",
-                               "LevelInfo", "PackName = ?", "ID ASC, IsBonus ASC",
-                               Orvel::SQLValues{Orvel::SQLValue(GameSettings::currentLevelPackName)});
+    Orvel::DatabaseIterator it = Orvel::DatabaseIterator::select(
+        kPlayerDatabase,
+        "Name, Filename, Stars, Unlocked, CollectibleFound, Type, "
+        "CAST(strftime('%s', StartDate) AS INTEGER), CAST(strftime('%s', EndDate) AS INTEGER), "
+        "Available, IsBonus, BestScore",
+        "LevelInfo", "PackName = ?", "ID ASC, IsBonus ASC",
+        Orvel::SQLValues{Orvel::SQLValue(GameSettings::currentLevelPackName)});
     while (it.next())
     {
         LevelRow row;
@@ -254,7 +282,7 @@ void Screen_LevelSelect_Sandbox::_dressButton(int index, const LevelRow& row)
             }
         }
     }
-    else if (row.type == kGiftType && !row.unlocked)
+    else if (row.type == kGiftType && !row.unlocked && (row.endDate == 0 || now < row.endDate))
     {
         unlocked = true;
         Orvel::DatabaseManager::updateEntry(kPlayerDatabase, "LevelInfo", "Unlocked = 1", "Name = ?",
@@ -283,6 +311,7 @@ void Screen_LevelSelect_Sandbox::_dressButton(int index, const LevelRow& row)
     }
     else if (row.type == kGiftType && row.endDate != 0 && now >= row.endDate)
     {
+        // Expired, whatever the stored flag says: shown as nothing and never opened again.
         unlocked = false;
         if (button != nullptr)
             _hiddenLook(button);
@@ -411,6 +440,11 @@ void Screen_LevelSelect_Sandbox::_spriteAnimationEventCallback(void* parameters)
         return;
     if (mNextOpening < 0 || mNextOpening >= static_cast<int>(mOpeningSprites.size()))
         return;
+    _openingStopped();
+}
+
+void Screen_LevelSelect_Sandbox::_openingStopped()
+{
     mOpeningStarted[static_cast<size_t>(mNextOpening)] = true;
     ++mNextOpening;
     _playOpening(mNextOpening);
@@ -418,8 +452,39 @@ void Screen_LevelSelect_Sandbox::_spriteAnimationEventCallback(void* parameters)
 
 void Screen_LevelSelect_Sandbox::_playOpening(int index)
 {
-    if (index >= 0 && index < static_cast<int>(mOpeningSprites.size()))
-        mOpeningSprites[static_cast<size_t>(index)]->playAnimation("open");
+    mOpeningElapsed = 0.0f;
+    if (index < 0 || index >= static_cast<int>(mOpeningSprites.size()))
+        return;
+    Orvel::Sprite* sprite = mOpeningSprites[static_cast<size_t>(index)].get();
+    sprite->playAnimation("open");
+    if (mVariant.firstGeneration)
+        _burstParticles(mOpeningButtons[sprite]);
+}
+
+void Screen_LevelSelect_Sandbox::_burstParticles(const Orvel::Widget* button)
+{
+    if (mParticles == nullptr || button == nullptr)
+        return;
+    const Vector2 origin = button->getWorldPosition2D() - Vector2(0.0f, 0.25f * mButtonSize.y);
+    const int count = 6 + std::rand() % 3;
+    const float start = static_cast<float>(std::rand() % 361);
+    const Vector2 size(mButtonSize.x / 3.0f, mButtonSize.x / 3.0f);
+    for (int j = 0; j < count; ++j)
+    {
+        const float degrees = start + static_cast<float>(j) / static_cast<float>(count) * 360.0f;
+        const float angle = degrees * PackScreens::kPi / 180.0f;
+        const float r = 0.01f * Orvel::ScreenCoord::sScreenSize.x * (j % 2 == 1 ? 0.5f : 1.0f);
+        int32_t slot = -1;
+        // A full set drops the rest of the burst.
+        if (!mParticles->addParticle(1.0f, origin, origin - Vector2(std::cos(angle), std::sin(angle)) * r, 0.0f, size,
+                                     Vector2(0.0f, 0.0f), Vector2(0.0f, 0.0f), 1.5f, 0.0f, 2 + std::rand() % 4, slot))
+            return;
+    }
+}
+
+int Screen_LevelSelect_Sandbox::liveParticles() const
+{
+    return mParticles != nullptr ? mParticles->mLiveCount : 0;
 }
 
 void Screen_LevelSelect_Sandbox::notifyTransitionPhaseChange(unsigned int phase)
@@ -461,6 +526,16 @@ void Screen_LevelSelect_Sandbox::_updateOpening(float dt)
             _playOpening(0);
         }
         mOpeningArmed = false;
+    }
+    if (mNextOpening >= 0 && mNextOpening < static_cast<int>(mOpeningSprites.size()))
+    {
+        mOpeningElapsed += dt;
+        if (mOpeningElapsed > kOpeningLimit)
+        {
+            Logger::printf(kLogTag, Logger::LS_WARN, "gift %d: its opening did not stop; the next one goes on\n",
+                           mNextOpening);
+            _openingStopped();
+        }
     }
     mGiftTick -= dt;
     if (mGiftTick <= 0.0f)
@@ -511,21 +586,23 @@ void Screen_LevelSelect_Sandbox::_updateOpening(float dt)
     }
 }
 
-void Screen_LevelSelect_Sandbox::_giftNotice(int index)
+bool Screen_LevelSelect_Sandbox::_giftNotice(int index)
 {
     if (index < 0 || static_cast<size_t>(index) >= mLevelNames.size())
-        return;
-    Orvel::DatabaseIterator row(kPlayerDatabase, "Type, CAST(strftime('%s', StartDate) AS INTEGER), Available",
-                                "LevelInfo", "Name = ? AND PackName = ?", std::string(),
-                                Orvel::SQLValues{Orvel::SQLValue(mLevelNames[static_cast<size_t>(index)]),
-                                                 Orvel::SQLValue(GameSettings::currentLevelPackName)});
+        return false;
+    Orvel::DatabaseIterator row = Orvel::DatabaseIterator::select(
+        kPlayerDatabase, "Type, CAST(strftime('%s', StartDate) AS INTEGER), Available", "LevelInfo",
+        "Name = ? AND PackName = ?", std::string(),
+        Orvel::SQLValues{Orvel::SQLValue(mLevelNames[static_cast<size_t>(index)]),
+                         Orvel::SQLValue(GameSettings::currentLevelPackName)});
     if (!row.next() || row.getIntAtIndex(0) != kGiftType)
-        return;
+        return false;
     Orvel::PropertyList properties;
     properties.setValueForKey(
         "Text", PackScreens::formatDate(Orvel::TextManager::getString("DO_NOT_OPEN"), row.getLongAtIndex(1)));
     Orvel::ScreenManager::pushScreen(SCREEN_FULL_SCREEN_ALERT, properties);
     Orvel::ScreenManager::commitScreenChanges();
+    return true;
 }
 
 // ---- Frame and drawing -------------------------------------------------------------------------
@@ -541,6 +618,9 @@ void Screen_LevelSelect_Sandbox::update(float dt, bool)
         mSandboxEventSent = true;
     }
     _updateGifts(dt);
+    _updateJiggles(dt);
+    if (mParticles != nullptr)
+        mParticles->updateParticles(dt);
     _updateShare(dt);
     _updateOpening(dt);
     mActionTimeline.execute(dt);
@@ -573,6 +653,8 @@ void Screen_LevelSelect_Sandbox::draw(int layer)
     mWidgetMgr->drawLayerRange(mSpriteBatch, 2, 3);
     for (auto& sprite : mOpeningSprites)
         sprite->draw(&mSpriteBatch);
+    if (mParticles != nullptr)
+        mParticles->drawParticles(&mSpriteBatch, mParticleTextures, Orvel::Color(255, 255, 255, 255), 1);
     for (auto& sprite : mGiftSprites)
         sprite->draw(&mSpriteBatch);
     mSpriteBatch.flush();
@@ -678,7 +760,8 @@ void Screen_LevelSelect_Sandbox::handleFocus(Orvel::Widget* widget, Orvel::Focus
     }
 }
 
-void Screen_LevelSelect_Sandbox::handleEvent(int widgetId, const Orvel::Widget::WidgetActionRet&, Orvel::Widget*)
+void Screen_LevelSelect_Sandbox::handleEvent(int widgetId, const Orvel::Widget::WidgetActionRet&,
+                                             Orvel::Widget* widget)
 {
     if (mShareBusy)
         return;
@@ -692,7 +775,7 @@ void Screen_LevelSelect_Sandbox::handleEvent(int widgetId, const Orvel::Widget::
     {
         Orvel::PropertyList event;
         event.setValueForKey("button_pressed", std::string(widgetId == W_Tweet ? "derizad_tweet" : "derizad_facebook"));
-        event.setValueForKey("from_location", std::string("screen_levelselect_sandbox"));
+        event.setValueForKey("from_location", std::string(mVariant.location));
         event.setValueForKey("to_location", std::string(widgetId == W_Tweet ? "Twitter" : "Facebook"));
         event.setValueForKey("context", _context());
         PackScreens::sendAnalytics("navigation_action", event);
@@ -715,12 +798,71 @@ void Screen_LevelSelect_Sandbox::handleEvent(int widgetId, const Orvel::Widget::
     if (info->second.unlocked)
         _startLevel(info->second);
     else
-        _giftNotice(widgetId - W_FirstLevel);
+    {
+        const bool gift = _giftNotice(widgetId - W_FirstLevel);
+        if (mVariant.firstGeneration)
+        {
+            Orvel::Widget* button = widget != nullptr ? widget : mWidgetMgr->getWidget(widgetId);
+            if (!gift)
+                mButtonJiggle[button] = DadezConstants::JIGGLE_DURATION;
+            else if (const auto sprite = mButtonSprites.find(button); sprite != mButtonSprites.end())
+            {
+                // The calendar squashes about the scale it rests at (taken again between jiggles,
+                // since its idle animation refits it).
+                if (mGiftJiggle.count(sprite->second) == 0)
+                    mGiftRestScale[sprite->second] = sprite->second->getLocalScale2D();
+                mGiftJiggle[sprite->second] = DadezConstants::JIGGLE_DURATION;
+            }
+        }
+    }
+}
+
+void Screen_LevelSelect_Sandbox::_updateJiggles(float dt)
+{
+    auto squash = [this](float& left, float dt_) {
+        left = std::max(0.0f, left - dt_);
+        const float c = mJiggleCurve ? mJiggleCurve->evaluate(1.0f - left / DadezConstants::JIGGLE_DURATION) : 1.0f;
+        const float s = (c - 1.0f) * DadezConstants::JIGGLE_CURVE_FACTOR;
+        return Vector2(1.0f + s, 1.0f - s);
+    };
+    for (auto it = mButtonJiggle.begin(); it != mButtonJiggle.end();)
+    {
+        if (it->first != nullptr)
+            it->first->setLocalScale2D(squash(it->second, dt));
+        it = it->second <= 0.0f ? mButtonJiggle.erase(it) : std::next(it);
+    }
+    for (auto it = mGiftJiggle.begin(); it != mGiftJiggle.end();)
+    {
+        const Vector2 factor = squash(it->second, dt);
+        const Vector2 rest = mGiftRestScale[it->first];
+        it->first->setLocalScale2D(Vector2(rest.x * factor.x, rest.y * factor.y));
+        it = it->second <= 0.0f ? mGiftJiggle.erase(it) : std::next(it);
+    }
+}
+
+float Screen_LevelSelect_Sandbox::buttonJiggleLeft(int widgetId) const
+{
+    const auto it = mButtonJiggle.find(mWidgetMgr->getWidget(widgetId));
+    return it != mButtonJiggle.end() ? it->second : 0.0f;
+}
+
+float Screen_LevelSelect_Sandbox::giftJiggleLeft(int widgetId) const
+{
+    const auto sprite = mButtonSprites.find(mWidgetMgr->getWidget(widgetId));
+    if (sprite == mButtonSprites.end())
+        return 0.0f;
+    const auto it = mGiftJiggle.find(sprite->second);
+    return it != mGiftJiggle.end() ? it->second : 0.0f;
 }
 
 void Screen_LevelSelect_Sandbox::_startLevel(const ButtonInfo& info)
 {
     mChosenLevel = info.filename;
+    if (mVariant.firstGeneration)
+    {
+        GameSettings::goPlayLevel(mChosenLevel, false, -1, false, false);
+        return;
+    }
     GameSettings::changeStoryline = true; // the chosen level replaces the pack's background level
     GameSettings::goPlayLevel(mChosenLevel, true, -1, true, false);
 }
@@ -732,7 +874,7 @@ void Screen_LevelSelect_Sandbox::backKeyPressed()
     mIsLeaving = true;
     Orvel::PropertyList event;
     event.setValueForKey("button_pressed", std::string("back"));
-    event.setValueForKey("from_location", std::string("screen_levelselect_sandbox"));
+    event.setValueForKey("from_location", std::string(mVariant.location));
     event.setValueForKey("to_location", std::string("screen_episodeselect"));
     event.setValueForKey("context", _context());
     PackScreens::sendAnalytics("navigation_action", event);

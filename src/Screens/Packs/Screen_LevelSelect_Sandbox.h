@@ -20,7 +20,9 @@
 
 namespace Orvel
 {
+class ParticleSet;
 class Sprite;
+class Texture;
 class Widget_PushButton;
 } // namespace Orvel
 
@@ -40,6 +42,7 @@ public:
 
     enum Widgets : int
     {
+        W_StarCounter = 100,
         W_LongTitle = 110,
         W_ShortTitle = 111,
         W_Back = 200,
@@ -65,13 +68,27 @@ public:
     Screen_LevelSelect_Sandbox();
     ~Screen_LevelSelect_Sandbox() override;
 
+    // What tells the older level select (its own screen id, layout column and default layout, and
+    // the location it reports) from this list; both share everything else.
+    struct Variant
+    {
+        unsigned int screenId;
+        const char* layoutColumn;
+        const char* defaultLayout;
+        const char* location;
+        bool consumesInput;
+        // The older list: a tap starts the level as it stands (no intro, no forced unlock), and a
+        // tap on a locked level jiggles its button, or the calendar of a waiting gift.
+        bool firstGeneration;
+    };
+
     void enter() override;
     void exit() override { }
     void update(float dt, bool isTop) override;
     void draw(int layer) override;
     void loadPropertyList(const Orvel::PropertyList&) override { }
     void backKeyPressed() override;
-    bool consumesInput() override { return false; }
+    bool consumesInput() override { return mVariant.consumesInput; }
     void notifyTransitionPhaseChange(unsigned int phase) override;
     void handleFocus(Orvel::Widget* widget, Orvel::FocusEvent event) override;
     bool messageRx(const Orvel::Message& message) override;
@@ -88,8 +105,21 @@ public:
     const std::string& chosenLevel() const { return mChosenLevel; }
     size_t waitingGiftCount() const { return mGiftSprites.size(); }
     size_t openingGiftCount() const { return mOpeningSprites.size(); }
+    // Seconds of jiggle left on a level button or on the calendar over a waiting gift.
+    float buttonJiggleLeft(int widgetId) const;
+    float giftJiggleLeft(int widgetId) const;
+    // Live particles of the gift bursts (the older list only).
+    int liveParticles() const;
+    Orvel::Sprite* openingSprite(size_t k) const { return k < mOpeningSprites.size() ? mOpeningSprites[k].get() : nullptr; }
     int toolTipCount() const { return mToolTipCount; }
     Widget_ToolTip* toolTip() const { return mToolTip; }
+
+protected:
+    explicit Screen_LevelSelect_Sandbox(const Variant& variant);
+
+    // An "open" animation that never reports its stop (a looping one) is taken as stopped after this
+    // many seconds, so the gifts after it still open.
+    static constexpr float kOpeningLimit = 3.0f;
 
 private:
     struct LevelRow
@@ -124,9 +154,16 @@ private:
     void _collectibleLabel(int index, const std::string& collectible);
     Orvel::Sprite* _makeCalendar(Orvel::Widget_PushButton* button, int index);
     void _fitCalendar(Orvel::Sprite* sprite, const Orvel::Widget_PushButton* button) const;
-    void _giftNotice(int index);
+    // Shows the opening date of a gift level; false when the level is not a gift.
+    bool _giftNotice(int index);
+    void _jiggleLocked(int index, Orvel::Widget* button);
+    void _updateJiggles(float dt);
+    // The older list's burst of gift particles around an opening gift's button.
+    void _burstParticles(const Orvel::Widget* button);
     // Plays the opening animation of the opening gift at this index; its stop starts the next gift.
     void _playOpening(int index);
+    // The opening gift in play reported its stop (or overran): it fades and the next one opens.
+    void _openingStopped();
     void _startLevel(const ButtonInfo& info);
     void _networkDialogue();
     std::string _shareText(bool tweet) const;
@@ -164,6 +201,14 @@ private:
     float mShareTimer = 0.0f;
     Orvel::Color mShareFadeColor{0, 0, 0, 255};
     float mGiftTick = 0.6f;
+    float mOpeningElapsed = 0.0f;
+    Orvel::SharedPtr<Orvel::Curve> mJiggleCurve;
+    std::map<Orvel::Widget*, float> mButtonJiggle;
+    std::map<Orvel::Sprite*, float> mGiftJiggle;
+    std::map<Orvel::Sprite*, Orvel::Vector2> mGiftRestScale;
+    std::unique_ptr<Orvel::ParticleSet> mParticles;
+    std::vector<Orvel::SharedPtr<Orvel::Texture>> mParticleTextures;
+    Variant mVariant;
     Widget_ToolTip* mToolTip = nullptr;
     int mToolTipCount = 0;
     bool mSandboxEventSent = false;

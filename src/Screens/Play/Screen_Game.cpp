@@ -716,7 +716,12 @@ void Screen_Game::draw(int layer)
             if (!mPerformanceTest && results != nullptr)
                 results->drawFloatingPortal();
             mSpriteBatch.start(Orvel::SpriteBatch::BM_OPTIMAL_LAYERED);
-            mWidgetMgr->drawLayerRange(mSpriteBatch, kWidgetLayersBelowPortal + 1, kWidgetLayersTop);
+            // Once the level is won the portal grows over it into the results: the level's own
+            // buttons (restart, pause, hint, the tutorial's hand) stay under it, not over the results.
+            const bool wonUnderResults = mGameOver && results != nullptr && mWorld && mWorld->mGameState
+                && mWorld->mGameState->isGameWon();
+            if (!wonUnderResults)
+                mWidgetMgr->drawLayerRange(mSpriteBatch, kWidgetLayersBelowPortal + 1, kWidgetLayersTop);
         }
     }
     mSpriteBatch.flush();

@@ -134,6 +134,10 @@ public:
     Orvel::Camera* getCamera() const { return mCamera.get(); }
     float getPlayTime() const { return mPlayTime; }
     bool isGameOver() const { return mGameOver; }
+    int getRetryCount() const { return mRetryCount; }
+    // Presses one of the level's buttons (pause, restart) as a tap would, while the level plays and
+    // the button is shown and enabled; false when it is not (Screen_GameKeys.cpp).
+    bool pressButtonIfPlaying(int id);
     void setGameOver(bool over) { mGameOver = over; }
     void clearGameOver() override { mGameOver = false; }
     // True once the level being loaded (after nextLevel or replayLevel) has been built.

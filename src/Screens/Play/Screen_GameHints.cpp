@@ -3,7 +3,9 @@
 // level's hint, and drawing the hint over the level while the visual hints screen is passive.
 #include "Data/GameSettings.h"
 #include "Data/PlayerDatabasePlay.h"
+#include "Data/DadezConstants.h"
 #include "Flow/ScreenTypes.h"
+#include "IO/DatabaseTransaction.h"
 #include "Hints/VisualHint.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Screens/Play/Screen_Game.h"
@@ -54,10 +56,15 @@ void Screen_Game::_unlockLevelHints()
 {
     // A level whose hint is already unlocked shows it without spending another hint.
     const bool unlocked = PlayRecords::levelHintsUnlocked(_levelFile());
-    if (!unlocked && !GameSettings::currency.decreaseCount(CurrencySystem::CT_Hint))
-        return;
     if (!unlocked)
+    {
+        // The hint spent and the level's hint unlocked are kept together.
+        Orvel::DatabaseTransaction spend(DadezConstants::PLAYER_DATABASE_KEY);
+        if (!GameSettings::currency.decreaseCount(CurrencySystem::CT_Hint))
+            return;
         PlayRecords::unlockLevelHints(_levelFile());
+        spend.commit();
+    }
     // From the pause menu's skip, the menu goes too (the hints screen above it has already asked to
     // be popped).
     if (Orvel::ScreenManager::getScreenWithName(SCREEN_MENU_OVERLAY) != nullptr)

@@ -8,6 +8,8 @@
 #include "Data/PlayerDatabasePlay.h"
 #include "Flow/GameRoot.h"
 #include "IO/DatabaseManager.h"
+#include "IO/DatabaseTransaction.h"
+#include "Objects/Star.h"
 #include "Flow/MessageID.h"
 #include "Flow/NotificationSingleton.h"
 #include "Flow/ScreenSettings.h"
@@ -103,6 +105,11 @@ void Screen_Game::_gameWon()
             pause->setEnabled(false);
         _recordSpeedDemonLevel();
     }
+    // The stars the player left behind show it.
+    for (WorldObject* record : mWorld->mStarSeeds)
+        if (auto* star = dynamic_cast<StarSeed*>(record->mObject.get());
+            star != nullptr && star->getState() != SEED_HATCHED)
+            star->wasAbandoned();
     mTutorialFadeIn = 0.25f;
     // The results screen's portal writes a story level's results when it closes; without one on
     // the stack the screen writes them itself so that the play is not lost.
@@ -175,6 +182,8 @@ void Screen_Game::_updateTransition(float dt)
     results.setValueForKey("Stars", Orvel::Property(mStarsEarned));
     results.setValueForKey("TimeUsed", Orvel::Property(static_cast<int>(mPlayTime)));
     results.setValueForKey("TimeRequired", Orvel::Property(mWorld ? mWorld->getBonusTriSeedTimeReq() : 0));
+    results.setValueForKey("LevelFile", Orvel::Property(_levelFile()));
+    GameSettings::mCurrentBonusFileName = _levelFile();
     ScreenSettings::goLevelResults(results);
     updateDatabase(true);
 }
@@ -250,13 +259,16 @@ void Screen_Game::nextLevel(bool, bool)
     }
     if (GameSettings::currentLevelName == "NULL")
         return;
-    // The counters of the level left are written under its own name before the next one is named.
+    // The counters of the level left are written under its own name before the next one is named,
+    // in one transaction with the unlock of the next level.
+    Orvel::DatabaseTransaction save(DadezConstants::PLAYER_DATABASE_KEY);
     if (GameSettings::currentLevelIsChallenge)
         _updateDatabaseChallengeInfo();
     else
         updateDatabase(false);
     if (GameSettings::currentLevelIndex == -1)
     {
+        save.commit();
         std::string next;
         GameSettings::getNextLevelPath(next);
         mLevelPath = next;
@@ -264,12 +276,13 @@ void Screen_Game::nextLevel(bool, bool)
     else
     {
         GameSettings::unlockNextLevel();
+        save.commit();
         std::string name;
         std::string file;
         {
-            Orvel::DatabaseIterator rows(DadezConstants::PLAYER_DATABASE_KEY, "Name, Filename",
-                                         DadezConstants::LevelInfoTable, "PackName = ?", "ID ASC",
-                                         {GameSettings::currentLevelPackName});
+            Orvel::DatabaseIterator rows = Orvel::DatabaseIterator::select(
+                DadezConstants::PLAYER_DATABASE_KEY, "Name, Filename", DadezConstants::LevelInfoTable, "PackName = ?",
+                "ID ASC", {GameSettings::currentLevelPackName});
             int index = 0;
             while (rows.next())
             {
@@ -310,6 +323,8 @@ void Screen_Game::updateDatabase(bool won)
     mNewBestScore = false;
     if (mLevelPath.empty())
         return;
+    // The counters, stars, best score and collectible of one play are kept together or not at all.
+    Orvel::DatabaseTransaction save(DadezConstants::PLAYER_DATABASE_KEY);
     const std::string level = _levelFile();
     PlayRecords::LevelCounters counters;
     counters.played = mPendingTimesPlayed;
@@ -323,6 +338,7 @@ void Screen_Game::updateDatabase(bool won)
     mPendingTimesRetried = 0;
     if (!won)
     {
+        save.commit();
         mPlayTime = 0.0f;
         mPlayTimeWritten = false;
         return;
@@ -335,6 +351,7 @@ void Screen_Game::updateDatabase(bool won)
         = GameSettings::calculateScores(static_cast<int>(mPlayTime), mParTime, mStarsEarned, overflow);
     mNewBestScore = PlayRecords::raiseLevelBestScore(level, scores.total);
     _checkCollectibleReceived();
+    save.commit();
 }
 
 void Screen_Game::_updateDatabaseChallengeInfo()
@@ -356,6 +373,7 @@ Orvel::PropertyList Screen_Game::getLevelResultsProperties()
     results.setValueForKey("ScoreOverflow", Orvel::Property(scores.overflow));
     results.setValueForKey("ScoreTotal", Orvel::Property(scores.total));
     results.setValueForKey("Stars", Orvel::Property(mStarsEarned));
+    results.setValueForKey("TimeUsed", Orvel::Property(static_cast<int>(mPlayTime)));
     results.setValueForKey("BonusTime", Orvel::Property(PlayClock::bonusTimeUnderPar(mParTime, mPlayTime)));
     results.setValueForKey("OverflowDropCount", Orvel::Property(overflow));
     results.setValueForKey("IsHighScore", Orvel::Property(mNewBestScore));
@@ -372,6 +390,10 @@ Orvel::PropertyList Screen_Game::getLevelResultsProperties()
 void Screen_Game::updateLevelResultsScreen()
 {
     mPendingTimesFinished += 1;
+    // A win is saved as one transaction: its counters, stars, best score, collectible, the unlock of
+    // the next level and the achievements it raises. A crash inside it leaves the database as it
+    // was before the win.
+    Orvel::DatabaseTransaction save(DadezConstants::PLAYER_DATABASE_KEY);
     int storedStars = 0;
     std::string storedCollectible;
     if (GameSettings::currentLevelIsChallenge)
@@ -405,6 +427,7 @@ void Screen_Game::updateLevelResultsScreen()
         _report("ACH_WATER_WISE", SCREEN_GAME_STORY);
     if (mCameFromEditor)
     {
+        save.commit();
         if (auto* title = dynamic_cast<Orvel::Widget_Label*>(_widget(W_Title)))
         {
             const int overflow = mWorld && mWorld->mGameState ? mWorld->mGameState->getGoalOverflow() : 0;
@@ -415,6 +438,7 @@ void Screen_Game::updateLevelResultsScreen()
         return;
     }
     checkAchievements();
+    save.commit();
     if (ResultsPortalLink* link = _resultsLink())
         link->updateUI(results);
 }
@@ -464,6 +488,11 @@ bool Screen_Game::messageRx(const Orvel::Message& message)
     }
     case MID_NotifyChallengePackInstalled:
         return true;
+    case MID_NotifyAppWillResignActive:
+        // The game loses focus (its window, or the device): a playing level opens its pause menu, as
+        // its pause button does, so that the player comes back to it rather than to a level that ran on.
+        pressButtonIfPlaying(W_Pause);
+        return false;
     case MID_RequestRetryLevel:
         _onRetryEvent();
         return false;

@@ -389,8 +389,16 @@ void Screen_ResultsPortal::draw(int layer)
             _drawClock();
         return;
     }
+    const bool created = !mSceneTexture;
     _ensureSceneTexture();
-    _renderPortalScene();
+    // While the portal is a small disc over the playing level, its scene (a whole screen of
+    // pictures drawn into the scene texture, which the software renderer pays for in full) is
+    // redrawn every fourth frame: the disc shows it a few tens of pixels wide. Grown, every frame.
+    if (!mPortal->isOverWorld() || created || ++mSceneFramesSkipped >= kSceneRefreshOverWorld)
+    {
+        _renderPortalScene();
+        mSceneFramesSkipped = 0;
+    }
     if (mPortal->isOverWorld())
         return;
     loadScreenProjection(false);
@@ -430,7 +438,7 @@ void Screen_ResultsPortal::_renderPortalScene()
 void Screen_ResultsPortal::setPortalPositionForGame(const Orvel::Vector2& screenFraction)
 {
     if (ResultsPlayHost* host = ResultsPlayHost::find())
-        host->setPortalButtonPosition(screenFraction * Orvel::ScreenCoord::sScreenSize);
+        host->setPortalButtonPosition(screenFraction);
 }
 
 void Screen_ResultsPortal::gotCollectibleAfterLevelComplete(const std::string& id)
@@ -584,6 +592,12 @@ void Screen_ResultsPortal::_onProgressToReplayLevel(void*)
 
 void Screen_ResultsPortal::_onProgressToFailedReplayLevel(void*)
 {
+    // The player is told why the level was lost and chooses: try again or the level list.
+    _explainLoss();
+}
+
+void Screen_ResultsPortal::_replayAfterLoss()
+{
     mPortal->setPlacementPending(true);
     mVisible = false;
     if (ResultsPlayHost* host = ResultsPlayHost::find())
@@ -686,6 +700,8 @@ bool Screen_ResultsPortal::messageRx(const Orvel::Message& message)
 {
     if (mSocial.messageRx(message))
         return true;
+    if (_lossAnswered(message))
+        return true;
     if (message.getID() != MID_NotifyConnectionStatus || !mInspiredByLinkPending)
         return false;
     mInspiredByLinkPending = false;
@@ -719,10 +735,12 @@ void Screen_ResultsPortal::_replayPressed()
     _setupScoreUI();
     if (mIsBonusResults)
     {
-        // The bonus level's file travels in the results properties; without it the current level's.
+        // The bonus level being played; its file also travels in the results properties.
         const Orvel::Property* file = mResultsProperties.getValueForKey("LevelFile");
-        GameSettings::goPlayLevel(file != nullptr ? file->asString() : GameSettings::currentLevelName, false, -1, false,
-                                  false);
+        const std::string level = !GameSettings::mCurrentBonusFileName.empty() ? GameSettings::mCurrentBonusFileName
+            : file != nullptr                                                  ? file->asString()
+                                                                               : GameSettings::currentLevelName;
+        GameSettings::goPlayLevel(level, false, -1, false, false);
         return;
     }
     if (mIsLOTWResults)
@@ -942,6 +960,7 @@ const ResultsStar* Screen_ResultsPortal::getStar(int index) const
 
 void Screen_ResultsPortal::gameEnded(int state)
 {
+    mLastEndState = state;
     mPortal->gameEnded(static_cast<FloatingPortal::GameEndState>(state));
 }
 

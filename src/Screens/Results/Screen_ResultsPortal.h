@@ -109,6 +109,12 @@ public:
     void _onDisableWidgetMgr(void* unused);
     void _onPlayable(void* unused);
     void _onProgressToFailedReplayLevel(void* unused);
+    // A lost level: the dialogue that says why, its answer, and the replay it leads to.
+    static constexpr int kLossDialogueId = 531001;
+    void _explainLoss();
+    bool _lossAnswered(const Orvel::Message& message);
+    void _replayAfterLoss();
+    bool isExplainingLoss() const { return mExplainingLoss; }
     void unloadLevel(void* unused);
     void _onSendGagStartAnalytics(void* unused);
     void _onSendGagEndAnalytics(void* unused);
@@ -261,6 +267,11 @@ private:
     float mGagTime = 0.0f;
     Orvel::SharedPtr<Orvel::SoundEffectInstance> mAmbientLoop;
     bool mInspiredByLinkPending = false;
+    // Frames since the portal scene was last drawn, while the disc is small over the level.
+    static constexpr int kSceneRefreshOverWorld = 4;
+    int mSceneFramesSkipped = 0;
+    int mLastEndState = 0;
+    bool mExplainingLoss = false;
     std::string mInspiredByLink;
 
     // Social posting (ResultsSocialPosting): posts after a level and the share button's login.

@@ -289,11 +289,7 @@ void Screen_ResultsPortal::_buildNotifications()
         std::snprintf(clock, sizeof(clock), "%d:%02d", mBonusTime / 60, mBonusTime % 60);
         mNotifications.push_back(Orvel::TextManager::getString("BONUS_TIME") + " " + clock);
     }
-    if (mIsHighScore && !mIsBonusResults)
-    {
-        mNotifications.push_back(Orvel::TextManager::getString("HI_SCORE"));
-        mKeepLastNotification = true;
-    }
+    // A new best score is said once, by the score message under the total (`_onShowScoreMessage`).
     if (!mCollectibleId.empty())
     {
         mNotifications.push_back(Orvel::TextManager::getString("FIRST_COLLECTIBLE"));

@@ -159,6 +159,7 @@ void Screen_Dialogue::_finishedLoadingWidgets(void* result)
                               mLayoutPath.c_str());
         return;
     }
+    _rememberLayoutColours();
     _applyType();
     if (!mTexts.empty())
         if (auto* header = dynamic_cast<Orvel::Widget_Label*>(_widget(kHeader)))
@@ -200,6 +201,14 @@ void Screen_Dialogue::_finishedLoadingWidgets(void* result)
     _animate(0.0f);
 }
 
+void Screen_Dialogue::_rememberLayoutColours()
+{
+    mLayoutColours.clear();
+    for (int id = 10; id <= 121; ++id)
+        if (const auto* label = dynamic_cast<const Orvel::Widget_Label*>(_widget(id)))
+            mLayoutColours[id] = LabelColours{label->mBackgroundColor, label->mTextColor};
+}
+
 void Screen_Dialogue::_applyType()
 {
     using Orvel::TextManager;
@@ -207,7 +216,8 @@ void Screen_Dialogue::_applyType()
     {
     case 0:
     case 1:
-        _setButtonText(kBottomButton, mDialogueType == 0 ? TextManager::getString("OK") : std::string());
+        // Type 1 is the one-button notice (no connection, support): its only button says what it does.
+        _setButtonText(kBottomButton, TextManager::getString("OK"));
         _showPicture(true);
         break;
     case 2:
@@ -331,9 +341,19 @@ void Screen_Dialogue::_animate(float c)
             }
             continue;
         }
+        // Every label fades in with its own layout colours: the dimmed backdrop stays a dim veil
+        // (not white) and the body keeps its dark ink on the light panel (not the header's colour).
+        const auto look = mLayoutColours.find(id);
+        if (look == mLayoutColours.end())
+        {
+            if (label->_hasTexture(0))
+                label->mBackgroundColor = grey;
+            label->mTextColor = (id == kHeader || id == kBody) ? header : grey;
+            continue;
+        }
         if (label->_hasTexture(0))
-            label->mBackgroundColor = grey;
-        label->mTextColor = (id == kHeader || id == kBody) ? header : grey;
+            label->mBackgroundColor = scaled(look->second.background, k);
+        label->mTextColor = id == kHeader ? header : scaled(look->second.text, k);
     }
     for (int id : {kHiddenLevelButtonA, kHiddenLevelButtonB})
         if (auto* button = dynamic_cast<Orvel::Widget_PushButton*>(_widget(id)))
@@ -415,6 +435,17 @@ void Screen_Dialogue::handleEvent(int widgetId, const Orvel::Widget::WidgetActio
     default:
         break;
     }
+}
+
+int Screen_Dialogue::focusedButton() const
+{
+    if (!mBuilt || mAnimationTimer < 0.0f)
+        return -1;
+    for (int id : {kLeftButton, kBottomButton, kRightButton})
+        if (const Orvel::Widget* button = _widget(id))
+            if (button->isVisible() && button->isEnabled())
+                return id;
+    return -1;
 }
 
 void Screen_Dialogue::backKeyPressed()

@@ -4,6 +4,7 @@
 // category-16 message carrying the dialogue's "ID", so whichever part of the game opened it can react.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -52,8 +53,12 @@ public:
     bool isClosing() const { return mClosing; }
     float getAnimationTimer() const { return mAnimationTimer; }
     const std::string& getLayoutPath() const { return mLayoutPath; }
+    // The button a keyboard's Enter presses: the first answer shown (the left one where there are
+    // two or three, else the bottom one); -1 while none is shown.
+    int focusedButton() const;
 
 private:
+    void _rememberLayoutColours();
     void _applyType();
     void _layOutTypeThree();
     void _layOutTypeFour();
@@ -87,6 +92,13 @@ private:
     Orvel::Vector2 mRightButtonPosition;
     Orvel::Vector2 mBottomButtonPosition;
     bool mBuilt = false;
+    // Each label's background and text colours as its layout gives them, which the fades scale.
+    struct LabelColours
+    {
+        Orvel::Color background;
+        Orvel::Color text;
+    };
+    std::map<int, LabelColours> mLayoutColours;
 };
 
 } // namespace Dadez

@@ -1,0 +1,41 @@
+// Treats the input as a downloaded archive: its entry list is checked and it is unpacked into a
+// folder of its own. Nothing may be written outside that folder.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "FuzzQuiet.h"
+#include "assets/ArchiveUnpacker.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzzQuiet();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    namespace fs = std::filesystem;
+    static const fs::path root = fs::temp_directory_path() / ("dadez-fuzz-archive-" + std::to_string(getpid()));
+    const fs::path home = root / "home";
+    std::error_code error;
+    fs::remove_all(root, error);
+    fs::create_directories(home);
+    {
+        std::ofstream out(home / "pack.zip", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    std::string reason;
+    (void)Services::checkArchiveEntries(home / "pack.zip", reason);
+    (void)Services::unpackArchive(home / "pack.zip", size % 2 == 0, size % 3 == 0);
+    // Only the home folder may have been written.
+    for (const fs::directory_entry& entry : fs::directory_iterator(root))
+        if (entry.path() != home)
+            std::abort();
+    return 0;
+}

@@ -1,0 +1,113 @@
+// This machine's content clients over the asset client of the services layer: the content packs'
+// client (catalogue, batch download, installation with its update script) answering the game's
+// download messages, with the main-thread queue of the network layer drained every frame.
+//
+// The content server is a setting ("contentServer" in settings.json, the asset service's base address
+// ending in "/drav/api/"); without one nothing here answers and the game stays offline, as before.
+// Plain http is taken only for the loopback host and only with "allowLoopbackHttp" (the tests' server).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Utilities/BroadcastManager.h"
+#include "assets/DownloadNotifications.h"
+#include "assets/QLAAssetManager.h"
+
+namespace Dadez
+{
+
+struct ContentDownloadSettings
+{
+    // Empty: no server, offline.
+    std::string contentServer;
+    bool allowLoopbackHttp = false;
+
+    static ContentDownloadSettings load(const std::string& folder);
+    static ContentDownloadSettings parse(const std::string& text);
+};
+
+// Runs an update script that came with verified downloaded content on the player database: a dated
+// backup of the database first, then the script inside one savepoint, rolled back whole when any
+// statement fails. False (logged, database as it was) when the backup or the script fails.
+bool runDownloadedUpdateScript(int databaseKey, const std::filesystem::path& script,
+                               const std::filesystem::path& databasePath);
+
+// The content packs' client: one asset manager for the app name of the content packs, home folder
+// "DRAV/iapassets", its local catalogue in that folder.
+class IAPAssetManager : public Services::QLAAssetManagerDelegateProtocol
+{
+public:
+    static constexpr const char* kAppName = "kqz-vararuvod-venice-iap";
+    static constexpr const char* kFlagKey = "isVexlerIAPAsset";
+
+    explicit IAPAssetManager(const std::filesystem::path& dravFolder);
+
+    void setReachabilityStatus(int32_t status) { mReachabilityStatus = status; }
+    void requestDRAVAssetCatalog();
+    void assetManagerServerListDidFinishLoading() override;
+    void assetManagerServerListDidFailWithError(const std::string& error) override;
+    void downloadAssets();
+    // True when the batch is complete.
+    bool handleDownloadSucceeded(const Services::DownloadNotification& notification);
+    void stopAllDownloads();
+    void finishDownload();
+    void saveDRAVAssetCatalogToDisk();
+    void deletePartiallyDownloadedFile(const Services::QLAAsset& asset);
+    void suspendDownloadQueue() { mAssetManager.suspendDownloadQueue(); }
+    void resumeDownloadQueue() { mAssetManager.resumeDownloadQueue(); }
+
+    Services::QLAAssetManager& assetManager() { return mAssetManager; }
+    const std::filesystem::path& home() const { return mHome; }
+    int64_t numBytesForDownload() const { return mNumBytesForDownload; }
+    int64_t totalBytesDownloaded() const { return mTotalBytesDownloaded; }
+
+private:
+    bool needsDownload(const Services::QLAAsset& asset) const;
+
+    std::filesystem::path mHome;
+    std::filesystem::path mCatalogPath;
+    Services::QLAAssetManager mAssetManager;
+    int32_t mReachabilityStatus = 0;
+    bool mBuildLocalAssetCatalog = true;
+    // 64-bit: a batch may pass 2 GiB, and nothing divides by a size of 0.
+    int64_t mNumBytesForDownload = 0;
+    int64_t mTotalBytesDownloaded = 0;
+};
+
+class ContentDownloads
+{
+public:
+    // `userDataFolder` holds "DRAV" and the player database.
+    ContentDownloads(std::string userDataFolder, ContentDownloadSettings settings);
+    ~ContentDownloads();
+    ContentDownloads(const ContentDownloads&) = delete;
+    ContentDownloads& operator=(const ContentDownloads&) = delete;
+
+    bool online() const { return !mSettings.contentServer.empty(); }
+    // True when the message is answered here (only with a content server).
+    bool messageRx(const Orvel::Message& message);
+    // Every frame: the network layer's results reach their receivers.
+    void update();
+
+    IAPAssetManager* packClient() { return mPackClient.get(); }
+    const std::filesystem::path& dravFolder() const { return mDravFolder; }
+
+private:
+    void onDownloadNotification(const Services::DownloadNotification& notification);
+    void packDownloadSucceeded(const Services::DownloadNotification& notification);
+    void mountPackContent();
+    int32_t reachabilityStatus() const;
+
+    std::string mUserDataFolder;
+    ContentDownloadSettings mSettings;
+    std::filesystem::path mDravFolder;
+    std::unique_ptr<IAPAssetManager> mPackClient;
+    int mObserver = 0;
+    bool mPackContentMounted = false;
+};
+
+} // namespace Dadez

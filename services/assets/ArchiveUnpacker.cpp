@@ -1,0 +1,232 @@
+#include "assets/ArchiveUnpacker.h"
+
+#include <cstdio>
+#include <memory>
+#include <sys/stat.h>
+#include <system_error>
+#include <vector>
+
+#include <minizip/unzip.h>
+
+#include "Utilities/Logger.h"
+#include "assets/QLAAsset.h"
+
+namespace Services
+{
+namespace fs = std::filesystem;
+
+namespace
+{
+const char* kTag = "libDRAV";
+
+struct ZipCloser
+{
+    void operator()(void* zip) const { unzClose(zip); }
+};
+using ZipHandle = std::unique_ptr<void, ZipCloser>;
+
+struct EntryInfo
+{
+    std::string name;
+    bool isFolder = false;
+};
+
+// Made by a Unix tool, the high half of the external attributes is the file mode.
+bool isLinkEntry(const unz_file_info64& info)
+{
+    const unsigned madeBy = static_cast<unsigned>(info.version >> 8);
+    const unsigned mode = static_cast<unsigned>(info.external_fa >> 16);
+    return madeBy == 3 && (mode & S_IFMT) == S_IFLNK;
+}
+
+bool readEntryInfo(void* zip, EntryInfo& entry, unz_file_info64& info, std::string& error)
+{
+    char name[1024];
+    if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
+    {
+        error = "an entry's header cannot be read";
+        return false;
+    }
+    if (info.size_filename >= sizeof name)
+    {
+        error = "an entry's name is too long";
+        return false;
+    }
+    entry.name = name;
+    entry.isFolder = !entry.name.empty() && entry.name.back() == '/';
+    std::string checked = entry.name;
+    if (entry.isFolder)
+        checked.pop_back();
+    if (!isSafeRelativeFileName(checked))
+    {
+        error = "entry \"" + entry.name + "\" would leave its folder";
+        return false;
+    }
+    if (isLinkEntry(info))
+    {
+        error = "entry \"" + entry.name + "\" is a link";
+        return false;
+    }
+    return true;
+}
+
+bool extractCurrentEntry(void* zip, const fs::path& destination, std::string& error)
+{
+    if (unzOpenCurrentFile(zip) != UNZ_OK)
+    {
+        error = "entry " + destination.filename().string() + " cannot be opened";
+        return false;
+    }
+    std::unique_ptr<FILE, int (*)(FILE*)> out(std::fopen(destination.c_str(), "wb"), std::fclose);
+    if (!out)
+    {
+        unzCloseCurrentFile(zip);
+        error = "cannot write " + destination.string();
+        return false;
+    }
+    std::vector<char> block(256 * 1024);
+    int read = 0;
+    while ((read = unzReadCurrentFile(zip, block.data(), static_cast<unsigned>(block.size()))) > 0)
+        if (std::fwrite(block.data(), 1, static_cast<size_t>(read), out.get()) != static_cast<size_t>(read))
+        {
+            unzCloseCurrentFile(zip);
+            error = "cannot write " + destination.string();
+            return false;
+        }
+    // The close checks the entry's CRC.
+    const int closed = unzCloseCurrentFile(zip);
+    if (read < 0 || closed != UNZ_OK)
+    {
+        error = "entry " + destination.filename().string() + " is damaged";
+        return false;
+    }
+    return true;
+}
+
+bool extractAll(const fs::path& archive, const fs::path& folder, std::string& error)
+{
+    ZipHandle zip(unzOpen64(archive.c_str()));
+    if (!zip)
+    {
+        error = "cannot open archive " + archive.string();
+        return false;
+    }
+    for (int status = unzGoToFirstFile(zip.get()); status == UNZ_OK; status = unzGoToNextFile(zip.get()))
+    {
+        EntryInfo entry;
+        unz_file_info64 info{};
+        if (!readEntryInfo(zip.get(), entry, info, error))
+            return false;
+        const fs::path destination = folder / entry.name;
+        std::error_code fileError;
+        fs::create_directories(entry.isFolder ? destination : destination.parent_path(), fileError);
+        if (fileError)
+        {
+            error = "cannot make folder for " + entry.name;
+            return false;
+        }
+        if (!entry.isFolder && !extractCurrentEntry(zip.get(), destination, error))
+            return false;
+    }
+    return true;
+}
+
+// Folders before their content; a folder moved whole is not walked again.
+void mergeInto(const fs::path& source, const fs::path& target)
+{
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(source, error))
+    {
+        const fs::path destination = target / entry.path().filename();
+        Orvel::Logger::printf(kTag, Orvel::Logger::LS_DEBUG, "[QLA Unzip Handler]: handling file %s\n",
+                              entry.path().c_str());
+        if (fs::is_directory(destination, error) && !fs::is_symlink(destination, error))
+        {
+            mergeInto(entry.path(), destination);
+            continue;
+        }
+        if (fs::exists(fs::symlink_status(destination, error)))
+        {
+            Orvel::Logger::printf(kTag, Orvel::Logger::LS_DEBUG, "File %s Already Exists, removing.\n",
+                                  destination.c_str());
+            fs::remove_all(destination, error);
+            if (error)
+                Orvel::Logger::printf(kTag, Orvel::Logger::LS_WARN, "[QLA Unzip Handler] Error removing old file %s, err=%s\n",
+                                      destination.c_str(), error.message().c_str());
+        }
+        fs::rename(entry.path(), destination, error);
+        if (error)
+            Orvel::Logger::printf(kTag, Orvel::Logger::LS_WARN, "[QLA Unzip Handler] error moving file: %s\n to %s\n Error: %s\n",
+                                  entry.path().c_str(), destination.c_str(), error.message().c_str());
+    }
+}
+} // namespace
+
+bool checkArchiveEntries(const fs::path& archive, std::string& error)
+{
+    ZipHandle zip(unzOpen64(archive.c_str()));
+    if (!zip)
+    {
+        error = "cannot open archive " + archive.string();
+        return false;
+    }
+    int status = unzGoToFirstFile(zip.get());
+    for (; status == UNZ_OK; status = unzGoToNextFile(zip.get()))
+    {
+        EntryInfo entry;
+        unz_file_info64 info{};
+        if (!readEntryInfo(zip.get(), entry, info, error))
+            return false;
+    }
+    if (status != UNZ_END_OF_LIST_OF_FILE)
+    {
+        error = "archive directory is damaged";
+        return false;
+    }
+    return true;
+}
+
+UnpackResult unpackArchive(const fs::path& archive, bool isDirectory, bool extractToSubdirectory)
+{
+    UnpackResult result;
+    if (archive.extension() != ".zip")
+    {
+        result.error = "Attempted to unzip file of type \"" +
+                       (archive.has_extension() ? archive.extension().string().substr(1) : std::string()) + "\".";
+        return result;
+    }
+    const fs::path base = fs::path(archive).replace_extension();
+    const fs::path temporary = base.string() + "_TMP";
+    const fs::path target = isDirectory && extractToSubdirectory ? base : archive.parent_path();
+    std::error_code error;
+    fs::remove_all(temporary, error);
+    fs::create_directories(temporary, error);
+    if (!checkArchiveEntries(archive, result.error) || !extractAll(archive, temporary, result.error))
+    {
+        fs::remove_all(temporary, error);
+        return result;
+    }
+    if (!isDirectory || fs::exists(target, error))
+    {
+        fs::create_directories(target, error);
+        mergeInto(temporary, target);
+        fs::remove_all(temporary, error);
+    }
+    else
+    {
+        fs::rename(temporary, target, error);
+        if (error)
+        {
+            Orvel::Logger::printf(kTag, Orvel::Logger::LS_WARN, "[QLA Unzip Handler] Error moving file %s to %s, err=%s\n",
+                                  temporary.c_str(), target.c_str(), error.message().c_str());
+            fs::remove_all(temporary, error);
+            result.error = "cannot move the unpacked folder into place";
+            return result;
+        }
+    }
+    Orvel::Logger::printf(kTag, Orvel::Logger::LS_DEBUG, "Unzip %s successful, removing zip file\n", archive.c_str());
+    fs::remove(archive, error);
+    result.succeeded = true;
+    return result;
+}
+} // namespace Services

@@ -1,0 +1,363 @@
+#include "http/HttpClient.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <mutex>
+
+#include <curl/curl.h>
+
+#include "http/UrlPolicy.h"
+
+namespace Services
+{
+struct HttpClient::Transfer
+{
+    TransferId id = 0;
+    HttpRequest request;
+    HttpCallbacks callbacks;
+    std::atomic<bool> cancelled{false};
+    // Worker side.
+    HttpResult result;
+    FILE* file = nullptr;
+    bool headPosted = false;
+    bool overflowed = false;
+    std::atomic<int64_t> received{0};
+    std::atomic<bool> progressWaiting{false};
+    HttpResponseHead pendingHead;
+};
+
+namespace
+{
+void initialiseCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string lowerCase(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::string trimmed(const std::string& text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+} // namespace
+
+std::string HttpResponseHead::header(const std::string& lowerCaseName) const
+{
+    auto found = headers.find(lowerCaseName);
+    return found == headers.end() ? std::string() : found->second;
+}
+
+HttpClient::HttpClient(HttpSettings settings, MainThreadQueue& mainThread, unsigned maxConnections)
+    : mSettings(std::move(settings)), mMainThread(mainThread), mMaxConnections(std::max(1u, maxConnections))
+{
+    initialiseCurlOnce();
+}
+
+HttpClient::~HttpClient()
+{
+    {
+        std::lock_guard lock(mMutex);
+        mStopping = true;
+        for (auto& transfer : mQueued)
+            transfer->cancelled = true;
+        for (auto& transfer : mRunning)
+            transfer->cancelled = true;
+        mQueued.clear();
+    }
+    mWork.notify_all();
+    for (std::thread& worker : mWorkers)
+        worker.join();
+}
+
+HttpClient::TransferId HttpClient::start(HttpRequest request, HttpCallbacks callbacks)
+{
+    if (!isAllowedUrl(request.url, mSettings.allowLoopbackHttp))
+        return 0;
+    auto transfer = std::make_shared<Transfer>();
+    transfer->request = std::move(request);
+    transfer->callbacks = std::move(callbacks);
+    {
+        std::lock_guard lock(mMutex);
+        transfer->id = mNextId++;
+        mQueued.push_back(transfer);
+        ensureWorkers();
+    }
+    mWork.notify_one();
+    return transfer->id;
+}
+
+void HttpClient::cancel(TransferId id)
+{
+    std::lock_guard lock(mMutex);
+    auto queued = std::find_if(mQueued.begin(), mQueued.end(), [id](auto& t) { return t->id == id; });
+    if (queued != mQueued.end())
+    {
+        (*queued)->cancelled = true;
+        mQueued.erase(queued);
+    }
+    for (auto& transfer : mRunning)
+        if (transfer->id == id)
+            transfer->cancelled = true;
+}
+
+void HttpClient::cancelAll()
+{
+    std::lock_guard lock(mMutex);
+    for (auto& transfer : mQueued)
+        transfer->cancelled = true;
+    mQueued.clear();
+    for (auto& transfer : mRunning)
+        transfer->cancelled = true;
+}
+
+void HttpClient::setMaxConnections(unsigned count)
+{
+    {
+        std::lock_guard lock(mMutex);
+        mMaxConnections = std::max(1u, count);
+        ensureWorkers();
+    }
+    mWork.notify_all();
+}
+
+unsigned HttpClient::maxConnections() const
+{
+    std::lock_guard lock(mMutex);
+    return mMaxConnections;
+}
+
+size_t HttpClient::pending() const
+{
+    std::lock_guard lock(mMutex);
+    return mQueued.size() + mRunning.size();
+}
+
+void HttpClient::ensureWorkers()
+{
+    // Workers are made as work arrives, up to the width; they live until the client ends.
+    while (mWorkers.size() < mMaxConnections && mWorkers.size() < mQueued.size() + mRunning.size())
+        mWorkers.emplace_back([this] { workerLoop(); });
+}
+
+void HttpClient::workerLoop()
+{
+    for (;;)
+    {
+        std::shared_ptr<Transfer> transfer;
+        {
+            std::unique_lock lock(mMutex);
+            mWork.wait(lock, [this] {
+                return mStopping || (!mQueued.empty() && mRunning.size() < mMaxConnections);
+            });
+            if (mStopping)
+                return;
+            transfer = mQueued.front();
+            mQueued.pop_front();
+            mRunning.push_back(transfer);
+        }
+        runTransfer(transfer);
+        {
+            std::lock_guard lock(mMutex);
+            mRunning.erase(std::find(mRunning.begin(), mRunning.end(), transfer));
+        }
+        mWork.notify_all();
+    }
+}
+
+namespace
+{
+using Transfer = HttpClient::Transfer;
+
+size_t onHeaderLine(char* data, size_t size, size_t count, void* user)
+{
+    auto* transfer = static_cast<Transfer*>(user);
+    const std::string line(data, size * count);
+    if (line.rfind("HTTP/", 0) == 0)
+    {
+        // A new response of a redirect chain: its headers replace the earlier ones.
+        transfer->pendingHead.headers.clear();
+        return size * count;
+    }
+    const auto colon = line.find(':');
+    if (colon != std::string::npos)
+        transfer->pendingHead.headers[lowerCase(trimmed(line.substr(0, colon)))] = trimmed(line.substr(colon + 1));
+    return size * count;
+}
+} // namespace
+
+namespace
+{
+void postHead(Transfer& transfer, CURL* curl, MainThreadQueue& mainThread, const std::shared_ptr<Transfer>& keep)
+{
+    if (transfer.headPosted)
+        return;
+    transfer.headPosted = true;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &transfer.pendingHead.status);
+    curl_off_t length = -1;
+    curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    transfer.pendingHead.contentLength = length;
+    transfer.result.head = transfer.pendingHead;
+    if (!transfer.callbacks.onResponse)
+        return;
+    mainThread.post([keep, head = transfer.pendingHead] {
+        if (!keep->cancelled)
+            keep->callbacks.onResponse(head);
+    });
+}
+
+struct WriteContext
+{
+    std::shared_ptr<Transfer> transfer;
+    CURL* curl;
+    MainThreadQueue* mainThread;
+    int64_t maxMemoryBody;
+};
+
+size_t onBody(char* data, size_t size, size_t count, void* user)
+{
+    auto* context = static_cast<WriteContext*>(user);
+    Transfer& transfer = *context->transfer;
+    const size_t bytes = size * count;
+    if (transfer.cancelled)
+        return 0;
+    postHead(transfer, context->curl, *context->mainThread, context->transfer);
+    if (transfer.file != nullptr)
+    {
+        if (std::fwrite(data, 1, bytes, transfer.file) != bytes)
+            return 0;
+    }
+    else
+    {
+        if (static_cast<int64_t>(transfer.result.body.size() + bytes) > context->maxMemoryBody)
+        {
+            transfer.overflowed = true;
+            return 0;
+        }
+        transfer.result.body.append(data, bytes);
+    }
+    transfer.received += static_cast<int64_t>(bytes);
+    if (transfer.callbacks.onProgress && !transfer.progressWaiting.exchange(true))
+    {
+        auto keep = context->transfer;
+        const int64_t expected = transfer.pendingHead.contentLength;
+        context->mainThread->post([keep, expected] {
+            keep->progressWaiting = false;
+            if (!keep->cancelled)
+                keep->callbacks.onProgress(keep->received.load(), expected);
+        });
+    }
+    return bytes;
+}
+
+int onTransferInfo(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<Transfer*>(user)->cancelled ? 1 : 0;
+}
+} // namespace
+
+void HttpClient::runTransfer(const std::shared_ptr<Transfer>& transfer)
+{
+    HttpRequest& request = transfer->request;
+    HttpResult& result = transfer->result;
+    if (!request.destinationFile.empty())
+    {
+        transfer->file = std::fopen(request.destinationFile.c_str(), "wb");
+        if (transfer->file == nullptr)
+            result.error = "cannot open " + request.destinationFile.string() + " for writing";
+        else
+            std::setvbuf(transfer->file, nullptr, _IOFBF, 1 << 20);
+    }
+
+    CURL* curl = result.error.empty() ? curl_easy_init() : nullptr;
+    if (curl != nullptr)
+    {
+        const char* protocols = mSettings.allowLoopbackHttp ? "http,https" : "https";
+        WriteContext context{transfer, curl, &mMainThread, mSettings.maxMemoryBody};
+        curl_slist* headers = nullptr;
+        std::string acceptEncoding;
+        for (const auto& [name, value] : request.headers)
+        {
+            // The layer decodes what it asks for: the encoding goes to curl, not as a raw header.
+            if (lowerCase(name) == "accept-encoding")
+                acceptEncoding = value;
+            else
+                headers = curl_slist_append(headers, (name + ": " + value).c_str());
+        }
+        if (!acceptEncoding.empty())
+            curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, acceptEncoding.c_str());
+        char errorText[CURL_ERROR_SIZE] = {0};
+        curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, protocols);
+        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, mSettings.maxRedirects);
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl, CURLOPT_USERAGENT, mSettings.userAgent.c_str());
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, mSettings.connectTimeoutSeconds);
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT, mSettings.timeoutSeconds);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, mSettings.lowSpeedBytes);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, mSettings.lowSpeedSeconds);
+        curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 512L * 1024L);
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeaderLine);
+        curl_easy_setopt(curl, CURLOPT_HEADERDATA, transfer.get());
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &context);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onTransferInfo);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, transfer.get());
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        if (request.method == "HEAD")
+            curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+        else if (request.method != "GET")
+            curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        if (!request.body.empty())
+        {
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        }
+
+        const CURLcode code = curl_easy_perform(curl);
+        postHead(*transfer, curl, mMainThread, transfer);
+        if (code == CURLE_OK)
+        {
+            // A body shorter than its announced length ends in a transport error above; this is
+            // the complete body.
+            result.completed = true;
+        }
+        else if (transfer->overflowed)
+            result.error = "response body larger than " + std::to_string(mSettings.maxMemoryBody) + " bytes";
+        else
+            result.error = errorText[0] != 0 ? errorText : curl_easy_strerror(code);
+        curl_slist_free_all(headers);
+        curl_easy_cleanup(curl);
+    }
+    else if (result.error.empty())
+        result.error = "cannot make a transfer handle";
+
+    if (transfer->file != nullptr && std::fclose(transfer->file) != 0 && result.completed)
+    {
+        result.completed = false;
+        result.error = "cannot write " + request.destinationFile.string();
+    }
+    transfer->file = nullptr;
+    result.bytesReceived = transfer->received.load();
+    if (transfer->cancelled || !transfer->callbacks.onFinished)
+        return;
+    mMainThread.post([transfer] {
+        if (!transfer->cancelled)
+            transfer->callbacks.onFinished(transfer->result);
+    });
+}
+} // namespace Services

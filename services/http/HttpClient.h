@@ -1,0 +1,129 @@
+#pragma once
+// The shared HTTP layer of the network clients, on libcurl. Transfers run on a bounded pool of worker
+// threads; everything a caller hears (the response head, progress, the result) reaches it on the main
+// thread through a MainThreadQueue, in order. A body goes either into a file, written block by block
+// on the worker (never held whole in memory), or into memory up to a cap.
+//
+// A cancelled transfer tells its caller nothing more. Addresses are checked against the URL policy
+// before anything is sent, and redirects are followed only to the same kinds of address.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "http/MainThreadQueue.h"
+
+namespace Services
+{
+struct HttpSettings
+{
+    // Plain http to 127.0.0.1 / localhost / ::1 (the test servers); https is always allowed.
+    bool allowLoopbackHttp = false;
+    std::string userAgent = "Dadez";
+    long connectTimeoutSeconds = 10;
+    // A whole transfer may take at most this long (0: no limit) ...
+    long timeoutSeconds = 0;
+    // ... and ends when it moves fewer than lowSpeedBytes a second for lowSpeedSeconds.
+    long lowSpeedBytes = 1;
+    long lowSpeedSeconds = 30;
+    long maxRedirects = 5;
+    // Bodies kept in memory larger than this end the transfer as failed.
+    int64_t maxMemoryBody = 32 * 1024 * 1024;
+};
+
+struct HttpRequest
+{
+    std::string url;
+    std::string method = "GET";
+    // Sent in this order.
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    // Empty: the body is kept in memory. Otherwise the file is opened, cut to length 0 and written.
+    std::filesystem::path destinationFile;
+};
+
+struct HttpResponseHead
+{
+    long status = 0;
+    // -1 when the response announces no length.
+    int64_t contentLength = -1;
+    // Names in lower case; the last response of a redirect chain.
+    std::map<std::string, std::string> headers;
+
+    std::string header(const std::string& lowerCaseName) const;
+};
+
+struct HttpResult
+{
+    // The transfer ran to its end (any HTTP status); false for transport failures.
+    bool completed = false;
+    HttpResponseHead head;
+    int64_t bytesReceived = 0;
+    // The body when it was kept in memory.
+    std::string body;
+    // What went wrong, for the log and the caller's error value.
+    std::string error;
+};
+
+struct HttpCallbacks
+{
+    std::function<void(const HttpResponseHead&)> onResponse;
+    // Bytes received so far and the announced length (-1 unknown). Coalesced: at most one waits
+    // in the main-thread queue at a time.
+    std::function<void(int64_t received, int64_t expected)> onProgress;
+    std::function<void(const HttpResult&)> onFinished;
+};
+
+class HttpClient
+{
+public:
+    using TransferId = uint64_t;
+
+    explicit HttpClient(HttpSettings settings = {}, MainThreadQueue& mainThread = MainThreadQueue::shared(),
+                        unsigned maxConnections = 3);
+    // Cancels every transfer and waits for the workers.
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // Queues the transfer; 0 (and nothing queued) when the address is not allowed.
+    TransferId start(HttpRequest request, HttpCallbacks callbacks);
+    // The transfer stops as soon as its worker notices; its caller hears nothing more.
+    void cancel(TransferId id);
+    void cancelAll();
+
+    void setMaxConnections(unsigned count);
+    unsigned maxConnections() const;
+    // Transfers queued or running.
+    size_t pending() const;
+    const HttpSettings& settings() const { return mSettings; }
+
+    struct Transfer;
+
+private:
+    void workerLoop();
+    void runTransfer(const std::shared_ptr<Transfer>& transfer);
+    void ensureWorkers();
+
+    HttpSettings mSettings;
+    MainThreadQueue& mMainThread;
+    mutable std::mutex mMutex;
+    std::condition_variable mWork;
+    std::deque<std::shared_ptr<Transfer>> mQueued;
+    std::vector<std::shared_ptr<Transfer>> mRunning;
+    std::vector<std::thread> mWorkers;
+    unsigned mMaxConnections;
+    TransferId mNextId = 1;
+    bool mStopping = false;
+};
+} // namespace Services

@@ -1,0 +1,149 @@
+// The shell's content clients as the game meets them: with no content server the download messages
+// get their offline answers; with a server (nginx over a published folder) the pack catalogue request
+// answers the pack's size, the download request starts the download, and the pack arrives unpacked,
+// mounted, its catalogue saved and the installed message sent. Update scripts that arrive with content
+// run after a dated backup, inside one savepoint, and leave the database as it was when they fail.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <sqlite3.h>
+
+#include "ContentDownloads.h"
+#include "DadezGame_Linux.h"
+#include "Flow/FlowTestSupport.h"
+#include "Flow/MessageID.h"
+#include "IO/DatabaseManager.h"
+#include "ScreenManagement/ScreenManager.h"
+#include "Services/ServicesTestSupport.h"
+#include "Services/TestServers.h"
+#include "assets/Digests.h"
+
+using namespace Dadez;
+using namespace TestServers;
+namespace fs = std::filesystem;
+
+namespace
+{
+void publishPack(const fs::path& site, const std::string& archive)
+{
+    nlohmann::json entry = {{"asset", "pack2"},         {"assetVersion", "1.0"}, {"archive", true},
+                            {"fileName", "pack2.zip"},   {"fileSize", archive.size()},
+                            {"fileSizeUncompressed", archive.size()}, {"sha256", Services::sha256Hex(archive)}};
+    writeFile(site / "drav/api/listassets" / IAPAssetManager::kAppName,
+              nlohmann::json{{"result", {{"data", {entry}}}}}.dump());
+    writeFile(site / "drav/api/downloadasset" / IAPAssetManager::kAppName / "pack2", archive);
+}
+
+std::string packArchive(const std::string& script)
+{
+    TempFolder folder;
+    writeZip(folder.path() / "pack2.zip", {{"Content/Dadez/Levels/pack2_level1.xml", "<Level/>"},
+                                           {"Content/Dadez/Data/updateScript.sql", script}});
+    return readFile(folder.path() / "pack2.zip");
+}
+
+class ContentDownloadsTest : public LoopbackServicesTest
+{
+protected:
+    void SetUp() override
+    {
+        LoopbackServicesTest::SetUp();
+        Orvel::ScreenManager::reset();
+    }
+    void TearDown() override
+    {
+        mRecorder.reset();
+        mRoot.reset();
+        Orvel::ScreenManager::reset();
+        LoopbackServicesTest::TearDown();
+    }
+
+    void makeRoot(const std::string& settings)
+    {
+        if (!settings.empty())
+            writeFile(fs::path(mDataHome.dataFolder()) / "settings.json", settings);
+        mRoot = std::make_unique<DadezGame_Linux>();
+        mRecorder = std::make_unique<FlowTest::MessageRecorder>();
+    }
+
+    FlowTest::TempDataHome mDataHome;
+    std::unique_ptr<DadezGame_Linux> mRoot;
+    std::unique_ptr<FlowTest::MessageRecorder> mRecorder;
+};
+} // namespace
+
+TEST_F(ContentDownloadsTest, WithoutAServerTheGameStaysOffline)
+{
+    makeRoot("");
+    EXPECT_FALSE(mRoot->responder().contentDownloads().online());
+    sendPlatformMessage(MID_RequestDownloadPackContent);
+    EXPECT_NE(mRecorder->find(MID_NotifyPackContentDownloadFailed), nullptr);
+    EXPECT_FALSE(fs::exists(fs::path(mDataHome.dataFolder()) / "DRAV"));
+}
+
+TEST_F(ContentDownloadsTest, APackArrivesFromTheServerAndIsInstalled)
+{
+    TempFolder site;
+    const std::string archive = packArchive("CREATE TABLE IF NOT EXISTS PackTwo(x INTEGER);");
+    publishPack(site.path(), archive);
+    NginxServer nginx(site.path());
+    ASSERT_TRUE(nginx.running());
+    makeRoot(R"({"contentServer": ")" + nginx.baseURL() + R"(/drav/api/", "allowLoopbackHttp": true})");
+    ASSERT_TRUE(mRoot->responder().contentDownloads().online());
+
+    sendPlatformMessage(MID_RequestPackContentCatalog);
+    ASSERT_TRUE(pumpUntil([&] { return mRecorder->find(MID_NotifyPackContentAvailability) != nullptr; }));
+    const Orvel::Message* availability = mRecorder->find(MID_NotifyPackContentAvailability);
+    EXPECT_EQ(availability->getValueForKey("isDownloadAvailable")->asInt(), 1);
+    EXPECT_NEAR(availability->getValueForKey("downloadSize")->asFloat(), archive.size() / 1048576.0, 1e-6);
+    EXPECT_EQ(mRecorder->find(MID_NotifyPackContentInstalled), nullptr);
+
+    sendPlatformMessage(MID_RequestDownloadPackContent);
+    EXPECT_NE(mRecorder->find(MID_NotifyPackContentDownloadStarted), nullptr);
+    ASSERT_TRUE(pumpUntil([&] {
+        return mRecorder->find(MID_NotifyPackContentInstalled) != nullptr ||
+               mRecorder->find(MID_NotifyPackContentDownloadFailed) != nullptr;
+    }));
+    ASSERT_NE(mRecorder->find(MID_NotifyPackContentInstalled), nullptr);
+    const fs::path home = fs::path(mDataHome.dataFolder()) / "DRAV/iapassets";
+    EXPECT_EQ(readFile(home / "Content/Dadez/Levels/pack2_level1.xml"), "<Level/>");
+    EXPECT_FALSE(fs::exists(home / "pack2.zip"));
+    EXPECT_FALSE(fs::exists(home / "Content/Dadez/Data/updateScript.sql"));
+    // The catalogue remembers the pack as installed across launches.
+    Services::QLAAssetManager restored(home, IAPAssetManager::kAppName, "ge", "HQ", "1.0", "iphone", "0640x0960");
+    ASSERT_TRUE(restored.restoreLocalAssetCatalogStateFromFileAtPath(home / "vexleriapLocalDravCatalog.plist"));
+    EXPECT_TRUE(restored.assetNamed("pack2")->isInstalled);
+}
+
+TEST_F(ContentDownloadsTest, UpdateScriptsRunAfterABackupAndRollBackWhole)
+{
+    TempFolder folder;
+    const fs::path database = folder.path() / "danto.db";
+    constexpr int kKey = 4711;
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open(database.c_str(), &db);
+        sqlite3_exec(db, "CREATE TABLE PlayerData(EventName TEXT, EventValue INTEGER);"
+                         "INSERT INTO PlayerData VALUES('Stars', 12);",
+                     nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    ASSERT_TRUE(Orvel::DatabaseManager::openDatabase(database.string(), kKey));
+    auto stars = [&] {
+        return Orvel::DatabaseManager::sumColAsInt(kKey, "SELECT EventValue FROM PlayerData WHERE EventName='Stars'");
+    };
+
+    writeFile(folder.path() / "bad.sql", "UPDATE PlayerData SET EventValue=99; INSERT INTO NoSuchTable VALUES(1);");
+    EXPECT_FALSE(runDownloadedUpdateScript(kKey, folder.path() / "bad.sql", database));
+    EXPECT_EQ(stars(), 12);
+
+    writeFile(folder.path() / "good.sql", "UPDATE PlayerData SET EventValue=EventValue+1;");
+    EXPECT_TRUE(runDownloadedUpdateScript(kKey, folder.path() / "good.sql", database));
+    EXPECT_EQ(stars(), 13);
+    int backups = 0;
+    for (const auto& entry : fs::directory_iterator(folder.path()))
+        if (entry.path().filename().string().rfind("danto.backup-", 0) == 0)
+            ++backups;
+    EXPECT_EQ(backups, 2);
+    Orvel::DatabaseManager::closeDatabase(kKey);
+}
