@@ -5,6 +5,12 @@
 //
 //   ./build/bench/dadez_bench --benchmark_filter=Fluid
 //
+// BM_FluidDamBreak runs the game's solver on a vector path (-1: the widest the processor runs, else
+// 0 scalar, 1 SSE2, 2 AVX2, 3 AVX-512); BM_FluidDamBreakBaseline runs the solver as it was before
+// the sorted rebuild (bench/FluidBaseline/), so one run gives the ratio of the two. The baseline's
+// clouds are joined from its records but not tracked between steps (the tracker reads the game's
+// solver).
+//
 // Reported per step: ns per particle-step, mean neighbours per particle (pairs x 2 / particles),
 // ns per neighbour pair, and heap allocations inside the step (the process-wide counter of
 // AllocationCounter; -1 where it cannot count, in sanitizer builds).
@@ -14,9 +20,10 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 
-#include "../tests/Fluids/FluidTestSupport.h"
 #include "AllocationCounter.h"
+#include "FluidBaseline/BaselineFluidSimulation.h"
 #include "Fluids/CloudTracker.h"
 #include "Fluids/FluidSimulation.h"
 #include "Utilities/Logger.h"
@@ -31,15 +38,42 @@ using Orvel::Vector2;
 constexpr float kStep = 1.0f / 60.0f;
 constexpr int kSettleSteps = 240;
 
+template <class Solver>
+void keepInBox(Solver& solver, const Vector2& low, const Vector2& high)
+{
+    for (Dadez::Fluid& fluid : solver.mFluids)
+    {
+        Dadez::FluidParticleSet& pool = fluid.mParticleSet;
+        if (pool.mLiveCount == 0)
+            continue;
+        for (unsigned int i = 0; i <= pool.mHighestIndex; ++i)
+        {
+            FluidParticle& p = pool.mParticles[i];
+            if (!p.mAlive)
+                continue;
+            auto clampAxis = [](float& position, float& old, float lowValue, float highValue)
+            {
+                if (position < lowValue)
+                    position = old = lowValue;
+                else if (position > highValue)
+                    position = old = highValue;
+            };
+            clampAxis(p.mPos.x, p.mOldPos.x, low.x, high.x);
+            clampAxis(p.mPos.y, p.mOldPos.y, low.y, high.y);
+        }
+    }
+}
+
+template <class Solver>
 struct DamBreak
 {
-    std::unique_ptr<FluidSimulation> solver;
+    std::unique_ptr<Solver> solver;
     std::unique_ptr<Dadez::CloudTracker> tracker;
     Vector2 low;
     Vector2 high;
     bool withRecords = false;
 
-    DamBreak(int perFluid, bool records)
+    DamBreak(int perFluid, bool records, int path = -1)
         : withRecords(records)
     {
         // A box whose area grows with the particle count, so the density stays the same.
@@ -48,9 +82,14 @@ struct DamBreak
         high = Vector2(70.0f * scale, 90.0f * scale);
         const Orvel::AABB level(low, high);
         const Orvel::AABB extended(low - Vector2(16.0f, 16.0f), high + Vector2(16.0f, 16.0f));
-        solver = std::make_unique<FluidSimulation>(perFluid, extended, level);
+        solver = std::make_unique<Solver>(perFluid, extended, level);
         tracker = std::make_unique<Dadez::CloudTracker>(perFluid);
-        tracker->mSimulation = solver.get();
+        if constexpr (std::is_same_v<Solver, FluidSimulation>)
+        {
+            tracker->mSimulation = solver.get();
+            if (path >= 0)
+                solver->setVectorPath(static_cast<Dadez::FluidVectorPath>(path));
+        }
         if (records)
             registerBehaviors();
         fill(perFluid, scale);
@@ -105,16 +144,22 @@ struct DamBreak
         for (int pass = 0; pass < 2; ++pass)
         {
             solver->applyParticleConstraints();
-            FluidTest::keepInBox(*solver, low, high);
+            keepInBox(*solver, low, high);
         }
     }
 };
 
-void BM_FluidDamBreak(benchmark::State& state)
+template <class Solver>
+void runDamBreak(benchmark::State& state, int path)
 {
     Orvel::Logger::mMinimalSeverityToLog = Orvel::Logger::LS_ERROR;
     const int perFluid = static_cast<int>(state.range(0));
-    DamBreak dam(perFluid, state.range(1) != 0);
+    if (path >= 0 && !Dadez::FluidVectorPaths::supported(static_cast<Dadez::FluidVectorPath>(path)))
+    {
+        state.SkipWithError("vector path not supported here");
+        return;
+    }
+    DamBreak<Solver> dam(perFluid, state.range(1) != 0, path);
     long pairs = 0;
     long steps = 0;
     const uint64_t allocationsBefore = Bench::allocationCount();
@@ -138,9 +183,33 @@ void BM_FluidDamBreak(benchmark::State& state)
         : -1.0;
 }
 
+void BM_FluidDamBreak(benchmark::State& state)
+{
+    runDamBreak<FluidSimulation>(state, static_cast<int>(state.range(2)));
+}
+
+void BM_FluidDamBreakBaseline(benchmark::State& state)
+{
+    runDamBreak<Dadez::Baseline::FluidSimulation>(state, -1);
+}
+
 } // namespace
 
 BENCHMARK(BM_FluidDamBreak)
+    ->ArgNames({"per_fluid", "records_and_clouds", "path"})
+    ->Args({400, 0, -1})
+    ->Args({400, 1, -1})
+    ->Args({4000, 0, -1})
+    ->Args({4000, 1, -1})
+    ->Args({400, 0, 0})
+    ->Args({400, 0, 1})
+    ->Args({400, 0, 2})
+    ->Args({4000, 0, 0})
+    ->Args({4000, 0, 1})
+    ->Args({4000, 0, 2})
+    ->Unit(benchmark::kMicrosecond);
+
+BENCHMARK(BM_FluidDamBreakBaseline)
     ->ArgNames({"per_fluid", "records_and_clouds"})
     ->Args({400, 0})
     ->Args({400, 1})

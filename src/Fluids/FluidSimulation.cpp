@@ -1,14 +1,13 @@
 #include "Fluids/FluidSimulation.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "Fluids/FluidMath.h"
+#include "Fluids/FluidPairKernels.h"
 #include "Graphics/GraphicsGL.h"
 #include "Utilities/Logger.h"
 #include "Utilities/ValueTweaker.h"
@@ -32,12 +31,9 @@ constexpr int kCloud = DadezConstants::FT_Cloud;
 constexpr float kSteamAndCloudDamping = 0.01f;
 constexpr float kPi = 3.14159265f;
 constexpr int kCellListReserve = 64;
-constexpr size_t kBinPadding = 4;
 // Cells farther than this beyond the interaction radius are skipped without looking at their
 // particles; the margin covers rounding in the cell lookup, so no pair within reach is lost.
 constexpr float kCellPruneMargin = 0.01f;
-// Particles ahead in the density pass whose neighbourhoods are asked of the memory.
-constexpr unsigned int kSearchLookAhead = 4;
 
 bool isValidType(int type)
 {
@@ -94,23 +90,17 @@ FluidSimulation::FluidSimulation(int particlesPerFluid, const Orvel::AABB& exten
     _buildGrid();
 
     mPairCapacity = std::max(kMinimumPairCapacity, kPairsPerSlot * kFluidCount * mParticlesPerFluid);
-    mPairs.reserve(static_cast<size_t>(mPairCapacity));
-    const size_t binCapacity = static_cast<size_t>(kFluidCount * mParticlesPerFluid) + kBinPadding;
-    mBinX.assign(binCapacity, 0.0f);
-    mBinY.assign(binCapacity, 0.0f);
-    mBinKey.assign(binCapacity, 0);
-    mBinType.assign(binCapacity, 0);
-    mBinParticles.assign(binCapacity, nullptr);
-    mBinDensity.assign(binCapacity, 0.0f);
-    mBinNearDensity.assign(binCapacity, 0.0f);
-    mBinVelocity.assign(binCapacity, Orvel::Vector2::Zero);
-    mBinForce.assign(binCapacity, Orvel::Vector2::Zero);
-    mBinMass.assign(binCapacity, 0.0f);
-    mBinOfKey.assign(static_cast<size_t>(kFluidCount * mParticlesPerFluid), -1);
-    mCandidates.assign(binCapacity, 0);
-    mBinPos.assign(binCapacity, Orvel::Vector2::Zero);
-    mConstraintPairs.reserve(static_cast<size_t>(mPairCapacity));
-    mRadiusOfKey.assign(static_cast<size_t>(kFluidCount * mParticlesPerFluid), 0.0f);
+    mPairList.blocks.assign(static_cast<size_t>(mPairCapacity), FluidPairBlock());
+    mPairList.events.reserve(static_cast<size_t>(mPairCapacity));
+    const int binCapacity = kFluidCount * mParticlesPerFluid;
+    mSorted.resize(binCapacity);
+    mBinParticles.assign(static_cast<size_t>(binCapacity), nullptr);
+    mBinOfKey.assign(static_cast<size_t>(binCapacity), -1);
+    const auto paddedCapacity = static_cast<size_t>(binCapacity + FluidSortedParticles::kPadding);
+    mConstraintX.assign(paddedCapacity, 0.0f);
+    mConstraintY.assign(paddedCapacity, 0.0f);
+    mConstraintHalfReach.assign(paddedCapacity, 0.0f);
+    mConstraintMass.assign(paddedCapacity, 0.0f);
     mDampingList.reserve(64);
 
     // GL objects (render targets, buffers, vertex arrays) are made at the first draw on the main
@@ -354,12 +344,12 @@ void FluidSimulation::update(float dt)
     ++mStepSerial;
     _removeNonFinite();
     _rebin();
-    _buildFlatBins();
-    _densityPass();
-    _gatherPairValues();
-    _applyPressure();
-    _applyViscosity(dt);
-    _scatterForces();
+    _buildLayout();
+    _findPairs();
+    _writeDensities();
+    _replayEvents();
+    FluidPairKernels::applyPressureAndViscosity(mVectorPath, mSorted, mPairList, 0.5f / dt);
+    _writeForces();
     _orphans(dt);
     _deliverRecords();
     _integrate(dt);
@@ -421,10 +411,58 @@ void FluidSimulation::_rebin()
     }
 }
 
-void FluidSimulation::_buildFlatBins()
+void FluidSimulation::_buildLayout()
 {
     mSlotsTakenAtLayout = _slotsTaken();
     std::fill(mBinOfKey.begin(), mBinOfKey.end(), -1);
+
+    // What each fluid brings to a pair it owns, and which fluids it meets.
+    const bool joinListening = mCloudsJoinCallback && sCloudsJoinGate;
+    struct FluidTerms
+    {
+        Orvel::Vector2 gravity;
+        float reachSquared = 0.0f;
+        float bubbleSpeedSquared = 0.0f;
+        float stiffness = 0.0f;
+        float nearStiffness = 0.0f;
+        float twoRestDensity = 0.0f;
+        float viscosity = 0.0f;
+        int32_t densityWith = 0;
+        int32_t eventWith = 0;
+        int32_t meetsWith = 0;
+    };
+    std::array<FluidTerms, kFluidCount> terms;
+    float maxReachSquared = 0.0f;
+    for (int t = 0; t < kFluidCount; ++t)
+    {
+        const FluidDescription& copy = mFluids[static_cast<size_t>(t)].mDescription;
+        FluidTerms& term = terms[static_cast<size_t>(t)];
+        term.gravity = Orvel::Vector2(mGravity.x * mGravityDirection.x * copy.gravityScale,
+                                      mGravity.y * mGravityDirection.y * copy.gravityScale);
+        term.reachSquared = FluidDescriptions[t].interactionRadiusSquared;
+        maxReachSquared = std::max(maxReachSquared, term.reachSquared);
+        term.bubbleSpeedSquared
+            = copy.collisionBubbles ? copy.collisionBubbleSpeedSquared : std::numeric_limits<float>::infinity();
+        term.stiffness = copy.stiffness;
+        term.nearStiffness = copy.nearStiffness;
+        term.twoRestDensity = 2.0f * copy.restDensity;
+        term.viscosity = FluidDescriptions[t].viscosity;
+        for (int u = 0; u < kFluidCount; ++u)
+        {
+            const int low = std::min(t, u);
+            const int high = std::max(t, u);
+            if ((low == kSteam || low == kCloudWater) && high == kWater)
+                continue; // skipped before any test
+            term.meetsWith |= 1 << u;
+            if (isDensityPair(low, high))
+                term.densityWith |= 1 << u;
+            if (mBehaviorTable[t * kFluidCount + u] || (t == kCloud && u == kCloud && joinListening))
+                term.eventWith |= 1 << u;
+        }
+    }
+    mMaxReach = std::sqrt(maxReachSquared) + kCellPruneMargin;
+
+    FluidSortedParticles& s = mSorted;
     const size_t cells = mCellParticles.size();
     const auto columns = static_cast<size_t>(mGrid.columns());
     const auto rows = static_cast<size_t>(mGrid.rows());
@@ -432,246 +470,235 @@ void FluidSimulation::_buildFlatBins()
     for (size_t k = 0; k < cells; ++k)
     {
         mBinStart[k] = static_cast<int>(next);
-        // Column by column: the 3 cells of a column of a neighbour block are one run, in the
-        // neighbour-table order (rows inner).
+        // Column by column, each column's cells top to bottom.
         const size_t cell = k / rows + (k % rows) * columns;
         for (FluidParticle* particle : mCellParticles[cell])
         {
-            mBinX[next] = particle->mPos.x;
-            mBinY[next] = particle->mPos.y;
-            const int key = particle->mFluidType * mParticlesPerFluid + particle->mSlotIndex;
-            mBinKey[next] = key;
-            mBinType[next] = particle->mFluidType;
+            const int type = particle->mFluidType;
+            const FluidTerms& term = terms[static_cast<size_t>(type)];
+            const int key = type * mParticlesPerFluid + particle->mSlotIndex;
+            s.x[next] = particle->mPos.x;
+            s.y[next] = particle->mPos.y;
+            s.vx[next] = particle->mVelocity.x;
+            s.vy[next] = particle->mVelocity.y;
+            s.density[next] = 0.0f;
+            s.nearDensity[next] = 0.0f;
+            // Gravity, for every live particle that is not frozen.
+            Orvel::Vector2 force = particle->mForce;
+            if (!particle->mFrozen)
+            {
+                force.x -= term.gravity.x * particle->mMass;
+                force.y -= term.gravity.y * particle->mMass;
+            }
+            s.fx[next] = force.x;
+            s.fy[next] = force.y;
+            s.invRadius[next] = particle->mInvRadius;
+            s.reachSquared[next] = particle->mFrozen ? -1.0f : term.reachSquared;
+            s.bubbleSpeedSquared[next] = term.bubbleSpeedSquared;
+            s.stiffness[next] = term.stiffness;
+            s.nearStiffness[next] = term.nearStiffness;
+            s.twoRestDensity[next] = term.twoRestDensity;
+            s.speedSquared[next] = particle->mVelocity.lengthSquared();
+            s.viscosityMass[next] = term.viscosity * particle->mMass;
+            s.key[next] = key;
+            s.typeBit[next] = 1 << type;
+            s.densityWith[next] = term.densityWith;
+            s.eventWith[next] = term.eventWith;
+            s.meetsWith[next] = term.meetsWith;
             mBinParticles[next] = particle;
-            mBinDensity[next] = 0.0f;
-            mBinVelocity[next] = particle->mVelocity;
-            mBinNearDensity[next] = 0.0f;
             mBinOfKey[static_cast<size_t>(key)] = static_cast<int>(next);
-            mRadiusOfKey[static_cast<size_t>(key)] = particle->mRadius;
             ++next;
         }
     }
     mBinStart[cells] = static_cast<int>(next);
-    // Padding read by the four-wide search past the last entry: never later in the pass order.
-    for (size_t k = next; k < next + kBinPadding; ++k)
-    {
-        mBinX[k] = 0.0f;
-        mBinY[k] = 0.0f;
-        mBinKey[k] = std::numeric_limits<int>::min();
-    }
+    s.count = static_cast<int>(next);
 }
 
-void FluidSimulation::_densityPass()
+void FluidSimulation::_findPairs()
 {
-    for (Fluid& fluid : mFluids)
-    {
-        FluidParticleSet& pool = fluid.mParticleSet;
-        if (pool.mLiveCount == 0)
-            continue;
-        for (unsigned int i = 0; i <= pool.mHighestIndex; ++i)
-        {
-            pool.mParticles[i].mDensity = 0.0f;
-            pool.mParticles[i].mNearDensity = 0.0f;
-        }
-    }
-    mPairCount = 0;
-    mPairs.clear();
     mPairLimitLogged = false;
+    mPassEndKey = std::numeric_limits<int32_t>::max();
+    FluidLayoutGrid grid;
+    grid.cellStart = mBinStart.data();
+    grid.columns = mGrid.columns();
+    grid.rows = mGrid.rows();
+    grid.originX = mGrid.origin().x;
+    grid.originY = mGrid.origin().y;
+    grid.cellSize = mGrid.cellSize();
+    grid.maxReach = mMaxReach;
+    if (!FluidPairKernels::findPairs(mVectorPath, mSorted, grid, mPairList, mPairCapacity))
+        _findPairsInSearchOrder();
+    mPairCount = mPairList.pairCount;
+}
 
+// The pair list would fill up: which pairs are made and which records and bubbles follow then
+// depends on the order of the slot-by-slot search, so the step searches in that order, owner by
+// owner, and stops where that search stops.
+void FluidSimulation::_findPairsInSearchOrder()
+{
+    _pairListFull(); // logs once
+    FluidSortedParticles& s = mSorted;
+    std::fill(s.density.begin(), s.density.begin() + s.count, 0.0f);
+    std::fill(s.nearDensity.begin(), s.nearDensity.begin() + s.count, 0.0f);
+    FluidPairList& out = mPairList;
+    out.blockCount = 0;
+    out.pairCount = 0;
+    out.events.clear();
+    const int columns = mGrid.columns();
+    const int rows = mGrid.rows();
+    bool full = false;
     for (int c = 0; c < kFluidCount; ++c)
     {
-        Fluid& fluid = mFluids[static_cast<size_t>(c)];
-        FluidParticleSet& pool = fluid.mParticleSet;
+        FluidParticleSet& pool = mFluids[static_cast<size_t>(c)].mParticleSet;
         if (pool.mLiveCount == 0)
             continue;
-        const FluidDescription& global = FluidDescriptions[c];
-        const Orvel::Vector2 gravity(mGravity.x * mGravityDirection.x * fluid.mDescription.gravityScale,
-                                     mGravity.y * mGravityDirection.y * fluid.mDescription.gravityScale);
-        for (unsigned int i = 0; i <= pool.mHighestIndex; ++i)
+        for (unsigned int slot = 0; slot <= pool.mHighestIndex; ++slot)
         {
-            FluidParticle& p = pool.mParticles[i];
-            if (!p.mAlive || p.mFrozen)
+            const FluidParticle& p = pool.mParticles[slot];
+            const int key = c * mParticlesPerFluid + static_cast<int>(slot);
+            const int a = mBinOfKey[static_cast<size_t>(key)];
+            if (!p.mAlive || p.mFrozen || a < 0)
                 continue;
-            p.mForce.x -= gravity.x * p.mMass;
-            p.mForce.y -= gravity.y * p.mMass;
-            // Slot order is no spatial order: ask for a later particle's neighbourhood now.
-            if (i + kSearchLookAhead <= pool.mHighestIndex)
-                _prefetchNeighborhood(pool.mParticles[i + kSearchLookAhead]);
-            if (mPairCount < mPairCapacity)
-                _searchNeighbors(p, c, global);
+            const auto sa = static_cast<size_t>(a);
+            const int ownColumn = p.mCellIndex % columns;
+            const int ownRow = p.mCellIndex / columns;
+            for (int column = std::max(0, ownColumn - 1); column <= std::min(columns - 1, ownColumn + 1); ++column)
+            {
+                const int first = mBinStart[static_cast<size_t>(column * rows + std::max(0, ownRow - 1))];
+                const int end = mBinStart[static_cast<size_t>(column * rows + std::min(rows - 1, ownRow + 1) + 1)];
+                for (int b = first; b < end; ++b)
+                {
+                    const auto sb = static_cast<size_t>(b);
+                    if (s.key[sb] <= key || (s.meetsWith[sa] & s.typeBit[sb]) == 0)
+                        continue;
+                    const float dx = s.x[sb] - s.x[sa];
+                    const float dy = s.y[sb] - s.y[sa];
+                    const float r2 = dx * dx + dy * dy;
+                    if (!(r2 < s.reachSquared[sa]))
+                        continue;
+                    const bool densityPair = (s.densityWith[sa] & s.typeBit[sb]) != 0;
+                    if (full)
+                    {
+                        // The first pair met with the list full ends the search; a pair of no
+                        // density ends it too unless the owner's record blocks it, which the
+                        // replay of the events decides.
+                        if (densityPair)
+                        {
+                            mPassEndKey = key;
+                            return;
+                        }
+                        out.events.push_back({FluidPairEvent::orderOf(key, b), a, 1});
+                        continue;
+                    }
+                    const bool fast = (s.speedSquared[sa] > s.bubbleSpeedSquared[sa]
+                                       || s.speedSquared[sb] > s.bubbleSpeedSquared[sa])
+                        && s.vx[sa] * s.vx[sb] + s.vy[sa] * s.vy[sb] <= 0.0f;
+                    if ((s.eventWith[sa] & s.typeBit[sb]) != 0 || fast)
+                        out.events.push_back({FluidPairEvent::orderOf(key, b), a, 0});
+                    if (!densityPair)
+                        continue;
+                    float q = 1.0f - FluidMath::fastSqrt(r2) * s.invRadius[sa];
+                    q = q > 0.0f ? std::min(q, 1.0f) : 0.0f;
+                    const float q2 = q * q;
+                    s.density[sa] += q2;
+                    s.density[sb] += q2;
+                    s.nearDensity[sa] += q2 * q;
+                    s.nearDensity[sb] += q2 * q;
+                    out.blocks[static_cast<size_t>(out.blockCount++)] = {a, b, 1u};
+                    full = ++out.pairCount >= mPairCapacity;
+                }
+            }
         }
     }
-    // The records carry the densities from here on (orphans, size easing, drawing).
-    const size_t binned = static_cast<size_t>(mBinStart[mCellParticles.size()]);
-    for (size_t b = 0; b < binned; ++b)
-    {
-        mBinParticles[b]->mDensity = mBinDensity[b];
-        mBinParticles[b]->mNearDensity = mBinNearDensity[b];
-    }
 }
 
-// The part of one particle's search that stays the same for all its candidates.
-struct FluidSimulation::NeighborSearch
+// The records, clouds-join calls and collision bubbles of the pairs that may make them, in the
+// order of the slot-by-slot search: fluid by fluid, slot by slot, each particle's neighbours in
+// the order of its neighbour cells and their lists, a lone cloud record after its particle's own.
+void FluidSimulation::_replayEvents()
 {
-    FluidParticle* p = nullptr;
-    int c = 0;
-    float radiusSquared = 0.0f;
-    bool bubbles = false;
-    bool skipsWater = false;
-    CollisionBehavior* const* behaviors = nullptr;
-    bool recordFlag = false;
-    int recordsForP = 0;
-    int bin = 0; // p's flat entry
-    float px = 0.0f;
-    float py = 0.0f;
-    float invRadius = 0.0f;
-    // p's sums: only p's own pairs add to them during its search, so they are held here and
-    // written back once, in the same order of additions.
-    float density = 0.0f;
-    float nearDensity = 0.0f;
-};
-
-[[gnu::flatten]] void FluidSimulation::_searchNeighbors(FluidParticle& p, int c, const FluidDescription& global)
-{
-    NeighborSearch search;
-    search.p = &p;
-    search.c = c;
-    search.bin = mBinOfKey[static_cast<size_t>(c * mParticlesPerFluid + p.mSlotIndex)];
-    // A particle that joined the pool after this step's re-binning joins the search at the next.
-    if (search.bin < 0)
+    std::vector<FluidPairEvent>& events = mPairList.events;
+    std::sort(events.begin(), events.end(),
+              [](const FluidPairEvent& l, const FluidPairEvent& r) { return l.order < r.order; });
+    const size_t count = events.size();
+    size_t next = 0;
+    bool ended = false;
+    // Replays the events of one owner; the number of records made for it.
+    auto replayOwner = [&](int32_t ownerKey)
+    {
+        bool recordFlag = false;
+        int records = 0;
+        for (; next < count && events[next].ownerKey() == ownerKey; ++next)
+            if (!ended)
+                _replayEvent(events[next], recordFlag, records, ended);
+        return records;
+    };
+    const int32_t firstCloudKey = kCloud * mParticlesPerFluid;
+    while (next < count && !ended && events[next].ownerKey() < firstCloudKey)
+        replayOwner(events[next].ownerKey());
+    FluidParticleSet& clouds = mFluids[static_cast<size_t>(kCloud)].mParticleSet;
+    CollisionBehavior* cloudBehavior = mBehaviorTable[kCloud * kFluidCount + kCloud];
+    if (ended || clouds.mLiveCount == 0 || (next == count && !cloudBehavior))
         return;
-    search.radiusSquared = global.interactionRadiusSquared;
-    search.bubbles = mFluids[static_cast<size_t>(c)].mDescription.collisionBubbles;
-    search.skipsWater = c == kSteam || c == kCloudWater;
-    search.behaviors = &mBehaviorTable[c * kFluidCount];
-    search.px = p.mPos.x;
-    search.py = p.mPos.y;
-    search.invRadius = p.mInvRadius;
-    const auto pb = static_cast<size_t>(search.bin);
-    search.density = mBinDensity[pb];
-    search.nearDensity = mBinNearDensity[pb];
-
-    const int candidates = _collectCandidates(search, p);
-    const bool passGoesOn = _visitCandidates(search, candidates);
-    mBinDensity[pb] = search.density;
-    mBinNearDensity[pb] = search.nearDensity;
-    if (!passGoesOn)
-        return;
-
-    if (c == kCloud && search.recordsForP == 0)
-        if (CollisionBehavior* cloudBehavior = mBehaviorTable[kCloud * kFluidCount + kCloud])
-            cloudBehavior->mRecords.push_back({&p, &p, p.mPos});
-}
-
-void FluidSimulation::_prefetchNeighborhood(const FluidParticle& p)
-{
-    const int columns = mGrid.columns();
-    const int rows = mGrid.rows();
-    const int cell = std::clamp(p.mCellIndex, 0, mGrid.cellCount() - 1);
-    const int row = std::max(0, cell / columns - 1);
-    for (int column = std::max(0, cell % columns - 1); column <= std::min(columns - 1, cell % columns + 1); ++column)
+    for (unsigned int slot = 0; slot <= clouds.mHighestIndex; ++slot)
     {
-        const auto first = static_cast<size_t>(mBinStart[static_cast<size_t>(column * rows + row)]);
-        __builtin_prefetch(&mBinX[first]);
-        __builtin_prefetch(&mBinY[first]);
-        __builtin_prefetch(&mBinKey[first]);
-        __builtin_prefetch(&mBinType[first]);
-    }
-}
-
-// Gathers into mCandidates the flat entries of p's 3 x 3 block that are later in the pass order
-// and within reach, in the pass order. With the flat layout column by column, the three cells of
-// one column of the block lie side by side, in the neighbour-table order, so each column is one
-// run of entries.
-int FluidSimulation::_collectCandidates(const NeighborSearch& search, const FluidParticle& p)
-{
-    const float radiusSquared = search.radiusSquared;
-    const float px = search.px;
-    const float py = search.py;
-    const float cellSize = mGrid.cellSize();
-    const int columns = mGrid.columns();
-    const int rows = mGrid.rows();
-    const int lastColumn = columns - 1;
-    const int lastRow = rows - 1;
-    // Neighbours come after p in the pass order exactly when their key is greater.
-    const int key = search.c * mParticlesPerFluid + p.mSlotIndex;
-    const int ownColumn = p.mCellIndex % columns;
-    const int ownRow = p.mCellIndex / columns;
-    // Distances from p to the columns and rows beside its own cell; cells beyond the reach are
-    // skipped unread. A neighbour cell's far side never faces p, so the border cells reaching out
-    // to infinity change nothing here, and the margin covers rounding in the cell lookup.
-    const float ownLeft = mGrid.origin().x + static_cast<float>(ownColumn) * cellSize;
-    const float ownTop = mGrid.origin().y - static_cast<float>(ownRow) * cellSize;
-    const float columnGap[3] = {std::max(0.0f, px - ownLeft - kCellPruneMargin), 0.0f,
-                                std::max(0.0f, ownLeft + cellSize - px - kCellPruneMargin)};
-    const float rowAbove = std::max(0.0f, ownTop - py - kCellPruneMargin);
-    const float rowBelow = std::max(0.0f, py - (ownTop - cellSize) - kCellPruneMargin);
-    const int* binStart = mBinStart.data();
-    const float* binX = mBinX.data();
-    const float* binY = mBinY.data();
-    const int* binKey = mBinKey.data();
-    int* out = mCandidates.data();
-    int count = 0;
-#if defined(__SSE2__)
-    const __m128 pxs = _mm_set1_ps(px);
-    const __m128 pys = _mm_set1_ps(py);
-    const __m128 reach = _mm_set1_ps(radiusSquared);
-    const __m128i keys = _mm_set1_epi32(key);
-#endif
-    for (int dc = -1; dc <= 1; ++dc)
-    {
-        const int column = ownColumn + dc;
-        if (column < 0 || column > lastColumn)
+        FluidParticle& p = clouds.mParticles[slot];
+        const int32_t key = firstCloudKey + static_cast<int32_t>(slot);
+        if (!p.mAlive || p.mFrozen || mBinOfKey[static_cast<size_t>(key)] < 0)
             continue;
-        const float gapX = columnGap[dc + 1];
-        const float gapXSquared = gapX * gapX;
-        if (gapXSquared >= radiusSquared)
-            continue; // the own row is out of reach, so the rows above and below are too
-        const int firstRow = ownRow > 0 && gapXSquared + rowAbove * rowAbove < radiusSquared ? ownRow - 1 : ownRow;
-        const int lastRowIn
-            = ownRow < lastRow && gapXSquared + rowBelow * rowBelow < radiusSquared ? ownRow + 1 : ownRow;
-        const int columnBase = column * rows;
-        const int end = binStart[columnBase + lastRowIn + 1];
-#if defined(__SSE2__)
-        // Four entries at a time: a bit for each that is later in the pass order and within
-        // reach; the set bits are appended without branches. The arrays are padded so that
-        // reading past the last entry is safe; those lanes are masked off.
-        for (int first = binStart[columnBase + firstRow]; first < end; first += 4)
-        {
-            const auto at = static_cast<size_t>(first);
-            const __m128 dx = _mm_sub_ps(_mm_loadu_ps(binX + at), pxs);
-            const __m128 dy = _mm_sub_ps(_mm_loadu_ps(binY + at), pys);
-            const __m128 r2 = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
-            const __m128i later = _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(binKey + at)), keys);
-            int mask = _mm_movemask_ps(_mm_and_ps(_mm_castsi128_ps(later), _mm_cmplt_ps(r2, reach)));
-            if (end - first < 4)
-                mask &= (1 << (end - first)) - 1;
-            out[count] = first;
-            count += mask & 1;
-            out[count] = first + 1;
-            count += (mask >> 1) & 1;
-            out[count] = first + 2;
-            count += (mask >> 2) & 1;
-            out[count] = first + 3;
-            count += (mask >> 3) & 1;
-        }
-#else
-        for (int b = binStart[columnBase + firstRow]; b < end; ++b)
-        {
-            const float ddx = binX[b] - px;
-            const float ddy = binY[b] - py;
-            out[count] = b;
-            count += (binKey[b] > key) & (ddx * ddx + ddy * ddy < radiusSquared);
-        }
-#endif
+        if (key > mPassEndKey)
+            break;
+        const int records = replayOwner(key);
+        if (ended || key == mPassEndKey)
+            break;
+        if (records == 0 && cloudBehavior)
+            cloudBehavior->mRecords.push_back({&p, &p, p.mPos});
     }
-    return count;
+}
+
+void FluidSimulation::_replayEvent(const FluidPairEvent& event, bool& recordFlag, int& records, bool& ended)
+{
+    const auto a = static_cast<size_t>(event.owner);
+    const auto b = static_cast<size_t>(event.neighbor());
+    FluidParticle& p = *mBinParticles[a];
+    FluidParticle& s = *mBinParticles[b];
+    const int c = p.mFluidType;
+    const int type = s.mFluidType;
+    const bool densityPair = isDensityPair(c, type);
+    if (!densityPair && recordFlag)
+        return;
+    if (event.afterLimit)
+    {
+        ended = true;
+        return;
+    }
+    const float dx = mSorted.x[b] - mSorted.x[a];
+    const float dy = mSorted.y[b] - mSorted.y[a];
+    const float distance = FluidMath::fastSqrt(dx * dx + dy * dy);
+    const bool cloudPair = c == kCloud && type == kCloud;
+    if (densityPair && cloudPair && mCloudsJoinCallback && sCloudsJoinGate && p.mPool != s.mPool && sCloudsJoinGate())
+    {
+        FluidCloudsJoinParameters parameters{mSorted.x[a], mSorted.y[a]};
+        mCloudsJoinCallback->invoke(&parameters);
+    }
+    if (!recordFlag)
+    {
+        CollisionBehavior* behavior = mBehaviorTable[c * kFluidCount + type];
+        const float threshold = cloudPair ? p.mRadius : mCollisionDistance;
+        if (behavior && distance < threshold)
+        {
+            behavior->mRecords.push_back({&p, &s, (p.mPos + s.mPos) * 0.5f});
+            ++records;
+            if (!cloudPair && !(c == kCloudWater && type == kAcidWater))
+                recordFlag = true;
+        }
+    }
+    if (mFluids[static_cast<size_t>(c)].mDescription.collisionBubbles)
+        _tryCollisionBubble(p, s, s.mVelocity);
 }
 
 bool FluidSimulation::_pairListFull()
 {
-    if (mPairCount < mPairCapacity)
-        return false;
     if (!mPairLimitLogged)
     {
         Orvel::Logger::printf("Fluids", Orvel::Logger::LS_WARN,
@@ -683,213 +710,57 @@ bool FluidSimulation::_pairListFull()
     return true;
 }
 
-// Visits p's candidates in the pass order; false when the pass ended (pair list full). A
-// neighbour fluid that can meet a behaviour, a bubble or a clouds-join listener takes the whole
-// visit; the others make a plain density pair, or nothing.
-bool FluidSimulation::_visitCandidates(NeighborSearch& search, int count)
+void FluidSimulation::_writeDensities()
 {
-    enum : uint8_t
+    const FluidSortedParticles& s = mSorted;
+    for (size_t b = 0; b < static_cast<size_t>(s.count); ++b)
     {
-        kIgnore,
-        kPlainPair,
-        kFullVisit
-    };
-    const int c = search.c;
-    const bool joinListening = mCloudsJoinCallback && sCloudsJoinGate;
-    uint8_t action[kFluidCount];
-    for (int type = 0; type < kFluidCount; ++type)
-    {
-        if (search.skipsWater && type == kWater)
-            action[type] = kIgnore;
-        else if (search.behaviors[type] || (c == kCloud && type == kCloud && joinListening))
-            action[type] = kFullVisit;
-        else if (isDensityPair(c, type))
-            action[type] = kPlainPair;
-        else
-            action[type] = search.bubbles ? kFullVisit : kIgnore;
+        mBinParticles[b]->mDensity = s.density[b];
+        mBinParticles[b]->mNearDensity = s.nearDensity[b];
     }
-    // A bubble needs one of the two faster than the fluid's bubble speed; the rest of the test
-    // (and its random draws) is the bubble's own.
-    const float bubbleSpeedSquared = mFluids[static_cast<size_t>(c)].mDescription.collisionBubbleSpeedSquared;
-    const bool pIsFast = search.p->mVelocity.lengthSquared() > bubbleSpeedSquared;
-    FluidParticle* const p = search.p;
-    const float px = search.px;
-    const float py = search.py;
-    const float invRadius = search.invRadius;
-    const int* candidates = mCandidates.data();
-    for (int k = 0; k < count; ++k)
-    {
-        const int bin = candidates[k];
-        const auto sb = static_cast<size_t>(bin);
-        const uint8_t what = action[mBinType[sb]];
-        if (what == kIgnore)
-            continue;
-        if (what == kFullVisit)
-        {
-            if (!_visitNeighbor(search, bin))
-                return false;
-            continue;
-        }
-        if (_pairListFull())
-            return false;
-        const float ddx = mBinX[sb] - px;
-        const float ddy = mBinY[sb] - py;
-        const float distance = FluidMath::fastSqrt(ddx * ddx + ddy * ddy);
-        Orvel::Vector2 n(ddx, ddy);
-        if (distance > 1e-8f)
-            n = Orvel::Vector2(ddx / distance, ddy / distance);
-        float q = 1.0f - distance * invRadius;
-        q = q > 0.0f ? std::min(q, 1.0f) : 0.0f;
-        const float q2 = q * q;
-        const float q3 = q2 * q;
-        search.density += q2;
-        mBinDensity[sb] += q2;
-        search.nearDensity += q3;
-        mBinNearDensity[sb] += q3;
-        ++mPairCount;
-        FluidParticle* const s = mBinParticles[sb];
-        mPairs.push_back({p, s, q, n, search.bin, bin});
-        if (search.bubbles && (pIsFast || mBinVelocity[sb].lengthSquared() > bubbleSpeedSquared))
-            _tryCollisionBubble(*p, *s, mBinVelocity[sb]);
-    }
-    return true;
 }
 
-bool FluidSimulation::_visitNeighbor(NeighborSearch& search, int bin)
+void FluidSimulation::_writeForces()
 {
-    FluidParticle& p = *search.p;
-    const int c = search.c;
-    const int type = mBinType[static_cast<size_t>(bin)];
-    if (search.skipsWater && type == kWater)
-        return true;
-    const bool densityPair = isDensityPair(c, type);
-    if (!densityPair && search.recordFlag)
-        return true;
-    if (_pairListFull())
+    const FluidSortedParticles& s = mSorted;
+    for (size_t b = 0; b < static_cast<size_t>(s.count); ++b)
+        mBinParticles[b]->mForce = Orvel::Vector2(s.fx[b], s.fy[b]);
+}
+
+std::vector<FluidPair> FluidSimulation::pairs() const
+{
+    std::vector<FluidPair> list;
+    list.reserve(static_cast<size_t>(mPairList.pairCount));
+    const FluidSortedParticles& s = mSorted;
+    for (int k = 0; k < mPairList.blockCount; ++k)
+    {
+        const FluidPairBlock& block = mPairList.blocks[static_cast<size_t>(k)];
+        for (uint32_t bits = block.mask; bits != 0; bits &= bits - 1)
+        {
+            const int j = block.first + std::countr_zero(bits);
+            const bool iOwns = s.key[static_cast<size_t>(block.i)] < s.key[static_cast<size_t>(j)];
+            const auto a = static_cast<size_t>(iOwns ? block.i : j);
+            const auto b = static_cast<size_t>(iOwns ? j : block.i);
+            const float dx = s.x[b] - s.x[a];
+            const float dy = s.y[b] - s.y[a];
+            const float distance = FluidMath::fastSqrt(dx * dx + dy * dy);
+            Orvel::Vector2 n(dx, dy);
+            if (distance > 1e-8f)
+                n = Orvel::Vector2(dx / distance, dy / distance);
+            float q = 1.0f - distance * s.invRadius[a];
+            q = q > 0.0f ? std::min(q, 1.0f) : 0.0f;
+            list.push_back({mBinParticles[a], mBinParticles[b], q, n, static_cast<int>(a), static_cast<int>(b)});
+        }
+    }
+    return list;
+}
+
+bool FluidSimulation::setVectorPath(FluidVectorPath path)
+{
+    if (!FluidVectorPaths::supported(path))
         return false;
-    FluidParticle& s = *mBinParticles[static_cast<size_t>(bin)];
-    const float ddx = mBinX[static_cast<size_t>(bin)] - search.px;
-    const float ddy = mBinY[static_cast<size_t>(bin)] - search.py;
-    const float r2 = ddx * ddx + ddy * ddy;
-    const float distance = FluidMath::fastSqrt(r2);
-    Orvel::Vector2 n(ddx, ddy);
-    if (distance > 1e-8f)
-        n = Orvel::Vector2(ddx / distance, ddy / distance);
-
-    if (densityPair)
-    {
-        float q = 1.0f - distance * search.invRadius;
-        q = q > 0.0f ? std::min(q, 1.0f) : 0.0f;
-        const float q2 = q * q;
-        const float q3 = q2 * q;
-        const auto sb = static_cast<size_t>(bin);
-        search.density += q2;
-        mBinDensity[sb] += q2;
-        search.nearDensity += q3;
-        mBinNearDensity[sb] += q3;
-        ++mPairCount;
-        mPairs.push_back({&p, &s, q, n, search.bin, bin});
-        // The neighbour's record is read last: without a listener it stays out of the cache.
-        if (c == kCloud && type == kCloud && mCloudsJoinCallback && sCloudsJoinGate && p.mPool != s.mPool
-            && sCloudsJoinGate())
-        {
-            FluidCloudsJoinParameters parameters{search.px, search.py};
-            mCloudsJoinCallback->invoke(&parameters);
-        }
-    }
-
-    if (!search.recordFlag)
-    {
-        CollisionBehavior* behavior = search.behaviors[type];
-        const bool cloudPair = c == kCloud && type == kCloud;
-        const float threshold = cloudPair ? p.mRadius : mCollisionDistance;
-        if (behavior && distance < threshold)
-        {
-            behavior->mRecords.push_back({&p, &s, (p.mPos + s.mPos) * 0.5f});
-            ++search.recordsForP;
-            if (!cloudPair && !(c == kCloudWater && type == kAcidWater))
-                search.recordFlag = true;
-        }
-    }
-
-    if (search.bubbles)
-        _tryCollisionBubble(p, s, mBinVelocity[static_cast<size_t>(bin)]);
+    mVectorPath = path;
     return true;
-}
-
-void FluidSimulation::_gatherPairValues()
-{
-    const size_t binned = static_cast<size_t>(mBinStart[mCellParticles.size()]);
-    for (size_t b = 0; b < binned; ++b)
-    {
-        const FluidParticle& particle = *mBinParticles[b];
-        mBinVelocity[b] = particle.mVelocity;
-        mBinForce[b] = particle.mForce;
-        mBinMass[b] = particle.mMass;
-    }
-}
-
-void FluidSimulation::_scatterForces()
-{
-    const size_t binned = static_cast<size_t>(mBinStart[mCellParticles.size()]);
-    for (size_t b = 0; b < binned; ++b)
-        mBinParticles[b]->mForce = mBinForce[b];
-}
-
-void FluidSimulation::_applyPressure()
-{
-    // The stiffness terms are those of the searched particle's fluid (A), from the solver's copy.
-    float stiffness[kFluidCount];
-    float nearStiffness[kFluidCount];
-    float restDensity[kFluidCount];
-    for (int type = 0; type < kFluidCount; ++type)
-    {
-        const FluidDescription& copy = mFluids[static_cast<size_t>(type)].mDescription;
-        stiffness[type] = copy.stiffness;
-        nearStiffness[type] = copy.nearStiffness;
-        restDensity[type] = copy.restDensity;
-    }
-    const float* density = mBinDensity.data();
-    const float* nearDensity = mBinNearDensity.data();
-    const int* type = mBinType.data();
-    Orvel::Vector2* force = mBinForce.data();
-    for (const FluidPair& pair : mPairs)
-    {
-        const auto a = static_cast<size_t>(pair.mBinA);
-        const auto b = static_cast<size_t>(pair.mBinB);
-        const auto fluid = static_cast<size_t>(type[a]);
-        const float q = pair.mWeight;
-        const float d = stiffness[fluid] * (density[a] + density[b] - 2.0f * restDensity[fluid]) * q
-            + nearStiffness[fluid] * (nearDensity[a] + nearDensity[b]) * q * q;
-        const Orvel::Vector2 push = pair.mDirection * (0.5f * d);
-        force[a] -= push;
-        force[b] += push;
-    }
-}
-
-void FluidSimulation::_applyViscosity(float dt)
-{
-    const float halfOverDt = 0.5f / dt;
-    float viscosity[kFluidCount];
-    for (int type = 0; type < kFluidCount; ++type)
-        viscosity[type] = FluidDescriptions[type].viscosity;
-    const Orvel::Vector2* velocity = mBinVelocity.data();
-    const float* mass = mBinMass.data();
-    const int* type = mBinType.data();
-    Orvel::Vector2* force = mBinForce.data();
-    for (const FluidPair& pair : mPairs)
-    {
-        const auto a = static_cast<size_t>(pair.mBinA);
-        const auto b = static_cast<size_t>(pair.mBinB);
-        const Orvel::Vector2 va = velocity[a];
-        const Orvel::Vector2 vb = velocity[b];
-        if (!(va.dot(vb) > 0.0f))
-            continue;
-        const Orvel::Vector2 mean = (va + vb) * 0.5f;
-        const float q = pair.mWeight;
-        force[a] += (mean - va) * (halfOverDt * q * viscosity[type[a]] * mass[a]);
-        force[b] += (mean - vb) * (halfOverDt * q * viscosity[type[b]] * mass[b]);
-    }
 }
 
 void FluidSimulation::_orphans(float dt)
@@ -946,13 +817,11 @@ void FluidSimulation::_integrate(float dt)
             continue;
         const float minSize = fluid.mDescription.minParticleSize;
         const float sizeSpan = fluid.mDescription.maxParticleSize - minSize;
-        float* radiusOfKey = mRadiusOfKey.data() + static_cast<ptrdiff_t>(type) * mParticlesPerFluid;
         for (unsigned int i = 0; i <= pool.mHighestIndex; ++i)
         {
             FluidParticle& p = pool.mParticles[i];
             if (!p.mAlive)
                 continue;
-            radiusOfKey[i] = p.mRadius;
             const float d = (p.mDensity - mSizeDensityMin) / densitySpan;
             float e = 0.0f;
             if (d <= 0.0f)
@@ -992,100 +861,59 @@ void FluidSimulation::applyParticleConstraints()
         _constrainFromRecords();
 }
 
-namespace
-{
-
-// Moves a and b apart when they are closer than m (both non-cloud, masses given).
-inline void constrainPair(FluidParticle& a, FluidParticle& b, float radiusA, float radiusB, float massA, float massB)
-{
-    const Orvel::Vector2 d = b.mPos - a.mPos;
-    const float r2 = d.lengthSquared();
-    const float m = DadezConstants::CONSTRAINT_DISTANCE_FACTOR * (radiusA + radiusB) * 0.5f;
-    if (!FluidMath::isBelowByUlps(r2, m * m))
-        return;
-    const float massSum = massA + massB;
-    if (!(massSum > 0.0f))
-        return; // no mass to share the correction by
-    const float distance = FluidMath::fastSqrt(r2);
-    Orvel::Vector2 n = d;
-    if (distance > 1e-8f)
-        n = d / distance;
-    const float f = (m - distance) * DadezConstants::CONSTRAINT_RESOLUTION_FACTOR;
-    const float l = massB / massSum;
-    a.mPos -= n * (l * f);
-    b.mPos += n * ((1.0f - l) * f);
-}
-
-} // namespace
-
+// A slot was taken since the layout was made (a reaction added or retyped a particle, the world
+// added one): the fluid, mass and radius of each entry are read again from its record.
 void FluidSimulation::_constrainFromRecords()
 {
-    for (const FluidPair& pair : mPairs)
-    {
-        FluidParticle& a = *pair.mParticleA;
-        FluidParticle& b = *pair.mParticleB;
-        if (a.mFluidType == kCloud || b.mFluidType == kCloud)
-            continue;
-        constrainPair(a, b, a.mRadius, b.mRadius, a.mMass, b.mMass);
-    }
+    _fillConstraintValues();
+    _constrain();
 }
 
-// No slot was taken since the flat layout was made, so every record a pair points to keeps the
-// fluid and mass it had then, and the radius it had then or was eased to in the integration: take
-// them from the flat arrays, once per step, and move copies of the records' positions.
-void FluidSimulation::_buildConstraintPairs()
-{
-    mConstraintPairsSerial = mStepSerial;
-    mConstraintPairs.clear();
-    const int* type = mBinType.data();
-    const int* key = mBinKey.data();
-    const float* mass = mBinMass.data();
-    const float* radius = mRadiusOfKey.data();
-    for (const FluidPair& pair : mPairs)
-    {
-        const auto a = static_cast<size_t>(pair.mBinA);
-        const auto b = static_cast<size_t>(pair.mBinB);
-        if (type[a] == kCloud || type[b] == kCloud)
-            continue;
-        const float massSum = mass[a] + mass[b];
-        if (!(massSum > 0.0f))
-            continue; // no mass to share the correction by
-        ConstraintPair entry;
-        entry.a = pair.mBinA;
-        entry.b = pair.mBinB;
-        entry.minimum = DadezConstants::CONSTRAINT_DISTANCE_FACTOR * (radius[key[a]] + radius[key[b]]) * 0.5f;
-        entry.minimumSquared = entry.minimum * entry.minimum;
-        entry.share = mass[b] / massSum;
-        mConstraintPairs.push_back(entry);
-    }
-}
-
+// No slot was taken since the layout was made, so every entry's record keeps its fluid and mass:
+// the values are read once per step.
 void FluidSimulation::_constrainFromStep()
 {
-    if (mConstraintPairsSerial != mStepSerial)
-        _buildConstraintPairs();
-    const size_t binned = static_cast<size_t>(mBinStart[mCellParticles.size()]);
-    Orvel::Vector2* position = mBinPos.data();
-    for (size_t b = 0; b < binned; ++b)
-        position[b] = mBinParticles[b]->mPos;
-    for (const ConstraintPair& pair : mConstraintPairs)
+    if (mConstraintSerial != mStepSerial)
     {
-        Orvel::Vector2& a = position[static_cast<size_t>(pair.a)];
-        Orvel::Vector2& b = position[static_cast<size_t>(pair.b)];
-        const Orvel::Vector2 d = b - a;
-        const float r2 = d.lengthSquared();
-        if (!FluidMath::isBelowByUlps(r2, pair.minimumSquared))
-            continue;
-        const float distance = FluidMath::fastSqrt(r2);
-        Orvel::Vector2 n = d;
-        if (distance > 1e-8f)
-            n = d / distance;
-        const float f = (pair.minimum - distance) * DadezConstants::CONSTRAINT_RESOLUTION_FACTOR;
-        a -= n * (pair.share * f);
-        b += n * ((1.0f - pair.share) * f);
+        mConstraintSerial = mStepSerial;
+        _fillConstraintValues();
     }
-    for (size_t b = 0; b < binned; ++b)
-        mBinParticles[b]->mPos = position[b];
+    _constrain();
+}
+
+void FluidSimulation::_fillConstraintValues()
+{
+    const auto count = static_cast<size_t>(mSorted.count);
+    for (size_t b = 0; b < count; ++b)
+    {
+        const FluidParticle& particle = *mBinParticles[b];
+        mConstraintHalfReach[b] = DadezConstants::CONSTRAINT_DISTANCE_FACTOR * 0.5f * particle.mRadius;
+        // Cloud particles and removed ones are never moved.
+        mConstraintMass[b] = particle.mFluidType == kCloud || !particle.mAlive ? -1.0f : particle.mMass;
+    }
+}
+
+// The constraint on copies of the records' positions in the layout order (the world moves the
+// records between the two passes), sweeping the pair blocks in order, so in space order.
+void FluidSimulation::_constrain()
+{
+    const auto count = static_cast<size_t>(mSorted.count);
+    float* x = mConstraintX.data();
+    float* y = mConstraintY.data();
+    for (size_t b = 0; b < count; ++b)
+    {
+        x[b] = mBinParticles[b]->mPos.x;
+        y[b] = mBinParticles[b]->mPos.y;
+    }
+    FluidPairKernels::FluidConstraintArrays arrays;
+    arrays.x = x;
+    arrays.y = y;
+    arrays.halfReach = mConstraintHalfReach.data();
+    arrays.mass = mConstraintMass.data();
+    FluidPairKernels::applyConstraint(mVectorPath, arrays, mPairList, DadezConstants::CONSTRAINT_RESOLUTION_FACTOR);
+    for (size_t b = 0; b < count; ++b)
+        if (mConstraintMass[b] >= 0.0f)
+            mBinParticles[b]->mPos = Orvel::Vector2(x[b], y[b]);
 }
 
 void FluidSimulation::updatePerFrame(float dt)

@@ -21,8 +21,10 @@
 #include "Fluids/Fluid.h"
 #include "Fluids/FluidBinningGrid.h"
 #include "Fluids/FluidParticle.h"
+#include "Fluids/FluidPairKernels.h"
 #include "Fluids/FluidParticleSet.h"
 #include "Fluids/FluidPool.h"
+#include "Fluids/FluidVectorPath.h"
 #include "Fluids/FluidVertex.h"
 #include "Graphics/Particles/ParticleSet.h"
 #include "Math/AABB.h"
@@ -38,15 +40,15 @@ class Texture;
 namespace Dadez
 {
 
-// One neighbouring pair of the density pass. The stiffness terms are those of A's fluid and are
-// read from the solver's copy of its description; the distance is not kept.
+// One neighbouring pair of the density pass, as `pairs()` lists it. The stiffness terms are those
+// of A's fluid and are read from the solver's copy of its description; the distance is not kept.
 struct FluidPair
 {
     FluidParticle* mParticleA = nullptr; // the searched particle (lower or equal fluid type)
     FluidParticle* mParticleB = nullptr; // the neighbour
     float mWeight = 0.0f;                // q = clamp(1 - distance / h_A, 0, 1)
     Orvel::Vector2 mDirection;           // unit vector from A to B
-    // The two particles' entries in the solver's flat cell layout of this step.
+    // The two particles' entries in the solver's layout of this step.
     int mBinA = 0;
     int mBinB = 0;
 };
@@ -165,11 +167,18 @@ public:
     // Live particles of every fluid.
     int liveParticleCount() const;
     int pairCapacity() const { return mPairCapacity; }
+    // The pairs of the last step, each with the searched particle (the lower fluid, or the lower
+    // slot) as A; made on request, in the order of the pair blocks.
+    std::vector<FluidPair> pairs() const;
+    const FluidPairList& pairList() const { return mPairList; }
+    // The vector path of the pair kernels (the fastest the processor runs unless set); false, and
+    // nothing changed, when this build or processor cannot run the path.
+    bool setVectorPath(FluidVectorPath path);
+    FluidVectorPath vectorPath() const { return mVectorPath; }
 
     std::array<Fluid, kFluidCount> mFluids;
     Orvel::Vector2 mGravityDirection{0.0f, -1.0f};
     int mParticlesPerFluid = 0;
-    std::vector<FluidPair> mPairs;
     int mPairCount = 0;
     std::vector<CollisionBehavior*> mCollisionBehaviors; // owned
     CollisionBehavior* mBehaviorTable[kFluidCount * kFluidCount] = {};
@@ -217,18 +226,17 @@ public:
     std::vector<int> mPuffsHidden;
 
 private:
-    struct NeighborSearch;
-
     void _buildGrid();
     void _removeNonFinite();
     void _rebin();
-    void _buildFlatBins();
-    void _densityPass();
-    void _searchNeighbors(FluidParticle& p, int c, const DadezConstants::FluidDescription& global);
-    // One candidate within reach and later in the pass order; false ends the pass (pair list full).
-    bool _visitNeighbor(NeighborSearch& search, int bin);
-    void _applyPressure();
-    void _applyViscosity(float dt);
+    // Copies the particles, cell by cell, into the sorted arrays, with gravity added to the forces.
+    void _buildLayout();
+    void _findPairs();
+    void _findPairsInSearchOrder();
+    void _replayEvents();
+    void _replayEvent(const FluidPairEvent& event, bool& recordFlag, int& records, bool& ended);
+    void _writeDensities();
+    void _writeForces();
     void _orphans(float dt);
     void _deliverRecords();
     void _integrate(float dt);
@@ -268,63 +276,36 @@ private:
     // Per fluid and slot: whether the particle is in a cell list yet (it joins at the next
     // re-binning after it was added).
     std::array<std::vector<uint8_t>, kFluidCount> mBinned;
+    // The layout: entries mBinStart[k] to mBinStart[k + 1] are the particles of the cell in column
+    // c and row r, k = r + c x rows, in the order of the cell's list.
     std::vector<int> mBinStart;
-    // The cells' particles laid out flat for the neighbour search, rebuilt after each re-binning,
-    // column by column and each cell's list in order: the cell in column c and row r has entries
-    // mBinStart[k] to mBinStart[k + 1], k = r + c x rows. Key: fluid type x slots per fluid +
-    // slot, so a greater key means later in the pass order.
-    std::vector<float> mBinX;
-    std::vector<float> mBinY;
-    std::vector<int> mBinKey;
-    std::vector<int> mBinType;
+    FluidVectorPath mVectorPath = FluidVectorPaths::best();
+    FluidSortedParticles mSorted;
+    FluidPairList mPairList;
     std::vector<FluidParticle*> mBinParticles;
-    // The hot per-particle values of the pair passes, by flat entry: densities accumulate here and
-    // are copied to the records after the density pass; velocities, masses and forces are gathered
-    // before the pressure pass and the forces scattered back after the viscosity pass.
-    std::vector<float> mBinDensity;
-    std::vector<float> mBinNearDensity;
-    std::vector<Orvel::Vector2> mBinVelocity;
-    std::vector<Orvel::Vector2> mBinForce;
-    std::vector<float> mBinMass;
-    // Flat entry of each particle by key (fluid type x slots per fluid + slot); -1 when unbinned.
+    // Entry of each particle by key (fluid type x slots per fluid + slot); -1 when unbinned.
     std::vector<int> mBinOfKey;
-    void _gatherPairValues();
-    void _scatterForces();
+    float mMaxReach = 0.0f;
+    // The search in slot order ended before this owner key (the pair list was full).
+    int32_t mPassEndKey = 0;
 
-    // The constraint reads fluid, mass and radius from the step's flat arrays instead of the
-    // records while no slot has been taken since the flat layout was made (only taking a slot
-    // changes a record's fluid or mass); it reads the records otherwise. Radius by key, updated by
-    // the integration's easing.
-    std::vector<float> mRadiusOfKey;
+    // The constraint reads fluid, mass and radius once per step from the records, and moves
+    // copies of the positions, while no slot has been taken since the layout was made (only
+    // taking a slot changes a record's fluid or mass); it works on the records otherwise.
     uint64_t mSlotsTakenAtLayout = 0;
     uint64_t _slotsTaken() const;
     void _constrainFromRecords();
     void _constrainFromStep();
-    // The constraint's pairs of this step without the cloud pairs, with the values that stay the
-    // same over both passes, made at the first pass after a step; the passes move copies of the
-    // positions by flat entry, taken from the records and written back once per pass.
-    struct ConstraintPair
-    {
-        int a = 0;
-        int b = 0;
-        float minimum = 0.0f;        // m
-        float minimumSquared = 0.0f; // m x m
-        float share = 0.0f;          // l = m_B / (m_A + m_B)
-    };
-    std::vector<ConstraintPair> mConstraintPairs;
-    std::vector<Orvel::Vector2> mBinPos;
+    void _fillConstraintValues();
+    void _constrain();
+    std::vector<float> mConstraintX;
+    std::vector<float> mConstraintY;
+    std::vector<float> mConstraintHalfReach; // CONSTRAINT_DISTANCE_FACTOR x radius / 2
+    std::vector<float> mConstraintMass;      // -1 for a cloud particle
     uint64_t mStepSerial = 0;
-    uint64_t mConstraintPairsSerial = 0;
-    void _buildConstraintPairs();
-
-    // The search in two steps: the candidates within reach and later in the pass order, gathered
-    // without branches, then visited in that order.
-    std::vector<int> mCandidates;
-    int _collectCandidates(const NeighborSearch& search, const FluidParticle& p);
-    bool _visitCandidates(NeighborSearch& search, int count);
-    // True (and logged once per step) when the pair list is full.
+    uint64_t mConstraintSerial = 0;
+    // Logs once per step that the pair list is full.
     bool _pairListFull();
-    void _prefetchNeighborhood(const FluidParticle& p);
 };
 
 } // namespace Dadez

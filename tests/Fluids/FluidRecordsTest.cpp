@@ -23,7 +23,7 @@ TEST(FluidRecords, WaterNearTwoCloudsRecordsOnlyTheFirstFound)
     EXPECT_EQ(records[0].mParticleA, water);
     EXPECT_EQ(records[0].mParticleB, cloudA) << "same cell: list order";
     EXPECT_EQ(records[0].mMidpoint, Vector2(50.5f, 50.0f));
-    for (const Dadez::FluidPair& pair : solver->mPairs)
+    for (const Dadez::FluidPair& pair : solver->pairs())
         EXPECT_NE(pair.mParticleA, water) << "water and cloud do not push each other";
 }
 

@@ -60,7 +60,8 @@ TEST(FluidSolver, PairOneUnitApartGainsTheKernelDensities)
     FluidParticle* b = solver->addParticle(kWater, 1.0f, Vector2(51.0f, 50.0f), 0.0f);
     solver->update(kStep);
     ASSERT_EQ(solver->mPairCount, 1);
-    const Dadez::FluidPair& pair = solver->mPairs[0];
+    const std::vector<Dadez::FluidPair> pairs = solver->pairs();
+    const Dadez::FluidPair& pair = pairs[0];
     EXPECT_EQ(pair.mParticleA, a);
     EXPECT_EQ(pair.mParticleB, b);
     EXPECT_FLOAT_EQ(pair.mWeight, 0.6f);
@@ -261,8 +262,8 @@ TEST(FluidSolver, FullPairListDropsFurtherPairsWithOneLogLineAndKeepsGravity)
     solver->update(kStep);
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(solver->mPairCount, solver->pairCapacity());
-    EXPECT_EQ(solver->mPairs.size(), static_cast<size_t>(solver->pairCapacity()));
-    EXPECT_EQ(solver->mPairs.capacity(), static_cast<size_t>(solver->pairCapacity())) << "never grown";
+    EXPECT_EQ(solver->pairs().size(), static_cast<size_t>(solver->pairCapacity()));
+    EXPECT_EQ(solver->pairList().blocks.capacity(), static_cast<size_t>(solver->pairCapacity())) << "never grown";
     size_t lines = 0;
     for (size_t at = log.find("pair list full"); at != std::string::npos; at = log.find("pair list full", at + 1))
         ++lines;

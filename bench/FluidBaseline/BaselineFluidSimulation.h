@@ -1,0 +1,315 @@
+// The fluid solver as it stood before the sorted, structure-of-arrays rebuild, kept in the
+// benchmark program only, so that one run measures the two side by side. Its behaviours and
+// records are those of the game's solver, so the same cloud tracker can join its clouds.
+//
+// The level's fluid solver: five fluids as particles in fixed pools, binned on a uniform grid of
+// 4-unit cells; each fixed step applies gravity, double-density relaxation as pair forces and
+// viscosity, records close pairs for the registered collision behaviours, and integrates with a
+// damped Verlet step. It also keeps the decorative sprites of the fluids and draws them.
+//
+// Threads: built wherever the level world is built (possibly the loading thread); makes no GL call
+// there. Everything else runs on the main thread, and GL objects are made at the first draw.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Containers/SharedPtr.h"
+#include "Data/DadezConstants.h"
+#include "Fluids/Fluid.h"
+#include "Fluids/FluidBinningGrid.h"
+#include "Fluids/FluidParticle.h"
+#include "Fluids/FluidParticleSet.h"
+#include "Fluids/FluidPool.h"
+#include "Fluids/FluidSimulation.h"
+#include "Fluids/FluidVertex.h"
+#include "Graphics/Particles/ParticleSet.h"
+#include "Math/AABB.h"
+#include "Math/Vector2.h"
+#include "Utilities/Callback.h"
+
+namespace Orvel
+{
+class SpriteBatch;
+class Texture;
+} // namespace Orvel
+
+namespace Dadez::Baseline
+{
+
+// One neighbouring pair of the density pass. The stiffness terms are those of A's fluid and are
+// read from the solver's copy of its description; the distance is not kept.
+struct FluidPair
+{
+    FluidParticle* mParticleA = nullptr; // the searched particle (lower or equal fluid type)
+    FluidParticle* mParticleB = nullptr; // the neighbour
+    float mWeight = 0.0f;                // q = clamp(1 - distance / h_A, 0, 1)
+    Orvel::Vector2 mDirection;           // unit vector from A to B
+    // The two particles' entries in the solver's flat cell layout of this step.
+    int mBinA = 0;
+    int mBinB = 0;
+};
+
+// Handed to the clouds-join callback: where two clouds touched.
+struct FluidCloudsJoinParameters
+{
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
+// Handed to the background draw callback.
+struct FluidBackgroundDrawParameters
+{
+    Orvel::SpriteBatch* batch = nullptr;
+    float cameraX = 0.0f;
+    float cameraY = 0.0f;
+    float cameraWidth = 0.0f;
+    float cameraHeight = 0.0f;
+};
+
+class FluidSimulation
+{
+public:
+    static constexpr int kFluidCount = DadezConstants::NUM_FLUID_TYPES;
+    // Pairs per pool slot: 20000 pairs for the shipped 400 particles per fluid.
+    static constexpr int kPairsPerSlot = 10;
+    static constexpr int kMinimumPairCapacity = 20000;
+    static constexpr int kDecorSetCapacity = 100;
+    static constexpr int kDecorTextureCount = 21;
+
+    using FluidCollisionRecord = Dadez::FluidSimulation::FluidCollisionRecord;
+    using CollisionBehavior = Dadez::FluidSimulation::CollisionBehavior;
+    using CollisionBehaviorParameters = Dadez::FluidSimulation::CollisionBehaviorParameters;
+
+    // Extra damping of one particle for a number of steps (factor 0 stops it).
+    struct CustomParticleDamping
+    {
+        FluidParticle* mParticle = nullptr;
+        float mFactor = 1.0f;
+        int mSteps = 0;
+    };
+
+    // The neighbour-table entry of a cell: the cells of its 3 x 3 block inside the grid.
+    struct NeighborEntry
+    {
+        int count = 0;
+        int cells[9] = {};
+    };
+
+    // Answers whether two clouds touching may report it (the story play screen is up and its play
+    // time is above 0.1 s); set by the play screen. Without it no join is reported.
+    using CloudsJoinGate = bool (*)();
+    static CloudsJoinGate sCloudsJoinGate;
+
+    FluidSimulation(int particlesPerFluid, const Orvel::AABB& extended, const Orvel::AABB& level);
+    ~FluidSimulation();
+    FluidSimulation(const FluidSimulation&) = delete;
+    FluidSimulation& operator=(const FluidSimulation&) = delete;
+
+    // One fixed step.
+    void update(float dt);
+    // Once per frame: trails and the decorative sprites.
+    void updatePerFrame(float dt);
+    // The minimum-distance constraint over the pairs of the last step.
+    void applyParticleConstraints();
+
+    FluidParticle* addParticle(int type, float mass, const Orvel::Vector2& pos, float temperature);
+    FluidParticle* addParticle(int type, float mass, const Orvel::Vector2& pos, const Orvel::Vector2& oldPos,
+                               float temperature);
+    void removeParticle(FluidParticle& particle);
+    void changeParticleToFluidType(FluidParticle& particle, int type);
+    void addCollisionBehavior(int a, int b, CollisionBehavior* behavior);
+
+    FluidParticleSet& getParticlesForFluid(int type) { return mFluids[static_cast<size_t>(type)].mParticleSet; }
+    const std::vector<FluidParticle*>& getParticleListForFluidCell(const FluidGridCell& cell) const;
+    const std::vector<FluidParticle*>& getParticleListForFluidCellIndex(unsigned int index) const;
+    const NeighborEntry& getNeighborListForFluidCellIndex(unsigned int index) const;
+    void getBoundaryFluidCellsForAABB(const Orvel::AABB& box, FluidGridCell& min, FluidGridCell& max) const;
+    bool positionInFluid(const Orvel::Vector2& position) const;
+    void killFluidPool(FluidPool* pool);
+
+    // Drawing (main thread).
+    void draw(Orvel::SpriteBatch& batch, const Orvel::Vector2& cameraPos, const Orvel::Vector2& cameraSize);
+    void drawClouds(Orvel::SpriteBatch& batch, const Orvel::Vector2& cameraPos, const Orvel::Vector2& cameraSize);
+    void drawDebug(Orvel::SpriteBatch&, const Orvel::Vector2&, const Orvel::Vector2&) { }
+    void renderOffscreenTargets(int fluid, Orvel::SpriteBatch&, const Orvel::Vector2&, const Orvel::Vector2&);
+    // Forgets the targets, buffers and vertex arrays of the old context; they are made again, in the
+    // current context, at the next draw.
+    void recreateGraphicsContext();
+
+    void updateCloudSuspendedParticles(float dt, bool instant);
+    // The decorative textures in their index order (bubbles, steam, cloud loops, acid).
+    static std::vector<std::string> decorTexturePaths();
+
+    // Live particles of every fluid.
+    int liveParticleCount() const;
+    int pairCapacity() const { return mPairCapacity; }
+
+    std::array<Fluid, kFluidCount> mFluids;
+    Orvel::Vector2 mGravityDirection{0.0f, -1.0f};
+    int mParticlesPerFluid = 0;
+    std::vector<FluidPair> mPairs;
+    int mPairCount = 0;
+    std::vector<CollisionBehavior*> mCollisionBehaviors; // owned
+    CollisionBehavior* mBehaviorTable[kFluidCount * kFluidCount] = {};
+    Orvel::SharedPtr<Orvel::Callback> mBackgroundDrawCallback;
+    Orvel::SharedPtr<Orvel::Callback> mRefractionColorCallback;
+    Orvel::SharedPtr<Orvel::Callback> mRefractionAlphaCallback;
+    Orvel::SharedPtr<Orvel::Callback> mCloudsJoinCallback;
+    Orvel::SharedPtr<Orvel::Callback> mCloudAbsorbsWaterCallback;
+    Orvel::AABB mExtendedBounds;
+    Orvel::AABB mLevelBounds;
+    FluidBinningGrid mGrid;
+    std::vector<NeighborEntry> mNeighborTable;
+    std::vector<std::vector<FluidParticle*>> mCellParticles;
+    std::vector<CustomParticleDamping> mDampingList;
+    Orvel::Vector2 mGravity;
+    float mCollisionDistance = 0.0f;
+    float mSizeDensityMin = 0.0f;
+    float mSizeDensityMax = 1.0f;
+    bool mPaused = false;
+
+    // Told about every particle removed through removeParticle, so the level world can drop it
+    // from its own lists (its set of particles awaiting deletion).
+    std::function<void(FluidParticle&)> mParticleRemovedHook;
+
+    // Drawing.
+    Orvel::SharedPtr<Orvel::Texture> mFluidTarget;
+    Orvel::SharedPtr<Orvel::Texture> mRefractionTarget;
+    std::vector<PositionTextureColorVert2D> mRefractionGrid;
+    static float mRefractionPhase;
+
+    // Decorative sprites.
+    Orvel::ParticleSet mBubbleSet{kDecorSetCapacity};
+    Orvel::ParticleSet mAcidCompanionSet{kDecorSetCapacity};
+    Orvel::ParticleSet mCloudPuffSet{kDecorSetCapacity};
+    std::vector<Orvel::SharedPtr<Orvel::Texture>> mDecorTextures;
+    std::array<std::vector<int>, kFluidCount> mFluidTextureIndices;
+    std::map<int, int> mTextureFluid;
+    std::map<int, FluidParticle*> mAcidCompanionOf;
+    std::map<FluidParticle*, int> mAcidCompanionIndex;
+    std::map<int, FluidParticle*> mCloudPuffOf;
+    std::map<FluidParticle*, int> mCloudPuffIndex;
+    int mAmbientCounter = 0;
+    std::vector<int> mPuffsVisited;
+    std::vector<int> mPuffsShown;
+    std::vector<int> mPuffsHidden;
+
+private:
+    struct NeighborSearch;
+
+    void _buildGrid();
+    void _removeNonFinite();
+    void _rebin();
+    void _buildFlatBins();
+    void _densityPass();
+    void _searchNeighbors(FluidParticle& p, int c, const DadezConstants::FluidDescription& global);
+    // One candidate within reach and later in the pass order; false ends the pass (pair list full).
+    bool _visitNeighbor(NeighborSearch& search, int bin);
+    void _applyPressure();
+    void _applyViscosity(float dt);
+    void _orphans(float dt);
+    void _deliverRecords();
+    void _integrate(float dt);
+    void _applyDamping();
+    void _unbin(FluidParticle& particle);
+
+    // Decorative sprites.
+    void _initDecor();
+    void _loadDecorTextures();
+    void _addCompanion(FluidParticle& particle);
+    void _releaseCompanion(FluidParticle& particle);
+    // sVelocity: s's velocity from the flat entries, so that s's record is read only for a bubble.
+    void _tryCollisionBubble(FluidParticle& p, FluidParticle& s, const Orvel::Vector2& sVelocity);
+    void _followAcidCompanions();
+    void _steerBubbles();
+    void _ambientPass(float dt);
+    int _randomTexture(int fluid, int first, int last) const;
+
+    // Drawing.
+    void _ensureGraphics();
+    void _createRenderTargets();
+    void _updateDrawBufferSubData(int fluid, float outline, bool secondColor, bool tearDrop);
+    void _drawTargetQuad(Orvel::SpriteBatch& batch, const Orvel::Vector2& cameraPos, const Orvel::Vector2& cameraSize);
+    // The fluids drawn together in one call of draw or drawClouds (unused entries are -1).
+    using FluidList = std::array<int, 3>;
+    void _drawPass(const FluidList& fluids, bool outline, bool tearDrop, Orvel::SpriteBatch& batch,
+                   const Orvel::Vector2& cameraPos, const Orvel::Vector2& cameraSize);
+    void _drawStraightToScreen(const FluidList& fluids, bool tearDrop, Orvel::SpriteBatch& batch,
+                               const Orvel::Vector2& cameraPos, const Orvel::Vector2& cameraSize);
+    void _drawDecorSets(Orvel::SpriteBatch& batch, std::initializer_list<Orvel::ParticleSet*> sets);
+    void _buildRefractionGrid(const Orvel::Vector2& cameraPos, const Orvel::Vector2& cameraSize);
+    void _drawRefractionGrid();
+
+    int mPairCapacity = 0;
+    bool mPairLimitLogged = false;
+    bool mGraphicsReady = false;
+    // Per fluid and slot: whether the particle is in a cell list yet (it joins at the next
+    // re-binning after it was added).
+    std::array<std::vector<uint8_t>, kFluidCount> mBinned;
+    std::vector<int> mBinStart;
+    // The cells' particles laid out flat for the neighbour search, rebuilt after each re-binning,
+    // column by column and each cell's list in order: the cell in column c and row r has entries
+    // mBinStart[k] to mBinStart[k + 1], k = r + c x rows. Key: fluid type x slots per fluid +
+    // slot, so a greater key means later in the pass order.
+    std::vector<float> mBinX;
+    std::vector<float> mBinY;
+    std::vector<int> mBinKey;
+    std::vector<int> mBinType;
+    std::vector<FluidParticle*> mBinParticles;
+    // The hot per-particle values of the pair passes, by flat entry: densities accumulate here and
+    // are copied to the records after the density pass; velocities, masses and forces are gathered
+    // before the pressure pass and the forces scattered back after the viscosity pass.
+    std::vector<float> mBinDensity;
+    std::vector<float> mBinNearDensity;
+    std::vector<Orvel::Vector2> mBinVelocity;
+    std::vector<Orvel::Vector2> mBinForce;
+    std::vector<float> mBinMass;
+    // Flat entry of each particle by key (fluid type x slots per fluid + slot); -1 when unbinned.
+    std::vector<int> mBinOfKey;
+    void _gatherPairValues();
+    void _scatterForces();
+
+    // The constraint reads fluid, mass and radius from the step's flat arrays instead of the
+    // records while no slot has been taken since the flat layout was made (only taking a slot
+    // changes a record's fluid or mass); it reads the records otherwise. Radius by key, updated by
+    // the integration's easing.
+    std::vector<float> mRadiusOfKey;
+    uint64_t mSlotsTakenAtLayout = 0;
+    uint64_t _slotsTaken() const;
+    void _constrainFromRecords();
+    void _constrainFromStep();
+    // The constraint's pairs of this step without the cloud pairs, with the values that stay the
+    // same over both passes, made at the first pass after a step; the passes move copies of the
+    // positions by flat entry, taken from the records and written back once per pass.
+    struct ConstraintPair
+    {
+        int a = 0;
+        int b = 0;
+        float minimum = 0.0f;        // m
+        float minimumSquared = 0.0f; // m x m
+        float share = 0.0f;          // l = m_B / (m_A + m_B)
+    };
+    std::vector<ConstraintPair> mConstraintPairs;
+    std::vector<Orvel::Vector2> mBinPos;
+    uint64_t mStepSerial = 0;
+    uint64_t mConstraintPairsSerial = 0;
+    void _buildConstraintPairs();
+
+    // The search in two steps: the candidates within reach and later in the pass order, gathered
+    // without branches, then visited in that order.
+    std::vector<int> mCandidates;
+    int _collectCandidates(const NeighborSearch& search, const FluidParticle& p);
+    bool _visitCandidates(NeighborSearch& search, int count);
+    // True (and logged once per step) when the pair list is full.
+    bool _pairListFull();
+    void _prefetchNeighborhood(const FluidParticle& p);
+};
+
+} // namespace Dadez::Baseline

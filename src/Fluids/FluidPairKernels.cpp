@@ -1,0 +1,565 @@
+#include "Fluids/FluidPairKernels.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <initializer_list>
+
+// The kernels pass the compiler's portable vectors between inlined helpers; their calling
+// convention is never seen outside this file.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace Dadez
+{
+
+void FluidSortedParticles::resize(int capacity)
+{
+    const auto size = static_cast<size_t>(capacity + kPadding);
+    for (std::vector<float>* values : {&x, &y, &vx, &vy, &density, &nearDensity, &fx, &fy, &invRadius, &reachSquared,
+                                       &bubbleSpeedSquared, &stiffness, &nearStiffness, &twoRestDensity,
+                                       &speedSquared, &viscosityMass})
+        values->assign(size, 0.0f);
+    for (std::vector<int32_t>* values : {&key, &typeBit, &densityWith, &eventWith, &meetsWith})
+        values->assign(size, 0);
+}
+
+namespace
+{
+
+using FluidPairKernels::FluidConstraintArrays;
+
+constexpr int kBlock = 16;
+
+#define FLUID_KERNEL_INLINE [[gnu::always_inline]] inline
+
+// W floats or ints in one value; W = 1 is plain scalar code.
+template <int W>
+struct Lanes
+{
+    typedef float F __attribute__((vector_size(4 * W)));
+    typedef int32_t I __attribute__((vector_size(4 * W)));
+};
+
+template <class V>
+FLUID_KERNEL_INLINE V load(const void* from)
+{
+    V value;
+    std::memcpy(&value, from, sizeof value);
+    return value;
+}
+
+template <class V>
+FLUID_KERNEL_INLINE void store(void* to, V value)
+{
+    std::memcpy(to, &value, sizeof value);
+}
+
+// a where the mask is set, b elsewhere; bitwise, which every instruction set does well. The
+// casts are the compiler builtin, never a call: a call would pass wide vectors by the default
+// target's convention (unoptimised builds do not inline std::bit_cast).
+template <int W>
+FLUID_KERNEL_INLINE typename Lanes<W>::F select(typename Lanes<W>::I mask, typename Lanes<W>::F a,
+                                                typename Lanes<W>::F b)
+{
+    using F = typename Lanes<W>::F;
+    using I = typename Lanes<W>::I;
+    return __builtin_bit_cast(F, (__builtin_bit_cast(I, a) & mask) | (__builtin_bit_cast(I, b) & ~mask));
+}
+
+// a where the mask is set, 0 elsewhere.
+template <int W>
+FLUID_KERNEL_INLINE typename Lanes<W>::F keep(typename Lanes<W>::I mask, typename Lanes<W>::F a)
+{
+    using F = typename Lanes<W>::F;
+    using I = typename Lanes<W>::I;
+    return __builtin_bit_cast(F, __builtin_bit_cast(I, a) & mask);
+}
+
+// The lanes of a mask as bits, lane 0 lowest.
+template <int W>
+FLUID_KERNEL_INLINE uint32_t bitsOf(typename Lanes<W>::I mask)
+{
+    uint32_t bits = 0;
+    for (int lane = 0; lane < W; ++lane)
+        bits |= (static_cast<uint32_t>(mask[lane]) & 1u) << lane;
+    return bits;
+}
+
+template <int W>
+FLUID_KERNEL_INLINE float sumOf(typename Lanes<W>::F values)
+{
+    float sum = 0.0f;
+    for (int lane = 0; lane < W; ++lane)
+        sum += values[lane];
+    return sum;
+}
+
+// The bit-pattern square-root estimate of FluidMath::fastSqrt, lane by lane.
+template <int W>
+FLUID_KERNEL_INLINE typename Lanes<W>::F fastSqrt(typename Lanes<W>::F squared)
+{
+    using F = typename Lanes<W>::F;
+    using I = typename Lanes<W>::I;
+    const int32_t one = std::bit_cast<int32_t>(1.0f);
+    const I bits = __builtin_bit_cast(I, squared);
+    const I root = ((bits - one) >> 1) + one;
+    return __builtin_bit_cast(F, root);
+}
+
+// q = clamp(1 - distance / h, 0, 1).
+template <int W>
+FLUID_KERNEL_INLINE typename Lanes<W>::F weightOf(typename Lanes<W>::F distance, typename Lanes<W>::F invRadius)
+{
+    using F = typename Lanes<W>::F;
+    const F zero = F{} + 0.0f;
+    const F one = F{} + 1.0f;
+    const F q = one - distance * invRadius;
+    return keep<W>(q > zero, select<W>(q < one, q, one));
+}
+
+template <int W>
+struct PairFinder
+{
+    using F = typename Lanes<W>::F;
+    using I = typename Lanes<W>::I;
+
+    FluidSortedParticles& s;
+    FluidPairList& out;
+    int capacity;
+    I iota{};
+    FluidPairBlock* blocks = nullptr;
+    int blockCount = 0;
+    int pairCount = 0;
+    F ownDensity{};
+    F ownNearDensity{};
+
+    FLUID_KERNEL_INLINE PairFinder(FluidSortedParticles& sorted, FluidPairList& pairs, int limit)
+        : s(sorted)
+        , out(pairs)
+        , capacity(limit)
+        , blocks(pairs.blocks.data())
+    {
+        for (int lane = 0; lane < W; ++lane)
+            iota[lane] = lane;
+    }
+
+    // Entry i against the entries first..end-1 (all later in the layout); false when the pair
+    // list would be full.
+    FLUID_KERNEL_INLINE bool run(int i, int first, int end)
+    {
+        const auto si = static_cast<size_t>(i);
+        const F px = F{} + s.x[si];
+        const F py = F{} + s.y[si];
+        const I keyI = I{} + s.key[si];
+        const F reachI = F{} + s.reachSquared[si];
+        const F invRadiusI = F{} + s.invRadius[si];
+        const F bubbleI = F{} + s.bubbleSpeedSquared[si];
+        const F speedI = F{} + s.speedSquared[si];
+        const F vxI = F{} + s.vx[si];
+        const F vyI = F{} + s.vy[si];
+        const I densityWith = I{} + s.densityWith[si];
+        const I eventWith = I{} + s.eventWith[si];
+        const I meetsWith = I{} + s.meetsWith[si];
+        const I zeroI = I{};
+        const I endLanes = I{} + end;
+        for (int block = first; block < end; block += kBlock)
+        {
+            uint32_t densityBits = 0;
+            uint32_t eventBits = 0;
+            for (int sub = 0; sub < kBlock && block + sub < end; sub += W)
+            {
+                const int j = block + sub;
+                const auto sj = static_cast<size_t>(j);
+                const F dx = load<F>(&s.x[sj]) - px;
+                const F dy = load<F>(&s.y[sj]) - py;
+                const F r2 = dx * dx + dy * dy;
+                const I ownsI = keyI < load<I>(&s.key[sj]);
+                const F reach = select<W>(ownsI, reachI, load<F>(&s.reachSquared[sj]));
+                const I within = (r2 < reach) & ((iota + j) < endLanes);
+                const I typeBit = load<I>(&s.typeBit[sj]);
+                const I density = within & ((typeBit & densityWith) != zeroI);
+                const F bubbleSpeed = select<W>(ownsI, bubbleI, load<F>(&s.bubbleSpeedSquared[sj]));
+                // A bubble needs one of the two fast and the two not moving the same way.
+                const I fast = ((speedI > bubbleSpeed) | (load<F>(&s.speedSquared[sj]) > bubbleSpeed))
+                    & ((vxI * load<F>(&s.vx[sj]) + vyI * load<F>(&s.vy[sj])) <= F{});
+                const I event
+                    = within & (((typeBit & eventWith) != zeroI) | (((typeBit & meetsWith) != zeroI) & fast));
+                const uint32_t densityLanes = bitsOf<W>(density);
+                eventBits |= bitsOf<W>(event) << sub;
+                if (densityLanes == 0)
+                    continue;
+                densityBits |= densityLanes << sub;
+                const F invRadius = select<W>(ownsI, invRadiusI, load<F>(&s.invRadius[sj]));
+                const F q = weightOf<W>(fastSqrt<W>(r2), invRadius);
+                const F q2 = keep<W>(density, q * q);
+                const F q3 = q2 * q;
+                store(&s.density[sj], load<F>(&s.density[sj]) + q2);
+                store(&s.nearDensity[sj], load<F>(&s.nearDensity[sj]) + q3);
+                ownDensity += q2;
+                ownNearDensity += q3;
+            }
+            if (densityBits != 0)
+            {
+                pairCount += std::popcount(densityBits);
+                if (pairCount >= capacity)
+                    return false;
+                blocks[blockCount++] = {i, block, densityBits};
+            }
+            while (eventBits != 0)
+            {
+                const int j = block + std::countr_zero(eventBits);
+                eventBits &= eventBits - 1;
+                const bool ownsI = s.key[si] < s.key[static_cast<size_t>(j)];
+                const int owner = ownsI ? i : j;
+                const int neighbor = ownsI ? j : i;
+                out.events.push_back({FluidPairEvent::orderOf(s.key[static_cast<size_t>(owner)], neighbor), owner, 0});
+            }
+        }
+        return true;
+    }
+
+    FLUID_KERNEL_INLINE bool findAll(const FluidLayoutGrid& grid)
+    {
+        const float reach = grid.maxReach;
+        const float reachSquared = reach * reach;
+        const int rows = grid.rows;
+        for (int column = 0; column < grid.columns; ++column)
+        {
+            const int base = column * rows;
+            const float right = grid.originX + static_cast<float>(column + 1) * grid.cellSize;
+            const bool hasNext = column + 1 < grid.columns;
+            for (int row = 0; row < rows; ++row)
+            {
+                const int k = base + row;
+                const int cellFirst = grid.cellStart[k];
+                const int cellEnd = grid.cellStart[k + 1];
+                if (cellFirst == cellEnd)
+                    continue;
+                const float top = grid.originY - static_cast<float>(row) * grid.cellSize;
+                const float bottom = top - grid.cellSize;
+                const bool hasBelow = row + 1 < rows;
+                const int belowEnd = hasBelow ? grid.cellStart[k + 2] : cellEnd;
+                for (int i = cellFirst; i < cellEnd; ++i)
+                {
+                    const auto si = static_cast<size_t>(i);
+                    const float px = s.x[si];
+                    const float py = s.y[si];
+                    // Rows and columns wholly beyond the largest reach are not read.
+                    const float gapBelow = std::max(0.0f, py - bottom);
+                    const float gapAbove = std::max(0.0f, top - py);
+                    ownDensity = F{};
+                    ownNearDensity = F{};
+                    if (!run(i, i + 1, hasBelow && gapBelow < reach ? belowEnd : cellEnd))
+                        return false;
+                    const float gapRight = std::max(0.0f, right - px);
+                    if (hasNext && gapRight < reach)
+                    {
+                        const float gapSquared = gapRight * gapRight;
+                        const int firstRow = row > 0 && gapSquared + gapAbove * gapAbove < reachSquared ? row - 1 : row;
+                        const int lastRow
+                            = hasBelow && gapSquared + gapBelow * gapBelow < reachSquared ? row + 1 : row;
+                        if (!run(i, grid.cellStart[base + rows + firstRow], grid.cellStart[base + rows + lastRow + 1]))
+                            return false;
+                    }
+                    s.density[si] += sumOf<W>(ownDensity);
+                    s.nearDensity[si] += sumOf<W>(ownNearDensity);
+                }
+            }
+        }
+        out.blockCount = blockCount;
+        out.pairCount = pairCount;
+        return true;
+    }
+};
+
+template <int W>
+FLUID_KERNEL_INLINE bool findPairsOn(FluidSortedParticles& sorted, const FluidLayoutGrid& grid, FluidPairList& pairs,
+                                     int capacity)
+{
+    PairFinder<W> finder(sorted, pairs, capacity);
+    return finder.findAll(grid);
+}
+
+template <int W>
+FLUID_KERNEL_INLINE void applyForcesOn(FluidSortedParticles& s, const FluidPairList& pairs, float halfOverDt)
+{
+    using F = typename Lanes<W>::F;
+    using I = typename Lanes<W>::I;
+    I laneBit{};
+    for (int lane = 0; lane < W; ++lane)
+        laneBit[lane] = 1 << lane;
+    const uint32_t subMask = W == 32 ? 0xffffffffu : (1u << W) - 1u;
+    const F zero = F{};
+    const F half = F{} + 0.5f;
+    const F tiny = F{} + 1e-8f;
+    const I zeroI = I{};
+    for (int b = 0; b < pairs.blockCount; ++b)
+    {
+        const FluidPairBlock& block = pairs.blocks[static_cast<size_t>(b)];
+        const auto si = static_cast<size_t>(block.i);
+        const F px = F{} + s.x[si];
+        const F py = F{} + s.y[si];
+        const F vxI = F{} + s.vx[si];
+        const F vyI = F{} + s.vy[si];
+        const F densityI = F{} + s.density[si];
+        const F nearI = F{} + s.nearDensity[si];
+        const I keyI = I{} + s.key[si];
+        const F invRadiusI = F{} + s.invRadius[si];
+        const F stiffnessI = F{} + s.stiffness[si];
+        const F nearStiffnessI = F{} + s.nearStiffness[si];
+        const F twoRestI = F{} + s.twoRestDensity[si];
+        const F viscosityI = F{} + s.viscosityMass[si] * halfOverDt;
+        F forceX{};
+        F forceY{};
+        for (int sub = 0; sub < kBlock; sub += W)
+        {
+            const uint32_t lanes = (block.mask >> sub) & subMask;
+            if (lanes == 0)
+                continue;
+            const auto sj = static_cast<size_t>(block.first + sub);
+            const I on = ((I{} + static_cast<int32_t>(lanes)) & laneBit) != zeroI;
+            const F dx = load<F>(&s.x[sj]) - px;
+            const F dy = load<F>(&s.y[sj]) - py;
+            const F distance = fastSqrt<W>(dx * dx + dy * dy);
+            const I apart = distance > tiny;
+            const F nx = select<W>(apart, dx / distance, dx);
+            const F ny = select<W>(apart, dy / distance, dy);
+            const I ownsI = keyI < load<I>(&s.key[sj]);
+            const F q = weightOf<W>(distance, select<W>(ownsI, invRadiusI, load<F>(&s.invRadius[sj])));
+            const F stiffness = select<W>(ownsI, stiffnessI, load<F>(&s.stiffness[sj]));
+            const F nearStiffness = select<W>(ownsI, nearStiffnessI, load<F>(&s.nearStiffness[sj]));
+            const F twoRest = select<W>(ownsI, twoRestI, load<F>(&s.twoRestDensity[sj]));
+            const F pressure = stiffness * (densityI + load<F>(&s.density[sj]) - twoRest) * q
+                + nearStiffness * (nearI + load<F>(&s.nearDensity[sj])) * q * q;
+            const F push = half * pressure;
+            const F pushX = keep<W>(on, push * nx);
+            const F pushY = keep<W>(on, push * ny);
+            const F vxJ = load<F>(&s.vx[sj]);
+            const F vyJ = load<F>(&s.vy[sj]);
+            const I viscous = on & ((vxI * vxJ + vyI * vyJ) > zero);
+            const F meanX = (vxI + vxJ) * half;
+            const F meanY = (vyI + vyJ) * half;
+            const F weightI = q * viscosityI;
+            const F weightJ = q * (load<F>(&s.viscosityMass[sj]) * halfOverDt);
+            const F dragJX = keep<W>(viscous, (meanX - vxJ) * weightJ);
+            const F dragJY = keep<W>(viscous, (meanY - vyJ) * weightJ);
+            forceX += keep<W>(viscous, (meanX - vxI) * weightI) - pushX;
+            forceY += keep<W>(viscous, (meanY - vyI) * weightI) - pushY;
+            store(&s.fx[sj], load<F>(&s.fx[sj]) + pushX + dragJX);
+            store(&s.fy[sj], load<F>(&s.fy[sj]) + pushY + dragJY);
+        }
+        s.fx[si] += sumOf<W>(forceX);
+        s.fy[si] += sumOf<W>(forceY);
+    }
+}
+
+template <int W>
+FLUID_KERNEL_INLINE void applyConstraintOn(const FluidConstraintArrays& c, const FluidPairList& pairs,
+                                           float resolution)
+{
+    using F = typename Lanes<W>::F;
+    using I = typename Lanes<W>::I;
+    I laneBit{};
+    for (int lane = 0; lane < W; ++lane)
+        laneBit[lane] = 1 << lane;
+    const uint32_t subMask = (1u << W) - 1u;
+    const F zero = F{};
+    const F one = F{} + 1.0f;
+    const F tiny = F{} + 1e-8f;
+    const F factor = F{} + resolution;
+    const I zeroI = I{};
+    const I margin = I{} + 10;
+    for (int b = 0; b < pairs.blockCount; ++b)
+    {
+        const FluidPairBlock& block = pairs.blocks[static_cast<size_t>(b)];
+        const auto si = static_cast<size_t>(block.i);
+        const float massOfI = c.mass[si];
+        if (massOfI < 0.0f)
+            continue;
+        const F px = F{} + c.x[si];
+        const F py = F{} + c.y[si];
+        const F halfReachI = F{} + c.halfReach[si];
+        const F massI = F{} + massOfI;
+        F moveX{};
+        F moveY{};
+        for (int sub = 0; sub < kBlock; sub += W)
+        {
+            const uint32_t lanes = (block.mask >> sub) & subMask;
+            if (lanes == 0)
+                continue;
+            const auto sj = static_cast<size_t>(block.first + sub);
+            const F massJ = load<F>(&c.mass[sj]);
+            const F xj = load<F>(&c.x[sj]);
+            const F yj = load<F>(&c.y[sj]);
+            const F dx = xj - px;
+            const F dy = yj - py;
+            const F r2 = dx * dx + dy * dy;
+            const F m = halfReachI + load<F>(&c.halfReach[sj]);
+            const F massSum = massI + massJ;
+            const I act = (((I{} + static_cast<int32_t>(lanes)) & laneBit) != zeroI) & (massJ >= zero)
+                & (massSum > zero) & (r2 >= zero) & ((__builtin_bit_cast(I, r2) + margin) < __builtin_bit_cast(I, m * m));
+            if (bitsOf<W>(act) == 0)
+                continue;
+            const F distance = fastSqrt<W>(r2);
+            const I apart = distance > tiny;
+            const F nx = select<W>(apart, dx / distance, dx);
+            const F ny = select<W>(apart, dy / distance, dy);
+            // Lanes that do not act may hold anything (a zero distance, padding): their products
+            // are dropped, not multiplied by zero.
+            const F f = (m - distance) * factor;
+            const F shareI = massJ / massSum;
+            moveX -= keep<W>(act, nx * (shareI * f));
+            moveY -= keep<W>(act, ny * (shareI * f));
+            store(&c.x[sj], xj + keep<W>(act, nx * ((one - shareI) * f)));
+            store(&c.y[sj], yj + keep<W>(act, ny * ((one - shareI) * f)));
+        }
+        c.x[si] += sumOf<W>(moveX);
+        c.y[si] += sumOf<W>(moveY);
+    }
+}
+
+bool findScalar(FluidSortedParticles& s, const FluidLayoutGrid& g, FluidPairList& p, int c)
+{
+    return findPairsOn<1>(s, g, p, c);
+}
+void forcesScalar(FluidSortedParticles& s, const FluidPairList& p, float h)
+{
+    applyForcesOn<1>(s, p, h);
+}
+void constrainScalar(const FluidConstraintArrays& c, const FluidPairList& p, float r)
+{
+    applyConstraintOn<1>(c, p, r);
+}
+void constrainSse2(const FluidConstraintArrays& c, const FluidPairList& p, float r)
+{
+    applyConstraintOn<4>(c, p, r);
+}
+bool findSse2(FluidSortedParticles& s, const FluidLayoutGrid& g, FluidPairList& p, int c)
+{
+    return findPairsOn<4>(s, g, p, c);
+}
+void forcesSse2(FluidSortedParticles& s, const FluidPairList& p, float h)
+{
+    applyForcesOn<4>(s, p, h);
+}
+#if defined(__x86_64__) || defined(__i386__)
+[[gnu::target("avx2")]] bool findAvx2(FluidSortedParticles& s, const FluidLayoutGrid& g, FluidPairList& p, int c)
+{
+    return findPairsOn<8>(s, g, p, c);
+}
+[[gnu::target("avx2")]] void forcesAvx2(FluidSortedParticles& s, const FluidPairList& p, float h)
+{
+    applyForcesOn<8>(s, p, h);
+}
+[[gnu::target("avx2")]] void constrainAvx2(const FluidConstraintArrays& c, const FluidPairList& p, float r)
+{
+    applyConstraintOn<8>(c, p, r);
+}
+[[gnu::target("avx512f,avx512dq,avx512bw,avx512vl")]] void constrainAvx512(const FluidConstraintArrays& c,
+                                                                           const FluidPairList& p, float r)
+{
+    applyConstraintOn<16>(c, p, r);
+}
+[[gnu::target("avx512f,avx512dq,avx512bw,avx512vl")]] bool findAvx512(FluidSortedParticles& s, const FluidLayoutGrid& g, FluidPairList& p, int c)
+{
+    return findPairsOn<16>(s, g, p, c);
+}
+[[gnu::target("avx512f,avx512dq,avx512bw,avx512vl")]] void forcesAvx512(FluidSortedParticles& s, const FluidPairList& p, float h)
+{
+    applyForcesOn<16>(s, p, h);
+}
+#else
+bool findAvx2(FluidSortedParticles& s, const FluidLayoutGrid& g, FluidPairList& p, int c)
+{
+    return findSse2(s, g, p, c);
+}
+void forcesAvx2(FluidSortedParticles& s, const FluidPairList& p, float h)
+{
+    forcesSse2(s, p, h);
+}
+bool findAvx512(FluidSortedParticles& s, const FluidLayoutGrid& g, FluidPairList& p, int c)
+{
+    return findSse2(s, g, p, c);
+}
+void forcesAvx512(FluidSortedParticles& s, const FluidPairList& p, float h)
+{
+    forcesSse2(s, p, h);
+}
+void constrainAvx2(const FluidConstraintArrays& c, const FluidPairList& p, float r)
+{
+    constrainSse2(c, p, r);
+}
+void constrainAvx512(const FluidConstraintArrays& c, const FluidPairList& p, float r)
+{
+    constrainSse2(c, p, r);
+}
+#endif
+
+} // namespace
+
+namespace FluidPairKernels
+{
+
+bool findPairs(FluidVectorPath path, FluidSortedParticles& sorted, const FluidLayoutGrid& grid, FluidPairList& pairs,
+               int capacity)
+{
+    pairs.blockCount = 0;
+    pairs.pairCount = 0;
+    pairs.events.clear();
+    switch (path)
+    {
+    case FluidVectorPath::Sse2:
+        return findSse2(sorted, grid, pairs, capacity);
+    case FluidVectorPath::Avx2:
+        return findAvx2(sorted, grid, pairs, capacity);
+    case FluidVectorPath::Avx512:
+        return findAvx512(sorted, grid, pairs, capacity);
+    case FluidVectorPath::Scalar:
+        break;
+    }
+    return findScalar(sorted, grid, pairs, capacity);
+}
+
+void applyPressureAndViscosity(FluidVectorPath path, FluidSortedParticles& sorted, const FluidPairList& pairs,
+                               float halfOverDt)
+{
+    switch (path)
+    {
+    case FluidVectorPath::Sse2:
+        forcesSse2(sorted, pairs, halfOverDt);
+        return;
+    case FluidVectorPath::Avx2:
+        forcesAvx2(sorted, pairs, halfOverDt);
+        return;
+    case FluidVectorPath::Avx512:
+        forcesAvx512(sorted, pairs, halfOverDt);
+        return;
+    case FluidVectorPath::Scalar:
+        break;
+    }
+    forcesScalar(sorted, pairs, halfOverDt);
+}
+
+void applyConstraint(FluidVectorPath path, const FluidConstraintArrays& arrays, const FluidPairList& pairs,
+                     float resolution)
+{
+    switch (path)
+    {
+    case FluidVectorPath::Sse2:
+        constrainSse2(arrays, pairs, resolution);
+        return;
+    case FluidVectorPath::Avx2:
+        constrainAvx2(arrays, pairs, resolution);
+        return;
+    case FluidVectorPath::Avx512:
+        constrainAvx512(arrays, pairs, resolution);
+        return;
+    case FluidVectorPath::Scalar:
+        break;
+    }
+    constrainScalar(arrays, pairs, resolution);
+}
+
+} // namespace FluidPairKernels
+
+} // namespace Dadez

@@ -1,0 +1,138 @@
+// The fluid solver's hot data and the pair kernels that run on it.
+//
+// Each step the particles are copied, cell by cell, into flat arrays (one array per value) in the
+// order of the binning grid's columns, each column's cells top to bottom and each cell's list in
+// order. A particle then meets every later particle it may pair with in two contiguous runs: the
+// rest of its own cell with the cell below it, and the three cells of the next column. The pair
+// search walks those runs sixteen entries at a time, so each pair is found once; the pairs of a
+// step are kept as blocks (a particle, the first of sixteen entries, and a bit per pair), and the
+// pressure-and-viscosity pass and the constraint read the same blocks. Neither needs gathers: the
+// sixteen entries of a block are contiguous, and each entry occurs at most once in a block.
+//
+// The pair kernels exist per vector path (one, four, eight or sixteen lanes); every path computes
+// the same formulas, the wider ones with the order of float sums that suits them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Fluids/FluidVectorPath.h"
+
+namespace Dadez
+{
+
+// The step's particles in the layout order, one array per value. Entries past `count` are
+// padding, so a block of sixteen may start at any entry.
+struct FluidSortedParticles
+{
+    static constexpr int kPadding = 16;
+
+    int count = 0;
+    std::vector<float> x;
+    std::vector<float> y;
+    std::vector<float> vx;
+    std::vector<float> vy;
+    std::vector<float> density;
+    std::vector<float> nearDensity;
+    std::vector<float> fx;
+    std::vector<float> fy;
+    std::vector<float> invRadius;
+    // As the pair's owner (the lower key): its fluid's squared interaction radius, or -1 when it
+    // is frozen and so searches for no pair; its fluid's bubble speed squared, or infinity when
+    // the fluid throws no collision bubbles; its fluid's stiffness terms.
+    std::vector<float> reachSquared;
+    std::vector<float> bubbleSpeedSquared;
+    std::vector<float> stiffness;
+    std::vector<float> nearStiffness;
+    std::vector<float> twoRestDensity;
+    std::vector<float> speedSquared;
+    // Its own fluid's viscosity times its mass.
+    std::vector<float> viscosityMass;
+    // Fluid x slots per fluid + slot: the owner of a pair is the particle with the lower key.
+    std::vector<int32_t> key;
+    // 1 << fluid, and the fluids (as bits) with which it makes a density pair, with which a pair
+    // may make a record or a clouds-join call, and with which it is not skipped outright.
+    std::vector<int32_t> typeBit;
+    std::vector<int32_t> densityWith;
+    std::vector<int32_t> eventWith;
+    std::vector<int32_t> meetsWith;
+
+    void resize(int capacity);
+};
+
+// Sixteen contiguous entries from `first`; bit k set: entry `first + k` pairs with entry `i`.
+struct FluidPairBlock
+{
+    int32_t i = 0;
+    int32_t first = 0;
+    uint32_t mask = 0;
+};
+
+// A pair that may make a collision record, a clouds-join call or a collision bubble, kept to be
+// replayed in the order of the slot-by-slot search: by the owner's key, then the neighbour's
+// entry (the layout order is the order of the neighbour cells and of their lists).
+struct FluidPairEvent
+{
+    uint64_t order = 0; // owner key << 32 | neighbour entry
+    int32_t owner = 0;  // entry
+    int32_t afterLimit = 0; // met once the pair list was full (the exact search only)
+
+    static uint64_t orderOf(int32_t ownerKey, int32_t neighbor)
+    {
+        return (static_cast<uint64_t>(static_cast<uint32_t>(ownerKey)) << 32) | static_cast<uint32_t>(neighbor);
+    }
+    int32_t neighbor() const { return static_cast<int32_t>(order & 0xffffffffu); }
+    int32_t ownerKey() const { return static_cast<int32_t>(order >> 32); }
+};
+
+// The grid as the pair search sees the layout.
+struct FluidLayoutGrid
+{
+    const int32_t* cellStart = nullptr; // per layout cell (column x rows + row), plus one end
+    int columns = 0;
+    int rows = 0;
+    float originX = 0.0f; // left edge of column 0
+    float originY = 0.0f; // top edge of row 0 (rows go down)
+    float cellSize = 0.0f;
+    float maxReach = 0.0f; // the largest interaction radius, plus a margin for the cell lookup
+};
+
+struct FluidPairList
+{
+    std::vector<FluidPairBlock> blocks; // capacity: the pair capacity, never grown
+    int blockCount = 0;
+    int pairCount = 0;
+    std::vector<FluidPairEvent> events;
+};
+
+namespace FluidPairKernels
+{
+
+// Finds every pair of the layout once: densities accumulate in `sorted`, pairs go to `pairs` as
+// blocks, the pairs that may record, join or bubble to `pairs.events` (unsorted). False when more
+// than `capacity` - 1 pairs would be made: the caller then runs the exact search.
+bool findPairs(FluidVectorPath path, FluidSortedParticles& sorted, const FluidLayoutGrid& grid, FluidPairList& pairs,
+               int capacity);
+
+// Pressure (double-density relaxation) and viscosity of every pair, added to fx, fy.
+void applyPressureAndViscosity(FluidVectorPath path, FluidSortedParticles& sorted, const FluidPairList& pairs,
+                               float halfOverDt);
+
+// The minimum-distance constraint over the pair blocks, on copies of the positions: a pair closer
+// than halfReach_i + halfReach_j (by more than 10 units in the last place) is pushed apart by
+// `resolution` of the overlap, split by mass. Entries of mass -1 (cloud particles) are never
+// moved. Block by block in the list's order, so in space order; within a block the particle's
+// own position is that at the block's start and its corrections are added at the block's end.
+struct FluidConstraintArrays
+{
+    float* x = nullptr;
+    float* y = nullptr;
+    const float* halfReach = nullptr;
+    const float* mass = nullptr;
+};
+void applyConstraint(FluidVectorPath path, const FluidConstraintArrays& arrays, const FluidPairList& pairs,
+                     float resolution);
+
+} // namespace FluidPairKernels
+
+} // namespace Dadez

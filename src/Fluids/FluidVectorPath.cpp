@@ -1,0 +1,71 @@
+#include "Fluids/FluidVectorPath.h"
+
+#include <initializer_list>
+
+namespace Dadez::FluidVectorPaths
+{
+
+namespace
+{
+
+bool processorHas(FluidVectorPath path)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    switch (path)
+    {
+    case FluidVectorPath::Scalar:
+    case FluidVectorPath::Sse2:
+        return true;
+    case FluidVectorPath::Avx2:
+        return __builtin_cpu_supports("avx2") != 0;
+    case FluidVectorPath::Avx512:
+        return __builtin_cpu_supports("avx512f") != 0;
+    }
+    return false;
+#else
+    // Without x86 the four-lane path is the compiler's portable vectors.
+    return path == FluidVectorPath::Scalar || path == FluidVectorPath::Sse2;
+#endif
+}
+
+// Ranked by speed on the dam break rather than by width: the sixteen-lane kernels, as the
+// compiler builds them today, keep too many values on the stack and run slower than eight lanes,
+// so they are chosen only on a processor with sixteen lanes and no eight.
+FluidVectorPath detect()
+{
+    for (FluidVectorPath path : {FluidVectorPath::Avx2, FluidVectorPath::Avx512, FluidVectorPath::Sse2})
+        if (processorHas(path))
+            return path;
+    return FluidVectorPath::Scalar;
+}
+
+} // namespace
+
+bool supported(FluidVectorPath path)
+{
+    return processorHas(path);
+}
+
+FluidVectorPath best()
+{
+    static const FluidVectorPath fastest = detect();
+    return fastest;
+}
+
+const char* name(FluidVectorPath path)
+{
+    switch (path)
+    {
+    case FluidVectorPath::Scalar:
+        return "scalar";
+    case FluidVectorPath::Sse2:
+        return "sse2";
+    case FluidVectorPath::Avx2:
+        return "avx2";
+    case FluidVectorPath::Avx512:
+        return "avx512";
+    }
+    return "unknown";
+}
+
+} // namespace Dadez::FluidVectorPaths
