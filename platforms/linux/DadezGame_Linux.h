@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "AppLifecycle.h"
 #include "DesktopSettings.h"
 #include "Flow/DadezGame.h"
 #include "Flow/ScreenLoader.h"
@@ -79,6 +80,11 @@ public:
     void noteFrameTime(float dt);
     float smoothedFrameTime() const { return mFrameTime; }
 
+    // Suspension and resumption (the host's window events).
+    AppLifecycle& lifecycle() { return mLifecycle; }
+    // Writes the player's progress to the cloud records, when a cloud folder is set.
+    void sendProgressToCloud();
+
     // What the desktop stand-ins keep, for screens that ask and for tests.
     const std::vector<nlohmann::ordered_json>& analyticsEvents() const { return mAnalyticsEvents; }
     const std::map<std::string, float>& achievements() const { return mAchievements; }
@@ -119,6 +125,7 @@ private:
     bool mAchievementsViewShown = false;
     bool mPlayerAuthenticated = false;
     std::string mLastOpenedURL;
+    AppLifecycle mLifecycle{*this};
 };
 
 } // namespace Dadez

@@ -112,4 +112,21 @@ void OrvelGameApp::graphicsContextRecreated(const HostEnvironment& environment)
     mGame->recreateGraphicsContext();
 }
 
+void OrvelGameApp::lifecycle(LifecycleEvent event)
+{
+    if (mGame)
+        mGame->lifecycle().handle(event);
+}
+
+void OrvelGameApp::audioRouteChanged(bool headphonesPresent)
+{
+    if (mGame)
+        mGame->lifecycle().audioRouteChanged(headphonesPresent);
+}
+
+bool OrvelGameApp::isSuspended() const
+{
+    return mGame && mGame->lifecycle().isSuspended();
+}
+
 } // namespace Dadez

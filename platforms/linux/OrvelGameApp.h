@@ -37,6 +37,10 @@ public:
     void graphicsContextLost() override;
     void graphicsContextRecreated(const HostEnvironment& environment) override;
 
+    void lifecycle(LifecycleEvent event) override;
+    void audioRouteChanged(bool headphonesPresent) override;
+    bool isSuspended() const override;
+
     // True when the last update ran only the loading overlay.
     bool lastFrameWasLoadingOnly() const { return mLoadingOnlyFrame; }
     DadezGame_Linux* game() const { return mGame.get(); }

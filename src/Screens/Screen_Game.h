@@ -134,6 +134,8 @@ public:
     Orvel::Camera* getCamera() const { return mCamera.get(); }
     float getPlayTime() const { return mPlayTime; }
     bool isGameOver() const { return mGameOver; }
+    // True while the level is a replay the player only watches.
+    bool isReplay() const { return mIsReplay; }
     void setGameOver(bool over) { mGameOver = over; }
     void clearGameOver() override { mGameOver = false; }
     // True once the level being loaded (after nextLevel or replayLevel) has been built.

@@ -153,6 +153,36 @@ TEST_F(PlatformMessagesTest, RequestsAndTheirReplies)
         {MID_RequestOpenURL, props({{"URLName", 3}}), {}},
         {MID_NotifyLanguageChanged, none, {}},
         {MID_RequestNotificationInset, none, {{MID_RequestNotificationInset, none}}},
+        // Ids outside the table's range, and ids in it with no row, travel on untouched.
+        {1002, none, {{1002, none}}},
+        {1166, none, {{1166, none}}},
+        {MID_RequestAccountLogout, none, {}},
+        {MID_RequestInitCloudSync, none, {}},
+        {MID_RequestOpenSiblingStorePage, none, {}},
+        {MID_RequestOpenURL, props({{"URLName", 8}}), {}},
+        {MID_RequestOpenLocalizedURL, props({{"URLName", 2}}), {}},
+        {MID_RequestFacebookLogout, none, {}},
+        {MID_RequestFacebookPublishPermissions,
+         none,
+         {{MID_NotifyFacebookPublishPermissions, props({{"hasPublishPermissions", 0}})}}},
+        {MID_RequestFacebookFeedPost, props({{"message", "hi"}}), {{MID_RequestFacebookFeedPost, props({{"message", "hi"}})}}},
+        {MID_RequestFacebookLike,
+         props({{"LevelPackID", "LP_1"}, {"LevelID", 3}}),
+         {{MID_NotifyFacebookLikeResult, props({{"LikeSuccessful", 0}})}}},
+        {MID_RequestFacebookLike, props({{"LevelPackID", "LP_1"}}), {}},
+        {MID_RequestFacebookLikes, props({{"LevelPackID", "LP_1"}, {"LevelID", 3}}), {}},
+        {MID_RequestFacebookPackPhotos, props({{"LevelPackID", "LP_1"}}), {}},
+        {MID_NotifyLevelStarted, props({{"LevelPackID", "LP_1"}, {"LevelID", 3}}), {}},
+        {MID_RequestFacebookPublishAction, props({{"ActionType", "a"}, {"ObjectType", "b"}, {"ObjectId", "c"}, {"Locale", "d"}}), {}},
+        {MID_RequestStopMovie, none, {{MID_RequestStopMovie, none}}},
+        {MID_RequestShrinkView, props({{"ShrinkHeight", 10.0f}}), {{MID_RequestShrinkView, props({{"ShrinkHeight", 10.0f}})}}},
+        {1115, none, {}},
+        {1116, none, {}},
+        {MID_RequestClearCloudData, none, {{MID_RequestClearCloudData, none}}},
+        {MID_RequestStopZuzozEverDownload, none, {}},
+        {MID_NotifySoundManagerReinitialized, none, {}},
+        {MID_RequestStopPackContentDownloads, none, {}},
+        {MID_RequestLevelOfTheWeekCatalog, none, {}},
         {MID_NotifyResourcesUnloaded, none, {{MID_NotifyResourcesUnloaded, none}}},
     };
     for (const Case& c : cases)
@@ -289,4 +319,96 @@ TEST_F(PlatformMessagesTest, EditorCopiesStayInsideTheEditorFolder)
     }
     EXPECT_FALSE(std::filesystem::exists(mDataHome.dataFolder() + "/escaped.png"));
     EXPECT_FALSE(std::filesystem::exists(mDataHome.dataFolder() + "/Editor/Saved/settings.json"));
+}
+
+TEST_F(PlatformMessagesTest, PushRegistrationIsAskedForUntilItSucceedsAndEveryRequestIsAnswered)
+{
+    makeRoot();
+    PushNotifications& push = mRoot->responder().push();
+    expectDelivery(MID_RequestRegisterForPush, PropertyList(), {{MID_NotifyRegisteredForPush, PropertyList()}});
+    expectDelivery(MID_RequestRegisterForPush, PropertyList(), {{MID_NotifyRegisteredForPush, PropertyList()}});
+    // No push service here: each request failed and the next one asks again.
+    EXPECT_EQ(push.registrationRequests(), 2);
+    push.registrationSucceeded("0A1B", true);
+    expectDelivery(MID_RequestRegisterForPush, PropertyList(), {{MID_NotifyRegisteredForPush, PropertyList()}});
+    expectDelivery(MID_RequestRegisterForPush, PropertyList(), {{MID_NotifyRegisteredForPush, PropertyList()}});
+    EXPECT_EQ(push.registrationRequests(), 2);
+    // A token delivered while the player turned notifications off leaves registration open.
+    push.registrationSucceeded("0A1B", false);
+    expectDelivery(MID_RequestRegisterForPush, PropertyList(), {{MID_NotifyRegisteredForPush, PropertyList()}});
+    EXPECT_EQ(push.registrationRequests(), 3);
+}
+
+TEST_F(PlatformMessagesTest, LaunchedFromANotificationOnlyAfterThePlayerOpenedOne)
+{
+    makeRoot();
+    PushNotifications& push = mRoot->responder().push();
+    expectDelivery(MID_RequestLaunchedFromNotification, PropertyList(), {});
+    push.receive(nlohmann::json{{"aps", {{"alert", "hello"}}}}, true);
+    expectDelivery(MID_RequestLaunchedFromNotification, PropertyList(), {});
+    push.receive(nlohmann::json{{"aps", {{"alert", "hello"}}}}, false);
+    expectDelivery(MID_RequestLaunchedFromNotification, PropertyList(),
+                   {{MID_NotifyLaunchedFromNotification, PropertyList()}});
+    EXPECT_TRUE(PushNotifications::isAcceptableCommand("dadez://episodeselect?pack=LP_1"));
+    for (const char* refused : {"", "no scheme", "dadez://a b", "dadez://\x01"})
+        EXPECT_FALSE(PushNotifications::isAcceptableCommand(refused)) << refused;
+    EXPECT_FALSE(PushNotifications::isAcceptableCommand("dadez://" + std::string(3000, 'a')));
+}
+
+TEST_F(PlatformMessagesTest, OutsidePagesOpenInTheBrowserByTheirSettingsAddresses)
+{
+    makeRoot();
+    DesktopSettings settings;
+    settings.pages = {{"terms", "https://pages.test/terms"},
+                      {"socialProfile", "HTTPS://pages.test/social"},
+                      {"support", "http://pages.test/support"},
+                      {"siblingStore", "https://store.test/sibling"},
+                      {"privacy", "javascript:alert(1)"},
+                      {"home", "file:///etc/passwd"},
+                      {"reviews", "https:// pages.test/with space"}};
+    mRoot->responder().setSettings(settings);
+    std::vector<std::string> opened;
+    mRoot->responder().outsidePages().mLauncher = [&opened](const std::string& address) {
+        opened.push_back(address);
+        return true;
+    };
+    const struct
+    {
+        int id;
+        int index;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {MID_RequestOpenURL, 4, {"https://pages.test/terms"}},
+        {MID_RequestOpenURL, 0, {"HTTPS://pages.test/social"}},
+        {MID_RequestOpenURL, 6, {"http://pages.test/support"}},
+        {MID_RequestOpenURL, 5, {}}, // not a web address: refused
+        {MID_RequestOpenURL, 7, {}}, // a local file: refused
+        {MID_RequestOpenURL, 3, {}}, // a space in it: refused
+        {MID_RequestOpenURL, 1, {}}, // no address set
+        {MID_RequestOpenURL, 8, {}}, // no such page
+        {MID_RequestOpenURL, -1, {}},
+        {MID_RequestOpenLocalizedURL, 2, {"https://pages.test/terms"}},
+        {MID_RequestOpenLocalizedURL, 0, {"HTTPS://pages.test/social"}},
+        {MID_RequestOpenLocalizedURL, 3, {}},
+        {MID_RequestOpenLocalizedURL, 6, {}},
+        {MID_RequestOpenSiblingStorePage, 0, {"https://store.test/sibling"}},
+    };
+    for (const auto& c : cases)
+    {
+        opened.clear();
+        expectDelivery(c.id, props({{"URLName", c.index}}), {});
+        EXPECT_EQ(opened, c.expected) << c.id << " " << c.index;
+    }
+}
+
+TEST_F(PlatformMessagesTest, TheCloudIsAvailableWhenACloudFolderIsSet)
+{
+    makeRoot();
+    expectDelivery(MID_RequestCloudAvailable, PropertyList(),
+                   {{MID_NotifyCloudAvailable, props({{"iCloudAvailable", 0}})}});
+    DesktopSettings settings;
+    settings.cloudFolder = mDataHome.path() + "/cloud";
+    mRoot->responder().setSettings(settings);
+    expectDelivery(MID_RequestCloudAvailable, PropertyList(),
+                   {{MID_NotifyCloudAvailable, props({{"iCloudAvailable", 1}})}});
 }
