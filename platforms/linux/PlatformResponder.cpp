@@ -233,9 +233,9 @@ void PlatformResponder::_addSocialHandlers()
     setHandler(MID_NotifyLevelStarted, [](const Orvel::Message& message) {
         return _notHere(message, "no social network", true);
     });
-    setHandler(MID_RequestFacebookLikes, [](const Orvel::Message& message) {
-        return _notHere(message, "no social network", true);
-    });
+    // A level cached with its like figures is answered from the cache; signed out nothing refreshes it.
+    setHandler(MID_RequestFacebookLikes,
+               [this](const Orvel::Message& message) { return _answerLikesFromTheCache(message); });
     // A like fails at once, so the button that sent it is released.
     setHandler(MID_RequestFacebookLike, [](const Orvel::Message& message) {
         if (hasKeys(message, {"LevelPackID", "LevelID"}))
@@ -243,6 +243,39 @@ void PlatformResponder::_addSocialHandlers()
         return true;
     });
     setHandler(MID_RequestFacebookPublishAction, [this](const Orvel::Message& message) { return _logSocialPost(message); });
+}
+
+LikedLevelsStore& PlatformResponder::likedLevels()
+{
+    if (!mLikedLevels)
+        mLikedLevels = std::make_unique<LikedLevelsStore>(
+            mUserDataFolder.empty() ? std::string() : mUserDataFolder + "/" + LikedLevelsStore::kFileName);
+    return *mLikedLevels;
+}
+
+bool PlatformResponder::_answerLikesFromTheCache(const Orvel::Message& message)
+{
+    if (!hasKeys(message, {"LevelPackID", "LevelID"}))
+        return true;
+    const std::optional<std::string> pack = likedLevels().getLevelPackageIDWithIdOrName(textOf(message, "LevelPackID"));
+    if (!pack)
+        return true;
+    const auto level
+        = likedLevels().getLevelObjectWithLevelName(LikedLevelsStore::levelKey(intOf(message, "LevelID", 0)), *pack);
+    if (!level)
+        return true;
+    auto number = [](const std::string& text) {
+        char* end = nullptr;
+        const long value = std::strtol(text.c_str(), &end, 10);
+        return end != text.c_str() && *end == '\0' && value >= 0 && value <= std::numeric_limits<int>::max()
+            ? static_cast<int>(value)
+            : 0;
+    };
+    PropertyList properties;
+    properties.setValueForKey("NumberLikes", number(level->numberOfLikes));
+    properties.setValueForKey("UserLikes", number(level->userLikes));
+    reply(MID_NotifyFacebookLikes, properties);
+    return true;
 }
 
 bool PlatformResponder::_logSocialPost(const Orvel::Message& message)

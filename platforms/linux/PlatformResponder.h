@@ -15,6 +15,7 @@
 
 #include "CloudSync.h"
 #include "DesktopSettings.h"
+#include "LikedLevelsStore.h"
 #include "MovieStandIn.h"
 #include "OutsidePages.h"
 #include "PushNotifications.h"
@@ -61,6 +62,8 @@ public:
 
     MovieStandIn& movie() { return mMovie; }
     CloudSync& cloud() { return mCloud; }
+    // The cache of liked levels, opened on first use.
+    LikedLevelsStore& likedLevels();
     OutsidePages& outsidePages() { return mPages; }
     PushNotifications& push() { return mPush; }
     Reachability& reachability() { return *mReachability; }
@@ -91,6 +94,7 @@ private:
     bool _openOutsidePage(const Orvel::Message& message);
     bool _openLocalizedPage(const Orvel::Message& message);
     bool _logSocialPost(const Orvel::Message& message);
+    bool _answerLikesFromTheCache(const Orvel::Message& message);
     // Logs that the message was accepted with nothing behind it on this machine; returns `consumed`.
     static bool _notHere(const Orvel::Message& message, const char* what, bool consumed);
     void _makeReachability();
@@ -104,6 +108,7 @@ private:
     PushNotifications mPush;
     std::unique_ptr<Reachability> mReachability;
     CloudSync mCloud;
+    std::unique_ptr<LikedLevelsStore> mLikedLevels;
 };
 
 } // namespace Dadez

@@ -412,3 +412,99 @@ TEST_F(PlatformMessagesTest, TheCloudIsAvailableWhenACloudFolderIsSet)
     expectDelivery(MID_RequestCloudAvailable, PropertyList(),
                    {{MID_NotifyCloudAvailable, props({{"iCloudAvailable", 1}})}});
 }
+
+TEST_F(PlatformMessagesTest, TimeUntilADateAcrossTheClockChangesOfLosAngeles)
+{
+    makeRoot();
+    using namespace std::chrono;
+    const sys_seconds newYear = sys_days(year(2026) / 1 / 1);
+    // A fraction of a second past the full second: answers are truncated toward zero.
+    const auto now = newYear + milliseconds(100);
+    mRoot->responder().mNow = [now] { return system_clock::time_point(now); };
+    auto secondsTo = [now](sys_seconds utc) { return static_cast<int>(duration_cast<seconds>(utc - now).count()); };
+    const sys_days springForward = sys_days(year(2026) / 3 / 8);
+    const sys_days fallBack = sys_days(year(2026) / 11 / 1);
+    const struct
+    {
+        const char* date;
+        int seconds;
+    } cases[] = {
+        {"2025-12-31 16:01:31", 90},  // 90.9 s ahead (PST, UTC-8)
+        {"2025-12-31 15:58:29", -91}, // 91.1 s behind
+        {"2025-12-31 15:58:30", -90}, // 90.1 s behind
+        {"2026-03-08 01:59:59", secondsTo(springForward + hours(9) + minutes(59) + seconds(59))},
+        {"2026-03-08 02:30:00", secondsTo(springForward + hours(10))}, // skipped: the moment after the gap
+        {"2026-03-08 03:00:00", secondsTo(springForward + hours(10))}, // PDT, UTC-7
+        {"2026-11-01 01:30:00", secondsTo(fallBack + hours(8) + minutes(30))}, // repeated: the first one
+        {"2026-11-01 02:00:00", secondsTo(fallBack + hours(10))},             // PST again
+    };
+    for (const auto& c : cases)
+        expectDelivery(MID_RequestTimeUntilDate, props({{"bogwickTime", c.date}}),
+                       {{MID_NotifyTimeUntilDate, props({{"timeInterval", c.seconds}})}});
+}
+
+TEST_F(PlatformMessagesTest, LikeCountsAreAnsweredFromTheLikedLevelsCache)
+{
+    makeRoot();
+    LikedLevelsStore& store = mRoot->responder().likedLevels();
+    store.saveLevelPackages({{"9001", "First Steps"}, {"9002", "Deep Dig"}});
+    store.saveLevel({"71", "Level 03 of the pack", "9001", "12", "1"});
+    store.saveLevel({"72", "Level 04 of the pack", "9001", "many", "0"});
+    const struct
+    {
+        const char* pack;
+        int level;
+        std::vector<Expectation> seen;
+    } cases[] = {
+        {"first steps", 3, {{MID_NotifyFacebookLikes, props({{"NumberLikes", 12}, {"UserLikes", 1}})}}},
+        {"9001", 3, {{MID_NotifyFacebookLikes, props({{"NumberLikes", 12}, {"UserLikes", 1}})}}},
+        {"first steps", 4, {{MID_NotifyFacebookLikes, props({{"NumberLikes", 0}, {"UserLikes", 0}})}}},
+        {"first steps", 5, {}}, // level not cached: nothing until the network answers
+        {"deep dig", 3, {}},    // album cached without photos
+        {"unknown pack", 3, {}},
+        {"'; DROP TABLE Level; --", 3, {}},
+    };
+    for (const auto& c : cases)
+        expectDelivery(MID_RequestFacebookLikes, props({{"LevelPackID", c.pack}, {"LevelID", c.level}}), c.seen);
+    EXPECT_TRUE(store.existLevelIDWithLevelId("71"));
+}
+
+TEST(LikedLevelsStore, AlbumsPhotosAndLikes)
+{
+    FilesTest::TempDir folder;
+    const std::string path = folder.path() + "/" + LikedLevelsStore::kFileName;
+    {
+        LikedLevelsStore store(path);
+        store.saveLevelPackages({{"100", "Shells"}});
+        store.saveLevelPackages({}); // an empty list keeps the cached albums
+        EXPECT_EQ(store.getLevelPackageIDWithIdOrName("SHELL"), std::optional<std::string>("100"));
+        store.saveLevel({"55", "Level 01 ", "100", "3", "0"});
+        store.saveLevel({"555", "Level 02 ", "100", "4", "1"});
+        // A second photo list refreshes the like figures of a cached level.
+        store.saveLevel({"55", "Level 01 ", "100", "9", "1"});
+        const auto first = store.getLevelObjectWithLevelName(LikedLevelsStore::levelKey(1), "100");
+        ASSERT_TRUE(first.has_value());
+        EXPECT_EQ(first->numberOfLikes, "9");
+        // "55" is contained in "555": both are updated, as the look-ups match by "contains".
+        store.updateLevelInfo("20", "1", "55");
+        EXPECT_EQ(store.getLevelObjectWithLevelName(LikedLevelsStore::levelKey(2), "100")->numberOfLikes, "20");
+        store.resetUserLikes();
+        EXPECT_EQ(store.getLevelObjectWithLevelName(LikedLevelsStore::levelKey(2), "100")->userLikes, "0");
+        EXPECT_TRUE(store.existLevelsWithLevelPackageId("100"));
+        EXPECT_FALSE(store.existLevelsWithLevelPackageId("200"));
+    }
+    // The cache survives a restart.
+    LikedLevelsStore reopened(path);
+    EXPECT_TRUE(reopened.existLevelIDWithLevelId("555"));
+    EXPECT_EQ(LikedLevelsStore::levelKey(7), " 07 ");
+    EXPECT_EQ(LikedLevelsStore::levelKey(123), " 123 ");
+
+    // A file that is no store: logged, and an empty store in memory serves the run.
+    FilesTest::writeFile(folder.path() + "/broken.sqlite", std::string(4096, 'x'));
+    testing::internal::CaptureStderr();
+    LikedLevelsStore broken(folder.path() + "/broken.sqlite");
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("Unresolved error"), std::string::npos) << log;
+    broken.saveLevelPackages({{"1", "x"}});
+    EXPECT_EQ(broken.getLevelPackageIDWithIdOrName("x"), std::optional<std::string>("1"));
+}
