@@ -26,7 +26,12 @@ struct HostOptions
     int viewWidth = 320;
     int viewHeight = 480;
     int scale = 1;
+    // A link into the game ("dadez://..."), given by the desktop when the player opened one.
+    std::string link;
 };
+
+// The scheme of links into the game; an argument that starts with it is the link to open.
+extern const char* const kLinkScheme;
 
 struct HostOptionsParse
 {

@@ -1,5 +1,7 @@
 #include "OrvelGameApp.h"
 
+#include "SingleInstance.h"
+
 #include <chrono>
 #include <thread>
 
@@ -28,6 +30,8 @@ void OrvelGameApp::start(const HostEnvironment& environment)
     Orvel::PlatformManager::getInstancePtr()->mContentScale = environment.contentScale;
     mGame->setLoadingContext(environment.loadingContext);
     mGame->initialize();
+    if (!mStartLink.empty())
+        mGame->responder().links().open(mStartLink);
 }
 
 void OrvelGameApp::update(float dt)
@@ -35,6 +39,9 @@ void OrvelGameApp::update(float dt)
     if (!mGame)
         return;
     mGame->noteFrameTime(dt);
+    if (mSingleInstance != nullptr)
+        for (const std::string& link : mSingleInstance->takeLinks())
+            mGame->responder().links().open(link);
     mLoadingOnlyFrame = Orvel::OrvelGame::serviceLoadingThread();
     if (mLoadingOnlyFrame)
         ScreenManager::loadingOverlayUpdate(dt);

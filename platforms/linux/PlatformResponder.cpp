@@ -295,8 +295,10 @@ void PlatformResponder::_addCloudHandlers()
                [this](const Orvel::Message& message) { return _answerCloudSyncPrompt(message, true); });
     setHandler(MID_NotifyDialogueDeclined,
                [this](const Orvel::Message& message) { return _answerCloudSyncPrompt(message, false); });
+    // The loading screen's closing message: the game has loaded.
     setHandler(MID_RequestInitCloudSync, [this](const Orvel::Message&) {
         mCloud.initCloudSync();
+        mLinks.gameLoaded();
         return true;
     });
     setHandler(MID_RequestCloudFetch, [this](const Orvel::Message&) {

@@ -16,6 +16,7 @@
 #include "CloudSync.h"
 #include "DesktopSettings.h"
 #include "LikedLevelsStore.h"
+#include "LinkHandler.h"
 #include "MovieStandIn.h"
 #include "OutsidePages.h"
 #include "PushNotifications.h"
@@ -62,6 +63,7 @@ public:
 
     MovieStandIn& movie() { return mMovie; }
     CloudSync& cloud() { return mCloud; }
+    LinkHandler& links() { return mLinks; }
     // The cache of liked levels, opened on first use.
     LikedLevelsStore& likedLevels();
     OutsidePages& outsidePages() { return mPages; }
@@ -109,6 +111,7 @@ private:
     std::unique_ptr<Reachability> mReachability;
     CloudSync mCloud;
     std::unique_ptr<LikedLevelsStore> mLikedLevels;
+    LinkHandler mLinks;
 };
 
 } // namespace Dadez

@@ -174,6 +174,7 @@ protected:
     void lifecycle(Dadez::LifecycleEvent event) { mApp->lifecycle(event); }
     bool suspended() const { return mApp->isSuspended(); }
     Dadez::DadezGame_Linux& game() { return *mApp->game(); }
+    Dadez::OrvelGameApp& app() { return *mApp; }
 
     // Clears and draws the stacked screens again, as the host does, without running a frame (nothing
     // moves in between).
