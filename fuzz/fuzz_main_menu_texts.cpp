@@ -5,7 +5,7 @@
 #include <string>
 
 #include "FuzzQuiet.h"
-#include "Screens/MainMenu/MainMenuRules.h"
+#include "Screens/Menus/MainMenu/MainMenuRules.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Screens/PackScreensSupport.h"
+#include "Screens/Common/PackScreensSupport.h"
 #include "Utilities/Logger.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "FuzzQuiet.h"
-#include "Screens/FrontendHelpers.h"
+#include "Screens/Common/FrontendHelpers.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

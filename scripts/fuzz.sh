@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Runs every libFuzzer target of a build for a bounded time each, starting from its seed corpus
-# (fuzz/corpus/<target>/ when present), as many at once as there are cores (DADEZ_JOBS sets it).
+# Runs every libFuzzer target of a build for a bounded time each, starting from its seeds (the
+# hand-made ones of fuzz/corpus/<target>/ and the content files the build copied into
+# BUILD_DIR/fuzz/corpus/<target>/, each when present), as many at once as there are cores
+# (DADEZ_JOBS sets it).
 # Fails when a target crashes or a sanitizer reports, after showing the end of that target's log.
 #   scripts/fuzz.sh BUILD_DIR [SECONDS]
 set -euo pipefail
@@ -17,7 +19,8 @@ fuzz_one() {
   local target=$1 name work seeds=()
   name=$(basename "$target")
   work=$(mktemp -d)
-  [ -d "fuzz/corpus/$name" ] && seeds=("fuzz/corpus/$name")
+  [ -d "fuzz/corpus/$name" ] && seeds+=("fuzz/corpus/$name")
+  [ -d "$build/fuzz/corpus/$name" ] && seeds+=("$build/fuzz/corpus/$name")
   if ! "$target" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=0 "$work" "${seeds[@]}" \
       > "$logs/$name.log" 2>&1; then
     touch "$logs/$name.failed"

@@ -15,8 +15,8 @@
 
 #include "AppLifecycle.h"
 #include "DesktopSettings.h"
-#include "Flow/DadezGame.h"
-#include "Flow/ScreenLoader.h"
+#include "App/DadezGame.h"
+#include "App/ScreenLoader.h"
 #include "PlatformResponder.h"
 
 namespace Dadez

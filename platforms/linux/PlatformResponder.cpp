@@ -7,7 +7,7 @@
 
 #include "BuildInfo.h"
 #include "Data/GameSettings.h"
-#include "Flow/DadezGame.h"
+#include "App/DadezGame.h"
 #include "Flow/MessageID.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "PlatformReplies.h"

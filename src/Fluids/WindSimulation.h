@@ -13,7 +13,7 @@
 #include "Fluids/WindParticle.h"
 #include "Math/AABB.h"
 #include "Math/Vector2.h"
-#include "World/Grid.h"
+#include "Grid/Grid.h"
 
 namespace Orvel
 {

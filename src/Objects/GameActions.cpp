@@ -6,7 +6,6 @@
 #include "Animation/Curve.h"
 #include "Widgets/Widget.h"
 #include "Widgets/Widget_Animation.h"
-#include "World/World.h"
 #include "Graphics/Sprites/Sprite.h"
 #include "SceneGraph/Node.h"
 #include "Utilities/SoundEffectInstance.h"
@@ -349,12 +348,6 @@ bool Action_PlayAnimationOnWidgetAndWaitForCompletion::execute(float /*dt*/)
 void Action_PlayAnimationOnWidgetAndWaitForCompletion::_animationFinished(void* /*parameters*/)
 {
     mDone = true;
-}
-
-bool Action_WaitForWorldLoad::execute(float /*dt*/)
-{
-    const World* world = World::mInstance;
-    return world != nullptr && world->getLoadState() == World::LS_Loaded;
 }
 
 } // namespace Dadez

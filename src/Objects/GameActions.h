@@ -282,12 +282,4 @@ private:
     Orvel::SharedPtr<Orvel::Callback> mCallback;
 };
 
-// Waits until the level world in play (`World::mInstance`) has finished loading its level and
-// every object definition. No world, or a world still loading, keeps it waiting.
-class Action_WaitForWorldLoad : public Orvel::IAction
-{
-public:
-    bool execute(float dt) override;
-};
-
 } // namespace Dadez

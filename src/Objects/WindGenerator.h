@@ -16,7 +16,7 @@
 #include "Containers/SharedPtr.h"
 #include "Fluids/WindParticle.h"
 #include "Objects/InteractiveObject.h"
-#include "World/Grid.h"
+#include "Grid/Grid.h"
 
 namespace Orvel
 {

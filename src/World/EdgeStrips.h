@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "Math/Vector2.h"
-#include "World/Grid.h"
+#include "Grid/Grid.h"
 #include "World/WorldTypes.h"
 
 namespace Dadez

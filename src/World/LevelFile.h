@@ -9,7 +9,7 @@
 
 #include "Containers/PropertyList.h"
 #include "Math/Vector2.h"
-#include "World/Grid.h"
+#include "Grid/Grid.h"
 
 namespace Dadez
 {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Math/Vector2.h"
-#include "World/Grid.h"
+#include "Grid/Grid.h"
 
 namespace Dadez
 {

@@ -9,7 +9,7 @@
 #include "Data/PlayerDatabase.h"
 #include "Data/PlayerDatabasePlay.h"
 #include "Objects/Collectible.h"
-#include "Objects/LevelObjectWorld.h"
+#include "World/LevelObjects/LevelObjectWorld.h"
 #include "Objects/Spout.h"
 #include "World/World.h"
 #include "World/WorldEffectRandom.h"

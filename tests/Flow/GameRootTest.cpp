@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "DadezGame_Linux.h"
-#include "Flow/DadezGame.h"
+#include "App/DadezGame.h"
 #include "FlowTestSupport.h"
 #include "IO/FilesTestSupport.h"
 #include "ScreenManagement/GameScreen.h"
@@ -233,4 +233,45 @@ TEST_F(GameRootTest, ResetGivesTheSeedDatabaseBackWithCloudSyncOff)
     ASSERT_TRUE(stars.next());
     EXPECT_EQ(stars.getIntAtIndex(0), 0) << "the player's progress is gone";
     Orvel::DatabaseManager::closeDatabase(kKey);
+}
+
+TEST_F(GameRootTest, AchievementsAreReadAtStartAndOnlyRiseAcrossSessions)
+{
+    auto report = [](const char* identifier, float percent)
+    {
+        Orvel::BroadcastManager::getInstancePtr()->messageTx(Orvel::Message_AchievementUnlocked(identifier, percent));
+    };
+    report("ACH_FIRST_DIG", 100.0f);
+    report("ACH_WATER_WISE", 40.0f);
+    // The second session starts from what the first kept; a lower report does not lower it.
+    mRoot.reset();
+    mRoot = std::make_unique<DadezGame_Linux>();
+    EXPECT_EQ(mRoot->achievements(),
+              (std::map<std::string, float>{{"ACH_FIRST_DIG", 100.0f}, {"ACH_WATER_WISE", 40.0f}}));
+    report("ACH_WATER_WISE", 20.0f);
+    report("ACH_SPEED_DEMON", 10.0f);
+    mRoot.reset();
+    mRoot = std::make_unique<DadezGame_Linux>();
+    EXPECT_EQ(mRoot->achievements(), (std::map<std::string, float>{
+                                         {"ACH_FIRST_DIG", 100.0f}, {"ACH_WATER_WISE", 40.0f}, {"ACH_SPEED_DEMON", 10.0f}}));
+    for (const auto& entry : std::filesystem::directory_iterator(mDataHome.dataFolder()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos)
+            << "the file is written through a temporary file that is renamed over it";
+}
+
+TEST_F(GameRootTest, ADamagedAchievementsFileIsNamedAndSetAside)
+{
+    const std::string path = mDataHome.dataFolder() + "/achievements.json";
+    FilesTest::writeFile(path, "{\"ACH_FIRST_DIG\": 10");
+    mRoot.reset();
+    testing::internal::CaptureStderr();
+    mRoot = std::make_unique<DadezGame_Linux>();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find(path + " cannot be read (not valid JSON); it is kept as " + path + ".damaged"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(FilesTest::readFile(path + ".damaged"), "{\"ACH_FIRST_DIG\": 10");
+    EXPECT_TRUE(mRoot->achievements().empty());
+    Orvel::BroadcastManager::getInstancePtr()->messageTx(Orvel::Message_AchievementUnlocked("ACH_FIRST_DIG", 50.0f));
+    EXPECT_NE(FilesTest::readFile(path).find("\"ACH_FIRST_DIG\": 50"), std::string::npos);
 }

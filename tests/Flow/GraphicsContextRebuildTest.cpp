@@ -11,8 +11,8 @@
 
 #include "Flow/ScreenTypes.h"
 #include "LinuxRootSession.h"
-#include "Screens/Screen_Game.h"
-#include "Screens/Screen_MainMenu_v2.h"
+#include "Screens/Play/Screen_Game.h"
+#include "Screens/Menus/Screen_MainMenu_v2.h"
 #include "Utilities/Logger.h"
 #include "Widgets/WidgetManager.h"
 #include "World/World.h"

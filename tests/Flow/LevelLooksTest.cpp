@@ -4,7 +4,7 @@
 // background picture is drawn at the level's scale and the water through its offscreen target with
 // its particle texture. The frames are saved to <build>/test-frames/level_*.png.
 #include "LinuxRootSession.h"
-#include "Screens/Screen_Game.h"
+#include "Screens/Play/Screen_Game.h"
 #include "World/World.h"
 #include "Utilities/PlatformManager.h"
 #include "support/FrameCapture.h"

@@ -11,7 +11,7 @@
 #include "OrvelGameApp.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Flow/ScreenTypes.h"
-#include "Screens/Screen_Loading.h"
+#include "Screens/Menus/Screen_Loading.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "Flow/ScreenLoader.h"
+#include "App/ScreenLoader.h"
 #include "Flow/ScreenTypes.h"
 #include "ScreenManagement/GameScreen.h"
 #include "ScreenManagement/ScreenManager.h"

@@ -7,8 +7,8 @@
 #include "Flow/MessageID.h"
 #include "Flow/ScreenTypes.h"
 #include "Objects/Star.h"
-#include "Screens/FrontendHelpers.h"
-#include "Screens/Screen_Credits.h"
+#include "Screens/Common/FrontendHelpers.h"
+#include "Screens/Menus/Screen_Credits.h"
 #include "Widgets/Widget_Label.h"
 
 namespace

@@ -14,7 +14,7 @@
 #include "Data/DadezConstants.h"
 #include "Data/GameSettings.h"
 #include "Flow/FlowTestSupport.h"
-#include "Flow/ScreenLoader.h"
+#include "App/ScreenLoader.h"
 #include "Graphics/FontManager.h"
 #include "support/GameStartLoads.h"
 #include "Graphics/GraphicsTestSupport.h"

@@ -4,7 +4,7 @@
 
 #include "Flow/MessageID.h"
 #include "Flow/ScreenTypes.h"
-#include "Screens/Screen_Languages.h"
+#include "Screens/Menus/Screen_Languages.h"
 
 namespace
 {

@@ -8,8 +8,8 @@
 
 #include "Flow/MessageID.h"
 #include "Flow/ScreenTypes.h"
-#include "Screens/FrontendSettings.h"
-#include "Screens/Screen_Loading.h"
+#include "Screens/Menus/FrontendSettings.h"
+#include "Screens/Menus/Screen_Loading.h"
 #include "Widgets/Widget_ProgressBar.h"
 
 namespace

@@ -7,8 +7,8 @@
 
 #include "Flow/MessageID.h"
 #include "Flow/ScreenTypes.h"
-#include "Screens/FrontendSettings.h"
-#include "Screens/Screen_SettingsReset.h"
+#include "Screens/Menus/FrontendSettings.h"
+#include "Screens/Menus/Screen_SettingsReset.h"
 
 namespace
 {

@@ -5,8 +5,8 @@
 
 #include "Flow/MessageID.h"
 #include "Flow/ScreenTypes.h"
-#include "Screens/FrontendSettings.h"
-#include "Screens/Screen_Settings.h"
+#include "Screens/Menus/FrontendSettings.h"
+#include "Screens/Menus/Screen_Settings.h"
 #include "Widgets/Widget_Label.h"
 #include "Widgets/Widget_Toggle.h"
 

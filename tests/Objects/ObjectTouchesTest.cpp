@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "Objects/InteractiveObject.h"
-#include "Objects/LevelObjectWorld.h"
+#include "World/LevelObjects/LevelObjectWorld.h"
 #include "Objects/Spout.h"
 #include "World/WorldHarness.h"
 

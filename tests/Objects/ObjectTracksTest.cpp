@@ -5,7 +5,7 @@
 
 #include "Graphics/SpriteBatch.h"
 #include "Graphics/Sprites/Sprite.h"
-#include "Objects/LevelObjectWorld.h"
+#include "World/LevelObjects/LevelObjectWorld.h"
 #include "Objects/Pipe.h"
 #include "World/WorldHarness.h"
 

@@ -8,6 +8,7 @@
 #include "Widgets/Widget_Animation.h"
 
 #include "Objects/GameActions.h"
+#include "World/WorldLoadWait.h"
 #include "World/WorldHarness.h"
 
 using namespace Dadez;

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ObjectTestWorld.h"
-#include "Objects/LevelObjectWorld.h"
+#include "World/LevelObjects/LevelObjectWorld.h"
 #include "Objects/Spout.h"
 #include "World/WorldHarness.h"
 

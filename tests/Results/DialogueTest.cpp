@@ -4,9 +4,9 @@
 
 #include "Flow/FlowTestSupport.h"
 #include "Flow/MessageID.h"
-#include "Flow/ScreenLoader.h"
+#include "App/ScreenLoader.h"
 #include "Flow/ScreenTypes.h"
-#include "Screens/Screen_Dialogue.h"
+#include "Screens/Story/Screen_Dialogue.h"
 #include "Widgets/WidgetManager.h"
 #include "Widgets/Widget_Label.h"
 #include "Widgets/Widget_PushButton.h"

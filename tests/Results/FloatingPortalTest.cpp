@@ -2,8 +2,8 @@
 // the play screen drives them: placed over the level, then the payoff and the growth to full screen.
 #include "ResultsTestSupport.h"
 
-#include "Results/FloatingPortal.h"
-#include "Screens/Screen_ResultsPortal.h"
+#include "Screens/Results/FloatingPortal.h"
+#include "Screens/Results/Screen_ResultsPortal.h"
 
 namespace
 {

@@ -7,10 +7,10 @@
 
 #include "Flow/FlowTestSupport.h"
 #include "Flow/MessageID.h"
-#include "Results/FloatingPortal.h"
-#include "Results/ResultsLinks.h"
-#include "Results/ResultsStar.h"
-#include "Screens/Screen_ResultsPortal.h"
+#include "Screens/Results/FloatingPortal.h"
+#include "Screens/Results/ResultsLinks.h"
+#include "Screens/Results/ResultsStar.h"
+#include "Screens/Results/Screen_ResultsPortal.h"
 #include "Widgets/WidgetManager.h"
 #include "Widgets/Widget_Label.h"
 

@@ -9,7 +9,7 @@
 #include "Data/GameSettings.h"
 #include "Data/PlayerDatabaseFixture.h"
 #include "Flow/MessageID.h"
-#include "Results/ResultsSocialPosting.h"
+#include "Screens/Results/ResultsSocialPosting.h"
 #include "Utilities/AchievementManager.h"
 
 namespace

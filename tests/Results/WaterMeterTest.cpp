@@ -1,8 +1,8 @@
 // The ring gauge around the portal window, filled drop by drop the way the goal door fills it.
 #include "ResultsTestSupport.h"
 
-#include "Results/FloatingPortal.h"
-#include "Results/WaterMeter.h"
+#include "Screens/Results/FloatingPortal.h"
+#include "Screens/Results/WaterMeter.h"
 
 namespace
 {

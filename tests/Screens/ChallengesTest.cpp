@@ -4,7 +4,7 @@
 // back closing the list together with its frame.
 #include "Screens/PackScreensTestSupport.h"
 
-#include "Screens/Screen_Challenges.h"
+#include "Screens/Packs/Screen_Challenges.h"
 #include "Widgets/WidgetManager.h"
 #include "Widgets/Widget_Label.h"
 #include "Widgets/Widget_PushButton.h"

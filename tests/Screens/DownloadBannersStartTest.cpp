@@ -10,7 +10,7 @@
 #include "Flow/Notification.h"
 #include "Flow/NotificationSingleton.h"
 #include "Flow/ScreenTypes.h"
-#include "Screens/DownloadBanners.h"
+#include "Screens/Packs/DownloadBanners.h"
 #include "Widgets/Widget_Label.h"
 
 namespace

@@ -7,9 +7,9 @@
 #include "Screens/PackScreensTestSupport.h"
 
 #include "Flow/MessageID.h"
-#include "Screens/DownloadBanners.h"
-#include "Screens/Screen_VexlerDownload.h"
-#include "Screens/WaitingOverlays.h"
+#include "Screens/Packs/DownloadBanners.h"
+#include "Screens/Packs/Screen_VexlerDownload.h"
+#include "Screens/Packs/WaitingOverlays.h"
 #include "Widgets/WidgetManager.h"
 #include "Widgets/Widget_Label.h"
 #include "Widgets/Widget_ProgressBar.h"

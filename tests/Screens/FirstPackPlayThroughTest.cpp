@@ -8,8 +8,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "Screens/LevelSolution.h"
-#include "Screens/Screen_ResultsPortal.h"
+#include "Screens/Play/LevelSolution.h"
+#include "Screens/Results/Screen_ResultsPortal.h"
 #include "Widgets/WidgetManager.h"
 #include "Widgets/Widget_Label.h"
 

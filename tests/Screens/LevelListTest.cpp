@@ -4,8 +4,8 @@
 // waiting gift that shows its date, and layout names from the database kept inside the content tree.
 #include "Screens/PackScreensTestSupport.h"
 
-#include "Screens/Screen_FullScreenAlert.h"
-#include "Screens/Screen_LevelSelect_Sandbox.h"
+#include "Screens/Menus/Screen_FullScreenAlert.h"
+#include "Screens/Packs/Screen_LevelSelect_Sandbox.h"
 #include "Widgets/WidgetManager.h"
 #include "Widgets/Widget_PushButton.h"
 #include "Widgets/Widget_ToolTip.h"

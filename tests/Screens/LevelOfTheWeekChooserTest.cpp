@@ -6,9 +6,9 @@
 #include "Screens/PackScreensTestSupport.h"
 
 #include "Flow/MessageID.h"
-#include "Results/ResultsLinks.h"
-#include "Screens/Screen_Game.h"
-#include "Screens/Screen_LevelSelect_InspiredBy.h"
+#include "Screens/Results/ResultsLinks.h"
+#include "Screens/Play/Screen_Game.h"
+#include "Screens/Packs/Screen_LevelSelect_InspiredBy.h"
 #include "Widgets/WidgetManager.h"
 #include "Widgets/Widget_Group.h"
 #include "Widgets/Widget_Label.h"

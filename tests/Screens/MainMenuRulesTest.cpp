@@ -5,7 +5,7 @@
 #include <cmath>
 #include <ctime>
 
-#include "Screens/MainMenu/MainMenuRules.h"
+#include "Screens/Menus/MainMenu/MainMenuRules.h"
 
 using namespace Dadez::MainMenuRules;
 

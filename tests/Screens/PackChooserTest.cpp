@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "Flow/MessageID.h"
-#include "Screens/Screen_WorldSelect_v2.h"
+#include "Screens/Packs/Screen_WorldSelect_v2.h"
 #include "Widgets/WidgetManager.h"
 #include "Widgets/Widget_Label.h"
 #include "Widgets/Widget_ScrollableCamera.h"

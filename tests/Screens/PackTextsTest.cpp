@@ -5,7 +5,7 @@
 
 #include <limits>
 
-#include "Screens/PackScreensSupport.h"
+#include "Screens/Common/PackScreensSupport.h"
 
 using namespace Dadez::PackScreens;
 

@@ -3,10 +3,10 @@
 // over it, and a tap on the first level starts it in the story play screen.
 #include "Screens/PackScreensTestSupport.h"
 
-#include "Screens/Screen_Game.h"
-#include "Screens/Screen_Game_Sandbox.h"
-#include "Screens/Screen_LevelSelect_Sandbox.h"
-#include "Screens/Screen_WorldSelect_v2.h"
+#include "Screens/Play/Screen_Game.h"
+#include "Screens/Play/Screen_Game_Sandbox.h"
+#include "Screens/Packs/Screen_LevelSelect_Sandbox.h"
+#include "Screens/Packs/Screen_WorldSelect_v2.h"
 
 using namespace PackTest;
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "Data/GameSettings.h"
-#include "Flow/DadezGame.h"
-#include "Screens/PlayClock.h"
+#include "App/DadezGame.h"
+#include "Screens/Play/PlayClock.h"
 #include "World/World.h"
 
 using Dadez::PlayClock::takeFixedSteps;

@@ -6,7 +6,7 @@
 
 #include "Fluids/FluidSimulation.h"
 #include "Graphics/Textures/TextureManager.h"
-#include "Screens/Screen_MenuOverlay.h"
+#include "Screens/Play/Screen_MenuOverlay.h"
 #include "Widgets/WidgetManager.h"
 
 using namespace PlayTest;

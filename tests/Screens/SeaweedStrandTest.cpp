@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "Screens/MainMenu/SeaweedStrand.h"
+#include "Screens/Menus/MainMenu/SeaweedStrand.h"
 
 using Dadez::SeaweedStrand;
 using Orvel::Vector2;

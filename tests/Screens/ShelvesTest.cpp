@@ -5,8 +5,8 @@
 #include "Screens/PackScreensTestSupport.h"
 
 #include "Flow/MessageID.h"
-#include "Screens/Screen_Achievements.h"
-#include "Screens/Screen_Collection.h"
+#include "Screens/Packs/Screen_Achievements.h"
+#include "Screens/Packs/Screen_Collection.h"
 #include "Animation/Skeleton.h"
 #include "Animation/SkeletonActor.h"
 #include "Widgets/WidgetManager.h"

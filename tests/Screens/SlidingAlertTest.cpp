@@ -4,8 +4,8 @@
 // pops itself in the update that ends its closing fade.
 #include "Screens/PackScreensTestSupport.h"
 
-#include "Screens/Screen_FullScreenAlert.h"
-#include "Screens/Screen_ScrollGroup.h"
+#include "Screens/Menus/Screen_FullScreenAlert.h"
+#include "Screens/Packs/Screen_ScrollGroup.h"
 #include "Widgets/WidgetManager.h"
 #include "Widgets/Widget_Label.h"
 #include "Widgets/Widget_PushButton.h"

@@ -3,7 +3,7 @@
 // ends clear of the head.
 #include <gtest/gtest.h>
 
-#include "Screens/MainMenu/StoryPageFit.h"
+#include "Screens/Menus/MainMenu/StoryPageFit.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 // Grid geometry: cells of positions, cell centres, the 4-connected line walk and index grids.
 #include <gtest/gtest.h>
 
-#include "World/Grid.h"
+#include "Grid/Grid.h"
 #include "World/World.h"
 #include "World/WorldTypes.h"
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Objects/InteractiveObject.h"
-#include "Objects/LevelObjectWorld.h"
+#include "World/LevelObjects/LevelObjectWorld.h"
 #include "Objects/Switch.h"
 #include "World/WorldHarness.h"
 

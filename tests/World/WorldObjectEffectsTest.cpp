@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Objects/LevelObjectWorld.h"
+#include "World/LevelObjects/LevelObjectWorld.h"
 #include "Objects/Switch.h"
 #include "World/WorldHarness.h"
 #include "World/WorldTestFixtures.h"

@@ -12,10 +12,10 @@
 #include "Data/DadezConstants.h"
 #include "Objects/ObjectTuning.h"
 #include "Objects/WindGenerator.h"
-#include "Results/ResultsSocialPosting.h"
-#include "Results/WaterMeter.h"
-#include "Screens/PackScreensSupport.h"
-#include "Screens/QelmScreen.h"
+#include "Screens/Results/ResultsSocialPosting.h"
+#include "Screens/Results/WaterMeter.h"
+#include "Screens/Common/PackScreensSupport.h"
+#include "Screens/Common/QelmScreen.h"
 
 namespace
 {
@@ -46,7 +46,7 @@ const std::vector<PlayedGroup> kEffectGroups = {
     {13, Play::Once, "second story: a star hatched; a results star shown"},
     {14, Play::Once, "second story: a star startled"},
     {15, Play::Once, "second story: a star collecting a particle"},
-    {20, Play::Once, "results total score below 3000 (Screens/Screen_ResultsPortalScore.cpp)"},
+    {20, Play::Once, "results total score below 3000 (Screens/Results/Screen_ResultsPortalScore.cpp)"},
     {21, Play::Once, "results total score below 5000"},
     {22, Play::Once, "results total score of 5000 or more"},
     {23, Play::Once, "a results star left behind"},
@@ -78,8 +78,8 @@ const std::vector<PlayedGroup> kEffectGroups = {
     {static_cast<int>(Dadez::QelmScreen::kButtonReleaseSoundGroup), Play::Once, "a button released"},
     {static_cast<int>(Dadez::PackScreens::kBackPressSoundGroup), Play::Once, "the back button pressed"},
     {static_cast<int>(Dadez::PackScreens::kBackReleaseSoundGroup), Play::Once, "the back button released"},
-    {201, Play::Once, "the main menu's trash can toggle (Screens/Screen_MainMenu_v2Messages.cpp)"},
-    {207, Play::Once, "the main menu's star burst (Screens/Screen_MainMenu_v2Input.cpp)"},
+    {201, Play::Once, "the main menu's trash can toggle (Screens/Menus/Screen_MainMenu_v2Messages.cpp)"},
+    {207, Play::Once, "the main menu's star burst (Screens/Menus/Screen_MainMenu_v2Input.cpp)"},
     {250, Play::Loop, "the loudest fan (World/WorldSounds.cpp)"},
     {Dadez::WindGenerator::SOUND_FAN_BROKEN, Play::Once, "a fan broken by acid"},
     {260, Play::Loop, "the loudest vacuum (World/WorldSounds.cpp)"},
@@ -93,7 +93,7 @@ const std::vector<PlayedGroup> kEffectGroups = {
     {606, Play::Once, "a tapped cloud with nothing to rain"},
     {607, Play::Once, "a fast wind's whoosh"},
     {608, Play::Once, "a vacuum's whoosh"},
-    {700, Play::Once, "a level won at the results portal (Results/FloatingPortal.cpp)"},
+    {700, Play::Once, "a level won at the results portal (Screens/Results/FloatingPortal.cpp)"},
     {701, Play::Once, "the cheer after it"},
     {702, Play::Once, "the cheer after it on the second storyline"},
 };
@@ -102,7 +102,7 @@ const std::vector<PlayedGroup> kEffectGroups = {
 const std::vector<PlayedGroup> kMusicGroups = {
     {DadezConstants::MG_HubDadez, Play::Loop, "the main story's hub; bonus results"},
     {DadezConstants::MG_HubWompel, Play::Loop, "the second story's hub; bonus results"},
-    {2, Play::Loop, "results of the main story (Screens/Screen_ResultsPortalScore.cpp)"},
+    {2, Play::Loop, "results of the main story (Screens/Results/Screen_ResultsPortalScore.cpp)"},
     {3, Play::Loop, "results of the second story"},
     {DadezConstants::MG_LevelsDadez, Play::Loop, "the main story's levels"},
     {DadezConstants::MG_LevelsWompel, Play::Loop, "the second story's levels"},

@@ -17,8 +17,8 @@
 #include "content/ContentXml.h"
 #include "content/SoundListXml.h"
 #include "Data/DadezConstants.h"
-#include "Screens/QelmScreen.h"
-#include "Screens/Screen_Loading.h"
+#include "Screens/Common/QelmScreen.h"
+#include "Screens/Menus/Screen_Loading.h"
 
 namespace
 {

@@ -10,6 +10,8 @@
 #include <exception>
 #include <fstream>
 #include <sstream>
+
+#include "World/LevelWriter.h"
 #include <sys/stat.h>
 
 namespace DadezTools
@@ -116,28 +118,7 @@ void writePng(const std::string& path, const Image& image)
 
 std::string xmlEscape(const std::string& text)
 {
-    std::string out;
-    for (char c : text)
-    {
-        switch (c)
-        {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+    return Dadez::LevelWriter::xmlEscape(text);
 }
 
 std::string trim(const std::string& text)
@@ -263,6 +244,12 @@ void OutputList::writeText(const std::string& relative, const std::string& text)
 {
     add(relative);
     writeFile(absolute(relative), text);
+}
+
+void OutputList::writeBytes(const std::string& relative, const std::vector<uint8_t>& bytes)
+{
+    add(relative);
+    writeFile(absolute(relative), bytes);
 }
 
 void OutputList::writePng(const std::string& relative, const Image& image)

@@ -60,6 +60,7 @@ public:
     std::string absolute(const std::string& relative) const;
     void add(const std::string& relative);
     void writeText(const std::string& relative, const std::string& text);
+    void writeBytes(const std::string& relative, const std::vector<uint8_t>& bytes);
     void writePng(const std::string& relative, const Image& image);
     void save() const;
 

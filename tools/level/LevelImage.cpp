@@ -12,30 +12,21 @@
 //   object NAME (cell=COL,ROW | at="X Y") Key=Value...     (Type, Filename, Angle, ... as properties)
 //   region COL,ROW COL,ROW Key=Value...                      (top-left and bottom-right cells)
 //   property Key=Value...                                    (level-wide properties)
-// Values holding blanks are written in double quotes.
+// Values holding blanks are written in double quotes. The map's symbols, the image and the escaping
+// of values are the game's own level writer's (World/LevelWriter), so the tool and the game's tests
+// write levels alike.
 #include "ToolKit.h"
 
 #include <cstdio>
 #include <map>
 #include <set>
 
+#include "World/LevelWriter.h"
+
 using namespace DadezTools;
 
 namespace
 {
-
-struct PaletteEntry
-{
-    char symbol;
-    uint8_t rgb[3];
-};
-
-// Index order is the palette's: materials 0 to 6, then the fluid spawns 7 to 11.
-const PaletteEntry kPalette[12] = {
-    {'.', {255, 255, 255}}, {'d', {112, 91, 49}}, {'r', {71, 71, 71}},    {'i', {64, 208, 255}},
-    {'a', {25, 139, 38}},   {'c', {178, 8, 21}},  {'o', {255, 234, 0}},   {'w', {43, 33, 254}},
-    {'s', {20, 20, 20}},    {'k', {0, 3, 143}},   {'K', {100, 100, 215}}, {'x', {184, 222, 68}},
-};
 
 std::vector<std::string> quotedWords(const std::string& line, const std::string& where)
 {
@@ -115,10 +106,7 @@ void convert(const std::string& path, const std::string& folder, OutputList& out
                 fail("%s: every map row must be %zu cells wide", where.c_str(), rows.front().size());
             for (char c : line)
             {
-                bool known = false;
-                for (const PaletteEntry& entry : kPalette)
-                    known = known || entry.symbol == c;
-                if (!known)
+                if (Dadez::LevelWriter::paletteIndexOfSymbol(c) < 0)
                     fail("%s: unknown cell '%c'", where.c_str(), c);
             }
             rows.push_back(line);
@@ -191,25 +179,11 @@ void convert(const std::string& path, const std::string& folder, OutputList& out
     if (name.empty() || rows.empty())
         fail("%s: a level needs a name and a map", path.c_str());
 
-    Image image;
-    image.width = static_cast<int>(rows.front().size());
-    image.height = static_cast<int>(rows.size());
-    image.rgba.resize(static_cast<size_t>(image.width) * image.height * 4);
-    for (int y = 0; y < image.height; ++y)
-    {
-        for (int x = 0; x < image.width; ++x)
-        {
-            for (const PaletteEntry& entry : kPalette)
-            {
-                if (entry.symbol != rows[static_cast<size_t>(y)][static_cast<size_t>(x)])
-                    continue;
-                uint8_t* pixel = image.pixel(x, y);
-                std::copy(entry.rgb, entry.rgb + 3, pixel);
-                pixel[3] = 255;
-            }
-        }
-    }
-    outputs.writePng(joinPath(folder, name + ".png"), image);
+    std::vector<uint8_t> png;
+    std::string error;
+    if (!Dadez::LevelWriter::writeImage(rows, png, error))
+        fail("%s: %s", path.c_str(), error.c_str());
+    outputs.writeBytes(joinPath(folder, name + ".png"), png);
     outputs.writeText(joinPath(folder, name + ".xml"),
                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Objects>\n" + body + "</Objects>\n");
 }

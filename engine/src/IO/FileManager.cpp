@@ -180,22 +180,42 @@ void FileManager::_doesNotExist(const std::string& name, const SharedPtr<Callbac
     callback->invoke(&parameters);
 }
 
+namespace
+{
+
+// True, with one warning, when a '..' component of the path leaves the content tree.
+bool refusedForLeavingRoot(const std::string& path)
+{
+    if (!FileManager::pathEscapesRoot(path))
+        return false;
+    Logger::printf(kIOTag, Logger::LS_WARN, "FileManager: refusing '%s': a '..' component leaves the content tree\n",
+                   path.c_str());
+    return true;
+}
+
+// A lookup of a path that starts at the first handler.
+FileRecord recordAtFirstHandler(const std::string& path, PlatformPolicy policy)
+{
+    FileRecord record;
+    record.path = path;
+    record.policy = policy;
+    record.handlerIndex = 0;
+    return record;
+}
+
+} // namespace
+
 void FileManager::readFile(const std::string& path, const SharedPtr<Callback>& callback, const PropertyList& userData,
                            PlatformPolicy policy)
 {
     if (mHandlers.empty())
         return;
-    if (pathEscapesRoot(path))
+    if (refusedForLeavingRoot(path))
     {
-        Logger::printf(kIOTag, Logger::LS_WARN,
-                       "FileManager: refusing '%s': a '..' component leaves the content tree\n", path.c_str());
         _notFound(path, callback, &userData);
         return;
     }
-    FileRecord record;
-    record.path = path;
-    record.policy = policy;
-    record.handlerIndex = 0;
+    FileRecord record = recordAtFirstHandler(path, policy);
     std::string name;
     _firstNameOf(record, true, name);
     mPendingReads[name] = record;
@@ -207,17 +227,12 @@ void FileManager::fileExists(const std::string& path, const SharedPtr<Callback>&
 {
     if (mHandlers.empty())
         return;
-    if (pathEscapesRoot(path))
+    if (refusedForLeavingRoot(path))
     {
-        Logger::printf(kIOTag, Logger::LS_WARN,
-                       "FileManager: refusing '%s': a '..' component leaves the content tree\n", path.c_str());
         _doesNotExist(path, callback, &userData);
         return;
     }
-    FileRecord record;
-    record.path = path;
-    record.policy = policy;
-    record.handlerIndex = 0;
+    FileRecord record = recordAtFirstHandler(path, policy);
     std::string name;
     _firstNameOf(record, true, name);
     mPendingExists[name] = record;

@@ -21,6 +21,8 @@ namespace Orvel
 
 class SpriteBatch;
 class SpriteAnimation;
+template <class Animation>
+struct SpriteAnimationLoad;
 
 // Handed to a SpriteAnimation's load callback; lives only for the call.
 struct SpriteAnimationLoadedParameters
@@ -32,6 +34,9 @@ struct SpriteAnimationLoadedParameters
 // A named frame animation of a Sprite, with its own frames, time, direction and mode.
 class SpriteAnimation
 {
+    template <class Animation>
+    friend struct SpriteAnimationLoad;
+
 public:
     using AnimationFrame = SpriteFrame;
     using FrameImport = SpriteFrameImport;

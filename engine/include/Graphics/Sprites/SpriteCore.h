@@ -33,6 +33,8 @@ public:
 };
 
 class SpriteAnimationSequence;
+template <class Animation>
+struct SpriteAnimationLoad;
 
 // Handed to a sequence's load callback; lives only for the call.
 struct SpriteSequenceLoadedParameters
@@ -44,6 +46,9 @@ struct SpriteSequenceLoadedParameters
 // A named list of frame indexes over a shared frames block, with its timing and mode.
 class SpriteAnimationSequence
 {
+    template <class Animation>
+    friend struct SpriteAnimationLoad;
+
 public:
     using FrameImport = SpriteFrameImport;
 

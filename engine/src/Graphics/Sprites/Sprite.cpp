@@ -6,6 +6,7 @@
 #include "Graphics/Textures/TextureManager.h"
 #include "IO/FileManager.h"
 #include "IO/XMLReader.h"
+#include "SpriteAnimationLoad.h"
 #include "SpriteDrawing.h"
 #include "SpriteFile.h"
 
@@ -33,61 +34,27 @@ AnimationPlaybackMode SpriteAnimation::_parsePlaybackMode(const std::string& tex
 
 void SpriteAnimation::_parseXML(_xmlNode* element)
 {
-    SpriteAnimationDescription description;
-    SpriteFrames_::parseAnimationElement(element, description);
-    mName = description.name;
-    mPlaybackMode = description.playbackMode;
-    mFramesPerSecond = description.framesPerSecond;
-    mLoopCount = mLoopsRemaining = description.loopCount;
-    mAtlas = description.atlas;
-    mTextureName = description.textureName;
-    mFrameImports = std::move(description.imports);
+    SpriteAnimationLoad<SpriteAnimation>::parse(*this, element);
 }
 
 void SpriteAnimation::loadFromXML(_xmlNode* element, const SharedPtr<Callback>& callback)
 {
-    mLoadCallback = callback;
-    _parseXML(element);
-    if (mAtlas)
-        TextureManager::getManager()->loadTextureAtlas(mTextureName,
-                                                       CreateMemberCallbackPtr(*this, &SpriteAnimation::_loadedAtlas));
-    else if (XML::hasAttribute(element, "texture"))
-        TextureManager::getManager()->getTexture(mTextureName,
-                                                 CreateMemberCallbackPtr(*this, &SpriteAnimation::_loadedTexture),
-                                                 PP_TRY_PLATFORM_VARIANTS, false);
-    else
-    {
-        // Neither an atlas nor a texture: the frames name their own images.
-        _loadFrames();
-        _finishLoad(1);
-    }
+    SpriteAnimationLoad<SpriteAnimation>::start(*this, element, callback);
 }
 
 void SpriteAnimation::_loadedAtlas(void* data)
 {
-    auto* parameters = static_cast<TextureAtlasCallbackParameters*>(data);
-    if (parameters->result == 1)
-        _loadFrames();
-    _finishLoad(parameters->result);
+    SpriteAnimationLoad<SpriteAnimation>::loadedAtlas(*this, data);
 }
 
 void SpriteAnimation::_loadedTexture(void* data)
 {
-    auto* parameters = static_cast<TextureCallbackParameters*>(data);
-    // A texture that failed to load shows the texture manager's error texture.
-    _loadFrames();
-    _finishLoad(parameters->result);
+    SpriteAnimationLoad<SpriteAnimation>::loadedTexture(*this, data);
 }
 
 void SpriteAnimation::_finishLoad(int32_t result)
 {
-    SharedPtr<Callback> callback = mLoadCallback;
-    mLoadCallback.reset();
-    if (callback)
-    {
-        SpriteAnimationLoadedParameters parameters{result, this};
-        callback->invoke(&parameters);
-    }
+    SpriteAnimationLoad<SpriteAnimation>::finish<SpriteAnimationLoadedParameters>(*this, result);
 }
 
 void SpriteAnimation::_loadFrames()

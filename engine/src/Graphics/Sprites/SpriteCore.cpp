@@ -6,6 +6,7 @@
 #include "Graphics/Textures/TextureManager.h"
 #include "IO/FileManager.h"
 #include "IO/XMLReader.h"
+#include "SpriteAnimationLoad.h"
 #include "SpriteDrawing.h"
 #include "SpriteFile.h"
 
@@ -28,62 +29,27 @@ SpriteAnimationSequence::SpriteAnimationSequence(const SharedPtr<SpriteFrames>& 
 
 void SpriteAnimationSequence::_parseXML(_xmlNode* element)
 {
-    SpriteAnimationDescription description;
-    SpriteFrames_::parseAnimationElement(element, description);
-    mName = description.name;
-    mPlaybackMode = description.playbackMode;
-    mFramesPerSecond = description.framesPerSecond;
-    mLoopCount = mLoopsRemaining = description.loopCount;
-    mAtlas = description.atlas;
-    mTextureName = description.textureName;
-    mFrameImports = std::move(description.imports);
+    SpriteAnimationLoad<SpriteAnimationSequence>::parse(*this, element);
 }
 
 void SpriteAnimationSequence::loadFromXML(_xmlNode* element, const SharedPtr<Callback>& callback)
 {
-    mLoadCallback = callback;
-    _parseXML(element);
-    const bool hasTexture = XML::hasAttribute(element, "texture");
-    if (mAtlas)
-        TextureManager::getManager()->loadTextureAtlas(
-            mTextureName, CreateMemberCallbackPtr(*this, &SpriteAnimationSequence::_loadedAtlas));
-    else if (hasTexture)
-        TextureManager::getManager()->getTexture(
-            mTextureName, CreateMemberCallbackPtr(*this, &SpriteAnimationSequence::_loadedTexture),
-            PP_TRY_PLATFORM_VARIANTS, false);
-    else
-    {
-        // Neither an atlas nor a texture: the frames name their own images.
-        _loadFrames();
-        _finishLoad(1);
-    }
+    SpriteAnimationLoad<SpriteAnimationSequence>::start(*this, element, callback);
 }
 
 void SpriteAnimationSequence::_loadedAtlas(void* data)
 {
-    auto* parameters = static_cast<TextureAtlasCallbackParameters*>(data);
-    if (parameters->result == 1)
-        _loadFrames();
-    _finishLoad(parameters->result);
+    SpriteAnimationLoad<SpriteAnimationSequence>::loadedAtlas(*this, data);
 }
 
 void SpriteAnimationSequence::_loadedTexture(void* data)
 {
-    auto* parameters = static_cast<TextureCallbackParameters*>(data);
-    // A texture that failed to load shows the texture manager's error texture.
-    _loadFrames();
-    _finishLoad(parameters->result);
+    SpriteAnimationLoad<SpriteAnimationSequence>::loadedTexture(*this, data);
 }
 
 void SpriteAnimationSequence::_finishLoad(int32_t result)
 {
-    SharedPtr<Callback> callback = mLoadCallback;
-    mLoadCallback.reset();
-    if (callback)
-    {
-        SpriteSequenceLoadedParameters parameters{result, this};
-        callback->invoke(&parameters);
-    }
+    SpriteAnimationLoad<SpriteAnimationSequence>::finish<SpriteSequenceLoadedParameters>(*this, result);
 }
 
 void SpriteAnimationSequence::_loadFrames()

@@ -1,0 +1,13 @@
+#include "Flow/GameRoot.h"
+
+namespace Dadez
+{
+
+GameRoot* GameRoot::mInstance = nullptr;
+
+GameRoot* GameRoot::getInstance()
+{
+    return mInstance;
+}
+
+} // namespace Dadez

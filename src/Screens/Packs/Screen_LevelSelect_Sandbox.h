@@ -1,0 +1,172 @@
+// The level list (screen 524), pushed by the sandbox play screen over the pack's playable
+// background: up to twenty level buttons from the pack's LevelInfo rows, each unlocked level with
+// its number and a tile for its stars, locked levels in a locked look, time-locked gift levels under
+// an animated calendar that opens on the visit their date has come, and an icon for a found
+// collectible. A held press names the level in a tooltip; a tap starts it. The list does not
+// consume input, so touches its widgets leave reach the background level.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Animation/Curve.h"
+#include "Containers/SharedPtr.h"
+#include "Math/Color.h"
+#include "Math/Vector2.h"
+#include "Screens/Common/QelmScreen.h"
+#include "Utilities/BroadcastManager.h"
+
+namespace Orvel
+{
+class Sprite;
+class Widget_PushButton;
+} // namespace Orvel
+
+namespace Dadez
+{
+
+class Widget_ToolTip;
+
+class Screen_LevelSelect_Sandbox : public QelmScreen, public Orvel::MessageReceiver
+{
+public:
+    struct ButtonInfo
+    {
+        std::string filename;
+        bool unlocked = false;
+    };
+
+    enum Widgets : int
+    {
+        W_LongTitle = 110,
+        W_ShortTitle = 111,
+        W_Back = 200,
+        W_ShareSocial = 210,
+        W_Tweet = 211,
+        W_Restart = 230,
+        W_FirstLevel = 300,
+        W_LastLevel = 319,
+        W_CollectibleIcons = 390,
+        W_CollectibleLabelTemplate = 499,
+        W_CollectibleLabels = 500,
+        W_EvenTiles = 600,
+        W_OddTiles = 605,
+        W_LockedTile = 610,
+        W_ToolTip = 611,
+    };
+
+    static constexpr const char* kDefaultLayout = "/Dadez/Data/SN_LevelSelect_Sandbox.xml";
+    static constexpr int kLevelButtons = 20;
+    static const std::vector<std::string> mCalendarLevelIconTextures;
+    static const std::vector<std::string> mCalendarLevelIconSprites;
+
+    Screen_LevelSelect_Sandbox();
+    ~Screen_LevelSelect_Sandbox() override;
+
+    void enter() override;
+    void exit() override { }
+    void update(float dt, bool isTop) override;
+    void draw(int layer) override;
+    void loadPropertyList(const Orvel::PropertyList&) override { }
+    void backKeyPressed() override;
+    bool consumesInput() override { return false; }
+    void notifyTransitionPhaseChange(unsigned int phase) override;
+    void handleFocus(Orvel::Widget* widget, Orvel::FocusEvent event) override;
+    bool messageRx(const Orvel::Message& message) override;
+    void handleEvent(int widgetId, const Orvel::Widget::WidgetActionRet& ret, Orvel::Widget* widget) override;
+
+    void _finishedLoadingWidgets(void* result);
+    void _spriteAnimationEventCallback(void* parameters);
+    void _showToolTip(void*);
+    void _hideToolTip(void*);
+
+    // Read-back for tests.
+    const std::map<int, ButtonInfo>& buttonInfo() const { return mButtonInfo; }
+    const std::string& layoutPath() const { return mLayoutPath; }
+    const std::string& chosenLevel() const { return mChosenLevel; }
+    size_t waitingGiftCount() const { return mGiftSprites.size(); }
+    size_t openingGiftCount() const { return mOpeningSprites.size(); }
+    int toolTipCount() const { return mToolTipCount; }
+    Widget_ToolTip* toolTip() const { return mToolTip; }
+
+private:
+    struct LevelRow
+    {
+        std::string name;
+        std::string filename;
+        int stars = 0;
+        bool unlocked = false;
+        std::string collectible;
+        int type = 0;
+        int64_t startDate = 0;
+        int64_t endDate = 0;
+        bool isBonus = false;
+        int bestScore = 0;
+    };
+    enum class Look
+    {
+        Unlocked,
+        Locked,
+        Hidden,
+    };
+
+    std::string _context() const;
+    void _unlockFirstLevel();
+    void _buildUI();
+    void _loadLevelList();
+    std::vector<LevelRow> _readLevels() const;
+    void _dressButton(int index, const LevelRow& row);
+    void _unlockedLook(Orvel::Widget_PushButton* button, int index, const LevelRow& row, bool opening);
+    void _lockedLook(Orvel::Widget_PushButton* button);
+    void _hiddenLook(Orvel::Widget_PushButton* button);
+    void _collectibleLabel(int index, const std::string& collectible);
+    Orvel::Sprite* _makeCalendar(Orvel::Widget_PushButton* button, int index);
+    void _fitCalendar(Orvel::Sprite* sprite, const Orvel::Widget_PushButton* button) const;
+    void _giftNotice(int index);
+    // Plays the opening animation of the opening gift at this index; its stop starts the next gift.
+    void _playOpening(int index);
+    void _startLevel(const ButtonInfo& info);
+    void _networkDialogue();
+    std::string _shareText(bool tweet) const;
+    void _updateShareButtons();
+    void _updateGifts(float dt);
+    void _updateOpening(float dt);
+    void _updateShare(float dt);
+    void _clearToolTip(float delay);
+    void _levelButtonsAcceptSliding(bool accept);
+
+    std::string mLayoutPath;
+    std::map<int, ButtonInfo> mButtonInfo;
+    std::string mChosenLevel;
+    std::vector<std::string> mLevelNames;
+    std::vector<std::unique_ptr<Orvel::Sprite>> mGiftSprites;
+    std::map<Orvel::Sprite*, float> mGiftIdleDelay;
+    std::map<Orvel::Sprite*, Orvel::Widget*> mGiftButtons;
+    std::vector<std::unique_ptr<Orvel::Sprite>> mOpeningSprites;
+    std::vector<float> mOpeningProgress;
+    std::vector<bool> mOpeningStarted;
+    std::map<Orvel::Sprite*, Orvel::Widget*> mOpeningButtons;
+    std::map<Orvel::Widget*, Orvel::Sprite*> mButtonSprites;
+    float mOpeningDelay = 0.0f;
+    bool mOpeningArmed = false;
+    int mNextOpening = -1;
+    Orvel::Vector2 mOpeningFromScale{1.0f, 1.0f};
+    Orvel::Vector2 mOpeningToScale{1.0f, 1.0f};
+    Orvel::SharedPtr<Orvel::Curve> mGrowCurve;
+    Orvel::Vector2 mButtonSize{0.0f, 0.0f};
+    float mButtonTextScale = 1.0f;
+    bool mSocialSharePending = false;
+    bool mTweetPending = false;
+    bool mShareBusy = false;
+    int mShareState = 0;
+    float mShareTimer = 0.0f;
+    Orvel::Color mShareFadeColor{0, 0, 0, 255};
+    float mGiftTick = 0.6f;
+    Widget_ToolTip* mToolTip = nullptr;
+    int mToolTipCount = 0;
+    bool mSandboxEventSent = false;
+};
+
+} // namespace Dadez
