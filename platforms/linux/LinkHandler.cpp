@@ -14,7 +14,7 @@
 #include "Flow/ScreenTypes.h"
 #include "HostOptions.h"
 #include "ScreenManagement/ScreenManager.h"
-#include "Screens/Screen_MainMenu_v2.h"
+#include "Screens/Menus/Screen_MainMenu_v2.h"
 #include "Utilities/Logger.h"
 
 namespace Dadez
