@@ -2,7 +2,12 @@
 
 #include <GLES/gl.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "Data/GameSettings.h"
 #include "Flow/MessageID.h"
@@ -44,6 +49,7 @@ DadezGame_Linux::DadezGame_Linux()
     GameSettings::UserStoreBasePath = mUserDataFolder;
     GameSettings::frameTime = mFrameTime;
     GameSettings::weightRatio = kFrameTimeWeight;
+    _readAchievements();
 }
 
 DadezGame_Linux::~DadezGame_Linux() = default;
@@ -209,6 +215,33 @@ void DadezGame_Linux::sendAchievementToServer(const Orvel::PropertyList& propert
     sendAnalyticsEvent("game_action", event);
 }
 
+void DadezGame_Linux::_readAchievements()
+{
+    if (mUserDataFolder.empty())
+        return;
+    const std::string path = mUserDataFolder + "/" + kAchievementsFileName;
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return;
+    std::ostringstream text;
+    text << file.rdbuf();
+    file.close();
+    const nlohmann::json document = nlohmann::json::parse(text.str(), nullptr, false);
+    if (document.is_discarded() || !document.is_object())
+    {
+        // Kept for the player to look at; the next report starts a new file.
+        const std::string damaged = path + ".damaged";
+        std::error_code error;
+        std::filesystem::rename(path, damaged, error);
+        Logger::printf(kTag, Logger::LS_ERROR, "%s cannot be read (not valid JSON); it is kept as %s\n", path.c_str(),
+                       damaged.c_str());
+        return;
+    }
+    for (const auto& [identifier, percent] : document.items())
+        if (percent.is_number())
+            mAchievements[identifier] = std::clamp(percent.get<float>(), 0.0f, 100.0f);
+}
+
 void DadezGame_Linux::_writeAchievements() const
 {
     if (mUserDataFolder.empty())
@@ -216,10 +249,25 @@ void DadezGame_Linux::_writeAchievements() const
     nlohmann::json document = nlohmann::json::object();
     for (const auto& [identifier, percent] : mAchievements)
         document[identifier] = percent;
-    std::ofstream file(mUserDataFolder + "/" + kAchievementsFileName, std::ios::trunc | std::ios::binary);
-    file << document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-    if (!file)
-        Logger::printf(kTag, Logger::LS_ERROR, "cannot write %s/%s\n", mUserDataFolder.c_str(), kAchievementsFileName);
+    // Through a temporary file renamed over the old one: a crash never leaves half a file.
+    const std::string path = mUserDataFolder + "/" + kAchievementsFileName;
+    const std::string temporary = path + ".tmp-" + std::to_string(::getpid());
+    {
+        std::ofstream file(temporary, std::ios::trunc | std::ios::binary);
+        file << document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+        if (!file)
+        {
+            Logger::printf(kTag, Logger::LS_ERROR, "cannot write %s\n", temporary.c_str());
+            return;
+        }
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, path, error);
+    if (error)
+    {
+        Logger::printf(kTag, Logger::LS_ERROR, "cannot write %s: %s\n", path.c_str(), error.message().c_str());
+        std::filesystem::remove(temporary, error);
+    }
 }
 
 void DadezGame_Linux::showAds(int screenId)

@@ -110,6 +110,7 @@ private:
     // Points the player database at the user's data folder and the seed at the content tree.
     void _setUpPlayerDatabasePaths();
     void _appendLine(const char* fileName, const std::string& line) const;
+    void _readAchievements();
     void _writeAchievements() const;
 
     static std::string sContentFolder;
