@@ -93,7 +93,8 @@ int DadezGame::getDatabaseVersion(int databaseKey, const std::string& path) cons
                    condition.c_str());
     int version = -1;
     {
-        Orvel::DatabaseIterator row(databaseKey, settingsValueColumn(), DadezConstants::SettingsTable, condition);
+        Orvel::DatabaseIterator row = Orvel::DatabaseIterator::select(databaseKey, settingsValueColumn(),
+                                                                      DadezConstants::SettingsTable, condition);
         if (row.next())
         {
             version = row.getIntAtIndex(0);

@@ -188,6 +188,7 @@ FluidDescription FluidDescriptions[NUM_FLUID_TYPES] = {
         .particleTexture3 = {},
         .particleColor = Orvel::Color(255, 255, 255, 255),
         .particleColor2 = Orvel::Color(0, 0, 0, 255),
+        .particleColor3 = Orvel::Color(96, 108, 132, 255),
         .drawThreshold = 0.7f,
         .drawFactorA = 0.9f,
         .drawFactorB = 3.0f,

@@ -137,6 +137,8 @@ struct FluidDescription
     Orvel::SharedPtr<Orvel::Texture> particleTexture3;
     Orvel::Color particleColor;
     Orvel::Color particleColor2;
+    // The colour a nearly full cloud of this fluid turns toward (clouds only).
+    Orvel::Color particleColor3{0, 0, 0, 255};
     float drawThreshold = 0.0f;
     float drawFactorA = 0.0f;
     float drawFactorB = 0.0f;

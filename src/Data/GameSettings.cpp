@@ -17,6 +17,7 @@ int GameSettings::currentLevelIndex = 0;
 int GameSettings::currentLevelChallengeID = -1;
 int GameSettings::lastChallengeAttempt = -1;
 bool GameSettings::currentLevelIsBonus = false;
+std::string GameSettings::mCurrentBonusFileName;
 bool GameSettings::currentLevelIsSecret = false;
 bool GameSettings::currentLevelIsChallenge = false;
 bool GameSettings::currentLevelIsLOTW = false;

@@ -80,6 +80,7 @@ public:
     static bool dantoLevel2Challenge;
     static std::string currentInspiredByShortName;
     static std::string mLOTWPobbleFileName;
+    static std::string mCurrentBonusFileName; // the bonus level being played, for the bonus results' replay
     static Orvel::SharedPtr<Orvel::Texture> currentLevelBackgroundTexture;
     static bool mAtPreoff;
     static std::string mLevelAfterPreoff;

@@ -41,10 +41,10 @@ bool isSecretPack(const std::string& packName)
 std::vector<std::string> packOrder(int storyline)
 {
     std::vector<std::string> packs;
-    Orvel::DatabaseIterator it(PlayerDatabase::Key, lpi(LPI_PackName), LevelPackInfoTable,
-                               lpi(LPI_Storyline) + " = ? AND " + lpi(LPI_IsLevelPack) + " = 1 AND " + lpi(LPI_ID)
-                                   + " >= 0",
-                               lpi(LPI_ID), {storyline});
+    Orvel::DatabaseIterator it = Orvel::DatabaseIterator::select(
+        PlayerDatabase::Key, lpi(LPI_PackName), LevelPackInfoTable,
+        lpi(LPI_Storyline) + " = ? AND " + lpi(LPI_IsLevelPack) + " = 1 AND " + lpi(LPI_ID) + " >= 0", lpi(LPI_ID),
+        {storyline});
     while (it.next())
     {
         packs.push_back(it.getStringAtIndex(0));
@@ -73,8 +73,8 @@ std::vector<LevelRow> levelsOfPack(const std::string& packName)
     std::vector<LevelRow> rows;
     const std::string columns
         = li(LI_Name) + ", " + li(LI_Filename) + ", " + li(LI_Type) + ", " + li(LI_Available) + ", " + li(LI_Unlocked);
-    Orvel::DatabaseIterator it(PlayerDatabase::Key, columns, LevelInfoTable, li(LI_PackName) + " = ?", li(LI_ID),
-                               {packName});
+    Orvel::DatabaseIterator it = Orvel::DatabaseIterator::select(PlayerDatabase::Key, columns, LevelInfoTable,
+                                                                 li(LI_PackName) + " = ?", li(LI_ID), {packName});
     while (it.next())
     {
         rows.push_back({it.getStringAtIndex(0), it.getStringAtIndex(1), it.getIntAtIndex(2), it.getBoolAtIndex(3),
@@ -184,9 +184,9 @@ bool GameSettings::packAndLevelInfoFromLevelFilename(const std::string& filename
     bool unlocked = false;
     bool isBonus = false;
     {
-        Orvel::DatabaseIterator level(PlayerDatabase::Key,
-                                      li(LI_PackName) + ", " + li(LI_Unlocked) + ", " + li(LI_IsBonus), LevelInfoTable,
-                                      li(LI_Filename) + " = ?", "", {filename});
+        Orvel::DatabaseIterator level = Orvel::DatabaseIterator::select(
+            PlayerDatabase::Key, li(LI_PackName) + ", " + li(LI_Unlocked) + ", " + li(LI_IsBonus), LevelInfoTable,
+            li(LI_Filename) + " = ?", "", {filename});
         if (!level.next())
         {
             return false;
@@ -200,8 +200,9 @@ bool GameSettings::packAndLevelInfoFromLevelFilename(const std::string& filename
     info.isBonus = isBonus;
     info.isSecret = isSecretPack(packName);
 
-    Orvel::DatabaseIterator pack(PlayerDatabase::Key, lpi(LPI_Storyline) + ", " + lpi(LPI_FB_AlbumName),
-                                 LevelPackInfoTable, lpi(LPI_PackName) + " = ?", "", {packName});
+    Orvel::DatabaseIterator pack
+        = Orvel::DatabaseIterator::select(PlayerDatabase::Key, lpi(LPI_Storyline) + ", " + lpi(LPI_FB_AlbumName),
+                                          LevelPackInfoTable, lpi(LPI_PackName) + " = ?", "", {packName});
     if (!pack.next())
     {
         return false;
@@ -274,8 +275,9 @@ std::string GameSettings::levelShorthand(const std::string& filename, bool withL
     {
         return "ERR";
     }
-    Orvel::DatabaseIterator pack(PlayerDatabase::Key, lpi(LPI_Storyline) + ", " + lpi(LPI_ID), LevelPackInfoTable,
-                                 lpi(LPI_PackName) + " = ?", "", {*packName});
+    Orvel::DatabaseIterator pack
+        = Orvel::DatabaseIterator::select(PlayerDatabase::Key, lpi(LPI_Storyline) + ", " + lpi(LPI_ID),
+                                          LevelPackInfoTable, lpi(LPI_PackName) + " = ?", "", {*packName});
     if (!pack.next())
     {
         return "ERR";
@@ -312,8 +314,9 @@ std::string GameSettings::levelPackNameForAnalytics(int packGroupIndex, int pack
 
 std::string GameSettings::getChapterTitle(const std::string& packName)
 {
-    Orvel::DatabaseIterator pack(PlayerDatabase::Key, lpi(LPI_TitleText) + ", " + lpi(LPI_SubtitleText),
-                                 LevelPackInfoTable, lpi(LPI_PackName) + " = ?", "", {packName});
+    Orvel::DatabaseIterator pack
+        = Orvel::DatabaseIterator::select(PlayerDatabase::Key, lpi(LPI_TitleText) + ", " + lpi(LPI_SubtitleText),
+                                          LevelPackInfoTable, lpi(LPI_PackName) + " = ?", "", {packName});
     if (!pack.next())
     {
         return "";
@@ -484,8 +487,8 @@ std::vector<std::string> GameSettings::getRewardLevelList()
     std::vector<std::string> files;
     const std::string columns
         = li(LI_Filename) + ", strftime('%s', " + li(LI_StartDate) + "), strftime('%s', " + li(LI_EndDate) + ")";
-    Orvel::DatabaseIterator it(PlayerDatabase::Key, columns, LevelInfoTable, li(LI_PackName) + " = ?", "",
-                               {std::string("LP_REZIDOZ_REWARD")});
+    Orvel::DatabaseIterator it = Orvel::DatabaseIterator::select(
+        PlayerDatabase::Key, columns, LevelInfoTable, li(LI_PackName) + " = ?", "", {std::string("LP_REZIDOZ_REWARD")});
     while (it.next())
     {
         // A window whose dates do not read as dates is closed.

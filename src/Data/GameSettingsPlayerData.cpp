@@ -57,8 +57,9 @@ bool GameSettings::getChallengeAvailability(int id, const std::string& levelName
         return false;
     }
     const ChallengeKey key = challengeKey(id, levelName);
-    Orvel::DatabaseIterator it(PlayerDatabase::Key, vci(VCI_Available) + ", " + vci(VCI_ID), VexlerChallengeInfoTable,
-                               key.condition, "", key.parameters);
+    Orvel::DatabaseIterator it
+        = Orvel::DatabaseIterator::select(PlayerDatabase::Key, vci(VCI_Available) + ", " + vci(VCI_ID),
+                                          VexlerChallengeInfoTable, key.condition, "", key.parameters);
     if (!it.next())
     {
         return false;
@@ -83,9 +84,9 @@ std::string GameSettings::getChallengeRequirements(int id, const std::string& le
 
 void GameSettings::getChallengeInfo(int id, bool& available, std::string& levelName, std::string& requirements)
 {
-    Orvel::DatabaseIterator it(PlayerDatabase::Key,
-                               vci(VCI_Available) + ", " + vci(VCI_LevelName) + ", " + vci(VCI_LevelRequirements),
-                               VexlerChallengeInfoTable, vci(VCI_ID) + " = ?", "", {id});
+    Orvel::DatabaseIterator it = Orvel::DatabaseIterator::select(
+        PlayerDatabase::Key, vci(VCI_Available) + ", " + vci(VCI_LevelName) + ", " + vci(VCI_LevelRequirements),
+        VexlerChallengeInfoTable, vci(VCI_ID) + " = ?", "", {id});
     if (!it.next())
     {
         return;
@@ -98,8 +99,9 @@ void GameSettings::getChallengeInfo(int id, bool& available, std::string& levelN
 std::string GameSettings::getChallengeDescription(int id, bool& available)
 {
     available = true;
-    Orvel::DatabaseIterator it(PlayerDatabase::Key, vci(VCI_Desc) + ", " + vci(VCI_Available), VexlerChallengeInfoTable,
-                               vci(VCI_ID) + " = ?", "", {id});
+    Orvel::DatabaseIterator it
+        = Orvel::DatabaseIterator::select(PlayerDatabase::Key, vci(VCI_Desc) + ", " + vci(VCI_Available),
+                                          VexlerChallengeInfoTable, vci(VCI_ID) + " = ?", "", {id});
     if (!it.next())
     {
         return "ERR";

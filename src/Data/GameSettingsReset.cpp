@@ -28,6 +28,7 @@ void GameSettings::resetPlayState()
     dantoLevel2Challenge = false;
     currentInspiredByShortName.clear();
     mLOTWPobbleFileName.clear();
+    mCurrentBonusFileName.clear();
     currentLevelBackgroundTexture = Orvel::SharedPtr<Orvel::Texture>();
     mAtPreoff = false;
     mLevelAfterPreoff.clear();

@@ -177,6 +177,19 @@ bool parseLevelEntry(const CloudRecordEntry& entry, RemoteLevel& level)
     }
     return true;
 }
+
+// A level this device has no row for: kept in the map only (see mergeRemoteLevelInfo).
+bool keepLevelOfAnotherDevice(const RemoteLevel& level)
+{
+    using Info = PlayerDataSerializer::LevelInfo;
+    if (level.values.weekly)
+        return PlayerDataSerializer::mLevelInfo.try_emplace(level.name, Info()).second;
+    const Info& values = level.values;
+    auto [entry, added] = PlayerDataSerializer::mLevelInfo.try_emplace(level.name, values);
+    return added
+        || entry->second.merge(values.stars, values.unlocked, values.timesPlayed, values.timesFinished,
+                               values.collectibleFound, values.hintsUnlocked, values.weekly);
+}
 } // namespace
 
 // ---- LevelInfo record -------------------------------------------------------------------------
@@ -230,7 +243,8 @@ bool PlayerDataSerializer::initAndMergeLocalInfo()
 bool PlayerDataSerializer::_mergeLocalLevelPacks()
 {
     bool changed = false;
-    Orvel::DatabaseIterator it(PlayerDatabase::Key, lpi(LPI_PackName) + ", " + lpi(LPI_Unlocked), LevelPackInfoTable);
+    Orvel::DatabaseIterator it = Orvel::DatabaseIterator::select(
+        PlayerDatabase::Key, lpi(LPI_PackName) + ", " + lpi(LPI_Unlocked), LevelPackInfoTable);
     while (it.next())
     {
         const bool unlocked = it.getBoolAtIndex(1);
@@ -250,7 +264,7 @@ bool PlayerDataSerializer::_mergeLocalLevels()
     const std::string columns = li(LI_Name) + ", " + li(LI_Stars) + ", " + li(LI_Unlocked) + ", " + li(LI_TimesPlayed)
         + ", " + li(LI_TimesFinished) + ", " + li(LI_CollectibleFound) + ", " + li(LI_HintsUnlocked) + ", "
         + li(LI_PackName);
-    Orvel::DatabaseIterator it(PlayerDatabase::Key, columns, LevelInfoTable);
+    Orvel::DatabaseIterator it = Orvel::DatabaseIterator::select(PlayerDatabase::Key, columns, LevelInfoTable);
     while (it.next())
     {
         LevelInfo row;
@@ -275,7 +289,8 @@ bool PlayerDataSerializer::_mergeLocalLevels()
 bool PlayerDataSerializer::_mergeLocalAchievements()
 {
     bool changed = false;
-    Orvel::DatabaseIterator it(PlayerDatabase::Key, ach(ACH_ID) + ", " + ach(ACH_PercentComplete), AchievementsTable);
+    Orvel::DatabaseIterator it = Orvel::DatabaseIterator::select(
+        PlayerDatabase::Key, ach(ACH_ID) + ", " + ach(ACH_PercentComplete), AchievementsTable);
     while (it.next())
     {
         const int byte = progressByte(it.getFloatAtIndex(1));
@@ -292,8 +307,8 @@ bool PlayerDataSerializer::_mergeLocalAchievements()
 bool PlayerDataSerializer::_mergeLocalCollectibles()
 {
     bool changed = false;
-    Orvel::DatabaseIterator it(PlayerDatabase::Key, ci(CI_BaseName) + ", " + ci(CI_Unlocked) + ", " + ci(CI_HasViewed),
-                               CollectibleInfoTable);
+    Orvel::DatabaseIterator it = Orvel::DatabaseIterator::select(
+        PlayerDatabase::Key, ci(CI_BaseName) + ", " + ci(CI_Unlocked) + ", " + ci(CI_HasViewed), CollectibleInfoTable);
     while (it.next())
     {
         const CollectibleInfo row{it.getBoolAtIndex(1), it.getBoolAtIndex(2)};
@@ -312,7 +327,8 @@ bool PlayerDataSerializer::_mergeLocalCollectibles()
 bool PlayerDataSerializer::_mergeLocalChallenges()
 {
     bool changed = false;
-    Orvel::DatabaseIterator it(PlayerDatabase::Key, vci(VCI_ID) + ", " + vci(VCI_Completed), VexlerChallengeInfoTable);
+    Orvel::DatabaseIterator it = Orvel::DatabaseIterator::select(
+        PlayerDatabase::Key, vci(VCI_ID) + ", " + vci(VCI_Completed), VexlerChallengeInfoTable);
     while (it.next())
     {
         const int id = it.getIntAtIndex(0);
@@ -424,7 +440,11 @@ bool PlayerDataSerializer::mergeRemoteLevelInfo(const std::string& text, bool& v
     {
         if (!rowExists(LevelInfoTable, li(LI_Name), level.name))
         {
-            logUnknownKey(LevelInfoKey);
+            // Progress on a level this device does not have (made on a device with more content):
+            // kept in the map, so that it is sent on with the next sync and never lost, and never
+            // written to the database, which would show a level whose content is missing. A
+            // level-of-the-week entry is kept with no values.
+            changed = keepLevelOfAnotherDevice(level) || changed;
             continue;
         }
         LevelInfo& values = level.values;
@@ -492,8 +512,8 @@ bool PlayerDataSerializer::mergeRemoteAchievementInfo(const std::string& text, b
             changed = true;
         }
         const int stored = entry->second;
-        Orvel::DatabaseIterator row(PlayerDatabase::Key, ach(ACH_PercentComplete), AchievementsTable,
-                                    ach(ACH_ID) + " = ?", "", {id});
+        Orvel::DatabaseIterator row = Orvel::DatabaseIterator::select(
+            PlayerDatabase::Key, ach(ACH_PercentComplete), AchievementsTable, ach(ACH_ID) + " = ?", "", {id});
         if (row.next() && progressByte(row.getFloatAtIndex(0)) < stored)
         {
             const float percent = static_cast<float>(stored) * 100.0f / 255.0f;

@@ -16,7 +16,7 @@ const std::string SettingNameIs = std::string(SettingsColumns[SET_Name]) + " = ?
 std::optional<int64_t> PlayerDatabase::readInt(const std::string& column, const std::string& table,
                                                const std::string& condition, const Orvel::SQLValues& parameters)
 {
-    Orvel::DatabaseIterator it(Key, column, table, condition, "", parameters);
+    Orvel::DatabaseIterator it = Orvel::DatabaseIterator::select(Key, column, table, condition, "", parameters);
     if (!it.next())
     {
         return std::nullopt;
@@ -27,7 +27,7 @@ std::optional<int64_t> PlayerDatabase::readInt(const std::string& column, const 
 std::optional<std::string> PlayerDatabase::readText(const std::string& column, const std::string& table,
                                                     const std::string& condition, const Orvel::SQLValues& parameters)
 {
-    Orvel::DatabaseIterator it(Key, column, table, condition, "", parameters);
+    Orvel::DatabaseIterator it = Orvel::DatabaseIterator::select(Key, column, table, condition, "", parameters);
     if (!it.next())
     {
         return std::nullopt;

@@ -63,7 +63,8 @@ int PlayRecords::levelBestScore(const std::string& levelFile)
 
 float PlayRecords::levelPlayTime(const std::string& levelFile)
 {
-    Orvel::DatabaseIterator it(PlayerDatabase::Key, li(LI_PlayTime), LevelInfoTable, FilenameIs, "", {levelFile});
+    Orvel::DatabaseIterator it = Orvel::DatabaseIterator::select(PlayerDatabase::Key, li(LI_PlayTime), LevelInfoTable,
+                                                                 FilenameIs, "", {levelFile});
     return it.next() ? it.getFloatAtIndex(0) : 0.0f;
 }
 
@@ -120,8 +121,8 @@ std::string PlayRecords::completedRowRewardLevel(const std::string& baseName)
     std::string group;
     int64_t row = 0;
     {
-        Orvel::DatabaseIterator it(PlayerDatabase::Key, "GroupTitle, RowID", CollectibleInfoTable, "BaseName = ?", "",
-                                   {baseName});
+        Orvel::DatabaseIterator it = Orvel::DatabaseIterator::select(
+            PlayerDatabase::Key, "GroupTitle, RowID", CollectibleInfoTable, "BaseName = ?", "", {baseName});
         if (!it.next())
             return "";
         group = it.getStringAtIndex(0);
@@ -149,8 +150,9 @@ bool PlayRecords::packAllFinished(const std::string& packName)
 
 bool PlayRecords::packAllThreeStars(const std::string& packName)
 {
-    Orvel::DatabaseIterator it(PlayerDatabase::Key, "COUNT(*), TOTAL(" + li(LI_Stars) + ")", LevelInfoTable,
-                               li(LI_PackName) + " = ?", "", {packName});
+    Orvel::DatabaseIterator it
+        = Orvel::DatabaseIterator::select(PlayerDatabase::Key, "COUNT(*), TOTAL(" + li(LI_Stars) + ")", LevelInfoTable,
+                                          li(LI_PackName) + " = ?", "", {packName});
     if (!it.next())
         return false;
     const int64_t rows = it.getLongAtIndex(0);

@@ -16,6 +16,7 @@ enum MessageID : int
     MID_NotifyDirectoryListing = 1004, // "count" i; "0", "1", ... s
     MID_RequestCopyFile = 1005,        // "src" s, "dest" s
     MID_RequestAccountLoggedIn = 1007, // reply 1008
+    MID_NotifySettingsShown = 1007,    // the same id, as the settings screens send it when their layout has loaded
     MID_NotifyAccountLoggedIn = 1008,  // "loggedIn" i
     MID_RequestAccountLogout = 1009,
     MID_RequestOpenReferralStore = 1010,

@@ -124,8 +124,9 @@ void Notification::goNotify(const std::string& text, float hold)
     mLabel->setLocalScale2D(mInTransition.baseScale);
     const Orvel::Vector2 scale = mLabel->getWorldScale2D();
     const Orvel::Vector2 base = mLabel->getBaseSize();
-    const Orvel::Vector2 box(base.x * scale.x * (1.0f - mLabel->mPaddingLeft - mLabel->mPaddingRight),
-                             base.y * scale.y * (1.0f - mLabel->mPaddingTop - mLabel->mPaddingBottom));
+    // The paddings are in screen units, not shares of the box.
+    const Orvel::Vector2 box(base.x * scale.x - mLabel->mPaddingLeft - mLabel->mPaddingRight,
+                             base.y * scale.y - mLabel->mPaddingTop - mLabel->mPaddingBottom);
     Orvel::BitmapFont* font = mLabel->getFont();
     const float lineHeight = font != nullptr ? font->mLineHeight * font->mDrawScale : 0.0f;
     if (lineHeight <= 0.0f)

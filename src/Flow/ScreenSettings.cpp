@@ -246,10 +246,10 @@ void ScreenSettings::goGameSandbox(PropertyList properties)
     std::string level;
     {
         const std::string packColumn = DadezConstants::LevelPackInfoColumns[DadezConstants::LPI_PackName];
-        Orvel::DatabaseIterator rows(DadezConstants::PLAYER_DATABASE_KEY,
-                                     DadezConstants::LevelPackInfoColumns[DadezConstants::LPI_Sandbox_Level],
-                                     DadezConstants::LevelPackInfoTable, packColumn + "=?", std::string(),
-                                     Orvel::SQLValues{Orvel::SQLValue(GameSettings::currentLevelPackName)});
+        Orvel::DatabaseIterator rows = Orvel::DatabaseIterator::select(
+            DadezConstants::PLAYER_DATABASE_KEY,
+            DadezConstants::LevelPackInfoColumns[DadezConstants::LPI_Sandbox_Level], DadezConstants::LevelPackInfoTable,
+            packColumn + "=?", std::string(), Orvel::SQLValues{Orvel::SQLValue(GameSettings::currentLevelPackName)});
         while (rows.next())
             level = rows.getStringAtIndex(0);
     }
@@ -445,8 +445,9 @@ void ScreenSettings::wrapTextInLabel(Orvel::Widget_Label* label, float sizeFacto
         return;
     const Orvel::Vector2 scale = label->getWorldScale2D();
     const Orvel::Vector2 base = label->getBaseSize();
-    const Orvel::Vector2 box(base.x * scale.x * (1.0f - label->mPaddingLeft - label->mPaddingRight),
-                             base.y * scale.y * (1.0f - label->mPaddingTop - label->mPaddingBottom));
+    // The paddings are in screen units, not shares of the box.
+    const Orvel::Vector2 box(base.x * scale.x - label->mPaddingLeft - label->mPaddingRight,
+                             base.y * scale.y - label->mPaddingTop - label->mPaddingBottom);
     std::string wrapped;
     float fitted = 0.0f;
     if (!wrapInBox(label->getText(), box, sizeFactor, "wrapTextInLabel", wrapped, fitted))

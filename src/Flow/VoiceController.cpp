@@ -133,8 +133,8 @@ bool VoiceController::_chooseLine(VoiceInfo_LocationTypes kind, const std::strin
 
     std::vector<LineRow> rows;
     {
-        Orvel::DatabaseIterator iterator(DadezConstants::PLAYER_DATABASE_KEY, columns, mTable, condition, std::string(),
-                                         parameters);
+        Orvel::DatabaseIterator iterator = Orvel::DatabaseIterator::select(
+            DadezConstants::PLAYER_DATABASE_KEY, columns, mTable, condition, std::string(), parameters);
         while (iterator.next())
         {
             LineRow row;
@@ -247,9 +247,9 @@ void VoiceController::_requestFollowUp()
     mPendingTime = 0.0f;
     const std::string columns = column(DadezConstants::VI_Filename) + ", " + column(DadezConstants::VI_NextLine) + ", "
         + column(DadezConstants::VI_NextLineDelay) + ", " + column(DadezConstants::VI_Character);
-    Orvel::DatabaseIterator row(DadezConstants::PLAYER_DATABASE_KEY, columns, mTable,
-                                column(DadezConstants::VI_Filename) + " = ?", std::string(),
-                                Orvel::SQLValues{Orvel::SQLValue(name)});
+    Orvel::DatabaseIterator row = Orvel::DatabaseIterator::select(
+        DadezConstants::PLAYER_DATABASE_KEY, columns, mTable, column(DadezConstants::VI_Filename) + " = ?",
+        std::string(), Orvel::SQLValues{Orvel::SQLValue(name)});
     if (!row.next())
         return;
     mCharacter = row.getStringAtIndex(3);

@@ -15,9 +15,6 @@ namespace Dadez
 
 class FluidParticle;
 
-// The colour toward which the body of a nearly full cloud is tinted when drawn.
-inline constexpr Orvel::Color kCloudFullTint{96, 108, 132, 255};
-
 class Cloud : public FluidPool
 {
 public:

@@ -277,7 +277,8 @@ int FluidParticleSet::drawIntoVertBufferNoTearDrop(PositionTextureColorVert2D* v
     if (mParticles.empty())
         return 0;
     const int step = std::max(1, fill.step);
-    const Orvel::Color& fullTint = kCloudFullTint;
+    // A nearly full cloud darkens toward its fluid's third colour.
+    const Orvel::Color& fullTint = DadezConstants::FluidDescriptions[DadezConstants::FT_Cloud].particleColor3;
     const float densitySpan = fill.drawFactorB - fill.drawFactorA;
     for (unsigned int i = 0; i <= mHighestIndex; i += static_cast<unsigned int>(step))
     {

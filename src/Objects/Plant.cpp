@@ -199,7 +199,9 @@ void Plant::_initFinished()
     mStem->addPoint(mTip);
     mStem->setUVStartAndEndPercentage(0.0f, mTextureEnd);
     mStem->refreshRibbonData();
+    // The stem's slot in both shape lists, so that particles meet it in the world.
     mShapes.push_back(Polygon());
+    mGlobalShapes.resize(mShapes.size());
     mStemShapeIndex = static_cast<int>(mShapes.size()) - 1;
     _rebuildStemShape(Orvel::Vector2::Zero);
 
@@ -234,7 +236,13 @@ void Plant::_rebuildStemShape(const Orvel::Vector2& tipPush)
     Polygon local;
     for (const Orvel::Vector2& point : world)
         local.push_back(inverseTransformPoint(point));
-    mShapes[static_cast<size_t>(mStemShapeIndex)] = local;
+    const auto index = static_cast<size_t>(mStemShapeIndex);
+    if (index >= mShapes.size())
+        return; // a destroyed plant has no shapes left
+    mShapes[index] = local;
+    if (mGlobalShapes.size() < mShapes.size())
+        mGlobalShapes.resize(mShapes.size());
+    mGlobalShapes[index] = world;
     _updateGlobalShape(true, true);
 }
 
@@ -802,10 +810,10 @@ void Plant::stopSounds()
 
 void Plant::windPassesNear(const Orvel::Vector2& lookAhead, const Orvel::Vector2& direction)
 {
-    const Orvel::Vector2 local = inverseTransformPoint(lookAhead);
+    // Leaf sprites hang outside the plant's node, so their tips are in world space, as the wind is.
     for (size_t i = 0; i < mLeaves.size(); ++i)
     {
-        if ((mLeaves[i].leafTip - local).lengthSquared() <= mLeaves[i].hitRadiusSquared)
+        if ((mLeaves[i].leafTip - lookAhead).lengthSquared() <= mLeaves[i].hitRadiusSquared)
             windHitLeaf(static_cast<int>(i), direction);
     }
 }

@@ -561,6 +561,12 @@ void StarSeed::update(float dt)
     for (Orvel::ActionSequence& track : mTracks)
         track.execute(dt);
     mFillScroll += mFillScrollRate * dt;
+    if (mDisplayOnly)
+    {
+        if (Orvel::Sprite* body = getForegroundSprite(0))
+            body->setLocalAngleZ(body->getLocalAngleZ() + mSpin);
+        return;
+    }
 
     _updateMood();
     _removeParticlesOutsideRadius();

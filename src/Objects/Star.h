@@ -145,6 +145,10 @@ public:
     void makeAfraid();
     void makeSad();
     void wasAbandoned();
+    // A star shown on a screen outside a level: it animates and keeps the mood it is given, and its
+    // in-level behaviour (moods from nearby fluid, hatching, dormancy) does not run.
+    void setDisplayOnly(bool displayOnly) { mDisplayOnly = displayOnly; }
+    bool isDisplayOnly() const { return mDisplayOnly; }
 
     void setColor(const Orvel::Color& color);
     Orvel::Vector2 getPreviousTeleportPos() const;
@@ -184,6 +188,7 @@ public:
     float mBlastPower = 2000.0f;
     float mBlastRadius = 7.5f;
     bool mVisible = true;
+    bool mDisplayOnly = false;
     Orvel::SharedPtr<Orvel::Texture> mFillTexture;
     int mFillDirection = FD_Up;
     std::array<FillVertex, 6> mFillQuad{};

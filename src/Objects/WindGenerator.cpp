@@ -164,6 +164,7 @@ void WindGenerator::update(float dt)
     {
         for (const std::unique_ptr<RibbonSprite>& band : mVacuumBands)
             band->update(dt);
+        _releaseCaptures();
         if (wind != nullptr)
             _simulateWindEndPosition(*wind, d);
         d = -d;
@@ -197,9 +198,13 @@ void WindGenerator::_keepAttractionField(WindSimulation& wind)
 
 void WindGenerator::_updateCaptures(float dt)
 {
-    if (mCaptureDelay < 0.0f)
-        return;
-    mCaptureDelay -= dt;
+    if (mCaptureDelay > 0.0f)
+        mCaptureDelay -= dt;
+}
+
+void WindGenerator::_releaseCaptures()
+{
+    // Only a running vacuum lets its recent catch go, once the capture delay has run out.
     if (mCaptureDelay > 0.0f)
         return;
     mCaptureDelay = -1.0f;

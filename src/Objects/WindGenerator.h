@@ -139,6 +139,7 @@ private:
     int _pickLineStep(int k) const;
     void _keepAttractionField(WindSimulation& wind);
     void _updateCaptures(float dt);
+    void _releaseCaptures();
     void _emit(WindSimulation& wind, const Orvel::Vector2& d, float dt);
     void _simulateWindEndPosition(WindSimulation& wind, const Orvel::Vector2& d);
     void _finishPath();

@@ -97,6 +97,7 @@ void World::_resetForLoad()
     mGameState->reset();
     mStarSeeds.clear();
     mGoalPreset.clear();
+    mPortalDoorCount = 0;
     while (!mObjects.empty())
         mObjects.pop_back();
     mFailedObjects.clear();

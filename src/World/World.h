@@ -636,6 +636,7 @@ public:
     // The fan and vacuum loops' pitch for the loudest wind speed of their kind.
     static float loopPitchForWindSpeed(float speed);
     void _updateFanAndVacuumLoopSound(float loudestFan, float loudestVacuum);
+    void _updateFanLoops();
     void _updateSpoutSounds(float step);
     void stopSounds();
     void _postUpdateEffects(float dt);
@@ -738,6 +739,8 @@ private:
     void _applyLevelProperties(const Orvel::PropertyList& list);
     void _applyRegions();
     void _takePortalDoors(WorldObject& portal);
+    void _cutHoleInFrontOf(const InteractiveObject& object, float reach, float radius);
+    int mPortalDoorCount = 0; // doors made so far this level: every portal's doors get names of their own
     void _linkObjects();
     WorldObject* _findObject(const std::string& name) const;
     void loadLevelPart2();

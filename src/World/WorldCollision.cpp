@@ -172,6 +172,19 @@ void World::_resolveParticleCollisions()
     if (!mFluidSimulation || !mMaterialGrid)
         return;
     const Orvel::AABB& level = mLevelBounds;
+    // A cloud blown wholly out of the level is gone, with the water it holds: the level can then
+    // end with no fluid left.
+    for (int i = 0; i <= mCloudTracker.mLastCloudIndex && i < mCloudTracker.slotCount(); ++i)
+    {
+        Cloud& cloud = mCloudTracker.mClouds[static_cast<size_t>(i)];
+        if (!cloud.mActive || cloud.mParticles.empty() || cloud.mBounds.mValid == 0 || cloud.mBounds.intersects(level))
+            continue;
+        mFluidSimulation->killFluidPool(&cloud);
+        const std::vector<FluidParticle*> water = cloud.mWaterParticles;
+        for (FluidParticle* held : water)
+            if (held != nullptr && held->mAlive)
+                mFluidSimulation->removeParticle(*held);
+    }
     _forEachLiveParticle(
         [&](FluidParticle& p, int fluid)
         {

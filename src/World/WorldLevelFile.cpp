@@ -247,10 +247,26 @@ void World::interactiveObjectLoaded(void* data)
     if (loaded->result == 1)
     {
         const Orvel::Property* clear = object->mProperties.getValueForKey("ClearMaterialGrid");
+        const std::string& definition = object->mDefinitionPath;
+        auto* spout = dynamic_cast<Spout*>(object->mObject.get());
+        auto* flipSwitch = dynamic_cast<Switch*>(object->mObject.get());
         if (object->mKind == OK_Star)
         {
             _clearMaterialInCapsule(mMaterialGrid.get(), object->mPosition, object->mPosition,
                                     WorldDefs::STARSEED_CUT_RADIUS, {WorldDefs::MT_Dirt}, false, false);
+        }
+        else if (spout != nullptr
+                 && (definition.find("basic_drain") != std::string::npos
+                     || definition.find("broken_pipe.hs") != std::string::npos
+                     || definition.find("broken_pipe_grizzet.hs") != std::string::npos))
+        {
+            // A drain opens the dirt in front of its mouth, unless its level asks otherwise.
+            if (spout->mCutHole)
+                _cutHoleInFrontOf(*spout, 2.0f, static_cast<float>(DadezConstants::DRAIN_CUT_RADIUS));
+        }
+        else if (object->mKind == OK_Switch && flipSwitch != nullptr && flipSwitch->mSwitchType == Switch::ST_Flip)
+        {
+            _cutHoleInFrontOf(*flipSwitch, 5.0f, static_cast<float>(DadezConstants::SWITCH_CUT_RADIUS));
         }
         else if (object->mKind != OK_Spout && object->mKind != OK_Switch && object->mKind != OK_WindGenerator
                  && clear != nullptr && clear->asBool())
@@ -306,6 +322,17 @@ void World::interactiveObjectLoaded(void* data)
     _levelDoneLoadingCheck();
 }
 
+void World::_cutHoleInFrontOf(const InteractiveObject& object, float reach, float radius)
+{
+    // A disc `reach` scaled units along the object's up direction, where the player meets it.
+    const Orvel::Vector2 position = object.getWorldPosition2D();
+    const float angle = object.getWorldAngleZ() + 1.5707964f;
+    const Orvel::Vector2 scale = object.getWorldScale2D();
+    const float length = std::sqrt(scale.x * scale.x + scale.y * scale.y);
+    const Orvel::Vector2 centre = position + Orvel::Vector2(std::cos(angle), std::sin(angle)) * (reach * length);
+    _clearMaterialInCapsule(mMaterialGrid.get(), centre, centre, radius, {WorldDefs::MT_Dirt}, false, false);
+}
+
 void World::_takePortalDoors(WorldObject& portalRecord)
 {
     auto* portal = dynamic_cast<Portal*>(portalRecord.mObject.get());
@@ -313,16 +340,23 @@ void World::_takePortalDoors(WorldObject& portalRecord)
         return;
     std::vector<std::unique_ptr<Door>> doors = portal->takeNewDoors();
     const Orvel::Vector2 cellSize(mGrid->mAbsCellWidth, mGrid->mAbsCellHeight);
-    for (size_t i = 0; i < doors.size(); ++i)
+    // Each door loads its definition (its shape and its sprite, so that it is drawn) and gets a
+    // number no other door of the level has: converters link to doors by these names.
+    const std::string definition = mGoalPreset == "Vexler" ? "/Dadez/Objects/door_vexler.hs" : "/Dadez/Objects/door.hs";
+    for (size_t i = doors.size(); i-- > 0;)
     {
         auto record = std::make_unique<WorldObject>(OK_Door, portalRecord.mPosition, 0.0f, cellSize);
-        record->mName = "PORTAL_DOOR_" + std::to_string(i);
+        record->mName = "PORTAL_DOOR_" + std::to_string(mPortalDoorCount + static_cast<int>(i));
         record->mWorld = this;
-        record->mLoaded = true;
         doors[i]->setWorld(mObjectWorld.get());
         record->mObject = std::move(doors[i]);
+        WorldObject* door = record.get();
         mObjects.push_back(std::move(record));
+        ++mPendingLoads;
+        door->init(definition, Orvel::PropertyList(),
+                   Orvel::CreateMemberCallbackPtr(this, &World::interactiveObjectLoaded));
     }
+    mPortalDoorCount += static_cast<int>(doors.size());
 }
 
 WorldObject* World::_findObject(const std::string& name) const

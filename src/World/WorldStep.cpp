@@ -7,6 +7,7 @@
 
 #include "Objects/InteractiveObject.h"
 #include "Objects/Switch.h"
+#include "Objects/WindGenerator.h"
 #include "World/World.h"
 
 namespace Dadez
@@ -50,6 +51,7 @@ void World::update(float step)
     _removeAcidMarkedCloudParticles();
     _applyWindAfterObjectCollisions();
     _updateObjects(step);
+    _updateFanLoops();
     _updateCloudsAndDrops(step);
     _updateEffects(step);
     mSplashTimer += step;
@@ -107,6 +109,24 @@ void World::_updateObjects(float step)
                                       [&](const std::unique_ptr<WorldObject>& o) { return o.get() == gone; }),
                        mObjects.end());
     }
+}
+
+void World::_updateFanLoops()
+{
+    // The fan and vacuum loops follow the fastest audible fan and vacuum of the level.
+    float loudestFan = -1.0f;
+    float loudestVacuum = -1.0f;
+    for (const auto& object : mObjects)
+    {
+        const auto* fan = dynamic_cast<const WindGenerator*>(object->mObject.get());
+        if (fan == nullptr || object->mDestroyed || !fan->shouldCreateNoise())
+            continue;
+        if (fan->isVacuum())
+            loudestVacuum = std::max(loudestVacuum, fan->getWindSpeed());
+        else if (!fan->isLegacy())
+            loudestFan = std::max(loudestFan, fan->getWindSpeed());
+    }
+    _updateFanAndVacuumLoopSound(loudestFan, loudestVacuum);
 }
 
 std::vector<int> World::_clearMaterialInCapsule(IndexGrid<MaterialInfo>* grid, const Orvel::Vector2& a,

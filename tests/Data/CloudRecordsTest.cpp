@@ -191,10 +191,20 @@ TEST_F(CloudRecords, UnknownKeysAreIgnoredAndTheRestMerges)
 {
     const std::string before = snapshot();
     bool valid = false;
-    EXPECT_FALSE(mergeLevels("nowhere:3,U,1,1,,0,W;x' OR '1'='1:3,U,1,1,,0,w;", &valid));
+    // Levels this device does not have: kept (a level of the week with no values) and sent on with
+    // the next sync, never written to the database.
+    EXPECT_TRUE(mergeLevels("nowhere:3,U,1,1,,0,W;x' OR '1'='1:3,U,1,1,,0,w;", &valid));
     EXPECT_TRUE(valid);
     EXPECT_EQ(snapshot(), before);
-    EXPECT_TRUE(PlayerDataSerializer::mLevelInfo.empty());
+    ASSERT_EQ(PlayerDataSerializer::mLevelInfo.size(), 2u);
+    EXPECT_EQ(PlayerDataSerializer::mLevelInfo["nowhere"].stars, 0);
+    EXPECT_FALSE(PlayerDataSerializer::mLevelInfo["nowhere"].weekly);
+    EXPECT_EQ(PlayerDataSerializer::mLevelInfo["x' OR '1'='1"].stars, 3);
+    EXPECT_EQ(intValue("SELECT COUNT(*) FROM LevelInfo WHERE Name = 'nowhere'"), 0);
+    EXPECT_FALSE(mergeLevels("x' OR '1'='1:2,u,1,1,,0,w;")) << "a lower count changes nothing";
+    const std::string sent = PlayerDataSerializer::serializeLevelInfo();
+    EXPECT_NE(sent.find("x' OR '1'='1:3,U,1,1,,0,w;"), std::string::npos) << sent;
+    PlayerDataSerializer::mLevelInfo.clear();
 
     // A known level with an unknown collectible keeps its collectible field empty.
     EXPECT_TRUE(mergeLevels("ghost:1,U,1,1,,0,w;test:2,U,1,1,pearl,0,w;", &valid));

@@ -32,7 +32,7 @@ std::string databaseAtVersion(int version)
 
 int readSetting(int key, const std::string& name)
 {
-    DatabaseIterator row(key, "Value", "Settings", "Name = ?", "", SQLValues{name});
+    DatabaseIterator row = DatabaseIterator::select(key, "Value", "Settings", "Name = ?", "", SQLValues{name});
     return row.isValid() && row.next() ? row.getIntAtIndex(0) : -1;
 }
 

@@ -229,7 +229,7 @@ TEST_F(GameRootTest, ResetGivesTheSeedDatabaseBackWithCloudSyncOff)
 
     EXPECT_EQ(mRoot->resetUserDatabase(kKey), 1);
     EXPECT_FALSE(Dadez::GameSettings::getCloudSyncSetting());
-    Orvel::DatabaseIterator stars(kKey, "Stars", "LevelInfo", "ID = 1");
+    Orvel::DatabaseIterator stars = Orvel::DatabaseIterator::select(kKey, "Stars", "LevelInfo", "ID = 1");
     ASSERT_TRUE(stars.next());
     EXPECT_EQ(stars.getIntAtIndex(0), 0) << "the player's progress is gone";
     Orvel::DatabaseManager::closeDatabase(kKey);

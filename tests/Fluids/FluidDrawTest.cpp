@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "Data/DadezConstants.h"
 #include "Fluids/Cloud.h"
 #include "FluidTestSupport.h"
 
@@ -75,7 +76,8 @@ TEST(FluidVertexFill, NearlyFullCloudTintsItsBodyTowardTheThirdColour)
     std::vector<PositionTextureColorVert2D> vertices(100);
     Dadez::FluidParticleSet& pool = solver->getParticlesForFluid(kCloud);
     ASSERT_EQ(pool.drawIntoVertBufferNoTearDrop(vertices.data(), 100, 0, fill), 100);
-    EXPECT_EQ(vertices[0].r, 255 + static_cast<int>(0.5f * (Dadez::kCloudFullTint.r - 255)));
+    const Orvel::Color full = DadezConstants::FluidDescriptions[DadezConstants::FT_Cloud].particleColor3;
+    EXPECT_EQ(vertices[0].r, 255 + static_cast<int>(0.5f * (full.r - 255)));
     cloud.mWaterParticles.resize(8); // 80 %: untinted
     pool.drawIntoVertBufferNoTearDrop(vertices.data(), 100, 0, fill);
     EXPECT_EQ(vertices[0].r, 255);

@@ -7,6 +7,7 @@
 
 #include "Flow/MessageID.h"
 #include "Flow/ScreenTypes.h"
+#include "Objects/Star.h"
 #include "Screens/Menus/FrontendSettings.h"
 #include "Screens/Menus/Screen_SettingsReset.h"
 
@@ -148,3 +149,16 @@ TEST_F(ResetScreenTest, AConfirmedResetErasesProgressAndKeepsTheSwitchesAndLangu
 }
 
 } // namespace
+
+TEST_F(ResetScreenTest, TheStarsKeepTheMoodsTheyAreShownWith)
+{
+    Screen_SettingsReset* screen = openReset();
+    ASSERT_NE(screen, nullptr);
+    runSeconds(0.5f);
+    ASSERT_EQ(screen->stars().size(), 3u);
+    ASSERT_EQ(screen->stars()[0]->getMood(), Dadez::StarSeed::MOOD_Afraid);
+    runSeconds(2.0f);
+    // No fluid is near a star on this page: the afraid star must not calm down by itself.
+    EXPECT_EQ(screen->stars()[0]->getMood(), Dadez::StarSeed::MOOD_Afraid);
+    EXPECT_TRUE(screen->stars()[0]->isDisplayOnly());
+}

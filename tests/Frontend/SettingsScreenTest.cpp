@@ -107,6 +107,7 @@ TEST_F(SettingsScreenTest, CloudAndSocialRepliesShowWhatTheyReport)
 {
     Screen_Settings* settings = openSettings();
     ASSERT_NE(settings, nullptr);
+    EXPECT_NE(mRecorder.find(Dadez::MID_NotifySettingsShown), nullptr) << "the screen says it is showing";
     EXPECT_FALSE(visible(*settings, Screen_Settings::W_ClearCloud));
 
     press(*settings, Screen_Settings::W_Cloud, true);

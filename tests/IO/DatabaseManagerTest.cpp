@@ -38,7 +38,7 @@ protected:
     std::vector<std::string> names()
     {
         std::vector<std::string> out;
-        DatabaseIterator rows(kKey, "Name", "Levels", "", "Name ASC");
+        DatabaseIterator rows = DatabaseIterator::select(kKey, "Name", "Levels", "", "Name ASC");
         while (rows.next())
             out.push_back(rows.getStringAtIndex(0));
         return out;
@@ -46,7 +46,7 @@ protected:
 
     int scoreOf(const std::string& name)
     {
-        DatabaseIterator rows(kKey, "Score", "Levels", "Name = ?", "", {SQLValue(name)});
+        DatabaseIterator rows = DatabaseIterator::select(kKey, "Score", "Levels", "Name = ?", "", {SQLValue(name)});
         return rows.next() ? rows.getIntAtIndex(0) : -100;
     }
 
@@ -131,7 +131,7 @@ TEST_F(DatabaseManagerTest, OutsideValuesAreBoundNeverPasted)
 
 TEST_F(DatabaseManagerTest, IteratorGettersAndDefaults)
 {
-    DatabaseIterator rows(kKey, "Name, Score, Ratio, Tint", "Levels", "", "Name ASC");
+    DatabaseIterator rows = DatabaseIterator::select(kKey, "Name, Score, Ratio, Tint", "Levels", "", "Name ASC");
     ASSERT_TRUE(rows.isValid());
     EXPECT_EQ(rows.getStringAtIndex(0), ""); // not stepped yet: no row
     ASSERT_TRUE(rows.next());

@@ -39,7 +39,7 @@ TEST_F(FloatingPortalTest, PlacementOverTheLevelAppliesOnceUnlessForced)
     EXPECT_EQ(portal.getScreenFraction(), Orvel::Vector2(0.3f, 0.7f));
     EXPECT_FLOAT_EQ(portal.getScale(), 0.1f);
     EXPECT_FLOAT_EQ(portal.getTextureScale(), scaleOf("world", "uv_scale"));
-    EXPECT_EQ(host.portalButton, Orvel::Vector2(0.3f * 320.0f, 0.7f * 480.0f));
+    EXPECT_EQ(host.portalButton, Orvel::Vector2(0.3f, 0.7f)); // a screen fraction: the play screen scales it
     EXPECT_TRUE(screen.isVisible());
 
     portal.setPortalScreenPositions(Orvel::Vector2(0.6f, 0.2f), 0.2f, Orvel::Vector2(0.5f, 0.5f));

@@ -62,6 +62,10 @@ TEST_F(Downloads, TheContentPackBannerRunsFromItsStartToTheWordThatOpensThePack)
     EXPECT_EQ(size->getText(), "Download size: 12.5 MB");
     run(banner, 40);
     EXPECT_EQ(banner.subState(), 3) << "faded in, downloading";
+    const Orvel::Widget* backdrop = banner.widgets().getWidget(8);
+    ASSERT_NE(backdrop, nullptr);
+    EXPECT_TRUE(backdrop->isVisible());
+    EXPECT_FLOAT_EQ(backdrop->mTransparency, 1.0f) << "the banner's backdrop shows during the download";
 
     reply(Dadez::MID_NotifyPackContentDownloadProgress, with("downloadProgress", 0.5f));
     auto* bar = dynamic_cast<Orvel::Widget_ProgressBar*>(banner.widgets().getWidget(5));

@@ -28,7 +28,9 @@
 #include "Screens/Menus/Screen_MainMenu_v2.h"
 #include "Text/TextManager.h"
 #include "Widgets/WidgetManager.h"
+#include "Utilities/BroadcastManager.h"
 #include "Widgets/Widget_Animation.h"
+#include "Widgets/Widget_Label.h"
 #include "Widgets/Widget_ScrollableCamera.h"
 #include "support/FrameCapture.h"
 #include "support/GLTestContext.h"
@@ -438,3 +440,30 @@ TEST_F(MainMenuScreenTest, ThePortraitPageKeepsTheLayoutsPlaces)
 }
 
 } // namespace
+
+TEST_F(MainMenuScreenTest, AnInstalledLevelOfTheWeekShowsItsCountdownAndAsksForTheTimeLeft)
+{
+    earnStars();
+    exec("INSERT INTO LOWInfo (ID, Storyline, PackName, LevelName, ExpirationDate) "
+         "VALUES (1, 1000, 'LP_TUTORIAL', 'first_steps', '2030-01-01 00:00:00')");
+    Screen_MainMenu_v2* screen = open();
+    ASSERT_NE(screen, nullptr);
+    for (int frame = 0; frame < 120 && !screen->widgetsLoaded(); ++frame)
+        frames(1);
+    ASSERT_TRUE(screen->widgetsLoaded());
+    auto* label = dynamic_cast<Orvel::Widget_Label*>(widget(Screen_MainMenu_v2::W_LevelOfTheWeekText));
+    ASSERT_NE(label, nullptr);
+    label->setText("");
+
+    // The download service reports the level installed, as the platform does, on the message bus.
+    FlowTest::MessageRecorder recorder;
+    Orvel::Message installed(Orvel::kMessageCategoryGame, Dadez::MID_NotifyLevelOfTheWeekInstalled);
+    installed.setValueForKey("AssetStoryLine", 1000);
+    Orvel::BroadcastManager::getInstancePtr()->messageTx(installed);
+    frames(1);
+
+    const Orvel::Message* ask = recorder.find(Dadez::MID_RequestTimeUntilDate);
+    ASSERT_NE(ask, nullptr) << "the menu asks the platform for the time left on the level";
+    EXPECT_EQ(ask->getValueForKey("bogwickTime")->asString(), "2030-01-01 00:00:00");
+    EXPECT_FALSE(label->getText().empty()) << "the countdown shows";
+}

@@ -64,7 +64,8 @@ protected:
 
     float storedPercent(const std::string& identifier)
     {
-        DatabaseIterator rows(kKey, "PercentComplete", "Achievements", "ID = ?", "", {SQLValue(identifier)});
+        DatabaseIterator rows
+            = DatabaseIterator::select(kKey, "PercentComplete", "Achievements", "ID = ?", "", {SQLValue(identifier)});
         return rows.next() ? rows.getFloatAtIndex(0) : -1.0f;
     }
 
@@ -168,9 +169,9 @@ TEST(AchievementTable, SchemaCarriesEveryColumnUsed)
     FilesTest::ScratchDatabase database(kKey, AchievementManager::kTableSchema);
     ASSERT_TRUE(database.isOpen());
     for (const char* column : AchievementManager::AchievementDBFieldNames)
-        EXPECT_TRUE(DatabaseIterator(kKey, column, "Achievements").isValid()) << column;
+        EXPECT_TRUE(DatabaseIterator::select(kKey, column, "Achievements").isValid()) << column;
     for (const char* column : {"RowID", "HasViewed", "Progress"})
-        EXPECT_TRUE(DatabaseIterator(kKey, column, "Achievements").isValid()) << column;
+        EXPECT_TRUE(DatabaseIterator::select(kKey, column, "Achievements").isValid()) << column;
     EXPECT_TRUE(DatabaseManager::insertEntry(kKey, "Achievements", "ID", SQLValues{"ACH_NEW"}));
     EXPECT_TRUE(DatabaseManager::incrementValue(kKey, "Achievements", "Progress", "ID = ?", {SQLValue("ACH_NEW")}));
 }

@@ -166,7 +166,7 @@ TEST_F(PushCommandTest, HeldInTheTableWhileAwayFromTheMenu)
     EXPECT_FALSE(mDispatcher->Parse("not a uri"));
     EXPECT_EQ(DatabaseManager::numResults(1000, "HeldPushCommand", "CommandURI", ""), 2);
     {
-        DatabaseIterator rows(1000, "HeldPushCommand", "CommandURI", "", "rowid ASC");
+        DatabaseIterator rows = DatabaseIterator::select(1000, "HeldPushCommand", "CommandURI", "", "rowid ASC");
         ASSERT_TRUE(rows.next());
         EXPECT_EQ(rows.getStringAtIndex(0), quoted); // stored unchanged
     }

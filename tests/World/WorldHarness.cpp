@@ -33,6 +33,11 @@ WorldHarness& WorldHarness::object(const std::string& name, GridCell cell, Level
     {
         if (key == "Filename" && definitionExists && !(livingKind && serveContentDefinition(value)))
             mFiles.addFile(value, std::string(kDefinition));
+        // A portal's doors load definitions of their own: served without shapes, so that they
+        // change nothing of how fluid moves in the harness's levels.
+        if (key == "Type" && value == "portal")
+            for (const char* door : {"/Dadez/Objects/door.hs", "/Dadez/Objects/door_vexler.hs"})
+                mFiles.addFile(door, std::string("<InteractiveObject></InteractiveObject>"));
     }
     mObjects.push_back({name, cell, false, {}, std::move(properties)});
     return *this;

@@ -205,3 +205,15 @@ TEST_F(WorldSoundsTest, FanLoopFollowsTheLoudestWindAndItsPitch)
 }
 
 } // namespace
+
+TEST_F(WorldSoundsTest, TheFanAndVacuumLoopsPlayWhileTheirMachinesRunInALevel)
+{
+    std::srand(5);
+    Dadez::World& world = loadVacuumRoom();
+    ASSERT_TRUE(world.mFanSound);
+    ASSERT_TRUE(world.mVacuumSound);
+    EXPECT_EQ(world.mFanSound->getState(), SoundEffectInstance::STATE_STOPPED);
+    mHarness->step(30);
+    EXPECT_EQ(world.mFanSound->getState(), SoundEffectInstance::STATE_PLAYING) << "the running fan is heard";
+    EXPECT_EQ(world.mVacuumSound->getState(), SoundEffectInstance::STATE_PLAYING) << "the running vacuum is heard";
+}

@@ -89,15 +89,15 @@ struct ScriptCompletedParameters
 class DatabaseIterator
 {
 public:
-    DatabaseIterator(int key, const std::string& sql);
-    DatabaseIterator(int key, const std::string& sql, const SQLValues& parameters);
-    DatabaseIterator(int key, const std::string& columns, const std::string& table);
-    DatabaseIterator(int key, const std::string& columns, const std::string& table, const std::string& condition);
-    DatabaseIterator(int key, const std::string& columns, const std::string& table, const std::string& condition,
-                     const std::string& ordering);
-    // The condition (and ordering) carry "?" for each of the parameters, bound in order.
-    DatabaseIterator(int key, const std::string& columns, const std::string& table, const std::string& condition,
-                     const std::string& ordering, const SQLValues& parameters);
+    // A whole statement, with "?" for each of the parameters, bound in order.
+    DatabaseIterator(int key, const std::string& sql, const SQLValues& parameters = SQLValues());
+    // SELECT columns FROM table [WHERE condition] [ORDER BY ordering]; the condition (and ordering)
+    // carry "?" for each of the parameters, bound in order. A factory with a name of its own, so that
+    // a statement's parameters can never be taken for a table name, nor a table for parameters.
+    static DatabaseIterator select(int key, const std::string& columns, const std::string& table,
+                                   const std::string& condition = std::string(),
+                                   const std::string& ordering = std::string(),
+                                   const SQLValues& parameters = SQLValues());
     ~DatabaseIterator();
 
     DatabaseIterator(const DatabaseIterator&) = delete;

@@ -266,7 +266,7 @@ bool DatabaseManager::clearTable(int key, const std::string& table)
 int DatabaseManager::numResults(int key, const std::string& columns, const std::string& table,
                                 const std::string& condition, const SQLValues& parameters)
 {
-    DatabaseIterator rows(key, columns, table, condition, std::string(), parameters);
+    DatabaseIterator rows = DatabaseIterator::select(key, columns, table, condition, std::string(), parameters);
     int count = 0;
     while (rows.next())
         ++count;
@@ -276,7 +276,7 @@ int DatabaseManager::numResults(int key, const std::string& columns, const std::
 int DatabaseManager::sumColAsInt(int key, const std::string& column, const std::string& table,
                                  const std::string& condition, const SQLValues& parameters)
 {
-    DatabaseIterator rows(key, column, table, condition, std::string(), parameters);
+    DatabaseIterator rows = DatabaseIterator::select(key, column, table, condition, std::string(), parameters);
     int64_t sum = 0;
     while (rows.next())
         sum += rows.getLongAtIndex(0);
@@ -295,7 +295,7 @@ int DatabaseManager::sumColAsInt(int key, const std::string& sql)
 bool DatabaseManager::_readFirstValue(int key, const std::string& table, const std::string& column,
                                       const std::string& condition, const SQLValues& parameters, int64_t& value)
 {
-    DatabaseIterator rows(key, column, table, condition, std::string(), parameters);
+    DatabaseIterator rows = DatabaseIterator::select(key, column, table, condition, std::string(), parameters);
     if (!rows.next())
         return false;
     value = rows.getLongAtIndex(0);
@@ -497,38 +497,16 @@ sqlite3_stmt* DatabaseIterator::queryDatabase(int key, const std::string& sql, c
     return statement;
 }
 
-DatabaseIterator::DatabaseIterator(int key, const std::string& sql)
-    : mStatement(queryDatabase(key, sql))
-{
-}
-
 DatabaseIterator::DatabaseIterator(int key, const std::string& sql, const SQLValues& parameters)
     : mStatement(queryDatabase(key, sql, parameters))
 {
 }
 
-DatabaseIterator::DatabaseIterator(int key, const std::string& columns, const std::string& table)
-    : DatabaseIterator(key, columns, table, std::string(), std::string(), SQLValues())
+DatabaseIterator DatabaseIterator::select(int key, const std::string& columns, const std::string& table,
+                                          const std::string& condition, const std::string& ordering,
+                                          const SQLValues& parameters)
 {
-}
-
-DatabaseIterator::DatabaseIterator(int key, const std::string& columns, const std::string& table,
-                                   const std::string& condition)
-    : DatabaseIterator(key, columns, table, condition, std::string(), SQLValues())
-{
-}
-
-DatabaseIterator::DatabaseIterator(int key, const std::string& columns, const std::string& table,
-                                   const std::string& condition, const std::string& ordering)
-    : DatabaseIterator(key, columns, table, condition, ordering, SQLValues())
-{
-}
-
-DatabaseIterator::DatabaseIterator(int key, const std::string& columns, const std::string& table,
-                                   const std::string& condition, const std::string& ordering,
-                                   const SQLValues& parameters)
-    : mStatement(queryDatabase(key, DatabaseManager::constructQuery(columns, table, condition, ordering), parameters))
-{
+    return DatabaseIterator(key, DatabaseManager::constructQuery(columns, table, condition, ordering), parameters);
 }
 
 DatabaseIterator::~DatabaseIterator()

@@ -71,7 +71,8 @@ void AchievementManager::loadAchievements(int databaseKey, const std::string& ta
     const std::string columns = std::string(names[F_ID]) + ", " + names[F_HIDDEN] + ", " + names[F_PRE_EARNED] + ", "
         + names[F_EARNED] + ", " + names[F_SOCIAL] + ", " + names[F_IMAGE] + ", " + names[F_POINTS] + ", "
         + names[F_PERCENT];
-    DatabaseIterator rows(databaseKey, columns, tableName, std::string(), std::string(names[F_SORTING]) + " ASC");
+    DatabaseIterator rows = DatabaseIterator::select(databaseKey, columns, tableName, std::string(),
+                                                     std::string(names[F_SORTING]) + " ASC");
     while (rows.next())
     {
         Achievement achievement;

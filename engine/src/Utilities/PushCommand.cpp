@@ -167,7 +167,7 @@ void PushCommand::LoadHeldCommands()
         return;
     std::vector<std::string> held;
     {
-        DatabaseIterator rows(mDatabaseKey, kHeldCommandColumn, kHeldCommandTable);
+        DatabaseIterator rows = DatabaseIterator::select(mDatabaseKey, kHeldCommandColumn, kHeldCommandTable);
         while (rows.next())
             held.push_back(rows.getStringAtIndex(0));
     }

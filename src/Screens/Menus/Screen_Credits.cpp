@@ -112,6 +112,7 @@ void Screen_Credits::_makeStars()
         star->init(kStarDefinition, Orvel::PropertyList(), Orvel::SharedPtr<Orvel::Callback>());
         star->setLocalScale2D(Orvel::Vector2(0.01f * height, -0.01f * height));
         star->updateShapes();
+        star->setDisplayOnly(true);
         mStars.push_back(std::move(star));
     }
 }

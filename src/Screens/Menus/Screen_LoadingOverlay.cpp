@@ -1,6 +1,8 @@
 #include "Screens/Menus/Screen_LoadingOverlay.h"
 
 #include "Flow/ScreenTypes.h"
+#include "ScreenManagement/ScreenManager.h"
+#include "Screens/Play/Screen_Game.h"
 #include "Widgets/WidgetHelper.h"
 #include "Widgets/WidgetManager.h"
 #include "Widgets/Widget_Animation.h"
@@ -30,7 +32,9 @@ void Screen_LoadingOverlay::enter()
 
 void Screen_LoadingOverlay::exit()
 {
-    // The story play screen restarts its level music here once that screen exists.
+    // The level under the overlay has its music again (only when music is on).
+    if (auto* play = dynamic_cast<Screen_Game*>(Orvel::ScreenManager::getScreenWithName(SCREEN_GAME_STORY)))
+        play->ensureMusicIsPlaying(false);
 }
 
 void Screen_LoadingOverlay::update(float dt, bool)

@@ -272,7 +272,7 @@ void Screen_MainMenu_v2::_rebuildTextLabelForStoryLine(int storyline)
     Orvel::DatabaseIterator row(PlayerDatabase::Key,
                                 "SELECT LevelName, ExpirationDate, PackName, PlayButtonTexture, levelStoryline "
                                 "FROM LOWInfo WHERE Storyline = ?",
-                                {std::to_string(storyline)});
+                                Orvel::SQLValues{Orvel::SQLValue(storyline)});
     if (!row.next())
         return;
     const std::string level = row.getStringAtIndex(0);

@@ -101,6 +101,8 @@ void Screen_Settings::_buildUI()
 
 void Screen_Settings::_finishedLoadingWidgets(void* result)
 {
+    // Whatever the layout's load result: the platform learns the settings are showing.
+    Frontend::broadcast(MID_NotifySettingsShown);
     if (result == nullptr || *static_cast<int*>(result) != 1)
         return;
     _updateAudioButtons(mWidgetMgr);

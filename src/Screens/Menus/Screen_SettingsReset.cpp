@@ -116,6 +116,7 @@ void Screen_SettingsReset::_finishedLoadingWidgets(void* result)
         mStars.push_back(
             std::make_unique<StarSeed>(spot->getLocalPosition2D(), spot->getLocalAngleZ(), spot->getLocalScale2D()));
         mStarScales.push_back(spot->getLocalScale2D());
+        mStars.back()->setDisplayOnly(true);
         mStars.back()->init(kStarDefinition, Orvel::PropertyList(),
                             Orvel::CreateMemberCallbackPtr(*this, &Screen_SettingsReset::_starLoaded));
     }

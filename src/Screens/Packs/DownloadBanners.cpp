@@ -132,6 +132,12 @@ int IAPAssetsNotification::update(float dt)
     {
     case 1:
     {
+        // The banner's backdrop and label show at once; the bar and the cancel button fade in.
+        for (const int id : {8, 2})
+            setLabelText(mWidgets, id, Orvel::Color::White, 1.0f);
+        show(mWidgets, 3, false);
+        show(mWidgets, 2, false);
+        show(mWidgets, 9, true);
         const float c = mTimer > 0.0f ? std::min(1.0f, 2.0f * mTimer) : 0.0f;
         setButtonColour(mWidgets, 5, scaledColour(Orvel::Color::White, c));
         setButtonColour(mWidgets, 7, scaledColour(Orvel::Color::White, c));

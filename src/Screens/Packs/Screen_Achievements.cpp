@@ -152,8 +152,8 @@ void Screen_Achievements::_finishedLoadingWidgets(void* result)
         _positionAndSizeShelfSides(*shelf);
     }
 
-    Orvel::DatabaseIterator rows(DadezConstants::PLAYER_DATABASE_KEY, "RowID, ID, HasViewed, PercentComplete",
-                                 "Achievements");
+    Orvel::DatabaseIterator rows = Orvel::DatabaseIterator::select(
+        DadezConstants::PLAYER_DATABASE_KEY, "RowID, ID, HasViewed, PercentComplete", "Achievements");
     int place = 0;
     while (rows.next())
     {

@@ -104,7 +104,8 @@ void Screen_Challenges::_finishedChallengesLayout(void* result)
     std::vector<Row> rows;
     if (GameSettings::currentStoryline == 1002)
     {
-        Orvel::DatabaseIterator it(kPlayerDatabase, "ID, Desc, LevelName, Completed", "VexlerChallengeInfo");
+        Orvel::DatabaseIterator it
+            = Orvel::DatabaseIterator::select(kPlayerDatabase, "ID, Desc, LevelName, Completed", "VexlerChallengeInfo");
         while (it.next())
             rows.push_back(
                 Row{it.getIntAtIndex(0), it.getStringAtIndex(1), it.getStringAtIndex(2), it.getIntAtIndex(3) != 0});
@@ -140,8 +141,9 @@ void Screen_Challenges::_buildPanel(int p, const std::vector<Row>& rows, size_t&
         const Row& row = rows[next];
         std::string name = "ERR";
         {
-            Orvel::DatabaseIterator level(kPlayerDatabase, "Name", "LevelInfo", "Filename = ?", std::string(),
-                                          Orvel::SQLValues{Orvel::SQLValue(row.levelName)});
+            Orvel::DatabaseIterator level
+                = Orvel::DatabaseIterator::select(kPlayerDatabase, "Name", "LevelInfo", "Filename = ?", std::string(),
+                                                  Orvel::SQLValues{Orvel::SQLValue(row.levelName)});
             if (level.next())
                 name = Orvel::TextManager::getString(level.getStringAtIndex(0));
         }
@@ -178,8 +180,9 @@ void Screen_Challenges::_buildPanel(int p, const std::vector<Row>& rows, size_t&
     }
     if (!allDone || badgeButton == nullptr)
         return;
-    Orvel::DatabaseIterator bonus(kPlayerDatabase, "Unlocked, TimesFinished, Filename", "LevelInfo", "PackName = ?",
-                                  std::string(), Orvel::SQLValues{Orvel::SQLValue(std::string(kBonusPack))});
+    Orvel::DatabaseIterator bonus = Orvel::DatabaseIterator::select(
+        kPlayerDatabase, "Unlocked, TimesFinished, Filename", "LevelInfo", "PackName = ?", std::string(),
+        Orvel::SQLValues{Orvel::SQLValue(std::string(kBonusPack))});
     int index = 0;
     bool found = false;
     while (bonus.next())

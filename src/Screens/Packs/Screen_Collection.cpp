@@ -15,6 +15,7 @@
 #include "ScreenManagement/Transition.h"
 #include "ScreenManagement/TransitionLoader.h"
 #include "Screens/Common/PackScreensSupport.h"
+#include "Screens/Results/Screen_ResultsPortal.h"
 #include "Text/TextManager.h"
 #include "Utilities/Logger.h"
 #include "Utilities/PlatformManager.h"
@@ -222,9 +223,9 @@ bool Screen_Collection::_buildCollectibles(int, int row, const std::string& titl
     bool allFound = true;
     int slot = 3900 + 3 * row;
     // The group title and the row are bound: titles come from the database and downloads.
-    Orvel::DatabaseIterator it(kPlayerDatabase, "ID, Unlocked, HasViewed, HasFrame, BaseName", "CollectibleInfo",
-                               "GroupTitle = ? AND RowID = ?", std::string(),
-                               Orvel::SQLValues{Orvel::SQLValue(title), Orvel::SQLValue(row)});
+    Orvel::DatabaseIterator it = Orvel::DatabaseIterator::select(
+        kPlayerDatabase, "ID, Unlocked, HasViewed, HasFrame, BaseName", "CollectibleInfo",
+        "GroupTitle = ? AND RowID = ?", std::string(), Orvel::SQLValues{Orvel::SQLValue(title), Orvel::SQLValue(row)});
     while (it.next())
     {
         const int id = it.getIntAtIndex(0);
@@ -267,8 +268,9 @@ void Screen_Collection::_buildHiddenLevelButton(int group, int row, const std::s
     int rowId = -1;
     std::string levelFile;
     {
-        Orvel::DatabaseIterator it(kPlayerDatabase, "ID, LevelFile", "CollectionInfo", "GroupTitle = ? AND RowID = ?",
-                                   std::string(), Orvel::SQLValues{Orvel::SQLValue(title), Orvel::SQLValue(row)});
+        Orvel::DatabaseIterator it = Orvel::DatabaseIterator::select(
+            kPlayerDatabase, "ID, LevelFile", "CollectionInfo", "GroupTitle = ? AND RowID = ?", std::string(),
+            Orvel::SQLValues{Orvel::SQLValue(title), Orvel::SQLValue(row)});
         if (!it.next())
             return;
         rowId = it.getIntAtIndex(0);
@@ -280,8 +282,9 @@ void Screen_Collection::_buildHiddenLevelButton(int group, int row, const std::s
     std::string texture = lockedModel != nullptr ? PackScreens::textureFileName(lockedModel->mTexture) : "";
     std::string highlight;
     {
-        Orvel::DatabaseIterator level(kPlayerDatabase, "Unlocked, Stars", "LevelInfo", "Filename = ?", std::string(),
-                                      Orvel::SQLValues{Orvel::SQLValue(levelFile)});
+        Orvel::DatabaseIterator level
+            = Orvel::DatabaseIterator::select(kPlayerDatabase, "Unlocked, Stars", "LevelInfo", "Filename = ?",
+                                              std::string(), Orvel::SQLValues{Orvel::SQLValue(levelFile)});
         if (level.next())
         {
             if (level.getIntAtIndex(0) == 0 && allFound)
@@ -346,6 +349,7 @@ void Screen_Collection::handleEvent(int widgetId, const Orvel::Widget::WidgetAct
     }
     if (widgetId >= 3000 && widgetId <= 3099)
     {
+        GameSettings::mCurrentBonusFileName = info.levelFile;
         GameSettings::goPlayLevel(info.levelFile, false, -1, false, false);
         return;
     }
@@ -388,7 +392,13 @@ void Screen_Collection::backKeyPressed()
     }
     Orvel::ScreenManager::popScreen(false);
     if (Orvel::GameScreen* results = Orvel::ScreenManager::getScreenWithName(SCREEN_RESULTS_PORTAL))
+    {
         results->pause(false);
+        // The results screen stopped its own updates and its character's sounds when it sent the
+        // player here: they resume, or its buttons never answer again.
+        if (auto* portal = dynamic_cast<Screen_ResultsPortal*>(results))
+            portal->resumeAfterCollection();
+    }
     Orvel::PropertyList transition;
     transition.setValueForKey(Orvel::Transition::tk_pauseLength, DadezConstants::DEFAULT_TRANSITION_FADE_PAUSE_LENGTH);
     Orvel::ScreenManager::commitScreenChanges(Orvel::TransitionLoader::TRANSITION_FADE,

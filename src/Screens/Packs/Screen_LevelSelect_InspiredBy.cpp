@@ -121,8 +121,9 @@ void Screen_LevelSelect_InspiredBy::_finishedLoadingWidgets(void* result)
     {
         const std::string columns = std::string(ibs(DadezConstants::IBS_Name)) + ", " + ibs(DadezConstants::IBS_Title)
             + ", " + ibs(DadezConstants::IBS_URL) + ", " + ibs(DadezConstants::IBS_Texture);
-        Orvel::DatabaseIterator rows(kPlayerDatabase, columns, DadezConstants::InspiredByShortsInfoTable, "",
-                                     std::string(ibs(DadezConstants::IBS_DisplayOrder)) + " DESC");
+        Orvel::DatabaseIterator rows
+            = Orvel::DatabaseIterator::select(kPlayerDatabase, columns, DadezConstants::InspiredByShortsInfoTable, "",
+                                              std::string(ibs(DadezConstants::IBS_DisplayOrder)) + " DESC");
         while (rows.next())
             shorts.push_back({rows.getStringAtIndex(0), rows.getStringAtIndex(1), rows.getStringAtIndex(2),
                               rows.getStringAtIndex(3)});
@@ -201,8 +202,9 @@ void Screen_LevelSelect_InspiredBy::_addShortToScrollGroup(const Short& entry, i
         const std::string columns = std::string(ibl(DadezConstants::IBL_Storyline)) + ", "
             + ibl(DadezConstants::IBL_PackName) + ", " + ibl(DadezConstants::IBL_LevelName) + ", "
             + ibl(DadezConstants::IBL_IsNew);
-        Orvel::DatabaseIterator rows(kPlayerDatabase, columns, levels, ofShort,
-                                     std::string(ibl(DadezConstants::IBL_DisplayOrder)) + " ASC", shortName);
+        Orvel::DatabaseIterator rows
+            = Orvel::DatabaseIterator::select(kPlayerDatabase, columns, levels, ofShort,
+                                              std::string(ibl(DadezConstants::IBL_DisplayOrder)) + " ASC", shortName);
         while (static_cast<int>(found.size()) < kMostLevelsPerShort && rows.next())
             found.push_back({rows.getIntAtIndex(0), rows.getStringAtIndex(1), rows.getStringAtIndex(2),
                              rows.getIntAtIndex(3) != 0, 0, std::string()});
@@ -210,8 +212,9 @@ void Screen_LevelSelect_InspiredBy::_addShortToScrollGroup(const Short& entry, i
     for (size_t k = 0; k < found.size(); ++k)
     {
         Level& level = found[k];
-        Orvel::DatabaseIterator rows(kPlayerDatabase, "Stars, Filename, BestScore", "LevelInfo", "Name = ?",
-                                     std::string(), Orvel::SQLValues{Orvel::SQLValue(level.levelName)});
+        Orvel::DatabaseIterator rows
+            = Orvel::DatabaseIterator::select(kPlayerDatabase, "Stars, Filename, BestScore", "LevelInfo", "Name = ?",
+                                              std::string(), Orvel::SQLValues{Orvel::SQLValue(level.levelName)});
         while (rows.next())
         {
             level.stars = std::clamp(rows.getIntAtIndex(0), 0, 3);

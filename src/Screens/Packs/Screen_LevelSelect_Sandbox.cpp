@@ -112,8 +112,9 @@ void Screen_LevelSelect_Sandbox::enter()
 
 void Screen_LevelSelect_Sandbox::_unlockFirstLevel()
 {
-    Orvel::DatabaseIterator first(kPlayerDatabase, "ID", "LevelInfo", "PackName = ?", std::string(),
-                                  Orvel::SQLValues{Orvel::SQLValue(GameSettings::currentLevelPackName)});
+    Orvel::DatabaseIterator first
+        = Orvel::DatabaseIterator::select(kPlayerDatabase, "ID", "LevelInfo", "PackName = ?", std::string(),
+                                          Orvel::SQLValues{Orvel::SQLValue(GameSettings::currentLevelPackName)});
     if (!first.next())
         return;
     Orvel::DatabaseManager::updateEntry(kPlayerDatabase, "LevelInfo", "Unlocked = 1", "ID = ?",
@@ -125,9 +126,9 @@ void Screen_LevelSelect_Sandbox::_buildUI()
     std::string fromDatabase;
     bool hasRow = false;
     {
-        Orvel::DatabaseIterator pack(kPlayerDatabase, "SandboxLevelSelectXML", "LevelPackInfo", "PackName = ?",
-                                     std::string(),
-                                     Orvel::SQLValues{Orvel::SQLValue(GameSettings::currentLevelPackName)});
+        Orvel::DatabaseIterator pack = Orvel::DatabaseIterator::select(
+            kPlayerDatabase, "SandboxLevelSelectXML", "LevelPackInfo", "PackName = ?", std::string(),
+            Orvel::SQLValues{Orvel::SQLValue(GameSettings::currentLevelPackName)});
         if (pack.next())
         {
             hasRow = true;
@@ -179,12 +180,13 @@ void Screen_LevelSelect_Sandbox::_finishedLoadingWidgets(void* result)
 std::vector<Screen_LevelSelect_Sandbox::LevelRow> Screen_LevelSelect_Sandbox::_readLevels() const
 {
     std::vector<LevelRow> rows;
-    Orvel::DatabaseIterator it(kPlayerDatabase,
-                               "Name, Filename, Stars, Unlocked, CollectibleFound, Type, "
-                               "CAST(strftime('%s', StartDate) AS INTEGER), CAST(strftime('%s', EndDate) AS INTEGER), "
-                               "Available, IsBonus, BestScore",
-                               "LevelInfo", "PackName = ?", "ID ASC, IsBonus ASC",
-                               Orvel::SQLValues{Orvel::SQLValue(GameSettings::currentLevelPackName)});
+    Orvel::DatabaseIterator it = Orvel::DatabaseIterator::select(
+        kPlayerDatabase,
+        "Name, Filename, Stars, Unlocked, CollectibleFound, Type, "
+        "CAST(strftime('%s', StartDate) AS INTEGER), CAST(strftime('%s', EndDate) AS INTEGER), "
+        "Available, IsBonus, BestScore",
+        "LevelInfo", "PackName = ?", "ID ASC, IsBonus ASC",
+        Orvel::SQLValues{Orvel::SQLValue(GameSettings::currentLevelPackName)});
     while (it.next())
     {
         LevelRow row;
@@ -515,10 +517,11 @@ void Screen_LevelSelect_Sandbox::_giftNotice(int index)
 {
     if (index < 0 || static_cast<size_t>(index) >= mLevelNames.size())
         return;
-    Orvel::DatabaseIterator row(kPlayerDatabase, "Type, CAST(strftime('%s', StartDate) AS INTEGER), Available",
-                                "LevelInfo", "Name = ? AND PackName = ?", std::string(),
-                                Orvel::SQLValues{Orvel::SQLValue(mLevelNames[static_cast<size_t>(index)]),
-                                                 Orvel::SQLValue(GameSettings::currentLevelPackName)});
+    Orvel::DatabaseIterator row = Orvel::DatabaseIterator::select(
+        kPlayerDatabase, "Type, CAST(strftime('%s', StartDate) AS INTEGER), Available", "LevelInfo",
+        "Name = ? AND PackName = ?", std::string(),
+        Orvel::SQLValues{Orvel::SQLValue(mLevelNames[static_cast<size_t>(index)]),
+                         Orvel::SQLValue(GameSettings::currentLevelPackName)});
     if (!row.next() || row.getIntAtIndex(0) != kGiftType)
         return;
     Orvel::PropertyList properties;

@@ -233,7 +233,7 @@ void Screen_ScrollGroup::update(float dt, bool)
     if (mTransitionTimer > 0.0f)
         _animationStep(dt);
     else
-        _idleStep();
+        _idleStep(dt);
 }
 
 void Screen_ScrollGroup::_fade(float f)
@@ -341,9 +341,10 @@ void Screen_ScrollGroup::_animationStep(float dt)
         _fade(newC);
 }
 
-void Screen_ScrollGroup::_idleStep()
+void Screen_ScrollGroup::_idleStep(float dt)
 {
-    mWidgetMgr->update(0.0f);
+    // The frame's time, so that the scroll views under it fling and settle.
+    mWidgetMgr->update(dt);
     Orvel::Widget* frame = mWidgetMgr->getWidget(200);
     Orvel::Widget* content = mWidgetMgr->getWidget(901 + mTabValue);
     if (frame == nullptr || content == nullptr)

@@ -63,7 +63,7 @@ protected:
     static float phaseC(float p);
     static float ease(float v);
     void _animationStep(float dt);
-    void _idleStep();
+    void _idleStep(float dt);
     void _fade(float f);
 
     bool mIsScrollGroup = false;

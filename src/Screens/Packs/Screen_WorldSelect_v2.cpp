@@ -111,8 +111,9 @@ std::vector<Screen_WorldSelect_v2::PackRow> Screen_WorldSelect_v2::_readPacks() 
     std::vector<PackRow> rows;
     // Databases made before downloadable packs have no IAP_item_id column: every pack is then built in.
     const std::string item = PackScreens::columnExists("LevelPackInfo", "IAP_item_id") ? "IAP_item_id" : "''";
-    Orvel::DatabaseIterator it(kPlayerDatabase, "ID, Storyline, PackName, " + item + ", SubtitleText, MainTexture",
-                               "LevelPackInfo", condition);
+    Orvel::DatabaseIterator it = Orvel::DatabaseIterator::select(
+        kPlayerDatabase, "ID, Storyline, PackName, " + item + ", SubtitleText, MainTexture", "LevelPackInfo",
+        condition);
     while (it.next())
     {
         PackRow row;
@@ -133,10 +134,10 @@ int Screen_WorldSelect_v2::_packIndexOf(const PackRow& row) const
     Orvel::SQLValues values{Orvel::SQLValue(row.storyline)};
     if (withItem)
         values.push_back(Orvel::SQLValue(row.contentItem));
-    Orvel::DatabaseIterator it(kPlayerDatabase, "PackName", "LevelPackInfo",
-                               std::string("Storyline = ? AND IsLevelPack = 1 AND ID >= 0")
-                                   + (withItem ? " AND IAP_item_id = ?" : ""),
-                               "ID ASC", values);
+    Orvel::DatabaseIterator it = Orvel::DatabaseIterator::select(
+        kPlayerDatabase, "PackName", "LevelPackInfo",
+        std::string("Storyline = ? AND IsLevelPack = 1 AND ID >= 0") + (withItem ? " AND IAP_item_id = ?" : ""),
+        "ID ASC", values);
     int index = 0;
     while (it.next())
     {
@@ -152,8 +153,9 @@ int Screen_WorldSelect_v2::_contentGroupIndexOf(const PackRow& row) const
     if (row.contentItem.empty() || row.storyline == -1)
         return 0;
     int index = row.storyline == 1000 ? 1 : 0;
-    Orvel::DatabaseIterator it(kPlayerDatabase, "Internal", "IAPInfo", "Storyline = ?", std::string(),
-                               Orvel::SQLValues{Orvel::SQLValue(row.storyline)});
+    Orvel::DatabaseIterator it
+        = Orvel::DatabaseIterator::select(kPlayerDatabase, "Internal", "IAPInfo", "Storyline = ?", std::string(),
+                                          Orvel::SQLValues{Orvel::SQLValue(row.storyline)});
     while (it.next())
     {
         if (it.getStringAtIndex(0) == row.contentItem)

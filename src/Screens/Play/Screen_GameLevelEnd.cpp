@@ -8,6 +8,7 @@
 #include "Data/PlayerDatabasePlay.h"
 #include "Flow/GameRoot.h"
 #include "IO/DatabaseManager.h"
+#include "Objects/Star.h"
 #include "Flow/MessageID.h"
 #include "Flow/NotificationSingleton.h"
 #include "Flow/ScreenSettings.h"
@@ -103,6 +104,11 @@ void Screen_Game::_gameWon()
             pause->setEnabled(false);
         _recordSpeedDemonLevel();
     }
+    // The stars the player left behind show it.
+    for (WorldObject* record : mWorld->mStarSeeds)
+        if (auto* star = dynamic_cast<StarSeed*>(record->mObject.get());
+            star != nullptr && star->getState() != SEED_HATCHED)
+            star->wasAbandoned();
     mTutorialFadeIn = 0.25f;
     // The results screen's portal writes a story level's results when it closes; without one on
     // the stack the screen writes them itself so that the play is not lost.
@@ -175,6 +181,8 @@ void Screen_Game::_updateTransition(float dt)
     results.setValueForKey("Stars", Orvel::Property(mStarsEarned));
     results.setValueForKey("TimeUsed", Orvel::Property(static_cast<int>(mPlayTime)));
     results.setValueForKey("TimeRequired", Orvel::Property(mWorld ? mWorld->getBonusTriSeedTimeReq() : 0));
+    results.setValueForKey("LevelFile", Orvel::Property(_levelFile()));
+    GameSettings::mCurrentBonusFileName = _levelFile();
     ScreenSettings::goLevelResults(results);
     updateDatabase(true);
 }
@@ -267,9 +275,9 @@ void Screen_Game::nextLevel(bool, bool)
         std::string name;
         std::string file;
         {
-            Orvel::DatabaseIterator rows(DadezConstants::PLAYER_DATABASE_KEY, "Name, Filename",
-                                         DadezConstants::LevelInfoTable, "PackName = ?", "ID ASC",
-                                         {GameSettings::currentLevelPackName});
+            Orvel::DatabaseIterator rows = Orvel::DatabaseIterator::select(
+                DadezConstants::PLAYER_DATABASE_KEY, "Name, Filename", DadezConstants::LevelInfoTable, "PackName = ?",
+                "ID ASC", {GameSettings::currentLevelPackName});
             int index = 0;
             while (rows.next())
             {

@@ -7,6 +7,8 @@
 #include "Flow/VoiceController.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Widgets/WidgetManager.h"
+#include "Widgets/Widget_Label.h"
+#include "Widgets/Widget_PushButton.h"
 #include "World/World.h"
 
 namespace Dadez
@@ -44,8 +46,13 @@ void Screen_Game_DadezStory::_finalLoadStep()
     {
         if (Orvel::Widget* slot = _widget(W_CollectibleSlot))
         {
+            // Opaque white again: the previous level's pickup faded its tint out to transparent.
             slot->setVisible(true);
             slot->mTransparency = 1.0f;
+            if (auto* label = dynamic_cast<Orvel::Widget_Label*>(slot))
+                label->mBackgroundColor = Orvel::Color::White;
+            else if (auto* button = dynamic_cast<Orvel::Widget_PushButton*>(slot))
+                button->mColor = Orvel::Color::White;
         }
         const int picture = GameSettings::getCollectibleTextureIndex(mCollectibleID);
         Orvel::Widget* source = _widget(W_CollectiblePictures + picture);

@@ -194,7 +194,7 @@ void FloatingPortal::setPortalToWorld(bool force)
         mTextureScale *= 0.5f;
     mResultsScreen->_onDisableWidgetMgr(nullptr);
     if (host != nullptr)
-        host->setPortalButtonPosition(mPosition * screenSize());
+        host->setPortalButtonPosition(mPosition);
     mResultsScreen->setVisible(true);
 }
 
@@ -447,7 +447,7 @@ void FloatingPortal::transitionPortalToWorld()
         new Orvel::Action_Callback(Orvel::CreateMemberCallbackPtr(mResultsScreen, &Screen_ResultsPortal::_onPlayable),
                                    nullptr));
     if (host != nullptr)
-        host->setPortalButtonPosition(mWorldPosition * screenSize());
+        host->setPortalButtonPosition(mWorldPosition);
 }
 
 } // namespace Dadez

@@ -430,7 +430,7 @@ void Screen_ResultsPortal::_renderPortalScene()
 void Screen_ResultsPortal::setPortalPositionForGame(const Orvel::Vector2& screenFraction)
 {
     if (ResultsPlayHost* host = ResultsPlayHost::find())
-        host->setPortalButtonPosition(screenFraction * Orvel::ScreenCoord::sScreenSize);
+        host->setPortalButtonPosition(screenFraction);
 }
 
 void Screen_ResultsPortal::gotCollectibleAfterLevelComplete(const std::string& id)
@@ -719,10 +719,12 @@ void Screen_ResultsPortal::_replayPressed()
     _setupScoreUI();
     if (mIsBonusResults)
     {
-        // The bonus level's file travels in the results properties; without it the current level's.
+        // The bonus level being played; its file also travels in the results properties.
         const Orvel::Property* file = mResultsProperties.getValueForKey("LevelFile");
-        GameSettings::goPlayLevel(file != nullptr ? file->asString() : GameSettings::currentLevelName, false, -1, false,
-                                  false);
+        const std::string level = !GameSettings::mCurrentBonusFileName.empty() ? GameSettings::mCurrentBonusFileName
+            : file != nullptr                                                  ? file->asString()
+                                                                               : GameSettings::currentLevelName;
+        GameSettings::goPlayLevel(level, false, -1, false, false);
         return;
     }
     if (mIsLOTWResults)

@@ -76,7 +76,8 @@ void LevelObjectWorld::countAchievementProgress(const std::string& id, int thres
     const Orvel::SQLValues row{Orvel::SQLValue(id)};
     if (!Orvel::DatabaseManager::incrementValue(key, "Achievements", "Progress", "ID = ?", row))
         return;
-    Orvel::DatabaseIterator progress(key, "Progress", "Achievements", "ID = ?", "", row);
+    Orvel::DatabaseIterator progress
+        = Orvel::DatabaseIterator::select(key, "Progress", "Achievements", "ID = ?", "", row);
     if (progress.hasRow() && progress.getIntAtIndex(0) >= threshold)
         Orvel::AchievementManager::getInstancePtr()->reportAchievement(id, -1, 100.0f, true);
 }

@@ -1,0 +1,209 @@
+// The play screen under the game's own results screen, as the player meets them: the portal disc's
+// button lies where the disc is drawn over the level, and after a visit to the collectibles screen
+// from the results the results' buttons answer again.
+#include "Screens/PlayScreenSupport.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "Screens/Play/LevelSolution.h"
+#include "Screens/Results/Screen_ResultsPortal.h"
+#include "Objects/Star.h"
+#include "Screens/Results/FloatingPortal.h"
+
+#include "Widgets/WidgetManager.h"
+#include "Widgets/Widget_Label.h"
+
+using namespace PlayTest;
+
+namespace
+{
+
+class PlayUnderResults : public PlayScreenFixture
+{
+protected:
+    PlayUnderResults() { mStandInResults = false; }
+
+    static Dadez::Screen_ResultsPortal* results()
+    {
+        return dynamic_cast<Dadez::Screen_ResultsPortal*>(
+            Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_RESULTS_PORTAL));
+    }
+
+    // A finger down on the middle of the widget's box and up there a few frames later; the widget
+    // sits in view units.
+    static void tap(const Orvel::Widget& widget)
+    {
+        const Orvel::Vector2 size = Orvel::ScreenCoord::sScreenSize;
+        const Orvel::Vector2 at = (widget.getAABB().mMin + widget.getAABB().mMax) * 0.5f;
+        const Orvel::Vector2 fraction(at.x / size.x, at.y / size.y);
+        Orvel::ScreenManager::touchDown(0, fraction);
+        frames(2);
+        Orvel::ScreenManager::touchUp(0, fraction);
+        frames(1);
+    }
+
+    template <class Condition>
+    static bool framesUntil(Condition condition, int most)
+    {
+        for (int frame = 0; frame < most && !condition(); ++frame)
+            frames(1);
+        return condition();
+    }
+
+    static bool settledOn(unsigned int id)
+    {
+        const Orvel::GameScreen* top = Orvel::ScreenManager::peekTop();
+        return top != nullptr && top->mScreenName == id && !Orvel::ScreenManager::isTransitioning()
+            && Orvel::ScreenManager::mPrepList.empty();
+    }
+};
+
+std::string readText(const std::string& path)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+TEST_F(PlayUnderResults, ThePortalButtonLiesOnTheLevelsPortal)
+{
+    ASSERT_NE(play(kFirstDig), nullptr);
+    frames(120);
+    ASSERT_NE(results(), nullptr);
+    const Orvel::Widget* button = screen()->mWidgetMgr->getWidget(Dadez::Screen_Game::W_PortalButton);
+    ASSERT_NE(button, nullptr);
+    // Where the player sees the level's portal, in view pixels.
+    const Orvel::Vector2 portal = screen()->getWorld()->getPortalPosition();
+    const Orvel::Vector2 expected = screen()->worldToScreen(portal);
+    const Orvel::Vector2 size = Orvel::ScreenCoord::sScreenSize;
+    const Orvel::Vector2 at = button->getLocalPosition2D();
+    // Within the button's half size (64 pixels a side): a tap on the portal reaches the button.
+    EXPECT_NEAR(at.x, expected.x, 32.0f);
+    EXPECT_NEAR(at.y, expected.y, 32.0f);
+    EXPECT_TRUE(at.x >= 0.0f && at.x <= size.x && at.y >= 0.0f && at.y <= size.y)
+        << "the button is on screen, at " << at.x << ", " << at.y;
+}
+
+TEST_F(PlayUnderResults, BackFromTheCollectiblesTheResultsButtonsAnswerAgain)
+{
+    const std::string name = "first_steps";
+    Dadez::LevelSolution solution;
+    std::string error;
+    ASSERT_TRUE(solution.parse(readText(kContent + "/Dadez/Levels/" + name + ".solution"), error)) << error;
+    Dadez::GameSettings::currentLevelIsBonus = false;
+    Dadez::GameSettings::currentLevelIsSecret = false;
+    Dadez::GameSettings::currentLevelIsChallenge = false;
+    Dadez::GameSettings::currentLevelIsLOTW = false;
+    Dadez::GameSettings::currentLevelIsSandbox = false;
+    Dadez::GameSettings::currentLevelPackName = "LP_TUTORIAL";
+    Dadez::GameSettings::currentLevelName = name;
+    Dadez::GameSettings::currentLevelIndex = 0;
+    ASSERT_NE(play("/Dadez/Levels/" + name), nullptr);
+    Dadez::LevelSolutionPlayer player(solution);
+    while (player.beforeFrame(*screen()) && !screen()->isGameOver())
+        frames(1);
+    ASSERT_TRUE(framesUntil([] { return screen()->isGameOver(); }, 40 * 60));
+    ASSERT_TRUE(framesUntil([] { return results()->isScoreShown(); }, 30 * 60)) << "the results are revealed";
+    frames(3 * 60);
+
+    // A collectible picked up after the win shows the results' collectibles button; the player
+    // goes to the collectibles and comes back with the back key.
+    results()->gotCollectibleAfterLevelComplete("shell_0");
+    frames(2);
+    const Orvel::Widget* collectibles = results()->mWidgetMgr->getWidget(202);
+    ASSERT_NE(collectibles, nullptr);
+    ASSERT_TRUE(collectibles->isVisible());
+    tap(*collectibles);
+    ASSERT_TRUE(framesUntil([] { return settledOn(Dadez::SCREEN_COLLECTION); }, 600)) << "the collectibles come";
+    frames(30);
+    Orvel::ScreenManager::mBackKeyPressed = true;
+    ASSERT_TRUE(framesUntil([] { return settledOn(Dadez::SCREEN_RESULTS_PORTAL); }, 600)) << "back at the results";
+    frames(30);
+
+    // Replay answers: the level starts again under the results.
+    const Orvel::Widget* replay = results()->mWidgetMgr->getWidget(200);
+    ASSERT_NE(replay, nullptr);
+    ASSERT_TRUE(replay->isVisible());
+    tap(*replay);
+    EXPECT_TRUE(framesUntil([] { return screen() != nullptr && !screen()->isGameOver(); }, 30 * 60))
+        << "the replay button did not answer";
+}
+
+// A level won with a star seed left behind: the star shows it was abandoned.
+TEST_F(PlayUnderResults, AWinTellsTheStarsLeftBehindTheyWereAbandoned)
+{
+    const std::string name = "two_bowls";
+    Dadez::LevelSolution solution;
+    std::string error;
+    // The left bowl's three strokes of the level's solution: its water alone fills the portal.
+    ASSERT_TRUE(solution.parse("wait 1.5\nstroke 20,34 20,46\nstroke 24,34 24,46\nstroke 28,34 28,46\n", error))
+        << error;
+    Dadez::GameSettings::currentLevelIsBonus = false;
+    Dadez::GameSettings::currentLevelPackName = "LP_TUTORIAL";
+    Dadez::GameSettings::currentLevelName = name;
+    Dadez::GameSettings::currentLevelIndex = 8;
+    ASSERT_NE(play("/Dadez/Levels/" + name), nullptr);
+    // Only the strokes up to the first star's bowl: the level is won without the second star.
+    Dadez::LevelSolutionPlayer player(solution);
+    while (player.beforeFrame(*screen()) && !screen()->isGameOver())
+        frames(1);
+    ASSERT_TRUE(framesUntil([] { return screen()->isGameOver(); }, 40 * 60));
+    ASSERT_TRUE(screen()->getWorld()->mGameState->isGameWon());
+    int hatched = 0;
+    int abandoned = 0;
+    for (Dadez::WorldObject* record : screen()->getWorld()->mStarSeeds)
+    {
+        const auto* star = dynamic_cast<const Dadez::StarSeed*>(record->mObject.get());
+        ASSERT_NE(star, nullptr);
+        if (star->getState() == Dadez::SEED_HATCHED)
+            ++hatched;
+        else
+        {
+            ++abandoned;
+            EXPECT_EQ(star->getMood(), Dadez::StarSeed::MOOD_Abandoned);
+        }
+    }
+    EXPECT_EQ(hatched, 0) << "a hatched star leaves the level's list of stars";
+    EXPECT_EQ(abandoned, 1) << "the right bowl's star stays behind";
+}
+
+// A collectible picked up fades the top bar's slot out; played again, the level shows the slot
+// opaque white, ready for the collectible.
+TEST_F(PlayUnderResults, TheCollectibleSlotIsOpaqueAgainWhenTheLevelIsPlayedAgain)
+{
+    exec("INSERT INTO LevelInfo (ID, Name, Filename, PackName, Unlocked, ParTime, Type, Available) VALUES "
+         "(52, 'shell_dig', '/Dadez/Levels/shell_dig', 'LP_WORKSHOP', 1, 30, 0, 1)");
+    Dadez::GameSettings::currentLevelName = "shell_dig";
+    ASSERT_NE(play("/Dadez/Levels/shell_dig"), nullptr);
+    auto* slot
+        = dynamic_cast<Orvel::Widget_Label*>(screen()->mWidgetMgr->getWidget(Dadez::Screen_Game::W_CollectibleSlot));
+    ASSERT_NE(slot, nullptr) << "the slot is a label of the layout";
+    ASSERT_TRUE(slot->isVisible()) << "a level with a collectible shows the slot";
+    frames(70);
+
+    // The finger digs the dirt band open around the collectible.
+    for (int row = 10; row <= 12; ++row)
+        stroke(Dadez::GridCell(13, row), Dadez::GridCell(17, row), 1);
+    frames(60);
+    ASSERT_EQ(screen()->mCollectibleName, "shell_0") << "digging it out picked the collectible up";
+    EXPECT_EQ(slot->mBackgroundColor.a, 0) << "the slot faded out with the pick-up";
+
+    // Retry: the level loads again with its collectible.
+    const Orvel::Widget* retry = screen()->mWidgetMgr->getWidget(Dadez::Screen_Game::W_Retry);
+    ASSERT_NE(retry, nullptr);
+    tap(*retry);
+    ASSERT_FALSE(screen()->isGameOver()) << "the dirt left under the spout holds the water; lost "
+                                         << screen()->getWorld()->mGameState->mLost << ", reason "
+                                         << screen()->getWorld()->mGameState->mLossReason;
+    ASSERT_TRUE(framesUntil([] { return ready() && screen()->mCollectibleName.empty(); }, 600))
+        << "the retry plays the level again";
+    frames(10);
+    slot = dynamic_cast<Orvel::Widget_Label*>(screen()->mWidgetMgr->getWidget(Dadez::Screen_Game::W_CollectibleSlot));
+    ASSERT_NE(slot, nullptr);
+    EXPECT_TRUE(slot->isVisible());
+    EXPECT_EQ(slot->mBackgroundColor, Orvel::Color::White) << "the slot shows opaque white again";
+}
