@@ -127,14 +127,26 @@ thread_sanitizer_tests() {
     SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ./tests/dadez_tsan_tests --gtest_brief=1)
 }
 
+# The desktop entry of the built game in the user's menus, registered as the handler of "dadez://"
+# links (the desktop then starts the game with the link, or hands it to the running copy).
+install_desktop_entry() {
+  local applications=${XDG_DATA_HOME:-$HOME/.local/share}/applications
+  mkdir -p "$applications"
+  sed "s|^Exec=dadez |Exec=\"$root/build/dadez\" |" platforms/linux/dadez.desktop > "$applications/dadez.desktop"
+  if command -v update-desktop-database > /dev/null; then update-desktop-database -q "$applications" || true; fi
+  if command -v xdg-mime > /dev/null; then xdg-mime default dadez.desktop x-scheme-handler/dadez || true; fi
+}
+
 phase "Packages"
 install_missing_packages
 
 case "$mode" in
   build)
-    plain_build ;;
+    plain_build
+    install_desktop_entry ;;
   --run)
     plain_build
+    install_desktop_entry
     phase
     run_game "$@" ;;
   --test)

@@ -2,10 +2,14 @@
 
 #include <GLES/gl.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "Data/GameSettings.h"
 #include "Audio/StandInAudioSystem.h"
@@ -13,6 +17,7 @@
 #include "Flow/NotificationSingleton.h"
 #include "Flow/ScreenSettings.h"
 #include "Flow/ScreenTypes.h"
+#include "DeviceHelpers.h"
 #include "GLContext.h"
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/Textures/TextureManager.h"
@@ -41,25 +46,6 @@ constexpr const char* kTag = "Orvel";
 constexpr unsigned int kScreenLayerCount = 2;
 // Sent when the achievements view is asked for before the player is signed in.
 constexpr int kAchievementsViewUnavailableMessageId = 2;
-
-// A field of /proc/self/status or /proc/meminfo in kB, as bytes; 0 when it cannot be read.
-std::uint32_t readKilobytesField(const char* path, const std::string& field)
-{
-    std::ifstream file(path);
-    std::string name;
-    while (file >> name)
-    {
-        if (name == field)
-        {
-            unsigned long long kilobytes = 0;
-            file >> kilobytes;
-            const unsigned long long bytes = kilobytes * 1024ull;
-            return bytes > 0xffffffffull ? 0xffffffffu : static_cast<std::uint32_t>(bytes);
-        }
-        file.ignore(1 << 16, '\n');
-    }
-    return 0;
-}
 
 } // namespace
 
@@ -106,6 +92,7 @@ void DadezGame_Linux::initialize()
     CustomTransitionLoader::init();
     Orvel::ScreenManager::mLayerCount = kScreenLayerCount;
     _setUpPlayerDatabasePaths();
+    mResponder.cloud().registerNotifications();
     ScreenSettings::goLoadingScreen();
     update(0.0f);
 }
@@ -300,14 +287,22 @@ void DadezGame_Linux::hideAds()
     mScreensShowingAds.clear();
 }
 
+namespace
+{
+std::uint32_t clampedToUnsigned(std::uint64_t bytes)
+{
+    return bytes > 0xffffffffull ? 0xffffffffu : static_cast<std::uint32_t>(bytes);
+}
+} // namespace
+
 std::uint32_t DadezGame_Linux::getFreeMemory()
 {
-    return readKilobytesField("/proc/meminfo", "MemAvailable:");
+    return clampedToUnsigned(DeviceHelpers::freeMemoryBytes());
 }
 
 std::uint32_t DadezGame_Linux::getMemoryUsedByGame()
 {
-    return readKilobytesField("/proc/self/status", "VmRSS:");
+    return clampedToUnsigned(DeviceHelpers::residentMemoryBytes());
 }
 
 void DadezGame_Linux::noteFrameTime(float dt)
@@ -318,6 +313,8 @@ void DadezGame_Linux::noteFrameTime(float dt)
 
 void DadezGame_Linux::update(float dt)
 {
+    mResponder.pollReachability();
+    mResponder.cloud().pollExternalChange();
     mResponder.movie().update(dt);
     mResponder.contentDownloads().update();
     DadezGame::update(dt);
@@ -346,16 +343,25 @@ std::uint32_t DadezGame_Linux::getFPS()
 
 void DadezGame_Linux::cloudSync()
 {
-    Logger::printf(kTag, Logger::LS_DEBUG, "no cloud store on this machine\n");
+    mResponder.cloud().getRemotePlayerData();
+}
+
+void DadezGame_Linux::sendProgressToCloud()
+{
+    mResponder.cloud().updateLocalPlayerDataAndSendToCloud();
+    mResponder.cloud().unregisterNotifications();
 }
 
 void DadezGame_Linux::openURL(const std::string& url, bool)
 {
+    // The player may leave the game for the page: unheld cached textures and sounds are let go (not
+    // forced: the game keeps running beside the browser).
     Orvel::TextureManager::getManager()->memoryWarning(false);
     Orvel::SoundManager::getInstancePtr()->optimize(false);
-    // The address is only logged: opening it would hand outside text to a command.
+    // A desktop has no web view inside the game: every page opens in the user's browser, http and
+    // https addresses only.
     mLastOpenedURL = url;
-    Logger::printf(kTag, Logger::LS_INFO, "open URL %s (not opened on this machine)\n", url.c_str());
+    mResponder.outsidePages().openAddress(url);
 }
 
 } // namespace Dadez

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "AppLifecycle.h"
 #include "DesktopSettings.h"
 #include "App/DadezGame.h"
 #include "App/ScreenLoader.h"
@@ -83,6 +84,11 @@ public:
     void noteFrameTime(float dt);
     float smoothedFrameTime() const { return mFrameTime; }
 
+    // Suspension and resumption (the host's window events).
+    AppLifecycle& lifecycle() { return mLifecycle; }
+    // Writes the player's progress to the cloud records, when a cloud folder is set.
+    void sendProgressToCloud();
+
     // What the desktop stand-ins keep, for screens that ask and for tests.
     const std::vector<nlohmann::ordered_json>& analyticsEvents() const { return mAnalyticsEvents; }
     const std::map<std::string, float>& achievements() const { return mAchievements; }
@@ -130,6 +136,7 @@ private:
     bool mAchievementsViewShown = false;
     bool mPlayerAuthenticated = false;
     std::string mLastOpenedURL;
+    AppLifecycle mLifecycle{*this};
 };
 
 } // namespace Dadez

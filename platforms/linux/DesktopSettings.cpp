@@ -53,6 +53,8 @@ DesktopSettings DesktopSettings::parse(const std::string& text, const std::strin
         settings.connectivity = Connectivity::Wifi;
     else if (connectivity == "cellular")
         settings.connectivity = Connectivity::Cellular;
+    else if (connectivity == "auto")
+        settings.connectivity = Connectivity::Measured;
     else if (!connectivity.empty() && connectivity != "offline")
         warnUnknown("connectivity", connectivity, nameForLog);
 
@@ -63,6 +65,13 @@ DesktopSettings DesktopSettings::parse(const std::string& text, const std::strin
         settings.deviceProfile = DeviceProfile::Tablet;
     else if (!profile.empty() && profile != "phone")
         warnUnknown("deviceProfile", profile, nameForLog);
+
+    settings.cloudFolder = stringAt(document, "cloudFolder", nameForLog);
+    settings.reachabilityHost = stringAt(document, "reachabilityHost", nameForLog);
+    if (const auto pages = document.find("pages"); pages != document.end() && pages->is_object())
+        for (const auto& [name, address] : pages->items())
+            if (address.is_string())
+                settings.pages[name] = address.get<std::string>();
     return settings;
 }
 

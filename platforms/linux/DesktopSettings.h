@@ -1,8 +1,11 @@
 // The few settings a desktop needs in place of a phone's own answers, from one small JSON file in the
-// user's data folder ("settings.json"): the network connectivity screens see, a language override and
-// the device profile. Every value has a default, taken when the file or the key is missing or wrong.
+// user's data folder ("settings.json"): the network connectivity screens see, a language override, the
+// device profile, the cloud folder, the host the network probe reaches and the addresses of the outside
+// pages. Every value has a default, taken when the file or the key is missing or wrong. The addresses
+// and identifiers are never logged.
 #pragma once
 
+#include <map>
 #include <string>
 
 namespace Dadez
@@ -15,6 +18,7 @@ struct DesktopSettings
         Offline,  // "offline" (the default): screens take their offline paths
         Cellular, // "cellular": connected, not through Wi-Fi
         Wifi,     // "wifi"
+        Measured, // "auto": measured from the machine's network (Reachability)
     };
     enum class DeviceProfile
     {
@@ -28,6 +32,16 @@ struct DesktopSettings
     // An ISO 639-1 code ("fr"); empty for the content's own choice.
     std::string languageOverride;
     DeviceProfile deviceProfile = DeviceProfile::Phone;
+    // The folder the cloud records file is kept in (a folder a file-sync service keeps alike on the
+    // player's machines); empty: no cloud store.
+    std::string cloudFolder;
+    // "host:port" the network probe connects to when the connectivity is measured; empty: the
+    // network's interfaces alone decide.
+    std::string reachabilityHost;
+    // Addresses of the outside pages by name ("terms", "privacy", "support", "home", "homeRussian",
+    // "reviews", "socialProfile", "socialProfileRussian", "microblog", "redirect", "siblingStore");
+    // a page without an address opens nothing.
+    std::map<std::string, std::string> pages;
 
     // The settings of the file in `folder`; defaults for what is absent, a logged error for what is
     // malformed.

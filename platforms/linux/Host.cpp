@@ -173,6 +173,7 @@ int Host::run(HostApp& app)
     glClearColor(kClearColour.r / 255.0f, kClearColour.g / 255.0f, kClearColour.b / 255.0f, kClearColour.a / 255.0f);
     app.start(environment);
     _runFrames(app, signals);
+    app.lifecycle(LifecycleEvent::WillTerminate);
     // After a failed rebuild no context is current; the app still lets go of what it holds.
     app.stop();
     if (signals.quitRequested())
@@ -221,6 +222,14 @@ void Host::_runFrames(HostApp& app, const QuitSignals& signals)
             break;
         if (app.wantsToQuit())
             break;
+        if (app.isSuspended())
+        {
+            // No frames while the application is suspended; the clock starts again on return, so
+            // the first frame back does not take the whole pause as its dt.
+            pacer.waitForNextFrame();
+            mClock.start();
+            continue;
+        }
         app.update(static_cast<float>(mClock.tick()));
         // The frame starts from the host's own clear colour and viewport, whatever the last frame's
         // render targets left set: the view where it lies in the window, bars beside it.

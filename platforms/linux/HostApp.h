@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "HostLifecycle.h"
 #include "TouchEvent.h"
 
 namespace Dadez
@@ -63,6 +64,13 @@ public:
     // before is meaningless in the new contexts.
     virtual void graphicsContextLost() { }
     virtual void graphicsContextRecreated(const HostEnvironment& environment) { (void)environment; }
+
+    // The application's lifecycle (the window's focus and visibility, quitting), between two frames.
+    virtual void lifecycle(LifecycleEvent event) { (void)event; }
+    // An audio output device was added or removed; `headphonesPresent` is false after a removal.
+    virtual void audioRouteChanged(bool headphonesPresent) { (void)headphonesPresent; }
+    // While true the host runs no frames (it only waits for window events).
+    virtual bool isSuspended() const { return false; }
 };
 
 // Draws nothing over the host's clear colour.

@@ -46,12 +46,19 @@ HostOptionsParse _failure(std::string error)
 
 } // namespace
 
+const char* const kLinkScheme = "dadez://";
+
 HostOptionsParse parseHostOptions(const std::vector<std::string>& arguments)
 {
     HostOptionsParse result;
     HostOptions& options = result.options;
     for (std::size_t i = 0; i < arguments.size(); ++i)
     {
+        if (arguments[i].rfind(kLinkScheme, 0) == 0)
+        {
+            options.link = arguments[i];
+            continue;
+        }
         std::string name = arguments[i];
         std::optional<std::string> value;
         const std::size_t equals = name.find('=');

@@ -33,7 +33,12 @@ struct HostOptions
     // the size it was last closed at). The view keeps its aspect inside it, with bars.
     int windowWidth = 0;
     int windowHeight = 0;
+    // A link into the game ("dadez://..."), given by the desktop when the player opened one.
+    std::string link;
 };
+
+// The scheme of links into the game; an argument that starts with it is the link to open.
+extern const char* const kLinkScheme;
 
 struct HostOptionsParse
 {

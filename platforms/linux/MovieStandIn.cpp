@@ -98,7 +98,7 @@ void MovieStandIn::stop()
 
 void MovieStandIn::update(float dt)
 {
-    if (!mPlaying)
+    if (!mPlaying || mPaused)
         return;
     mRemaining -= dt;
     if (mRemaining > 0.0f)

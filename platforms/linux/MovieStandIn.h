@@ -23,6 +23,9 @@ public:
     bool play(const std::string& contentPath);
     // Stops the movie without reporting its end.
     void stop();
+    // A paused movie's clock stands still (the application is suspended).
+    void setPaused(bool paused) { mPaused = paused; }
+    bool isPaused() const { return mPaused; }
     // Advances the clock; broadcasts the end once the movie is over.
     void update(float dt);
 
@@ -34,6 +37,7 @@ public:
 
 private:
     bool mPlaying = false;
+    bool mPaused = false;
     float mRemaining = 0.0f;
 };
 

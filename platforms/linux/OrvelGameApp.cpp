@@ -1,5 +1,7 @@
 #include "OrvelGameApp.h"
 
+#include "SingleInstance.h"
+
 #include <chrono>
 #include <thread>
 
@@ -41,6 +43,8 @@ void OrvelGameApp::start(const HostEnvironment& environment)
     Orvel::PlatformManager::getInstancePtr()->mContentScale = environment.contentScale;
     mGame->setLoadingContext(environment.loadingContext);
     mGame->initialize();
+    if (!mStartLink.empty())
+        mGame->responder().links().open(mStartLink);
 }
 
 void OrvelGameApp::update(float dt)
@@ -48,6 +52,9 @@ void OrvelGameApp::update(float dt)
     if (!mGame)
         return;
     mGame->noteFrameTime(dt);
+    if (mSingleInstance != nullptr)
+        for (const std::string& link : mSingleInstance->takeLinks())
+            mGame->responder().links().open(link);
     mLoadingOnlyFrame = Orvel::OrvelGame::serviceLoadingThread();
     if (mLoadingOnlyFrame)
         ScreenManager::loadingOverlayUpdate(dt);
@@ -146,6 +153,23 @@ void OrvelGameApp::graphicsContextRecreated(const HostEnvironment& environment)
         return;
     mGame->setLoadingContext(environment.loadingContext);
     mGame->recreateGraphicsContext();
+}
+
+void OrvelGameApp::lifecycle(LifecycleEvent event)
+{
+    if (mGame)
+        mGame->lifecycle().handle(event);
+}
+
+void OrvelGameApp::audioRouteChanged(bool headphonesPresent)
+{
+    if (mGame)
+        mGame->lifecycle().audioRouteChanged(headphonesPresent);
+}
+
+bool OrvelGameApp::isSuspended() const
+{
+    return mGame && mGame->lifecycle().isSuspended();
 }
 
 } // namespace Dadez

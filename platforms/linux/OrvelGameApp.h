@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "HostApp.h"
 #include "Math/Vector2.h"
@@ -14,6 +15,7 @@ namespace Dadez
 {
 
 class DadezGame_Linux;
+class SingleInstance;
 
 class OrvelGameApp : public HostApp
 {
@@ -42,6 +44,15 @@ public:
     void graphicsContextLost() override;
     void graphicsContextRecreated(const HostEnvironment& environment) override;
 
+    void lifecycle(LifecycleEvent event) override;
+    void audioRouteChanged(bool headphonesPresent) override;
+    bool isSuspended() const override;
+
+    // A link the game was started with, opened once the game has loaded.
+    void setStartLink(std::string link) { mStartLink = std::move(link); }
+    // Where links from copies started later arrive; read once a frame.
+    void setSingleInstance(SingleInstance* instance) { mSingleInstance = instance; }
+
     // True when the last update ran only the loading overlay.
     bool lastFrameWasLoadingOnly() const { return mLoadingOnlyFrame; }
     DadezGame_Linux* game() const { return mGame.get(); }
@@ -52,6 +63,8 @@ private:
     GameMaker mMakeGame;
     std::unique_ptr<DadezGame_Linux> mGame;
     bool mLoadingOnlyFrame = false;
+    std::string mStartLink;
+    SingleInstance* mSingleInstance = nullptr;
     // The last position of each finger that is down, for the previous position of a move.
     std::map<std::int64_t, Orvel::Vector2> mFingers;
 };

@@ -1,16 +1,27 @@
-// This machine's answers to the game's platform messages (category 16): what a desktop can answer it
-// answers at once, on the sending thread, with the reply messages the game expects; what it cannot act
-// on (social network, tweet sheet, downloads, cloud store, movies) is accepted and logged, or answered
-// with the report a phone gives when the service is not there. The one place that answers.
+// This machine's answers to the game's platform messages (category 16), as a table of handlers by
+// message id: each handler acts, broadcasts its replies at once (so they reach the screens before the
+// request's own broadcast returns) and answers whether the request is consumed. Ids outside
+// kFirstMessageId..kLastMessageId, and ids without a handler, are never consumed and have no effect.
+// What a desktop has no service for (social network, tweet sheet, ads) answers the way a phone does
+// when that service is not there: a reply saying unavailable, signed out or failed, never silence
+// where the game waits for an answer.
 #pragma once
 
 #include <chrono>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 
+#include "CloudSync.h"
 #include "ContentDownloads.h"
 #include "DesktopSettings.h"
+#include "LikedLevelsStore.h"
+#include "LinkHandler.h"
 #include "MovieStandIn.h"
+#include "OutsidePages.h"
+#include "PushNotifications.h"
+#include "Reachability.h"
 #include "Utilities/BroadcastManager.h"
 
 namespace Dadez
@@ -21,6 +32,10 @@ class DadezGame;
 class PlatformResponder
 {
 public:
+    using Handler = std::function<bool(const Orvel::Message&)>;
+
+    static constexpr int kFirstMessageId = 1003;
+    static constexpr int kLastMessageId = 1157;
     // Where the editor's files live below the user's data folder; the listing and copying messages
     // reach nothing outside it.
     static constexpr const char* kEditorFolderName = "Editor";
@@ -30,8 +45,12 @@ public:
     // True when the message is consumed (it then reaches no later receiver).
     bool messageRx(const Orvel::Message& message);
 
+    // Installs (or replaces) the handler of one message id; an empty handler removes it.
+    void setHandler(int id, Handler handler);
+    bool hasHandler(int id) const { return mHandlers.count(id) != 0; }
+
     const DesktopSettings& settings() const { return mSettings; }
-    void setSettings(const DesktopSettings& settings) { mSettings = settings; }
+    void setSettings(const DesktopSettings& settings);
     std::string editorFolder() const;
 
     // The clock the date conversion counts from (tests fix it).
@@ -41,13 +60,34 @@ public:
 
     // The two letters of a locale name's country ("en_US.UTF-8" gives "US"); empty when it names none.
     static std::string countryCodeOfLocale(const std::string& localeName);
+    std::string currentCountryCode() const;
 
-    // Movie stand-in: the player that answers 1108 and 1109; the root advances it every frame.
     MovieStandIn& movie() { return mMovie; }
     // Content downloads: answers the download messages when a content server is set.
     ContentDownloads& contentDownloads() { return mContentDownloads; }
+    CloudSync& cloud() { return mCloud; }
+    LinkHandler& links() { return mLinks; }
+    // The cache of liked levels, opened on first use.
+    LikedLevelsStore& likedLevels();
+    OutsidePages& outsidePages() { return mPages; }
+    PushNotifications& push() { return mPush; }
+    Reachability& reachability() { return *mReachability; }
+    // Main thread, once a frame: reports a reachability change.
+    void pollReachability();
 
 private:
+    // The table, by family.
+    void _addAppHandlers();
+    void _addInfoHandlers();
+    void _addEditorHandlers();
+    void _addSocialHandlers();
+    void _addCloudHandlers();
+    void _addMovieHandlers();
+    // Content downloads (the main content, voice-over, content packs, level of the week, water demo):
+    // stand-ins that report nothing to download until the download clients install their own.
+    void _addContentDownloadHandlers();
+
+    // Handlers that need more than a line.
     bool _answerVersion(const Orvel::Message& message);
     bool _answerBuildInfo(const Orvel::Message& message);
     bool _answerConnectionStatus();
@@ -56,16 +96,25 @@ private:
     bool _listEditorDirectory(const Orvel::Message& message);
     bool _copyEditorFile(const Orvel::Message& message);
     bool _answerCloudSyncPrompt(const Orvel::Message& message, bool accepted);
-    // Social posting: logs what would be posted (nobody is logged in here).
+    bool _openOutsidePage(const Orvel::Message& message);
+    bool _openLocalizedPage(const Orvel::Message& message);
     bool _logSocialPost(const Orvel::Message& message);
-    // Logs that the message was accepted without effect on this machine; returns `consumed`.
-    bool _notHere(const Orvel::Message& message, const char* what, bool consumed);
+    bool _answerLikesFromTheCache(const Orvel::Message& message);
+    // Logs that the message was accepted with nothing behind it on this machine; returns `consumed`.
+    static bool _notHere(const Orvel::Message& message, const char* what, bool consumed);
+    void _makeReachability();
 
     DadezGame& mRoot;
     DesktopSettings mSettings;
     std::string mUserDataFolder;
-    // Movie stand-in.
+    std::map<int, Handler> mHandlers;
     MovieStandIn mMovie;
+    OutsidePages mPages;
+    PushNotifications mPush;
+    std::unique_ptr<Reachability> mReachability;
+    CloudSync mCloud;
+    std::unique_ptr<LikedLevelsStore> mLikedLevels;
+    LinkHandler mLinks;
     ContentDownloads mContentDownloads;
 };
 

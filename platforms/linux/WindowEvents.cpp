@@ -19,8 +19,34 @@ bool _isLeftMouseButton(const SDL_MouseButtonEvent& button)
     return button.button == SDL_BUTTON_LEFT && button.which != SDL_TOUCH_MOUSEID;
 }
 
+// Focus and visibility changes as the application's lifecycle.
+void _deliverLifecycle(const SDL_WindowEvent& window, HostApp& app)
+{
+    switch (window.event)
+    {
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        app.lifecycle(LifecycleEvent::WillResignActive);
+        break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_HIDDEN:
+        app.lifecycle(LifecycleEvent::WillResignActive);
+        app.lifecycle(LifecycleEvent::DidEnterBackground);
+        break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_SHOWN:
+        app.lifecycle(LifecycleEvent::WillEnterForeground);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        app.lifecycle(LifecycleEvent::DidBecomeActive);
+        break;
+    default:
+        break;
+    }
+}
+
 void _deliverWindowChange(const SDL_WindowEvent& window, TouchMapper& touches, HostApp& app)
 {
+    _deliverLifecycle(window, app);
     if (window.event == SDL_WINDOWEVENT_FOCUS_LOST)
     {
         for (const TouchEvent& lifted : touches.cancelAll())
@@ -69,6 +95,11 @@ bool deliverWindowEvent(const SDL_Event& event, TouchMapper& touches, HostApp& a
     case SDL_FINGERUP:
         _deliver(app,
                  touches.finger(_fingerPhase(event.type), event.tfinger.fingerId, event.tfinger.x, event.tfinger.y));
+        break;
+    case SDL_AUDIODEVICEADDED:
+    case SDL_AUDIODEVICEREMOVED:
+        if (event.adevice.iscapture == 0)
+            app.audioRouteChanged(event.type == SDL_AUDIODEVICEADDED);
         break;
     case SDL_KEYDOWN:
         if (!event.key.repeat && (event.key.keysym.sym == SDLK_ESCAPE || event.key.keysym.sym == SDLK_AC_BACK))

@@ -170,6 +170,11 @@ protected:
 
     // The back key (Escape), as the host delivers it.
     void backKey() { mApp->backKey(); }
+    // A lifecycle event (the window's focus or visibility, quitting), as the host delivers it.
+    void lifecycle(Dadez::LifecycleEvent event) { mApp->lifecycle(event); }
+    bool suspended() const { return mApp->isSuspended(); }
+    Dadez::DadezGame_Linux& game() { return *mApp->game(); }
+    Dadez::OrvelGameApp& app() { return *mApp; }
 
     // Clears and draws the stacked screens again, as the host does, without running a frame (nothing
     // moves in between).

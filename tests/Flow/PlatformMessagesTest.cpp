@@ -153,6 +153,36 @@ TEST_F(PlatformMessagesTest, RequestsAndTheirReplies)
         {MID_RequestOpenURL, props({{"URLName", 3}}), {}},
         {MID_NotifyLanguageChanged, none, {}},
         {MID_RequestNotificationInset, none, {{MID_RequestNotificationInset, none}}},
+        // Ids outside the table's range, and ids in it with no row, travel on untouched.
+        {1002, none, {{1002, none}}},
+        {1166, none, {{1166, none}}},
+        {MID_RequestAccountLogout, none, {}},
+        {MID_RequestInitCloudSync, none, {}},
+        {MID_RequestOpenSiblingStorePage, none, {}},
+        {MID_RequestOpenURL, props({{"URLName", 8}}), {}},
+        {MID_RequestOpenLocalizedURL, props({{"URLName", 2}}), {}},
+        {MID_RequestFacebookLogout, none, {}},
+        {MID_RequestFacebookPublishPermissions,
+         none,
+         {{MID_NotifyFacebookPublishPermissions, props({{"hasPublishPermissions", 0}})}}},
+        {MID_RequestFacebookFeedPost, props({{"message", "hi"}}), {{MID_RequestFacebookFeedPost, props({{"message", "hi"}})}}},
+        {MID_RequestFacebookLike,
+         props({{"LevelPackID", "LP_1"}, {"LevelID", 3}}),
+         {{MID_NotifyFacebookLikeResult, props({{"LikeSuccessful", 0}})}}},
+        {MID_RequestFacebookLike, props({{"LevelPackID", "LP_1"}}), {}},
+        {MID_RequestFacebookLikes, props({{"LevelPackID", "LP_1"}, {"LevelID", 3}}), {}},
+        {MID_RequestFacebookPackPhotos, props({{"LevelPackID", "LP_1"}}), {}},
+        {MID_NotifyLevelStarted, props({{"LevelPackID", "LP_1"}, {"LevelID", 3}}), {}},
+        {MID_RequestFacebookPublishAction, props({{"ActionType", "a"}, {"ObjectType", "b"}, {"ObjectId", "c"}, {"Locale", "d"}}), {}},
+        {MID_RequestStopMovie, none, {{MID_RequestStopMovie, none}}},
+        {MID_RequestShrinkView, props({{"ShrinkHeight", 10.0f}}), {{MID_RequestShrinkView, props({{"ShrinkHeight", 10.0f}})}}},
+        {1115, none, {}},
+        {1116, none, {}},
+        {MID_RequestClearCloudData, none, {{MID_RequestClearCloudData, none}}},
+        {MID_RequestStopZuzozEverDownload, none, {}},
+        {MID_NotifySoundManagerReinitialized, none, {}},
+        {MID_RequestStopPackContentDownloads, none, {}},
+        {MID_RequestLevelOfTheWeekCatalog, none, {}},
         {MID_NotifyResourcesUnloaded, none, {{MID_NotifyResourcesUnloaded, none}}},
     };
     for (const Case& c : cases)
@@ -289,4 +319,192 @@ TEST_F(PlatformMessagesTest, EditorCopiesStayInsideTheEditorFolder)
     }
     EXPECT_FALSE(std::filesystem::exists(mDataHome.dataFolder() + "/escaped.png"));
     EXPECT_FALSE(std::filesystem::exists(mDataHome.dataFolder() + "/Editor/Saved/settings.json"));
+}
+
+TEST_F(PlatformMessagesTest, PushRegistrationIsAskedForUntilItSucceedsAndEveryRequestIsAnswered)
+{
+    makeRoot();
+    PushNotifications& push = mRoot->responder().push();
+    expectDelivery(MID_RequestRegisterForPush, PropertyList(), {{MID_NotifyRegisteredForPush, PropertyList()}});
+    expectDelivery(MID_RequestRegisterForPush, PropertyList(), {{MID_NotifyRegisteredForPush, PropertyList()}});
+    // No push service here: each request failed and the next one asks again.
+    EXPECT_EQ(push.registrationRequests(), 2);
+    push.registrationSucceeded("0A1B", true);
+    expectDelivery(MID_RequestRegisterForPush, PropertyList(), {{MID_NotifyRegisteredForPush, PropertyList()}});
+    expectDelivery(MID_RequestRegisterForPush, PropertyList(), {{MID_NotifyRegisteredForPush, PropertyList()}});
+    EXPECT_EQ(push.registrationRequests(), 2);
+    // A token delivered while the player turned notifications off leaves registration open.
+    push.registrationSucceeded("0A1B", false);
+    expectDelivery(MID_RequestRegisterForPush, PropertyList(), {{MID_NotifyRegisteredForPush, PropertyList()}});
+    EXPECT_EQ(push.registrationRequests(), 3);
+}
+
+TEST_F(PlatformMessagesTest, LaunchedFromANotificationOnlyAfterThePlayerOpenedOne)
+{
+    makeRoot();
+    PushNotifications& push = mRoot->responder().push();
+    expectDelivery(MID_RequestLaunchedFromNotification, PropertyList(), {});
+    push.receive(nlohmann::json{{"aps", {{"alert", "hello"}}}}, true);
+    expectDelivery(MID_RequestLaunchedFromNotification, PropertyList(), {});
+    push.receive(nlohmann::json{{"aps", {{"alert", "hello"}}}}, false);
+    expectDelivery(MID_RequestLaunchedFromNotification, PropertyList(),
+                   {{MID_NotifyLaunchedFromNotification, PropertyList()}});
+    EXPECT_TRUE(PushNotifications::isAcceptableCommand("dadez://episodeselect?pack=LP_1"));
+    for (const char* refused : {"", "no scheme", "dadez://a b", "dadez://\x01"})
+        EXPECT_FALSE(PushNotifications::isAcceptableCommand(refused)) << refused;
+    EXPECT_FALSE(PushNotifications::isAcceptableCommand("dadez://" + std::string(3000, 'a')));
+}
+
+TEST_F(PlatformMessagesTest, OutsidePagesOpenInTheBrowserByTheirSettingsAddresses)
+{
+    makeRoot();
+    DesktopSettings settings;
+    settings.pages = {{"terms", "https://pages.test/terms"},
+                      {"socialProfile", "HTTPS://pages.test/social"},
+                      {"support", "http://pages.test/support"},
+                      {"siblingStore", "https://store.test/sibling"},
+                      {"privacy", "javascript:alert(1)"},
+                      {"home", "file:///etc/passwd"},
+                      {"reviews", "https:// pages.test/with space"}};
+    mRoot->responder().setSettings(settings);
+    std::vector<std::string> opened;
+    mRoot->responder().outsidePages().mLauncher = [&opened](const std::string& address) {
+        opened.push_back(address);
+        return true;
+    };
+    const struct
+    {
+        int id;
+        int index;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {MID_RequestOpenURL, 4, {"https://pages.test/terms"}},
+        {MID_RequestOpenURL, 0, {"HTTPS://pages.test/social"}},
+        {MID_RequestOpenURL, 6, {"http://pages.test/support"}},
+        {MID_RequestOpenURL, 5, {}}, // not a web address: refused
+        {MID_RequestOpenURL, 7, {}}, // a local file: refused
+        {MID_RequestOpenURL, 3, {}}, // a space in it: refused
+        {MID_RequestOpenURL, 1, {}}, // no address set
+        {MID_RequestOpenURL, 8, {}}, // no such page
+        {MID_RequestOpenURL, -1, {}},
+        {MID_RequestOpenLocalizedURL, 2, {"https://pages.test/terms"}},
+        {MID_RequestOpenLocalizedURL, 0, {"HTTPS://pages.test/social"}},
+        {MID_RequestOpenLocalizedURL, 3, {}},
+        {MID_RequestOpenLocalizedURL, 6, {}},
+        {MID_RequestOpenSiblingStorePage, 0, {"https://store.test/sibling"}},
+    };
+    for (const auto& c : cases)
+    {
+        opened.clear();
+        expectDelivery(c.id, props({{"URLName", c.index}}), {});
+        EXPECT_EQ(opened, c.expected) << c.id << " " << c.index;
+    }
+}
+
+TEST_F(PlatformMessagesTest, TheCloudIsAvailableWhenACloudFolderIsSet)
+{
+    makeRoot();
+    expectDelivery(MID_RequestCloudAvailable, PropertyList(),
+                   {{MID_NotifyCloudAvailable, props({{"iCloudAvailable", 0}})}});
+    DesktopSettings settings;
+    settings.cloudFolder = mDataHome.path() + "/cloud";
+    mRoot->responder().setSettings(settings);
+    expectDelivery(MID_RequestCloudAvailable, PropertyList(),
+                   {{MID_NotifyCloudAvailable, props({{"iCloudAvailable", 1}})}});
+}
+
+TEST_F(PlatformMessagesTest, TimeUntilADateAcrossTheClockChangesOfLosAngeles)
+{
+    makeRoot();
+    using namespace std::chrono;
+    const sys_seconds newYear = sys_days(year(2026) / 1 / 1);
+    // A fraction of a second past the full second: answers are truncated toward zero.
+    const auto now = newYear + milliseconds(100);
+    mRoot->responder().mNow = [now] { return system_clock::time_point(now); };
+    auto secondsTo = [now](sys_seconds utc) { return static_cast<int>(duration_cast<seconds>(utc - now).count()); };
+    const sys_days springForward = sys_days(year(2026) / 3 / 8);
+    const sys_days fallBack = sys_days(year(2026) / 11 / 1);
+    const struct
+    {
+        const char* date;
+        int seconds;
+    } cases[] = {
+        {"2025-12-31 16:01:31", 90},  // 90.9 s ahead (PST, UTC-8)
+        {"2025-12-31 15:58:29", -91}, // 91.1 s behind
+        {"2025-12-31 15:58:30", -90}, // 90.1 s behind
+        {"2026-03-08 01:59:59", secondsTo(springForward + hours(9) + minutes(59) + seconds(59))},
+        {"2026-03-08 02:30:00", secondsTo(springForward + hours(10))}, // skipped: the moment after the gap
+        {"2026-03-08 03:00:00", secondsTo(springForward + hours(10))}, // PDT, UTC-7
+        {"2026-11-01 01:30:00", secondsTo(fallBack + hours(8) + minutes(30))}, // repeated: the first one
+        {"2026-11-01 02:00:00", secondsTo(fallBack + hours(10))},             // PST again
+    };
+    for (const auto& c : cases)
+        expectDelivery(MID_RequestTimeUntilDate, props({{"bogwickTime", c.date}}),
+                       {{MID_NotifyTimeUntilDate, props({{"timeInterval", c.seconds}})}});
+}
+
+TEST_F(PlatformMessagesTest, LikeCountsAreAnsweredFromTheLikedLevelsCache)
+{
+    makeRoot();
+    LikedLevelsStore& store = mRoot->responder().likedLevels();
+    store.saveLevelPackages({{"9001", "First Steps"}, {"9002", "Deep Dig"}});
+    store.saveLevel({"71", "Level 03 of the pack", "9001", "12", "1"});
+    store.saveLevel({"72", "Level 04 of the pack", "9001", "many", "0"});
+    const struct
+    {
+        const char* pack;
+        int level;
+        std::vector<Expectation> seen;
+    } cases[] = {
+        {"first steps", 3, {{MID_NotifyFacebookLikes, props({{"NumberLikes", 12}, {"UserLikes", 1}})}}},
+        {"9001", 3, {{MID_NotifyFacebookLikes, props({{"NumberLikes", 12}, {"UserLikes", 1}})}}},
+        {"first steps", 4, {{MID_NotifyFacebookLikes, props({{"NumberLikes", 0}, {"UserLikes", 0}})}}},
+        {"first steps", 5, {}}, // level not cached: nothing until the network answers
+        {"deep dig", 3, {}},    // album cached without photos
+        {"unknown pack", 3, {}},
+        {"'; DROP TABLE Level; --", 3, {}},
+    };
+    for (const auto& c : cases)
+        expectDelivery(MID_RequestFacebookLikes, props({{"LevelPackID", c.pack}, {"LevelID", c.level}}), c.seen);
+    EXPECT_TRUE(store.existLevelIDWithLevelId("71"));
+}
+
+TEST(LikedLevelsStore, AlbumsPhotosAndLikes)
+{
+    FilesTest::TempDir folder;
+    const std::string path = folder.path() + "/" + LikedLevelsStore::kFileName;
+    {
+        LikedLevelsStore store(path);
+        store.saveLevelPackages({{"100", "Shells"}});
+        store.saveLevelPackages({}); // an empty list keeps the cached albums
+        EXPECT_EQ(store.getLevelPackageIDWithIdOrName("SHELL"), std::optional<std::string>("100"));
+        store.saveLevel({"55", "Level 01 ", "100", "3", "0"});
+        store.saveLevel({"555", "Level 02 ", "100", "4", "1"});
+        // A second photo list refreshes the like figures of a cached level.
+        store.saveLevel({"55", "Level 01 ", "100", "9", "1"});
+        const auto first = store.getLevelObjectWithLevelName(LikedLevelsStore::levelKey(1), "100");
+        ASSERT_TRUE(first.has_value());
+        EXPECT_EQ(first->numberOfLikes, "9");
+        // "55" is contained in "555": both are updated, as the look-ups match by "contains".
+        store.updateLevelInfo("20", "1", "55");
+        EXPECT_EQ(store.getLevelObjectWithLevelName(LikedLevelsStore::levelKey(2), "100")->numberOfLikes, "20");
+        store.resetUserLikes();
+        EXPECT_EQ(store.getLevelObjectWithLevelName(LikedLevelsStore::levelKey(2), "100")->userLikes, "0");
+        EXPECT_TRUE(store.existLevelsWithLevelPackageId("100"));
+        EXPECT_FALSE(store.existLevelsWithLevelPackageId("200"));
+    }
+    // The cache survives a restart.
+    LikedLevelsStore reopened(path);
+    EXPECT_TRUE(reopened.existLevelIDWithLevelId("555"));
+    EXPECT_EQ(LikedLevelsStore::levelKey(7), " 07 ");
+    EXPECT_EQ(LikedLevelsStore::levelKey(123), " 123 ");
+
+    // A file that is no store: logged, and an empty store in memory serves the run.
+    FilesTest::writeFile(folder.path() + "/broken.sqlite", std::string(4096, 'x'));
+    testing::internal::CaptureStderr();
+    LikedLevelsStore broken(folder.path() + "/broken.sqlite");
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("Unresolved error"), std::string::npos) << log;
+    broken.saveLevelPackages({{"1", "x"}});
+    EXPECT_EQ(broken.getLevelPackageIDWithIdOrName("x"), std::optional<std::string>("1"));
 }

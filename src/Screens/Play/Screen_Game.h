@@ -138,6 +138,8 @@ public:
     // Presses one of the level's buttons (pause, restart) as a tap would, while the level plays and
     // the button is shown and enabled; false when it is not (Screen_GameKeys.cpp).
     bool pressButtonIfPlaying(int id);
+    // True while the level is a replay the player only watches.
+    bool isReplay() const { return mIsReplay; }
     void setGameOver(bool over) { mGameOver = over; }
     void clearGameOver() override { mGameOver = false; }
     // True once the level being loaded (after nextLevel or replayLevel) has been built.

@@ -1,0 +1,68 @@
+// Links into the game ("dadez://COMMAND?QUERY"), from the desktop's URL handler or the running
+// copy's socket: outside input, so only the listed commands run, each with its values checked.
+//   saveimage?NAME=ADDRESS  downloads the picture at ADDRESS (https only, at most kMaxImageBytes, with
+//                           a time-out) and saves it in the user's pictures folder
+//   episodeselect?PACK      opens the pack chooser on PACK (letters, digits and "_" only); "LP_LOTW"
+//                           presses the main menu's level-of-the-week button in the United States
+//   referralstore           nothing
+// Links that arrive before the game has loaded wait until it has.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace Dadez
+{
+
+class LinkHandler
+{
+public:
+    static constexpr size_t kMaxLinkLength = 2048;
+    static constexpr size_t kMaxImageBytes = 8u << 20;
+    static constexpr long kImageTimeoutSeconds = 60;
+    static constexpr size_t kMaxPackIdLength = 64;
+
+    // Fetches an https address into bytes; false on failure. Tests replace it.
+    using Fetcher = std::function<bool(const std::string& address, std::string& bytes)>;
+
+    LinkHandler();
+    ~LinkHandler();
+    LinkHandler(const LinkHandler&) = delete;
+    LinkHandler& operator=(const LinkHandler&) = delete;
+
+    // Handles the link now, or once the game has loaded. False when the link is refused.
+    bool open(const std::string& link);
+    // The game has loaded: waiting links run.
+    void gameLoaded();
+    // Waits for picture downloads to end (tests, shutdown).
+    void finishDownloads();
+
+    // The command and query of a link; false when it is no link this game takes.
+    static bool split(const std::string& link, std::string& command, std::string& query);
+    // The address of a "saveimage" query: the text after its first "=", when that "=" stands before
+    // the query's last two characters; empty otherwise.
+    static std::string imageAddressOfQuery(const std::string& query);
+    static bool isPackId(const std::string& text);
+    // The kind of picture the bytes hold ("png", "jpg"); empty for anything else.
+    static std::string pictureKind(const std::string& bytes);
+    // Downloads with libcurl: https only, no redirects to other schemes, size cap, time-out.
+    static bool fetchOverHttps(const std::string& address, std::string& bytes);
+
+    Fetcher mFetcher;
+    // Where pictures are saved; by default the desktop's pictures folder.
+    std::function<std::string()> mPicturesFolder;
+
+private:
+    void _run(const std::string& command, const std::string& query);
+    void _saveImage(const std::string& address);
+    void _selectEpisode(const std::string& pack);
+
+    bool mGameLoaded = false;
+    std::vector<std::string> mWaiting;
+    std::vector<std::thread> mDownloads;
+};
+
+} // namespace Dadez

@@ -1,0 +1,147 @@
+#include "OutsidePages.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cctype>
+#include <thread>
+
+#include "Utilities/Logger.h"
+
+extern char** environ;
+
+namespace Dadez
+{
+
+using Orvel::Logger;
+
+namespace
+{
+
+constexpr const char* kTag = "Orvel";
+
+bool startsWithNoCase(const std::string& text, const std::string& prefix)
+{
+    return text.size() >= prefix.size()
+        && std::equal(prefix.begin(), prefix.end(), text.begin(),
+                      [](char expected, char actual) { return std::tolower(static_cast<unsigned char>(actual)) == expected; });
+}
+
+} // namespace
+
+OutsidePages::OutsidePages()
+    : mLauncher(&OutsidePages::openInBrowser)
+{
+}
+
+std::string OutsidePages::address(const std::string& name) const
+{
+    const auto found = mAddresses.find(name);
+    return found != mAddresses.end() ? found->second : std::string();
+}
+
+std::string OutsidePages::pageForOpenURL(int index, bool russian)
+{
+    switch (index)
+    {
+    case 0:
+        return russian ? "socialProfileRussian" : "socialProfile";
+    case 1:
+        return "microblog";
+    case 2:
+        return "gift";
+    case 3:
+        return "reviews";
+    case 4:
+        return "terms";
+    case 5:
+        return "privacy";
+    case 6:
+        return "support";
+    case 7:
+        return russian ? "homeRussian" : "home";
+    default:
+        return std::string();
+    }
+}
+
+std::string OutsidePages::pageForLocalizedURL(int index, bool russian)
+{
+    switch (index)
+    {
+    case 0:
+        return "socialProfile";
+    case 1:
+        return "microblog";
+    case 2:
+        return "terms";
+    case 3:
+        return "privacy";
+    case 4:
+        return "support";
+    case 5:
+        return russian ? "homeRussian" : "home";
+    default:
+        return std::string();
+    }
+}
+
+bool OutsidePages::openPage(const std::string& name)
+{
+    const std::string link = address(name);
+    if (link.empty())
+    {
+        Logger::printf(kTag, Logger::LS_INFO, "outside page \"%s\" has no address in the settings\n", name.c_str());
+        return false;
+    }
+    return openAddress(link);
+}
+
+bool OutsidePages::openAddress(const std::string& link)
+{
+    if (!isWebAddress(link))
+    {
+        Logger::printf(kTag, Logger::LS_ERROR, "refused to open an address that is not http or https\n");
+        return false;
+    }
+    return mLauncher && mLauncher(link);
+}
+
+bool OutsidePages::isWebAddress(const std::string& link)
+{
+    size_t hostStart = 0;
+    if (startsWithNoCase(link, "https://"))
+        hostStart = 8;
+    else if (startsWithNoCase(link, "http://"))
+        hostStart = 7;
+    else
+        return false;
+    if (hostStart >= link.size() || link[hostStart] == '/')
+        return false;
+    return std::none_of(link.begin(), link.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte <= ' ' || byte == 0x7f;
+    });
+}
+
+bool OutsidePages::openInBrowser(const std::string& link)
+{
+    std::string program = "xdg-open";
+    std::string argument = link;
+    char* arguments[] = {program.data(), argument.data(), nullptr};
+    pid_t child = 0;
+    const int error = ::posix_spawnp(&child, program.c_str(), nullptr, nullptr, arguments, environ);
+    if (error != 0)
+    {
+        Logger::printf(kTag, Logger::LS_ERROR, "cannot start xdg-open to open an outside page (error %d)\n", error);
+        return false;
+    }
+    std::thread([child] {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+    }).detach();
+    return true;
+}
+
+} // namespace Dadez
