@@ -1,20 +1,16 @@
 // A player on the first-generation main menu, started headless as the desktop program starts: the
-// menu comes up over the running game, shows its buttons, and the play button leads by touch alone
-// through the pack chooser and the level list into the first level.
+// menu comes up over the running game, shows its buttons, and the play button leads by touch to the
+// hub with its rows.
 #include "Flow/ScreenTypes.h"
 #include "LinuxRootSession.h"
+#include "Screens/FirstGeneration/Screen_Hub.h"
 #include "Screens/FirstGeneration/Screen_MainMenu.h"
-#include "Screens/Play/Screen_Game.h"
-#include "Screens/Packs/Screen_LevelSelect_Sandbox.h"
 #include "Screens/Menus/Screen_MainMenu_v2.h"
-#include "Screens/Packs/Screen_WorldSelect_v2.h"
 #include "Widgets/WidgetManager.h"
 #include "support/FrameCapture.h"
 
 namespace
 {
-
-constexpr int kFirstPackRowId = 1;
 
 Orvel::GameScreen* screenNamed(unsigned int id)
 {
@@ -32,7 +28,7 @@ protected:
     }
 };
 
-TEST_F(FirstGenerationJourney, FromTheFirstGenerationMainMenuIntoPlay)
+TEST_F(FirstGenerationJourney, FromTheFirstGenerationMainMenuToTheHub)
 {
     start();
     auto menuReady = []
@@ -77,37 +73,12 @@ TEST_F(FirstGenerationJourney, FromTheFirstGenerationMainMenuIntoPlay)
     tap(*play, nullptr);
     EXPECT_TRUE(Dadez::GameSettings::isSkulker);
 
-    auto chooserReady = []
+    auto hubReady = []
     {
-        const auto* chooser = dynamic_cast<Dadez::Screen_WorldSelect_v2*>(screenNamed(Dadez::SCREEN_WORLD_SELECT_V2));
-        return chooser != nullptr && chooser->widgetsLoaded() && !Orvel::ScreenManager::isTransitioning()
-            && chooser->camera() != nullptr;
+        const auto* hub = dynamic_cast<Dadez::Screen_Hub*>(screenNamed(Dadez::SCREEN_HUB));
+        return hub != nullptr && !hub->buttonInfo().empty() && !Orvel::ScreenManager::isTransitioning();
     };
-    ASSERT_TRUE(runUntil(chooserReady)) << "play opens the pack chooser";
-    runUntil([] { return false; }, 30);
-    auto* chooser = dynamic_cast<Dadez::Screen_WorldSelect_v2*>(screenNamed(Dadez::SCREEN_WORLD_SELECT_V2));
-    const Orvel::Widget* card = chooser->mWidgetMgr->getWidget(kFirstPackRowId + Dadez::Screen_WorldSelect_v2::kCardOffset);
-    ASSERT_NE(card, nullptr);
-    tap(*card, chooser->camera());
-    auto listReady = []
-    {
-        const auto* list
-            = dynamic_cast<Dadez::Screen_LevelSelect_Sandbox*>(screenNamed(Dadez::SCREEN_LEVEL_SELECT_SANDBOX));
-        return list != nullptr && !list->buttonInfo().empty() && !Orvel::ScreenManager::isTransitioning();
-    };
-    ASSERT_TRUE(runUntil(listReady)) << "the card opens the level list";
-    runUntil([] { return false; }, 10);
-    const Orvel::Widget* first = screenNamed(Dadez::SCREEN_LEVEL_SELECT_SANDBOX)
-                                     ->mWidgetMgr->getWidget(Dadez::Screen_LevelSelect_Sandbox::W_FirstLevel);
-    ASSERT_NE(first, nullptr);
-    tap(*first, nullptr);
-    auto playing = []
-    {
-        auto* game = dynamic_cast<Dadez::Screen_Game*>(screenNamed(Dadez::SCREEN_GAME_STORY));
-        return game != nullptr && game->finishedLoading() && game->getLevelPath() == "/Dadez/Levels/first_steps.png"
-            && !Orvel::ScreenManager::isTransitioning();
-    };
-    EXPECT_TRUE(runUntil(playing)) << "the first level plays";
+    EXPECT_TRUE(runUntil(hubReady)) << "play opens the hub with its rows";
 }
 
 } // namespace

@@ -30,10 +30,19 @@ using FactoryScreensTest::FactoryScreensFixture;
 class DeveloperScreensTest : public FactoryScreensFixture
 {
 protected:
+    // Every test here starts in developer mode, whatever the build, and puts the build's own default
+    // back afterwards.
     void SetUp() override
     {
         FactoryScreensFixture::SetUp();
+        DeveloperMode::setOn(true);
         Orvel::AchievementManager::getInstancePtr()->loadAchievements(FrontendTest::kKey, "Achievements");
+    }
+
+    void TearDown() override
+    {
+        DeveloperMode::setOn(DeveloperMode::kDebugBuild);
+        FactoryScreensFixture::TearDown();
     }
 
     // A widget of the screen shows when hiding it changes most of its box.

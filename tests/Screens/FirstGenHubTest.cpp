@@ -209,15 +209,13 @@ TEST_F(FirstGenHub, StartingAnEntryClearsItsNoteAndTheLowerActionFamilyWins)
 
 TEST_F(FirstGenHub, TheHubOpensAloneOrOverTheMenuBackdrop)
 {
-    // As the demo-level screen leaves it: the backdrop, then the hub. Without a backdrop screen the
+    // As the demo-level screen leaves it: the menu backdrop, then the hub. Without the backdrop the
     // hub still opens and draws on its own.
     for (const bool backdrop : {false, true})
     {
         SCOPED_TRACE(backdrop);
-        StandInLoader backdropStandIn({Dadez::SCREEN_MENU_BACKGROUND});
         if (backdrop)
-            backdropStandIn.registerWithScreenManager();
-        Orvel::ScreenManager::pushScreen(Dadez::SCREEN_MENU_BACKGROUND);
+            Orvel::ScreenManager::pushScreen(Dadez::SCREEN_MENU_BACKGROUND);
         Orvel::ScreenManager::pushScreen(Dadez::SCREEN_HUB);
         Orvel::ScreenManager::commitScreenChanges();
         frames(3);

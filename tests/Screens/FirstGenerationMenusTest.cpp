@@ -229,11 +229,11 @@ TEST_F(FirstGenerationMenusTest, WithoutFirstLoadTheMenuRunsAtOnceAndItsButtonsG
     partial.setValueForKey("version", std::string("1.0.0"));
     send(Dadez::MID_NotifyBuildInfo, partial);
     EXPECT_EQ(queuedPushes(Dadez::SCREEN_DIALOGUE), 1);
-    // Play goes on to the pack chooser while the factory builds no hub.
+    // Play goes on to the hub.
     Orvel::ScreenManager::mPrepList.clear();
     press(*menuScreen, Screen_MainMenu::W_Play);
     EXPECT_TRUE(Dadez::GameSettings::isSkulker);
-    EXPECT_EQ(queuedPushes(Dadez::SCREEN_WORLD_SELECT_V2), 1);
+    EXPECT_EQ(queuedPushes(Dadez::SCREEN_HUB), 1);
 }
 
 TEST_F(FirstGenerationMenusTest, TheHolidayEventCountsWhileItRunsBothEndsIncluded)

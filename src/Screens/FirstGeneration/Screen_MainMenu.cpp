@@ -20,6 +20,7 @@
 #include "ScreenManagement/ScreenManager.h"
 #include "ScreenManagement/Transition.h"
 #include "Screens/Menus/FontRefresh.h"
+#include "Screens/Common/DeveloperMode.h"
 #include "Screens/Common/FrontendHelpers.h"
 #include "Screens/Menus/FrontendSettings.h"
 #include "Screens/Menus/Screen_Loading.h"
@@ -624,7 +625,7 @@ void Screen_MainMenu::_fileExistsCallback(void* data)
 void Screen_MainMenu::_prepareTransitionToNextScreen()
 {
     Orvel::SoundManager::getInstancePtr()->playMusicFromGroup(0, false);
-    // The hub; while the factory builds none, the pack chooser, from which every pack is reached.
+    // The hub; in a build without it, the pack chooser, from which every pack is reached.
     if (ScreenAvailability::isBuilt(SCREEN_HUB))
         ScreenSettings::goHub(true, Orvel::PropertyList());
     else
@@ -667,6 +668,10 @@ void Screen_MainMenu::handleEvent(int widgetId, const Orvel::Widget::WidgetActio
     }
     case W_DeveloperAnimationTest:
     {
+        // The test screens exist only in developer mode; a release game never leaves the menu for
+        // them (the stack would otherwise be emptied for a screen the factory refuses).
+        if (!DeveloperMode::isOn())
+            break;
         Orvel::PropertyList properties;
         properties.setValueForKey("CameraSize", Orvel::Vector2(64.0f, 96.0f));
         properties.setValueForKey("CameraPos", Orvel::Vector2(0.0f, 0.0f));
@@ -679,6 +684,8 @@ void Screen_MainMenu::handleEvent(int widgetId, const Orvel::Widget::WidgetActio
     }
     case W_DeveloperAchievementsTest:
     {
+        if (!DeveloperMode::isOn())
+            break;
         Orvel::ScreenManager::pushScreen(SCREEN_ACHIEVEMENTS_TEST, Orvel::PropertyList());
         Orvel::PropertyList transition;
         transition.setValueForKey(Orvel::Transition::tk_pauseLength, DadezConstants::DEFAULT_TRANSITION_FADE_PAUSE_LENGTH);
