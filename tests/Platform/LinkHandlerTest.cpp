@@ -24,8 +24,8 @@ TEST(LinkHandler, WhatALinkMayAskFor)
         const char* query;
     } cases[] = {
         {"dadez://saveimage?img=https://pics.test/a.png", true, "saveimage", "img=https://pics.test/a.png"},
-        {"dadez://episodeselect?LP_TUTORIAL", true, "episodeselect", "LP_TUTORIAL"},
-        {"dadez://episodeselect/?LP_TUTORIAL", true, "episodeselect", "LP_TUTORIAL"},
+        {"dadez://episodeselect?LP_LEMONS", true, "episodeselect", "LP_LEMONS"},
+        {"dadez://episodeselect/?LP_LEMONS", true, "episodeselect", "LP_LEMONS"},
         {"dadez://referralstore", true, "referralstore", ""},
         {"https://pics.test/a.png", false, "", ""},
         {"dadez:/saveimage", false, "", ""},
@@ -54,7 +54,7 @@ TEST(LinkHandler, WhatALinkMayAskFor)
 
     EXPECT_EQ(LinkHandler::imageAddressOfQuery("noequals"), "");
 
-    for (const char* pack : {"LP_TUTORIAL", "LP_LOTW", "pack7"})
+    for (const char* pack : {"LP_LEMONS", "LP_LOTW", "pack7"})
         EXPECT_TRUE(LinkHandler::isPackId(pack)) << pack;
     for (const char* pack : {"", "LP TUTORIAL", "../LP", "LP';--", "LP%20X"})
         EXPECT_FALSE(LinkHandler::isPackId(pack)) << pack;
@@ -140,12 +140,12 @@ TEST(SingleInstance, ASecondCopyHandsItsLinkToTheRunningOne)
 
     {
         SingleInstance second(path);
-        EXPECT_TRUE(second.handOverOrListen("dadez://episodeselect?LP_TUTORIAL"));
+        EXPECT_TRUE(second.handOverOrListen("dadez://episodeselect?LP_LEMONS"));
         EXPECT_FALSE(second.isListening());
     }
     SingleInstance third(path);
     EXPECT_TRUE(third.handOverOrListen("")); // a plain second start also ends, so data is never shared
-    EXPECT_EQ(running.takeLinks(), (std::vector<std::string>{"dadez://episodeselect?LP_TUTORIAL"}));
+    EXPECT_EQ(running.takeLinks(), (std::vector<std::string>{"dadez://episodeselect?LP_LEMONS"}));
     EXPECT_TRUE(running.takeLinks().empty());
 
     // Without a runtime folder every copy runs alone.
