@@ -51,6 +51,25 @@ protected:
         return screen<Screen_LevelSelect_Sandbox>(GetParam());
     }
 
+    // A finger on the middle of the widget, through the screen manager's touch entry points.
+    static Orvel::Vector2 fingerOn(const Orvel::Widget& widget)
+    {
+        const Orvel::Vector2 size = Orvel::ScreenCoord::sScreenSize;
+        const Orvel::Vector2 at = (widget.getAABB().mMin + widget.getAABB().mMax) * 0.5f;
+        return Orvel::Vector2(at.x / size.x, at.y / size.y);
+    }
+    // Down, held for `heldFrames` frames, up, and one more frame.
+    static void touch(Screen_LevelSelect_Sandbox* list, int id, int heldFrames = 2)
+    {
+        const Orvel::Widget* widget = list->mWidgetMgr->getWidget(id);
+        ASSERT_NE(widget, nullptr) << id;
+        const Orvel::Vector2 at = fingerOn(*widget);
+        Orvel::ScreenManager::touchDown(0, at);
+        frames(heldFrames);
+        Orvel::ScreenManager::touchUp(0, at);
+        frames(1);
+    }
+
     static std::string textureOf(Screen_LevelSelect_Sandbox* list, int id)
     {
         auto* button = dynamic_cast<Orvel::Widget_PushButton*>(list->mWidgetMgr->getWidget(id));
@@ -201,11 +220,11 @@ TEST_P(LevelList, ATapOnAWaitingGiftShowsItsDateAndATapOnALockedLevelDoesNothing
     level(302, "waiting", 0, 0, 0, 2, "2026-12-24 00:00:00", "");
     Screen_LevelSelect_Sandbox* list = open();
     ASSERT_NE(list, nullptr);
-    Orvel::Widget::WidgetActionRet pressed;
-    list->handleEvent(301, pressed, nullptr);
+    touch(list, 301);
     frames(1);
     EXPECT_EQ(screen<Orvel::GameScreen>(Dadez::SCREEN_FULL_SCREEN_ALERT), nullptr);
-    list->handleEvent(302, pressed, nullptr);
+    EXPECT_TRUE(list->chosenLevel().empty());
+    touch(list, 302);
     frames(1);
     auto* alert = screen<Dadez::Screen_FullScreenAlert>(Dadez::SCREEN_FULL_SCREEN_ALERT);
     ASSERT_NE(alert, nullptr);
@@ -217,18 +236,20 @@ TEST_P(LevelList, AHeldPressShowsTheTooltipAndDoesNotStartTheLevel)
     level(300, "first_dig", 1, 0, 0);
     Screen_LevelSelect_Sandbox* list = open();
     ASSERT_NE(list, nullptr);
-    Orvel::Widget* button = list->mWidgetMgr->getWidget(300);
-    list->handleFocus(button, Orvel::FE_ACCEPT_DOWN);
+    // A finger held on the button for two thirds of a second shows the level's name; lifting it
+    // hides the name and starts nothing.
+    const Orvel::Vector2 at = fingerOn(*list->mWidgetMgr->getWidget(300));
+    Orvel::ScreenManager::touchDown(0, at);
     frames(40);
     EXPECT_EQ(list->toolTipCount(), 1);
     EXPECT_TRUE(list->toolTip()->isVisible());
-    Orvel::Widget::WidgetActionRet pressed;
-    list->handleEvent(300, pressed, nullptr);
-    EXPECT_TRUE(list->chosenLevel().empty()) << "a press that showed the tooltip starts nothing";
-    list->handleFocus(button, Orvel::FE_RELEASE_UP);
+    Orvel::ScreenManager::touchUp(0, at);
     frames(2);
+    EXPECT_TRUE(list->chosenLevel().empty()) << "a press that showed the tooltip starts nothing";
     EXPECT_EQ(list->toolTipCount(), 0);
-    list->handleEvent(300, pressed, nullptr);
+    EXPECT_FALSE(list->toolTip()->isVisible());
+    // A quick tap starts the level and never shows the name.
+    touch(list, 300);
     EXPECT_EQ(list->chosenLevel(), "/Dadez/Levels/first_dig");
 }
 
