@@ -207,7 +207,9 @@ TEST_F(FirstGenerationMenusTest, WithoutFirstLoadTheMenuRunsAtOnceAndItsButtonsG
     // anything else shows the no-connection dialogue.
     Orvel::ScreenManager::mPrepList.clear();
     mRecorder.mReceived.clear();
-    press(*menuScreen, Screen_MainMenu::W_MoreGames);
+    Orvel::Widget* moreGames = menuScreen->mWidgetMgr->getWidget(Screen_MainMenu::W_MoreGames);
+    ASSERT_NE(moreGames, nullptr);
+    tap(*moreGames);
     const Orvel::Message* answer = mRecorder.find(Dadez::MID_NotifyConnectionStatus);
     ASSERT_NE(answer, nullptr);
     const bool onWifi = answer->getValueForKey("IsConnectedToWifi")->asInt() == 1;
@@ -242,7 +244,9 @@ TEST_F(FirstGenerationMenusTest, WithoutFirstLoadTheMenuRunsAtOnceAndItsButtonsG
     EXPECT_EQ(settingsRow->getLocalPosition2D().y, settingsAt.y);
     // Play goes on to the hub.
     Orvel::ScreenManager::mPrepList.clear();
-    press(*menuScreen, Screen_MainMenu::W_Play);
+    Orvel::Widget* play = menuScreen->mWidgetMgr->getWidget(Screen_MainMenu::W_Play);
+    ASSERT_NE(play, nullptr);
+    tap(*play);
     EXPECT_TRUE(Dadez::GameSettings::isSkulker);
     EXPECT_EQ(queuedPushes(Dadez::SCREEN_HUB), 1);
 }
