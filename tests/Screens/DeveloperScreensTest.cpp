@@ -184,7 +184,7 @@ TEST_F(DeveloperScreensTest, TheDebugMenuSlidesUpOntoTheBottomEdgeAndOutAgain)
     frames(20);
     EXPECT_EQ(menu->slideTimer(), 0.0f);
     EXPECT_NEAR(panel->getLocalPosition2D().y, FrontendTest::kHeight - h / 2.0f, 0.5f) << "resting on the bottom edge";
-    press(*menu, Dadez::Screen_DebugMenu::W_Close);
+    tap(*menu->mWidgetMgr->getWidget(Dadez::Screen_DebugMenu::W_Close));
     EXPECT_EQ(menu->slideTimer(), 0.0f) << "close runs the spent back key";
 
     Orvel::ScreenManager::reset();
@@ -192,7 +192,7 @@ TEST_F(DeveloperScreensTest, TheDebugMenuSlidesUpOntoTheBottomEdgeAndOutAgain)
     mLoader.registerWithScreenManager();
     menu = openDebugMenu();
     ASSERT_NE(menu, nullptr);
-    press(*menu, Dadez::Screen_DebugMenu::W_Close);
+    tap(*menu->mWidgetMgr->getWidget(Dadez::Screen_DebugMenu::W_Close));
     EXPECT_LT(menu->slideTimer(), 0.0f);
     frames(20);
     EXPECT_EQ(Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_DEBUG_MENU), nullptr) << "popped once out";
