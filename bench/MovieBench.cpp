@@ -1,6 +1,5 @@
-// The movie view's cost to the game per picture at 640 x 360: decoding a picture of the intro
-// (what the worker does) and uploading it into the view's texture (what the main thread does), as
-// separate figures.
+// The movie view's cost per picture at 640 x 360: decoding a picture of the intro (what the worker
+// does), uploading it into the view's texture (what the main thread does), and both together.
 #include <benchmark/benchmark.h>
 
 #include <GLES/gl.h>
@@ -12,6 +11,7 @@
 #include <unistd.h>
 
 #include "EGLHeadlessContext.h"
+#include "Graphics/GraphicsGL.h"
 #include "IntroMovie.h"
 #include "Movie/MovieFile.h"
 #include "Movie/MovieTexture.h"
@@ -73,11 +73,12 @@ void BM_MovieUploadPicture640x360(benchmark::State& state)
 {
     std::string error;
     auto context = Dadez::EGLHeadlessContext::create(320, 480, &error);
-    if (!context)
+    if (!context || !context->makeCurrent())
     {
-        state.SkipWithError(error.c_str());
+        state.SkipWithError(("no GL context: " + error).c_str());
         return;
     }
+    Orvel::GraphicsGL::resetState();
     Dadez::MovieFile movie;
     Dadez::MovieFrame frame;
     if (!movie.open(introAt640()) || !nextPicture(movie, frame))
@@ -85,15 +86,27 @@ void BM_MovieUploadPicture640x360(benchmark::State& state)
         state.SkipWithError("the movie does not open");
         return;
     }
+    const bool decodeToo = state.range(0) != 0;
     Dadez::MovieTexture texture;
     texture.upload(frame);
+    if (!texture.hasPicture() || glGetError() != GL_NO_ERROR)
+    {
+        state.SkipWithError("the picture does not upload");
+        return;
+    }
     for (auto _ : state)
     {
+        if (decodeToo && !nextPicture(movie, frame))
+        {
+            state.SkipWithError("a picture does not decode");
+            return;
+        }
         texture.upload(frame);
         glFinish();
     }
     texture.release();
 }
-BENCHMARK(BM_MovieUploadPicture640x360)->Unit(benchmark::kMillisecond);
+// Argument 0: the upload alone (the main thread's share); 1: decoding and uploading a picture.
+BENCHMARK(BM_MovieUploadPicture640x360)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

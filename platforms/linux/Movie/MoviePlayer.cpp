@@ -39,38 +39,43 @@ struct FileAnswer
     }
 };
 
-void putLittleEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes)
+// Writes a little-endian number of `bytes` bytes at `at`; returns the position after it.
+std::size_t putLittleEndian(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value, int bytes)
 {
     for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+        out[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+    return at + static_cast<std::size_t>(bytes);
+}
+
+std::size_t putTag(std::vector<std::uint8_t>& out, std::size_t at, const char (&tag)[5])
+{
+    for (std::size_t i = 0; i < 4; ++i)
+        out[at + i] = static_cast<std::uint8_t>(tag[i]);
+    return at + 4;
 }
 
 // The sound track as a WAVE file in memory, the form the audio kit takes sounds in.
 std::vector<std::uint8_t> waveOf(const MovieSound& sound)
 {
+    constexpr std::size_t kHeaderBytes = 44;
     const auto dataBytes = static_cast<std::uint32_t>(sound.mSamples.size() * sizeof(std::int16_t));
     const auto rate = static_cast<std::uint32_t>(sound.mSampleRate);
-    std::vector<std::uint8_t> out;
-    out.reserve(44 + dataBytes);
-    const char* riff = "RIFF";
-    out.insert(out.end(), riff, riff + 4);
-    putLittleEndian(out, 36 + dataBytes, 4);
-    const char* wave = "WAVEfmt ";
-    out.insert(out.end(), wave, wave + 8);
-    putLittleEndian(out, 16, 4);
-    putLittleEndian(out, 1, 2); // integer samples
-    putLittleEndian(out, MovieSound::kChannels, 2);
-    putLittleEndian(out, rate, 4);
-    putLittleEndian(out, rate * MovieSound::kChannels * 2, 4);
-    putLittleEndian(out, MovieSound::kChannels * 2, 2);
-    putLittleEndian(out, 16, 2);
-    const char* data = "data";
-    out.insert(out.end(), data, data + 4);
-    putLittleEndian(out, dataBytes, 4);
-    const std::size_t start = out.size();
-    out.resize(start + dataBytes);
+    std::vector<std::uint8_t> out(kHeaderBytes + dataBytes);
+    std::size_t at = putTag(out, 0, "RIFF");
+    at = putLittleEndian(out, at, 36 + dataBytes, 4);
+    at = putTag(out, at, "WAVE");
+    at = putTag(out, at, "fmt ");
+    at = putLittleEndian(out, at, 16, 4);
+    at = putLittleEndian(out, at, 1, 2); // integer samples
+    at = putLittleEndian(out, at, MovieSound::kChannels, 2);
+    at = putLittleEndian(out, at, rate, 4);
+    at = putLittleEndian(out, at, rate * MovieSound::kChannels * 2, 4);
+    at = putLittleEndian(out, at, MovieSound::kChannels * 2, 2);
+    at = putLittleEndian(out, at, 16, 2);
+    at = putTag(out, at, "data");
+    at = putLittleEndian(out, at, dataBytes, 4);
     if (dataBytes > 0)
-        std::memcpy(out.data() + start, sound.mSamples.data(), dataBytes);
+        std::memcpy(out.data() + at, sound.mSamples.data(), dataBytes);
     return out;
 }
 
