@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <unistd.h>
 
 #include "IntroMovie.h"
 #include "Movie/MovieDecoder.h"
