@@ -18,7 +18,7 @@
 #include "DesktopSettings.h"
 #include "LikedLevelsStore.h"
 #include "LinkHandler.h"
-#include "MovieStandIn.h"
+#include "Movie/MoviePlayer.h"
 #include "OutsidePages.h"
 #include "PushNotifications.h"
 #include "Reachability.h"
@@ -62,11 +62,13 @@ public:
     static std::string countryCodeOfLocale(const std::string& localeName);
     std::string currentCountryCode() const;
 
-    MovieStandIn& movie() { return mMovie; }
+    MoviePlayer& movie() { return mMovie; }
     // Content downloads: answers the download messages when a content server is set.
     ContentDownloads& contentDownloads() { return mContentDownloads; }
     CloudSync& cloud() { return mCloud; }
     LinkHandler& links() { return mLinks; }
+    // The alert shown when a picture from a link has been saved.
+    static void showPictureSavedAlert();
     // The cache of liked levels, opened on first use.
     LikedLevelsStore& likedLevels();
     OutsidePages& outsidePages() { return mPages; }
@@ -108,7 +110,7 @@ private:
     DesktopSettings mSettings;
     std::string mUserDataFolder;
     std::map<int, Handler> mHandlers;
-    MovieStandIn mMovie;
+    MoviePlayer mMovie;
     OutsidePages mPages;
     PushNotifications mPush;
     std::unique_ptr<Reachability> mReachability;

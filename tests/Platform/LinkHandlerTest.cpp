@@ -88,10 +88,16 @@ TEST(LinkHandler, APictureLinkSavesOnlyAPictureFetchedOverHttps)
         return names;
     };
 
+    int alerts = 0;
+    handler.mOnPictureSaved = [&alerts] { ++alerts; };
     body = std::string("\x89PNG\r\n\x1a\n", 8) + "rest of the picture";
     EXPECT_TRUE(handler.open("dadez://saveimage?img=https://pics.test/../../a.png"));
     handler.finishDownloads();
     ASSERT_EQ(saved().size(), 1u);
+    EXPECT_EQ(alerts, 0) << "the alert is shown on the main thread's next poll";
+    EXPECT_EQ(handler.pollSavedPictures(), 1);
+    EXPECT_EQ(alerts, 1) << "the picture-saved alert, once";
+    EXPECT_EQ(handler.pollSavedPictures(), 0);
     EXPECT_EQ(saved()[0].rfind("Dadez ", 0), 0u) << saved()[0]; // the game's own name, not the link's
     EXPECT_EQ(std::filesystem::path(saved()[0]).extension(), ".png");
 
@@ -100,6 +106,8 @@ TEST(LinkHandler, APictureLinkSavesOnlyAPictureFetchedOverHttps)
     handler.open("dadez://saveimage?img=https://pics.test/b.png");
     handler.finishDownloads();
     EXPECT_EQ(saved().size(), 1u);
+    EXPECT_EQ(handler.pollSavedPictures(), 0) << "no alert for a picture not saved";
+    EXPECT_EQ(alerts, 1);
 
     // Addresses that are not https never reach the network; an empty one neither.
     fetched.clear();
