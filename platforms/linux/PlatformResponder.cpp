@@ -44,6 +44,12 @@ PlatformResponder::PlatformResponder(DadezGame& root, DesktopSettings settings, 
     _addCloudHandlers();
     _addMovieHandlers();
     _addContentDownloadHandlers();
+    _mountEditorOverlay();
+}
+
+PlatformResponder::~PlatformResponder()
+{
+    _unmountEditorOverlay();
 }
 
 void PlatformResponder::setSettings(const DesktopSettings& settings)
