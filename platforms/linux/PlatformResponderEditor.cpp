@@ -174,12 +174,14 @@ std::optional<std::filesystem::path> PlatformResponder::_copySource(const std::s
     if (hasParentStep(given))
         return std::nullopt;
     const fs::path store(mUserDataFolder);
-    if (!given.is_absolute())
-        return confinedPath(store, given);
-    const fs::path inside = given.lexically_relative(store);
-    if (inside.empty() || *inside.begin() == "..")
+    const fs::path inside = given.is_absolute() ? given.lexically_relative(store) : given;
+    if (inside.empty() || *inside.begin() == ".." || inside == ".")
         return std::nullopt;
-    return confinedPath(store, inside);
+    const std::optional<fs::path> file = confinedPath(store, inside);
+    std::error_code error;
+    if (!file || !fs::is_regular_file(*file, error))
+        return std::nullopt;
+    return file;
 }
 
 bool PlatformResponder::_copyEditorFile(const Orvel::Message& message)

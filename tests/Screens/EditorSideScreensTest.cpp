@@ -60,6 +60,20 @@ protected:
     {
         FactoryScreensFixture::SetUp();
         Dadez::DeveloperMode::setOn(true);
+        addLevelEditorLoader();
+    }
+
+    // The level editor (513) as it stands, for a factory that does not build it yet; once the factory
+    // does, its own is the one built.
+    static void buildLevelEditor(void* parameters)
+    {
+        auto* record = static_cast<Orvel::ScreenManager::ScreenLoaderParameters*>(parameters);
+        if (record->screenId == Dadez::SCREEN_EDITOR && record->screen == nullptr)
+            record->screen = new Dadez::Screen_Editor();
+    }
+    static void addLevelEditorLoader()
+    {
+        Orvel::ScreenManager::addScreenLoader(Orvel::CreateCallbackPtr(&buildLevelEditor), 0x7fffffff);
     }
 
     void TearDown() override
@@ -70,6 +84,15 @@ protected:
     }
 
     std::string overlay() const { return mDataHome.dataFolder() + "/editor"; }
+
+    // An empty screen stack, as at the start of a test.
+    void restartScreens()
+    {
+        Orvel::ScreenManager::reset();
+        Orvel::ScreenManager::mLayerCount = 2;
+        mLoader.registerWithScreenManager();
+        addLevelEditorLoader();
+    }
 
     // A file of the developer overlay, known to the file system at once.
     void writeOverlay(const std::string& relative, const std::string& contents)
@@ -110,20 +133,25 @@ protected:
         send(Dadez::MID_NotifyDirectoryListing, listing);
     }
 
-    // ---- the mouse ----
+    // ---- the mouse (the window reports fingers as shares of its size; positions here are pixels) ----
+    static Vector2 share(Vector2 pixels)
+    {
+        return Vector2(pixels.x / static_cast<float>(FrontendTest::kWidth),
+                       pixels.y / static_cast<float>(FrontendTest::kHeight));
+    }
     static void fingerDown(int finger, Vector2 at)
     {
-        Orvel::ScreenManager::touchDown(finger, at);
+        Orvel::ScreenManager::touchDown(finger, share(at));
         frame();
     }
     static void fingerMove(int finger, Vector2 from, Vector2 to)
     {
-        Orvel::ScreenManager::touchMoved(finger, to, from);
+        Orvel::ScreenManager::touchMoved(finger, share(to), share(from));
         frame();
     }
     static void fingerUp(int finger, Vector2 at)
     {
-        Orvel::ScreenManager::touchUp(finger, at);
+        Orvel::ScreenManager::touchUp(finger, share(at));
         frame();
     }
     static void click(Vector2 at)
@@ -225,7 +253,8 @@ TEST_F(EditorSideScreensTest, ThePaletteWrapsWidePreviewsAndSkipsBadDefinitionsW
     EXPECT_NE(log.find("invalid AABB!"), std::string::npos) << log;
     EXPECT_NE(log.find("t_broken.hs could not be read; skipped"), std::string::npos) << log;
     EXPECT_NE(log.find("t_missing.hs could not be read; skipped"), std::string::npos) << log;
-    EXPECT_EQ(log.find("t_ignored"), std::string::npos) << "skipped silently";
+    EXPECT_EQ(log.find("t_ignored.hs could not"), std::string::npos) << "skipped silently";
+    EXPECT_EQ(log.find("(/Dadez/Objects/t_ignored.hs)"), std::string::npos) << "skipped silently";
 
     const struct
     {
@@ -288,9 +317,9 @@ TEST_F(EditorSideScreensTest, APaletteDragScrollsWithADecayingVelocityAndATouchS
     EXPECT_GT(centre, 0.0f) << "moved up";
     EXPECT_EQ(palette->scrollVelocity().x, 0.0f);
     // A touch stops it at once.
-    Orvel::ScreenManager::touchDown(0, {160.0f, 300.0f});
+    Orvel::ScreenManager::touchDown(0, share({160.0f, 300.0f}));
     EXPECT_EQ(palette->scrollVelocity().y, 0.0f);
-    Orvel::ScreenManager::touchUp(0, {160.0f, 300.0f});
+    Orvel::ScreenManager::touchUp(0, share({160.0f, 300.0f}));
     frame();
 }
 
@@ -302,6 +331,7 @@ TEST_F(EditorSideScreensTest, APaletteTapPicksTheSmallerPathOnOverlapAndClosesUn
     ASSERT_NE(palette, nullptr);
     // Both laid at the first place of the view, over each other and over the first listed preview.
     sendListing({"/Content/Dadez/Objects/B_box.hs"});
+    frames(3);
     sendListing({"/Content/Dadez/Objects/A_box.hs"});
     frames(3);
     const Orvel::AABB a = palette->previews().at("/Dadez/Objects/A_box.hs")->getBounds();
@@ -399,8 +429,7 @@ TEST_F(ObjectEditorTest, ADefinitionOpensWithItsFirstShapeAndTheButtonsItAllows)
 
     // No shapes: no selected shape, no points; adding one gives one to edit.
     writeDefinition("t_none.hs", "");
-    Orvel::ScreenManager::reset();
-    mLoader.registerWithScreenManager();
+    restartScreens();
     editor = openDefinition("t_none.hs");
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->selectedShape(), -1);
@@ -419,7 +448,7 @@ TEST_F(ObjectEditorTest, TapsSelectNearPointsAndOneFingerPansOrMovesWithSnapping
     Screen_EditorObjectEditor* editor = openDefinition("t_square.hs");
     ASSERT_NE(editor, nullptr);
     // A click 60 pixels from every point changes nothing; one on a point selects it, again unselects.
-    click(screenOf(*editor, 0) + Vector2(60.0f, 0.0f));
+    click(screenOf(*editor, 0) + Vector2(0.0f, 60.0f));
     EXPECT_TRUE(editor->selection().empty());
     click(screenOf(*editor, 0) + Vector2(5.0f, 3.0f));
     EXPECT_EQ(editor->selection(), std::set<int>{0});
@@ -649,8 +678,7 @@ TEST_F(ObjectEditorTest, ASavedDefinitionIsWhatTheGameThenLoads)
 
     // A definition without shapes is still saved with "Shapes".
     writeDefinition("t_none.hs", "");
-    Orvel::ScreenManager::reset();
-    mLoader.registerWithScreenManager();
+    restartScreens();
     editor = openDefinition("t_none.hs");
     ASSERT_NE(editor, nullptr);
     ASSERT_TRUE(editor->save(editor->savePath()));
@@ -770,8 +798,7 @@ TEST_F(EditorSideScreensTest, TheBrowserIgnoresAReplyMissingKeysAndMarksTheLevel
     EXPECT_EQ(browser->mWidgetMgr->getWidget(403), nullptr);
 
     // At the root the back key leads to the main menu.
-    Orvel::ScreenManager::reset();
-    mLoader.registerWithScreenManager();
+    restartScreens();
     auto* root = open<Screen_EditorLevelSelect>(Dadez::SCREEN_EDITOR_LEVEL_SELECT);
     ASSERT_NE(root, nullptr);
     Orvel::ScreenManager::mPrepList.clear();

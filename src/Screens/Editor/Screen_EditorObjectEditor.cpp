@@ -505,10 +505,11 @@ void Screen_EditorObjectEditor::_addShape()
         return;
     mObject->mShapes.push_back({Vector2(0.0f, 2.0f), Vector2(2.0f, -2.0f), Vector2(-2.0f, -2.0f)});
     mSelectedShape = static_cast<int>(mObject->mShapes.size()) - 1;
+    // The shape list may have moved: the point list follows it at once.
+    _pointToSelectedShape();
     mSelection.clear();
     _selectionUpdated();
     mObject->updateShapes();
-    _pointToSelectedShape();
     if (mObject->mShapes.size() > 1)
     {
         _enable(W_DeleteShape, true);
