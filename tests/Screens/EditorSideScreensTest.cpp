@@ -61,6 +61,9 @@ protected:
         FactoryScreensFixture::SetUp();
         Dadez::DeveloperMode::setOn(true);
         addLevelEditorLoader();
+        // The game's texts, as the loading screen reads them.
+        mDictionary = Orvel::TextManager::mDictionary;
+        Orvel::TextManager::loadScriptFromTSV("/Dadez/Script/Qelm.txt", {Orvel::ENGLISH_NTSC});
     }
 
     // The level editor (513) as it stands, for a factory that does not build it yet; once the factory
@@ -80,8 +83,11 @@ protected:
     {
         Dadez::GameSettings::currentLevelIndex = -1;
         Dadez::GameSettings::mLevelList.clear();
+        Orvel::TextManager::mDictionary = mDictionary;
         FactoryScreensFixture::TearDown();
     }
+
+    decltype(Orvel::TextManager::mDictionary) mDictionary;
 
     std::string overlay() const { return mDataHome.dataFolder() + "/editor"; }
 

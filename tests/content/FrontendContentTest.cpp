@@ -148,7 +148,8 @@ TEST(FrontendContent, EveryTextKeyIsWrittenInEnglishFrenchAndGerman)
         "ARE_YOU_SURE_BASIC", "QUIT_APP", "WHOOPS", "ERROR_NETWORK",
     };
     for (const char* name : {"SN_Loading.xml", "SN_Settings.xml", "SN_SettingsReset.xml", "SN_Languages.xml",
-                             "SN_Credits.xml", "SN_MainMenu.xml", "SN_SettingsProfile.xml", "SN_DropboxMainMenu.xml"})
+                             "SN_Credits.xml", "SN_MainMenu.xml", "SN_SettingsProfile.xml", "SN_DropboxMainMenu.xml",
+                             "SN_EditorLevelSelect.xml", "SN_EditorObjectEditor.xml"})
         for (const std::string& key : readLayout(name).textKeys)
             keys.insert(key);
     for (const std::string& key : keys)
