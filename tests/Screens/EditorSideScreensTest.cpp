@@ -691,6 +691,11 @@ TEST_F(ObjectEditorTest, ASavedDefinitionIsWhatTheGameThenLoads)
     const std::string none = FilesTest::readFile(editor->savePath());
     EXPECT_NE(none.find("<Shapes/>"), std::string::npos) << none;
     EXPECT_EQ(none.find("<Sprites"), std::string::npos) << none;
+    // A coordinate longer than a small fixed buffer is written whole.
+    editor->editedObject()->mShapes.push_back({Vector2(1e20f, -1e20f)});
+    ASSERT_TRUE(editor->save(editor->savePath()));
+    EXPECT_NE(FilesTest::readFile(editor->savePath()).find("pos=\"100000002004087734272.000000 -100000002004087734272.000000\""),
+              std::string::npos);
     // A file that cannot be written is reported and not copied.
     testing::internal::CaptureStderr();
     EXPECT_FALSE(editor->save("/proc/not-here/t_none.hs"));
