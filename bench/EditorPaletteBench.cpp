@@ -1,13 +1,15 @@
 // The level editor's object palette opening with one preview per object definition of the content,
 // headless at 960 x 640 on Mesa's software renderer: every frame from the push until the last preview
 // is placed, each timed whole (the screen manager's update, its draw, and the driver finishing the
-// frame). The listing the platform would answer is made from the content folder inside the first
+// frame; and the game's CPU time on the main thread, apart from the driver's raster threads). The
+// listing the platform would answer is made from the content folder inside the first
 // frame, so its cost is counted too. Goal: no frame over 16 ms.
 //
 //   ./build/bench/dadez_bench --benchmark_filter=EditorPaletteOpen
 #include <benchmark/benchmark.h>
 
 #include <GLES/gl.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -35,6 +37,13 @@ using namespace Dadez;
 
 constexpr int kWidth = 960;
 constexpr int kHeight = 640;
+
+double threadMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+}
 
 // What the platform answers for the objects folder.
 void answerListing(const std::string& content)
@@ -81,16 +90,20 @@ void BM_EditorPaletteOpen(benchmark::State& state)
     ScreenLoader factory;
     factory.registerWithScreenManager();
     double worst = 0.0;
+    double worstCpu = 0.0;
+    int worstFrame = 0;
     double total = 0.0;
     int frames = 0;
     size_t previews = 0;
     for (auto _ : state)
     {
         std::vector<double> times;
+        std::vector<double> cpuTimes;
         Screen_EditorObjectSelect* palette = nullptr;
         for (int frame = 0; frame < 600; ++frame)
         {
             const auto start = std::chrono::steady_clock::now();
+            const double cpuStart = threadMilliseconds();
             if (frame == 0)
             {
                 Orvel::ScreenManager::pushScreen(SCREEN_EDITOR_OBJECT_SELECT);
@@ -107,6 +120,7 @@ void BM_EditorPaletteOpen(benchmark::State& state)
             Orvel::ScreenManager::draw(Orvel::ScreenManager::DM_ALL);
             glFinish();
             times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            cpuTimes.push_back(threadMilliseconds() - cpuStart);
             if (palette == nullptr || (frame > 0 && !palette->isBuilding()))
                 break;
         }
@@ -114,7 +128,13 @@ void BM_EditorPaletteOpen(benchmark::State& state)
         for (double ms : times)
             total += ms;
         frames += static_cast<int>(times.size());
-        worst = std::max(worst, *std::max_element(times.begin(), times.end()));
+        const auto slowest = std::max_element(times.begin(), times.end());
+        if (*slowest > worst)
+        {
+            worst = *slowest;
+            worstFrame = static_cast<int>(slowest - times.begin());
+        }
+        worstCpu = std::max(worstCpu, *std::max_element(cpuTimes.begin(), cpuTimes.end()));
         Orvel::ScreenManager::popAllScreens();
         Orvel::ScreenManager::commitScreenChanges();
         Orvel::ScreenManager::update(0.0f);
@@ -122,6 +142,8 @@ void BM_EditorPaletteOpen(benchmark::State& state)
     state.counters["previews"] = static_cast<double>(previews);
     state.counters["frames_to_build"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
     state.counters["frame_ms_worst"] = worst;
+    state.counters["worst_frame_index"] = worstFrame;
+    state.counters["cpu_ms_worst"] = worstCpu;
     state.counters["frame_ms_mean"] = frames > 0 ? total / frames : 0.0;
     Orvel::ScreenManager::reset();
     DeveloperMode::setOn(developerBefore);
