@@ -9,7 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <GLES/gl.h>
-#include <time.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -38,11 +38,13 @@ using namespace Dadez;
 constexpr int kWidth = 960;
 constexpr int kHeight = 640;
 
+// The CPU time this thread has used, user and system.
 double threadMilliseconds()
 {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+        + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-3;
 }
 
 // What the platform answers for the objects folder.
