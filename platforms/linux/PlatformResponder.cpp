@@ -46,6 +46,12 @@ PlatformResponder::PlatformResponder(DadezGame& root, DesktopSettings settings, 
     _addCloudHandlers();
     _addMovieHandlers();
     _addContentDownloadHandlers();
+    _mountEditorOverlay();
+}
+
+PlatformResponder::~PlatformResponder()
+{
+    _unmountEditorOverlay();
 }
 
 void PlatformResponder::showPictureSavedAlert()

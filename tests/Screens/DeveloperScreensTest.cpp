@@ -16,6 +16,9 @@
 #include "Screens/Developer/Screen_DebugInfoOverlay.h"
 #include "Screens/Developer/Screen_DebugMenu.h"
 #include "Screens/Developer/Screen_DropboxMainMenu.h"
+#include "Screens/Editor/Screen_EditorLevelSelect.h"
+#include "Screens/Editor/Screen_EditorObjectEditor.h"
+#include "Screens/Editor/Screen_EditorObjectSelect.h"
 #include "Screens/Menus/Screen_SettingsReset.h"
 #include "Utilities/AchievementManager.h"
 #include "Widgets/Widget_Label.h"
@@ -94,6 +97,9 @@ TEST_F(DeveloperScreensTest, EachScreenOpensAndDrawsInDeveloperModeAndIsRefusedW
         {"debug menu", Dadez::SCREEN_DEBUG_MENU, Dadez::Screen_DebugMenu::W_Apply},
         {"animation test", Dadez::SCREEN_ANIMATION_TEST, Dadez::Screen_AnimationTest::W_Next},
         {"achievement test", Dadez::SCREEN_ACHIEVEMENTS_TEST, Dadez::Screen_AchievementsTest::W_Fire},
+        {"level browser", Dadez::SCREEN_EDITOR_LEVEL_SELECT, Dadez::Screen_EditorLevelSelect::W_ViewSwitch},
+        {"object editor", Dadez::SCREEN_EDITOR_OBJECT_EDITOR, Dadez::Screen_EditorObjectEditor::W_Back},
+        {"object palette", Dadez::SCREEN_EDITOR_OBJECT_SELECT, Dadez::Screen_EditorObjectSelect::W_Back},
     };
     for (const Case& c : cases)
     {
