@@ -112,6 +112,7 @@ private:
     OutsidePages mPages;
     PushNotifications mPush;
     std::unique_ptr<Reachability> mReachability;
+    bool mReachabilityReported = false;
     CloudSync mCloud;
     std::unique_ptr<LikedLevelsStore> mLikedLevels;
     LinkHandler mLinks;
