@@ -266,3 +266,24 @@ TEST_F(ContentClientsTest, TheWaterDemoIsReportedOnlyOnceItsFinalFileExists)
     sendPlatformMessage(MID_RequestZuzozEverInstalled);
     EXPECT_EQ(mRecorder->find(MID_NotifyZuzozEverInstalled)->getValueForKey("exists")->asInt(), 1);
 }
+
+TEST_F(ContentClientsTest, ACheckBeforeTheFirstConnectionReportWaitsForIt)
+{
+    publish(mSite.path(), "kqz-full", {{"small", "small.bin", std::string(2000, 's')}});
+    // 1037 and 1038 before any frame has reported the connection: nothing is asked yet.
+    sendPlatformMessage(MID_RequestPrepareContentDownloads);
+    sendPlatformMessage(MID_RequestCheckForContent);
+    EXPECT_EQ(mRecorder->ids(), std::vector<int>{MID_NotifyNoContentDownload});
+    pumpUntil([] { return false; }, 20);
+    EXPECT_FALSE(fs::exists(drav() / "small.bin"));
+
+    // The first frame reports the connection, and the catalogue is asked for then.
+    mRoot->responder().pollReachability();
+    if (contentServerReachability() != Services::ReachableViaWiFiNetwork)
+        GTEST_SKIP() << "the catalogue waits for Wi-Fi, and this machine's loopback is not reported as such";
+    ASSERT_TRUE(pumpUntil([&] {
+        const Services::QLAAsset* asset = downloads().mainAssetManager()->assetNamed("small");
+        return asset != nullptr && asset->isInstalled;
+    }));
+    EXPECT_EQ(readFile(drav() / "small.bin"), std::string(2000, 's'));
+}
