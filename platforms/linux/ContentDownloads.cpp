@@ -380,7 +380,7 @@ void ContentDownloads::onDownloadNotification(const Services::DownloadNotificati
         if (mWaterDemoClient)
             waterDemoEvent(notification);
     }
-    else if (mAssetManager)
+    else if (mAssetManager && notification.item->homeFolder == mAssetManager->docsDirectory())
         mainContentEvent(notification);
 }
 

@@ -97,6 +97,11 @@ public:
     // Every frame: the network layer's results reach their receivers.
     void update();
 
+    // Leaving and regaining the foreground: the voice-over and content-pack queues wait, then go on.
+    void suspendDownloadQueues();
+    void resumeDownloadQueues();
+    // Quitting: the water-demo, voice-over and content-pack downloads stop.
+    void stopDownloadsOnExit();
     // The shell's connection status, on its first report and on every change.
     void reachabilityChanged(int32_t status);
 

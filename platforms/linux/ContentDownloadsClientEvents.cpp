@@ -110,6 +110,32 @@ bool ContentDownloads::clientMessage(const Orvel::Message& message)
     }
 }
 
+void ContentDownloads::suspendDownloadQueues()
+{
+    if (mVoiceOverClient)
+        mVoiceOverClient->suspendDownloadQueue();
+    if (mPackClient)
+        mPackClient->suspendDownloadQueue();
+}
+
+void ContentDownloads::resumeDownloadQueues()
+{
+    if (mVoiceOverClient)
+        mVoiceOverClient->resumeDownloadQueue();
+    if (mPackClient)
+        mPackClient->resumeDownloadQueue();
+}
+
+void ContentDownloads::stopDownloadsOnExit()
+{
+    if (mWaterDemoClient)
+        mWaterDemoClient->stopAllDownloads();
+    if (mVoiceOverClient)
+        mVoiceOverClient->stopAllDownloads();
+    if (mPackClient)
+        mPackClient->stopAllDownloads();
+}
+
 void ContentDownloads::requestLOTWDRAVDownload()
 {
     if (!mLevelOfTheWeekClient)
