@@ -50,10 +50,10 @@ protected:
         for (size_t start = 0, end; (end = script.find(';', start)) != std::string::npos; start = end + 1)
         {
             std::string statement = script.substr(start, end - start);
-            if (statement.find_first_not_of(" \r\n\t") != std::string::npos
-                && statement.find("INSERT") != std::string::npos)
-                ASSERT_TRUE(Orvel::DatabaseManager::queryDatabase(kKey, statement.substr(statement.find("INSERT"))))
-                    << statement;
+            const size_t insert = statement.find("INSERT");
+            if (insert == std::string::npos)
+                continue;
+            ASSERT_TRUE(Orvel::DatabaseManager::queryDatabase(kKey, statement.substr(insert))) << statement;
         }
         ASSERT_TRUE(Orvel::DatabaseManager::queryDatabase(kKey, "RELEASE canyon"));
     }

@@ -145,12 +145,13 @@ TEST_F(ContentClientsTest, MainContentUpToOneMegabyteDownloadsSilentlyAndMoreWai
         {
             EXPECT_FALSE(heard(MID_NotifyContentAvailability));
             if (c.bytes > 0)
+            {
                 ASSERT_TRUE(pumpUntil([&] {
                     const Services::QLAAsset* asset = downloads().mainAssetManager()->assetNamed(name);
                     return asset != nullptr && asset->isInstalled;
                 }));
-            if (c.bytes > 0)
                 EXPECT_EQ(readFile(drav() / (name + ".bin")).size(), c.bytes);
+            }
             continue;
         }
         const Orvel::Message* offer = mRecorder->find(MID_NotifyContentAvailability);

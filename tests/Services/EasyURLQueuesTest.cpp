@@ -164,7 +164,9 @@ TEST_F(EasyURLQueuesTest, TheResultKindDecidesWhatTheReceiverGets)
         EXPECT_EQ(outcome.completed, c.completed);
         EXPECT_EQ(outcome.failed, c.failed);
         if (c.failed > 0)
+        {
             EXPECT_EQ(outcome.error, "") << "a body that makes no result fails with no error";
+        }
         if (c.completed == 0)
             continue;
         EXPECT_EQ(outcome.object.status, 200);
