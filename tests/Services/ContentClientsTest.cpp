@@ -139,11 +139,12 @@ TEST_F(ContentClientsTest, MainContentUpToOneMegabyteDownloadsSilentlyAndMoreWai
         fs::remove_all(drav());
         PlayerDatabase::setPlayerDataValue("DateOfNextDRAVCheck", 0);
         prepareAndCheck();
-        ASSERT_TRUE(pumpUntil([&] { return heard(MID_NotifyNoContentDownload) || heard(MID_NotifyContentAvailability); }));
+        // The offer (1040) goes to the notification service, which keeps it: the client's state says it.
+        ASSERT_TRUE(pumpUntil([&] { return heard(MID_NotifyNoContentDownload) || downloads().hasAssetsToDownload(); }));
         EXPECT_GT(bookkeeping("DateOfNextDRAVCheck"), int64_t(std::time(nullptr)) + 86000);
         if (!c.asksThePlayer)
         {
-            EXPECT_FALSE(heard(MID_NotifyContentAvailability));
+            EXPECT_FALSE(downloads().hasAssetsToDownload());
             if (c.bytes > 0)
             {
                 ASSERT_TRUE(pumpUntil([&] {
@@ -154,12 +155,9 @@ TEST_F(ContentClientsTest, MainContentUpToOneMegabyteDownloadsSilentlyAndMoreWai
             }
             continue;
         }
-        const Orvel::Message* offer = mRecorder->find(MID_NotifyContentAvailability);
-        EXPECT_EQ(offer->getValueForKey("isDownloadAvailable")->asInt(), 1);
-        EXPECT_NEAR(offer->getValueForKey("downloadSize")->asFloat(), c.bytes / 1048576.0, 1e-5);
+        EXPECT_FALSE(heard(MID_NotifyNoContentDownload));
+        EXPECT_EQ(downloads().numBytesForDownload(), static_cast<int64_t>(c.bytes));
         EXPECT_FALSE(fs::exists(drav() / (name + ".bin")));
-        sendPlatformMessage(MID_RequestContentAvailability);
-        EXPECT_EQ(mRecorder->ids().back(), MID_NotifyContentAvailability);
 
         sendPlatformMessage(MID_RequestDownloadContent);
         EXPECT_TRUE(heard(MID_NotifyContentDownloadStarted));
