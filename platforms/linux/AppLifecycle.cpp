@@ -84,6 +84,7 @@ void AppLifecycle::handle(LifecycleEvent event)
         if (mIsSuspended)
             break;
         _suspended();
+        mRoot.responder().contentDownloads().suspendDownloadQueues();
         sendPlatformMessage(MID_NotifyAppWillResignActive);
         mDeviceWasLocked = true;
         break;
@@ -101,12 +102,14 @@ void AppLifecycle::handle(LifecycleEvent event)
         break;
     case LifecycleEvent::DidBecomeActive:
         _backFromSuspension();
+        mRoot.responder().contentDownloads().resumeDownloadQueues();
         _regainedForeground();
         sendPlatformMessage(MID_NotifyAppDidBecomeActive);
         mRoot.responder().cloud().registerNotifications();
         break;
     case LifecycleEvent::WillTerminate:
         mRoot.responder().movie().stop();
+        mRoot.responder().contentDownloads().stopDownloadsOnExit();
         if (!Orvel::OrvelGame::isLoadingThreadBusy())
             _flushPlayerDatabase();
         break;

@@ -292,6 +292,10 @@ ContentDownloads::~ContentDownloads()
     if (mObserver != 0)
         Services::DownloadNotificationCenter::defaultCenter().removeObserver(mObserver);
     mPackClient.reset();
+    mLevelOfTheWeekClient.reset();
+    mVoiceOverClient.reset();
+    mWaterDemoClient.reset();
+    mAssetManager.reset();
     Services::MainThreadQueue::shared().drain();
     if (online())
         Services::QLAAssetManager::setServiceSettings({});
@@ -316,6 +320,8 @@ bool ContentDownloads::messageRx(const Orvel::Message& message)
 {
     if (!online())
         return false;
+    if (mainContentMessage(message) || clientMessage(message))
+        return true;
     switch (message.getID())
     {
     case MID_RequestPackContentCatalog:
@@ -351,9 +357,35 @@ bool ContentDownloads::messageRx(const Orvel::Message& message)
 
 void ContentDownloads::onDownloadNotification(const Services::DownloadNotification& notification)
 {
-    if (!notification.item || !notification.item->userInfo.hasFlag(IAPAssetManager::kFlagKey) || !mPackClient ||
-        !notification.item->userInfo.asset)
+    if (!notification.item || !notification.item->userInfo.asset)
         return;
+    const Services::DownloadUserInfo& info = notification.item->userInfo;
+    if (info.hasFlag(IAPAssetManager::kFlagKey))
+    {
+        if (mPackClient)
+            packDownloadEvent(notification);
+    }
+    else if (info.hasFlag(LevelOfWeekAssetManager::kFlagKey))
+    {
+        if (mLevelOfTheWeekClient)
+            levelOfTheWeekEvent(notification);
+    }
+    else if (info.hasFlag(VoiceAssetManager::kFlagKey))
+    {
+        if (mVoiceOverClient)
+            voiceOverEvent(notification);
+    }
+    else if (info.hasFlag(ZuzozEverAssetManager::kFlagKey))
+    {
+        if (mWaterDemoClient)
+            waterDemoEvent(notification);
+    }
+    else if (mAssetManager && notification.item->homeFolder == mAssetManager->docsDirectory())
+        mainContentEvent(notification);
+}
+
+void ContentDownloads::packDownloadEvent(const Services::DownloadNotification& notification)
+{
     const Services::QLAAsset& asset = *notification.item->userInfo.asset;
     if (notification.name == Services::DownloadSucceededNotification)
         packDownloadSucceeded(notification);
@@ -382,6 +414,20 @@ void ContentDownloads::onDownloadNotification(const Services::DownloadNotificati
     }
 }
 
+bool ContentDownloads::runVerifiedScript(const Services::DownloadNotification& notification, const fs::path& script)
+{
+    // The script came inside an archive whose SHA-256 the catalogue listed and that matched it.
+    std::error_code error;
+    bool ran = false;
+    if (notification.item->expectedSha256.empty())
+        Logger::printf(kTag, Logger::LS_ERROR, "update script %s not run: its content was not verified\n",
+                       script.c_str());
+    else
+        ran = runDownloadedUpdateScript(kPlayerDatabaseKey, script, fs::path(mUserDataFolder) / "danto.db");
+    fs::remove(script, error);
+    return ran;
+}
+
 void ContentDownloads::packDownloadSucceeded(const Services::DownloadNotification& notification)
 {
     const bool batchComplete = mPackClient->handleDownloadSucceeded(notification);
@@ -393,14 +439,7 @@ void ContentDownloads::packDownloadSucceeded(const Services::DownloadNotificatio
                                 : fs::path(GameSettings::IAPDRAVUpdateScriptPath);
     std::error_code error;
     if (fs::exists(script, error))
-    {
-        if (notification.item->expectedSha256.empty())
-            Logger::printf(kTag, Logger::LS_ERROR, "update script %s not run: its content was not verified\n",
-                           script.c_str());
-        else
-            runDownloadedUpdateScript(kPlayerDatabaseKey, script, fs::path(mUserDataFolder) / "danto.db");
-        fs::remove(script, error);
-    }
+        runVerifiedScript(notification, script);
     if (batchComplete)
         sendPlatformMessage(MID_NotifyPackContentInstalled);
 }

@@ -1,6 +1,9 @@
-// This machine's content clients over the asset client of the services layer: the content packs'
-// client (catalogue, batch download, installation with its update script) answering the game's
-// download messages, with the main-thread queue of the network layer drained every frame.
+// This machine's content clients over the asset client of the services layer, answering the game's
+// download messages, with the main-thread queue of the network layer drained every frame: the main
+// content (catalogue due once a day, small downloads silent, big ones after the player's consent,
+// bookkeeping in the player database), the content packs' client (catalogue, batch download,
+// installation with its update script), and the level-of-the-week, voice-over and water-demo
+// clients of ContentDownloadClients.h.
 //
 // The content server is a setting ("contentServer" in settings.json, the asset service's base address
 // ending in "/drav/api/"); without one nothing here answers and the game stays offline, as before.
@@ -13,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "ContentDownloadClients.h"
 #include "Utilities/BroadcastManager.h"
 #include "assets/DownloadNotifications.h"
 #include "assets/QLAAssetManager.h"
@@ -78,7 +82,7 @@ private:
     int64_t mTotalBytesDownloaded = 0;
 };
 
-class ContentDownloads
+class ContentDownloads : public Services::QLAAssetManagerDelegateProtocol
 {
 public:
     // `userDataFolder` holds "DRAV" and the player database.
@@ -93,21 +97,83 @@ public:
     // Every frame: the network layer's results reach their receivers.
     void update();
 
+    // Leaving and regaining the foreground: the voice-over and content-pack queues wait, then go on.
+    void suspendDownloadQueues();
+    void resumeDownloadQueues();
+    // Quitting: the water-demo, voice-over and content-pack downloads stop.
+    void stopDownloadsOnExit();
+    // The shell's connection status, on its first report and on every change.
+    void reachabilityChanged(int32_t status);
+
     IAPAssetManager* packClient() { return mPackClient.get(); }
+    LevelOfWeekAssetManager* levelOfTheWeekClient() { return mLevelOfTheWeekClient.get(); }
+    VoiceAssetManager* voiceOverClient() { return mVoiceOverClient.get(); }
+    ZuzozEverAssetManager* waterDemoClient() { return mWaterDemoClient.get(); }
+    Services::QLAAssetManager* mainAssetManager() { return mAssetManager.get(); }
     const std::filesystem::path& dravFolder() const { return mDravFolder; }
+    bool hasAssetsToDownload() const { return mHasAssetsToDownload; }
+    int64_t numBytesForDownload() const { return mNumBytesForDownload; }
+
+    // The main catalogue arrived (the main client's delegate).
+    void assetManagerServerListDidFinishLoading() override;
+    void assetManagerServerListDidFailWithError(const std::string& error) override;
 
 private:
     void onDownloadNotification(const Services::DownloadNotification& notification);
     void packDownloadSucceeded(const Services::DownloadNotification& notification);
+    void packDownloadEvent(const Services::DownloadNotification& notification);
     void mountPackContent();
     int32_t reachabilityStatus() const;
+    bool runVerifiedScript(const Services::DownloadNotification& notification, const std::filesystem::path& script);
+
+    // The small clients (ContentDownloadClients): their messages and download events.
+    bool clientMessage(const Orvel::Message& message);
+    void levelOfTheWeekEvent(const Services::DownloadNotification& notification);
+    void voiceOverEvent(const Services::DownloadNotification& notification);
+    void waterDemoEvent(const Services::DownloadNotification& notification);
+    void requestLOTWDRAVDownload();
+
+    // The main content (ContentDownloadsMain.cpp).
+    bool mainContentMessage(const Orvel::Message& message);
+    void prepareContentDownloads();
+    void checkForContent();
+    void requestDRAVAssetCatalog();
+    void downloadDRAVAssets();
+    void mainContentEvent(const Services::DownloadNotification& notification);
+    void mainDownloadSucceeded(const Services::QLAAsset& asset);
+    void mainDownloadEnded(const Services::QLAAsset& asset, bool failed);
+    void setDRAVDownloadInterrupted();
+    void setNextCheckIn(int64_t seconds);
 
     std::string mUserDataFolder;
     ContentDownloadSettings mSettings;
     std::filesystem::path mDravFolder;
     std::unique_ptr<IAPAssetManager> mPackClient;
+    std::unique_ptr<LevelOfWeekAssetManager> mLevelOfTheWeekClient;
+    std::unique_ptr<VoiceAssetManager> mVoiceOverClient;
+    std::unique_ptr<ZuzozEverAssetManager> mWaterDemoClient;
     int mObserver = 0;
     bool mPackContentMounted = false;
+    bool mLevelOfTheWeekContentMounted = false;
+    int32_t mReachabilityStatus = 0;
+    bool mInitialReachabilityChecked = false;
+
+    // Main content.
+    std::unique_ptr<Services::QLAAssetManager> mAssetManager;
+    std::filesystem::path mLocalCatalogSavePath;
+    bool mBuildAssetCatalog = true;
+    bool mSuccessfullyQueriedDrav = false;
+    bool mShouldRequestDRAVCatalog = false;
+    bool mHasAssetsToDownload = false;
+    bool mMainContentMounted = false;
+    // 64-bit: sizes past 2 GiB stay right; nothing divides by a size of 0.
+    int64_t mNumBytesForDownload = 0;
+    int64_t mTotalBytesDownloaded = 0;
+    int64_t mBytesDownloaded = 0;
+    int32_t mTotalNumDownloads = 0;
+    int32_t mReturnedDownloads = 0;
+    int32_t mNumDownloads = 0;
+    int32_t mCurrentDownloadCount = 0;
 };
 
 } // namespace Dadez

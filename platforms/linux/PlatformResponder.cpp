@@ -97,8 +97,13 @@ void PlatformResponder::_makeReachability()
 
 void PlatformResponder::pollReachability()
 {
-    if (const std::optional<int> status = mReachability->takeChange())
+    const std::optional<int> status = mReachability->takeChange();
+    if (status)
         Logger::printf(kTag, Logger::LS_INFO, "reachabilityStatusChanged: %d\n", *status);
+    // The content clients hear the first status and every change.
+    if (status || !mReachabilityReported)
+        mContentDownloads.reachabilityChanged(status ? *status : mReachability->status());
+    mReachabilityReported = true;
 }
 
 void PlatformResponder::setHandler(int id, Handler handler)

@@ -124,6 +124,7 @@ private:
     OutsidePages mPages;
     PushNotifications mPush;
     std::unique_ptr<Reachability> mReachability;
+    bool mReachabilityReported = false;
     CloudSync mCloud;
     std::unique_ptr<LikedLevelsStore> mLikedLevels;
     LinkHandler mLinks;

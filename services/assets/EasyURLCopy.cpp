@@ -1,5 +1,10 @@
 #include "assets/EasyURLCopy.h"
 
+#include <cctype>
+#include <cstdio>
+#include <optional>
+
+#include "Graphics/Textures/ImageFile.h"
 #include "Utilities/Logger.h"
 #include "assets/EasyCache.h"
 #include "assets/EasyReachability.h"
@@ -19,7 +24,78 @@ bool hostIsReachable(const std::string& url)
     reachability.setHostName(parts.host);
     return reachability.remoteHostStatus() != NotReachable;
 }
+
+// The authority of an absolute address (host, and port when one is written), as "Host" carries it.
+std::string hostHeaderOf(const std::string& url)
+{
+    const size_t scheme = url.find("://");
+    if (scheme == std::string::npos)
+        return {};
+    const size_t start = scheme + 3;
+    const size_t end = url.find_first_of("/?#", start);
+    std::string authority = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (const size_t at = authority.rfind('@'); at != std::string::npos)
+        authority.erase(0, at + 1);
+    return authority;
+}
+
+HttpResponseHead headOfCachedResponse(const CachedResponse& cached)
+{
+    HttpResponseHead head;
+    head.status = cached.statusCode;
+    head.contentLength = static_cast<int64_t>(cached.body.size());
+    for (const auto& [name, value] : cached.headers)
+    {
+        std::string lower = name;
+        for (char& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        head.headers[lower] = value;
+    }
+    return head;
+}
+
+// Conditional headers from an old entry, and the encoding a cache-backed request asks for.
+void addCacheHeaders(HttpRequest& request, const std::optional<CachedResponse>& stale, bool useCache)
+{
+    if (stale)
+    {
+        if (const std::string tagValue = stale->header("Etag"); !tagValue.empty())
+            request.headers.emplace_back("If-None-Match", tagValue);
+        if (const std::string modified = stale->header("Last-Modified"); !modified.empty())
+            request.headers.emplace_back("If-Modified-Since", modified);
+    }
+    if (useCache)
+        request.headers.emplace_back("Accept-Encoding", "gzip");
+}
+
+// The destination's content replaced by the bytes (the file must exist: it is not created here).
+bool writeIntoExistingFile(const std::string& path, const std::string& bytes)
+{
+    FILE* file = std::fopen(path.c_str(), "r+b");
+    if (file == nullptr)
+    {
+        Orvel::Logger::printf("EasyURLCopy", Orvel::Logger::LS_ERROR, "Failed to open %s for writing\n", path.c_str());
+        return false;
+    }
+    std::fclose(file);
+    file = std::fopen(path.c_str(), "wb");
+    const bool written = file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (file != nullptr)
+        std::fclose(file);
+    return written;
+}
 } // namespace
+
+std::vector<std::pair<std::string, std::string>> easyURLRequestHeaders(const std::string& url,
+                                                                       const std::string& userAgent,
+                                                                       const std::string& applicationName,
+                                                                       const EasyURLStartOptions& options)
+{
+    std::vector<std::pair<std::string, std::string>> headers = {
+        {"Host", hostHeaderOf(url)}, {"User-Agent", userAgent}, {"X-Application", applicationName}};
+    headers.insert(headers.end(), options.headers.begin(), options.headers.end());
+    return headers;
+}
 
 EasyURLCopy& EasyURLCopy::sharedCopier()
 {
@@ -50,15 +126,69 @@ const HttpSettings& EasyURLCopy::httpSettings() const
 }
 
 uint64_t EasyURLCopy::startDownloading(const std::string& src, const std::string& dst, EasyURLCopyReceiver receiver,
+                                       const EasyURLStartOptions& options)
+{
+    return start(src, dst, std::move(receiver), options.noCache ? EasyURLNoCache : EasyURLUseCache, options);
+}
+
+uint64_t EasyURLCopy::startDownloading(const std::string& src, const std::string& dst, EasyURLCopyReceiver receiver,
                                        const Headers& headers, bool noCache, int tag)
 {
-    (void)noCache; // Asset files are never served from the response cache.
+    EasyURLStartOptions options;
+    options.headers = headers;
+    options.noCache = noCache;
+    options.tag = tag;
+    return startDownloading(src, dst, std::move(receiver), options);
+}
+
+void EasyURLCopy::startDownloadingOnlyFromCache(const std::string& src, const std::string& dst,
+                                                EasyURLCopyReceiver receiver)
+{
+    EasyURLStartOptions options;
+    options.tag = 0;
+    start(src, dst, std::move(receiver), EasyURLCacheOnly, options);
+}
+
+uint64_t EasyURLCopy::start(const std::string& src, const std::string& dst, EasyURLCopyReceiver receiver,
+                            EasyURLCacheBehavior behavior, const EasyURLStartOptions& options)
+{
+    const int tag = options.tag;
     auto shared = std::make_shared<EasyURLCopyReceiver>(std::move(receiver));
     auto failNow = [shared, src, dst, tag](const std::string& error) {
         if (shared->failed)
             MainThreadQueue::shared().post([shared, src, dst, tag, error] { shared->failed(src, dst, error, tag); });
     };
-    if (!hostIsReachable(src))
+    const bool reachable = hostIsReachable(src);
+    const std::shared_ptr<EasyCache> cache = EasyURLDownloader::sharedDownloader().cache();
+    CacheRequest cacheRequest;
+    cacheRequest.url = src;
+    std::optional<CachedResponse> stale;
+    if (cache && behavior != EasyURLNoCache)
+    {
+        // Offline or cache-only, an old entry still serves.
+        auto hit = reachable && behavior == EasyURLUseCache ? cache->cachedResponseForRequest(cacheRequest)
+                                                            : cache->cachedResponseForRequestIgnoringTimeout(cacheRequest);
+        if (hit)
+        {
+            MainThreadQueue::shared().post([shared, src, dst, tag, hit] {
+                const HttpResponseHead head = headOfCachedResponse(*hit);
+                writeIntoExistingFile(dst, hit->body);
+                if (shared->started)
+                    shared->started(src, dst, head, tag);
+                if (shared->progress && !hit->body.empty())
+                    shared->progress(src, dst, 1.0f, tag);
+                if (shared->complete)
+                    shared->complete(src, dst, head, std::string(), tag);
+            });
+            return 0;
+        }
+        if (behavior == EasyURLCacheOnly)
+            return 0;
+        stale = cache->cachedResponseForRequestIgnoringTimeout(cacheRequest);
+    }
+    else if (behavior == EasyURLCacheOnly)
+        return 0;
+    if (!reachable)
     {
         failNow("host not reachable");
         return 0;
@@ -66,11 +196,9 @@ uint64_t EasyURLCopy::startDownloading(const std::string& src, const std::string
     HttpRequest request;
     request.url = src;
     request.destinationFile = dst;
-    {
-        std::lock_guard lock(mMutex);
-        request.headers = {{"User-Agent", mUserAgent}, {"X-Application", mApplicationName}};
-    }
-    request.headers.insert(request.headers.end(), headers.begin(), headers.end());
+    request.priority = options.highPriority ? kEasyURLVeryHighPriority : 0;
+    request.headers = easyURLRequestHeaders(src, userAgent(), applicationName(), options);
+    addCacheHeaders(request, stale, cache && behavior == EasyURLUseCache);
 
     auto id = std::make_shared<uint64_t>(0);
     HttpCallbacks callbacks;
@@ -82,12 +210,14 @@ uint64_t EasyURLCopy::startDownloading(const std::string& src, const std::string
         if (expected > 0 && shared->progress)
             shared->progress(src, dst, static_cast<float>(double(received) / double(expected)), tag);
     };
-    callbacks.onFinished = [this, shared, src, dst, tag, id](const HttpResult& result) {
+    callbacks.onFinished = [this, shared, src, dst, tag, id, stale](const HttpResult& result) {
         forget(id);
         if (result.completed)
         {
+            // Not modified and nothing written: the cached body is the result; the file stays as it is.
+            const bool fromCache = result.head.status == 304 && result.bytesReceived == 0 && stale;
             if (shared->complete)
-                shared->complete(src, dst, result.head, tag);
+                shared->complete(src, dst, result.head, fromCache ? stale->body : std::string(), tag);
         }
         else if (shared->failed)
             shared->failed(src, dst, result.error, tag);
@@ -218,9 +348,88 @@ void EasyURLDownloader::cancelAllPendingDownloads()
     mClient->cancelAll();
 }
 
-uint64_t EasyURLDownloader::startDownloading(const std::string& src, EasyURLDownloaderReceiver receiver,
-                                             CacheBehavior behavior, int tag)
+EasyURLResultKind easyURLResultKindNamed(const std::string& name)
 {
+    if (name == "IMAGE")
+        return EasyURLResultKind::Image;
+    if (name == "DICTIONARY")
+        return EasyURLResultKind::Dictionary;
+    if (name == "ARRAY")
+        return EasyURLResultKind::Array;
+    if (name == "CUSTOM")
+        return EasyURLResultKind::Custom;
+    return EasyURLResultKind::Data;
+}
+
+bool makeEasyURLObject(EasyURLResultKind kind, long status, std::string body, EasyURLObject& object)
+{
+    object = EasyURLObject();
+    object.kind = kind;
+    object.status = status;
+    object.body = std::move(body);
+    if (kind == EasyURLResultKind::Image)
+    {
+        std::string reason;
+        unsigned char* pixels = Orvel::decodeImageFile(reinterpret_cast<const unsigned char*>(object.body.data()),
+                                                       object.body.size(), object.width, object.height, reason);
+        if (pixels == nullptr)
+            return false;
+        object.pixels.assign(pixels, pixels + size_t(object.width) * object.height * 4);
+        Orvel::freeImageFilePixels(pixels);
+    }
+    else if (kind == EasyURLResultKind::Dictionary || kind == EasyURLResultKind::Array)
+    {
+        std::string error;
+        if (!readPropertyList(object.body, object.propertyList, error))
+            return false;
+    }
+    return true;
+}
+
+namespace
+{
+// The result of the job's kind reaches the receiver; a body that makes none is a failure with no
+// error text; "CUSTOM" and a receiver without completion get nothing.
+void deliverResult(const std::shared_ptr<EasyURLDownloaderReceiver>& receiver, const std::string& src,
+                   EasyURLResultKind kind, long status, std::string body, int tag)
+{
+    if (!receiver->complete || kind == EasyURLResultKind::Custom)
+        return;
+    EasyURLObject object;
+    if (makeEasyURLObject(kind, status, std::move(body), object))
+        receiver->complete(src, object, tag);
+    else if (receiver->failed)
+        receiver->failed(src, std::string(), tag);
+}
+} // namespace
+
+uint64_t EasyURLDownloader::startDownloading(const std::string& src, EasyURLDownloaderReceiver receiver,
+                                             const EasyURLStartOptions& options, const std::string& forType)
+{
+    return start(src, std::move(receiver), options.noCache ? NoCache : UseCache, options,
+                 easyURLResultKindNamed(forType));
+}
+
+uint64_t EasyURLDownloader::startDownloading(const std::string& src, EasyURLDownloaderReceiver receiver,
+                                             CacheBehavior behavior, int tag, const std::string& forType)
+{
+    EasyURLStartOptions options;
+    options.tag = tag;
+    return start(src, std::move(receiver), behavior, options, easyURLResultKindNamed(forType));
+}
+
+void EasyURLDownloader::startDownloadingOnlyFromCache(const std::string& src, EasyURLDownloaderReceiver receiver,
+                                                      const std::string& forType)
+{
+    EasyURLStartOptions options;
+    options.tag = 0;
+    start(src, std::move(receiver), CacheOnly, options, easyURLResultKindNamed(forType));
+}
+
+uint64_t EasyURLDownloader::start(const std::string& src, EasyURLDownloaderReceiver receiver, CacheBehavior behavior,
+                                  const EasyURLStartOptions& options, EasyURLResultKind kind)
+{
+    const int tag = options.tag;
     auto shared = std::make_shared<EasyURLDownloaderReceiver>(std::move(receiver));
     const std::shared_ptr<EasyCache> cache = this->cache();
     CacheRequest cacheRequest;
@@ -235,14 +444,10 @@ uint64_t EasyURLDownloader::startDownloading(const std::string& src, EasyURLDown
                                                      : cache->cachedResponseForRequestIgnoringTimeout(cacheRequest);
         if (hit)
         {
-            MainThreadQueue::shared().post([shared, src, tag, hit] {
-                HttpResponseHead head;
-                head.status = hit->statusCode;
-                head.contentLength = static_cast<int64_t>(hit->body.size());
+            MainThreadQueue::shared().post([shared, src, tag, hit, kind] {
                 if (shared->started)
-                    shared->started(src, head, tag);
-                if (shared->complete)
-                    shared->complete(src, hit->body, hit->statusCode, tag);
+                    shared->started(src, headOfCachedResponse(*hit), tag);
+                deliverResult(shared, src, kind, hit->statusCode, hit->body, tag);
             });
             return 0;
         }
@@ -250,6 +455,8 @@ uint64_t EasyURLDownloader::startDownloading(const std::string& src, EasyURLDown
             return 0;
         stale = cache->cachedResponseForRequestIgnoringTimeout(cacheRequest);
     }
+    else if (behavior == CacheOnly)
+        return 0;
     if (!reachable)
     {
         if (shared->failed)
@@ -259,17 +466,10 @@ uint64_t EasyURLDownloader::startDownloading(const std::string& src, EasyURLDown
 
     HttpRequest request;
     request.url = src;
-    request.headers = {{"User-Agent", EasyURLCopy::sharedCopier().userAgent()},
-                       {"X-Application", EasyURLCopy::sharedCopier().applicationName()}};
-    if (stale)
-    {
-        if (const std::string tagValue = stale->header("Etag"); !tagValue.empty())
-            request.headers.emplace_back("If-None-Match", tagValue);
-        if (const std::string modified = stale->header("Last-Modified"); !modified.empty())
-            request.headers.emplace_back("If-Modified-Since", modified);
-    }
-    if (cache && behavior == UseCache)
-        request.headers.emplace_back("Accept-Encoding", "gzip");
+    request.priority = options.highPriority ? kEasyURLVeryHighPriority : 0;
+    const EasyURLCopy& copier = EasyURLCopy::sharedCopier();
+    request.headers = easyURLRequestHeaders(src, copier.userAgent(), copier.applicationName(), options);
+    addCacheHeaders(request, stale, cache && behavior == UseCache);
 
     HttpCallbacks callbacks;
     callbacks.onResponse = [shared, src, tag](const HttpResponseHead& head) {
@@ -280,7 +480,7 @@ uint64_t EasyURLDownloader::startDownloading(const std::string& src, EasyURLDown
         if (expected > 0 && shared->progress)
             shared->progress(src, static_cast<float>(double(received) / double(expected)), tag);
     };
-    callbacks.onFinished = [shared, src, tag, cache, cacheRequest, stale](const HttpResult& result) {
+    callbacks.onFinished = [shared, src, tag, cache, cacheRequest, stale, kind](const HttpResult& result) {
         if (!result.completed)
         {
             if (shared->failed)
@@ -306,8 +506,7 @@ uint64_t EasyURLDownloader::startDownloading(const std::string& src, EasyURLDown
             response.mimeType = result.head.header("content-type");
             cache->storeCachedResponse(response, cacheRequest);
         }
-        if (shared->complete)
-            shared->complete(src, body, result.head.status, tag);
+        deliverResult(shared, src, kind, result.head.status, std::move(body), tag);
     };
     std::lock_guard lock(mMutex);
     const uint64_t id = mClient->start(std::move(request), std::move(callbacks));

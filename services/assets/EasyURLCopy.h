@@ -15,10 +15,40 @@
 #include <vector>
 
 #include "http/HttpClient.h"
+#include "plist/PropertyList.h"
 
 namespace Services
 {
 class EasyCache;
+
+// The transfer options of both queues; absent options take these values.
+struct EasyURLStartOptions
+{
+    std::vector<std::pair<std::string, std::string>> headers;
+    bool noCache = false;
+    // Queued ahead of every job of default priority.
+    bool highPriority = false;
+    int tag = -1;
+};
+
+// The queue priority of a high-priority job.
+inline constexpr int kEasyURLVeryHighPriority = 8;
+
+// What a cache step decides for one job: 0 use the cache (a usable entry serves without a transfer,
+// an old one makes the request conditional), 1 no cache, 2 cache only (a miss delivers nothing).
+enum EasyURLCacheBehavior : int32_t
+{
+    EasyURLUseCache = 0,
+    EasyURLNoCache = 1,
+    EasyURLCacheOnly = 2,
+};
+
+// The request headers of a job, in the order sent: "Host", "User-Agent", "X-Application", then the
+// job's own.
+std::vector<std::pair<std::string, std::string>> easyURLRequestHeaders(const std::string& url,
+                                                                       const std::string& userAgent,
+                                                                       const std::string& applicationName,
+                                                                       const EasyURLStartOptions& options);
 
 struct EasyURLCopyReceiver
 {
@@ -26,8 +56,12 @@ struct EasyURLCopyReceiver
     const void* owner = nullptr;
     std::function<void(const std::string& src, const std::string& dst, const HttpResponseHead&, int tag)> started;
     std::function<void(const std::string& src, const std::string& dst, float fraction, int tag)> progress;
-    // The file is complete at dst (it is not read back into memory).
-    std::function<void(const std::string& src, const std::string& dst, const HttpResponseHead&, int tag)> complete;
+    // The file is complete at dst (it is not read back into memory). `cachedBody` is empty except
+    // for a 304 answer to a conditional request: then it is the cached entry's body, and the file
+    // (left empty by the answer) is not changed.
+    std::function<void(const std::string& src, const std::string& dst, const HttpResponseHead&,
+                       const std::string& cachedBody, int tag)>
+        complete;
     std::function<void(const std::string& src, const std::string& dst, const std::string& error, int tag)> failed;
 };
 
@@ -43,9 +77,14 @@ public:
     const HttpSettings& httpSettings() const;
 
     using Headers = std::vector<std::pair<std::string, std::string>>;
-    // 0 when refused (address not allowed, host not reachable: the receiver hears the failure).
+    // 0 when refused (address not allowed, host not reachable: the receiver hears the failure) or
+    // answered from the cache. The destination file must exist; it is cut to length 0.
     uint64_t startDownloading(const std::string& src, const std::string& dst, EasyURLCopyReceiver receiver,
-                              const Headers& headers = {}, bool noCache = false, int tag = -1);
+                              const EasyURLStartOptions& options = {});
+    uint64_t startDownloading(const std::string& src, const std::string& dst, EasyURLCopyReceiver receiver,
+                              const Headers& headers, bool noCache, int tag);
+    // A cached response, written into the destination, or nothing at all (tag 0).
+    void startDownloadingOnlyFromCache(const std::string& src, const std::string& dst, EasyURLCopyReceiver receiver);
     void cancelAllPendingDownloads();
     void cancelAllPendingDownloadsForDelegate(const void* owner);
     static void cancelDownloadsFor(const void* owner) { sharedCopier().cancelAllPendingDownloadsForDelegate(owner); }
@@ -60,49 +99,89 @@ public:
     void setApplicationName(std::string name);
 
 private:
+    uint64_t start(const std::string& src, const std::string& dst, EasyURLCopyReceiver receiver,
+                   EasyURLCacheBehavior behavior, const EasyURLStartOptions& options);
     void forget(const std::shared_ptr<uint64_t>& transfer);
 
     mutable std::mutex mMutex;
     std::unique_ptr<HttpClient> mClient;
     std::multimap<const void*, uint64_t> mTransfersByOwner;
-    std::string mUserAgent = "Dadez";
-    std::string mApplicationName = "Dadez";
+    std::string mUserAgent = "Mozilla/5.0 (iPhone; U; CPU like Mac OS X; en)";
+    std::string mApplicationName = "iPhone App";
 };
+
+// The result kinds of the to-memory queue, by the names callers give them.
+enum class EasyURLResultKind
+{
+    Data,       // "DATA" and any name not listed
+    Image,      // "IMAGE": decoded to RGBA pixels
+    Dictionary, // "DICTIONARY"
+    Array,      // "ARRAY"
+    Custom,     // "CUSTOM": the receiver's completion is not called
+};
+EasyURLResultKind easyURLResultKindNamed(const std::string& name);
+
+// What a finished to-memory job hands its receiver.
+struct EasyURLObject
+{
+    EasyURLResultKind kind = EasyURLResultKind::Data;
+    long status = 0;
+    // The body as received (after the 304 rule: an empty 304 body is the cached one).
+    std::string body;
+    // "IMAGE": width x height RGBA pixels, rows top-down.
+    uint32_t width = 0, height = 0;
+    std::vector<unsigned char> pixels;
+    // "DICTIONARY" / "ARRAY": the property list read from the body (its root kind is not tested).
+    PlistValue propertyList;
+};
+
+// Makes the result of the kind from a body; false when an image does not decode or a property list
+// does not parse.
+bool makeEasyURLObject(EasyURLResultKind kind, long status, std::string body, EasyURLObject& object);
 
 struct EasyURLDownloaderReceiver
 {
     std::function<void(const std::string& src, const HttpResponseHead&, int tag)> started;
     std::function<void(const std::string& src, float fraction, int tag)> progress;
-    // The body (from the network or the cache) and its status.
-    std::function<void(const std::string& src, const std::string& body, long status, int tag)> complete;
+    // The result of the job's kind (from the network or the cache). When there is no completion, no
+    // result is made at all.
+    std::function<void(const std::string& src, const EasyURLObject& object, int tag)> complete;
+    // An empty error: the body did not make a result of the job's kind.
     std::function<void(const std::string& src, const std::string& error, int tag)> failed;
 };
 
 class EasyURLDownloader
 {
 public:
-    enum CacheBehavior : int32_t
-    {
-        UseCache = 0,
-        NoCache = 1,
-        CacheOnly = 2,
-    };
+    using CacheBehavior = EasyURLCacheBehavior;
+    static constexpr CacheBehavior UseCache = EasyURLUseCache;
+    static constexpr CacheBehavior NoCache = EasyURLNoCache;
+    static constexpr CacheBehavior CacheOnly = EasyURLCacheOnly;
 
     static EasyURLDownloader& sharedDownloader();
     EasyURLDownloader();
     ~EasyURLDownloader();
 
     void setHttpSettings(const HttpSettings& settings);
-    // The response cache consulted by UseCache and CacheOnly; none by default.
+    // The response cache consulted by UseCache and CacheOnly, by this queue and the to-file one; none
+    // by default.
     void setCache(std::shared_ptr<EasyCache> cache);
     std::shared_ptr<EasyCache> cache() const;
 
+    // Without a kind the result is "DATA".
     uint64_t startDownloading(const std::string& src, EasyURLDownloaderReceiver receiver,
-                              CacheBehavior behavior = UseCache, int tag = -1);
+                              const EasyURLStartOptions& options = {}, const std::string& forType = "DATA");
+    uint64_t startDownloading(const std::string& src, EasyURLDownloaderReceiver receiver, CacheBehavior behavior,
+                              int tag = -1, const std::string& forType = "DATA");
+    void startDownloadingOnlyFromCache(const std::string& src, EasyURLDownloaderReceiver receiver,
+                                       const std::string& forType = "DATA");
     void cancelAllPendingDownloads();
     size_t pending() const;
 
 private:
+    uint64_t start(const std::string& src, EasyURLDownloaderReceiver receiver, CacheBehavior behavior,
+                   const EasyURLStartOptions& options, EasyURLResultKind kind);
+
     mutable std::mutex mMutex;
     std::unique_ptr<HttpClient> mClient;
     std::shared_ptr<EasyCache> mCache;

@@ -128,7 +128,8 @@ bool QLAAssetDownloader::startDownload(DownloadError& error)
         self->onResponse(head);
     };
     receiver.progress = [self](const std::string&, const std::string&, float fraction, int) { self->onProgress(fraction); };
-    receiver.complete = [self](const std::string&, const std::string&, const HttpResponseHead& head, int) {
+    receiver.complete = [self](const std::string&, const std::string&, const HttpResponseHead& head, const std::string&,
+                               int) {
         self->onComplete(head);
     };
     receiver.failed = [self](const std::string&, const std::string&, const std::string& text, int) { self->onFailed(text); };
@@ -209,8 +210,11 @@ void QLAAssetDownloader::finishOffMainThread(long httpStatus)
         DownloadError error = makeError(kDravErrorDomain, ErrorWrongFileSize, "file size mismatch");
         error.info["ExpectedFileSize"] = mItem->expectedFileSize;
         error.info["ActualFileSize"] = actualOrZero;
-        Orvel::Logger::printf(kTag, Orvel::Logger::LS_WARN, "downloadForURL:%s toURL:%s failedWithError:%s tag:%d\n",
-                              mItem->sourceURL.c_str(), file.c_str(), "file size mismatch", -1);
+        Orvel::Logger::printf(kTag, Orvel::Logger::LS_WARN,
+                              "downloadForURL:%s toURL:%s failedWithError:%s (expected %llu bytes, got %llu) tag:%d\n",
+                              mItem->sourceURL.c_str(), file.c_str(), "file size mismatch",
+                              static_cast<unsigned long long>(mItem->expectedFileSize),
+                              static_cast<unsigned long long>(actualOrZero), -1);
         fail(error);
         return;
     }

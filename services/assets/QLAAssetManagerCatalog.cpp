@@ -154,13 +154,13 @@ bool QLAAssetManager::downloadAssetCatalogFromServerBuildAssetCatalog(bool build
         return false;
     std::weak_ptr<bool> alive = mAlive;
     EasyURLDownloaderReceiver receiver;
-    receiver.complete = [this, alive](const std::string&, const std::string& body, long status, int) {
+    receiver.complete = [this, alive](const std::string&, const EasyURLObject& result, int) {
         if (alive.expired())
             return;
-        if (status >= 400)
-            serverAssetListFailed("the server answered with status " + std::to_string(status));
+        if (result.status >= 400)
+            serverAssetListFailed("the server answered with status " + std::to_string(result.status));
         else
-            processServerAssetList(body);
+            processServerAssetList(result.body);
     };
     receiver.failed = [this, alive](const std::string&, const std::string& error, int) {
         if (!alive.expired())

@@ -90,7 +90,10 @@ HttpClient::TransferId HttpClient::start(HttpRequest request, HttpCallbacks call
     {
         std::lock_guard lock(mMutex);
         transfer->id = mNextId++;
-        mQueued.push_back(transfer);
+        const int priority = transfer->request.priority;
+        auto before = std::find_if(mQueued.begin(), mQueued.end(),
+                                   [priority](const auto& queued) { return queued->request.priority < priority; });
+        mQueued.insert(before, transfer);
         ensureWorkers();
     }
     mWork.notify_one();

@@ -50,6 +50,8 @@ struct HttpRequest
     std::string body;
     // Empty: the body is kept in memory. Otherwise the file is opened, cut to length 0 and written.
     std::filesystem::path destinationFile;
+    // Queued transfers of a higher priority start first; equal priorities keep their order.
+    int priority = 0;
 };
 
 struct HttpResponseHead

@@ -265,6 +265,9 @@ protected:
 
     const std::string mContent = std::string(DADEZ_BUILD_DIR) + "/Content";
 
+    // The player's data folder the game runs over (settings.json, danto.db, DRAV).
+    std::string dataFolder() const { return mDataHome.dataFolder(); }
+
 private:
     TempDataHome mDataHome;
     std::unique_ptr<TestSupport::GLTestContext> mGL;

@@ -147,3 +147,21 @@ TEST_F(ContentDownloadsTest, UpdateScriptsRunAfterABackupAndRollBackWhole)
     EXPECT_EQ(backups, 2);
     Orvel::DatabaseManager::closeDatabase(kKey);
 }
+
+TEST_F(ContentDownloadsTest, PackDownloadsWaitWhileTheGameIsAwayAndGoOnWhenItIsBack)
+{
+    TempFolder site;
+    publishPack(site.path(), packArchive("CREATE TABLE IF NOT EXISTS PackTwo(x INTEGER);"));
+    NginxServer nginx(site.path());
+    ASSERT_TRUE(nginx.running());
+    makeRoot(R"({"contentServer": ")" + nginx.baseURL() + R"(/drav/api/", "allowLoopbackHttp": true})");
+    sendPlatformMessage(MID_RequestPackContentCatalog);
+    ASSERT_TRUE(pumpUntil([&] { return mRecorder->find(MID_NotifyPackContentAvailability) != nullptr; }));
+
+    mRoot->lifecycle().handle(LifecycleEvent::WillResignActive);
+    sendPlatformMessage(MID_RequestDownloadPackContent);
+    pumpUntil([] { return false; }, 50);
+    EXPECT_EQ(mRecorder->find(MID_NotifyPackContentInstalled), nullptr) << "nothing moves while the game is away";
+    mRoot->lifecycle().handle(LifecycleEvent::DidBecomeActive);
+    ASSERT_TRUE(pumpUntil([&] { return mRecorder->find(MID_NotifyPackContentInstalled) != nullptr; }));
+}

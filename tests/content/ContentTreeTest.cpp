@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -780,11 +781,39 @@ TEST_F(ContentTree, TweakablesAreNameTypeValueLines)
     }
 }
 
-TEST_F(ContentTree, LevelImagesUseOnlyThePaletteAndObjectsLieInside)
+// A built level: its image uses only the palette colours, and every object of its file lies inside it.
+void expectLevelImageAndObjects(const std::string& png, const std::string& xml)
 {
     const unsigned char palette[12][3]
         = {{255, 255, 255}, {112, 91, 49}, {71, 71, 71}, {64, 208, 255}, {25, 139, 38},   {178, 8, 21},
            {255, 234, 0},   {43, 33, 254}, {20, 20, 20}, {0, 3, 143},    {100, 100, 215}, {184, 222, 68}};
+    DecodedImage image;
+    std::string error;
+    ASSERT_TRUE(decodeImage(png, image, error)) << error;
+    for (size_t i = 0; i < image.rgba.size(); i += 4)
+    {
+        bool inPalette = false;
+        for (const auto& colour : palette)
+            inPalette = inPalette || std::equal(colour, colour + 3, &image.rgba[i]);
+        ASSERT_TRUE(inPalette && image.rgba[i + 3] == 255) << "pixel " << i / 4 << " is not a palette colour";
+    }
+    ASSERT_TRUE(isRegularFile(xml)) << xml;
+    XmlDoc doc = parseXml(readFile(xml));
+    ASSERT_TRUE(doc);
+    for (xmlNode* object : children(xmlDocGetRootElement(doc.get()), "Object"))
+    {
+        for (xmlNode* location : children(object, "GridLocation"))
+        {
+            int column = -1, row = -1;
+            ASSERT_EQ(std::sscanf(attribute(location, "value").c_str(), "%d,%d", &column, &row), 2);
+            EXPECT_TRUE(column >= 0 && row >= 0 && column < image.width && row < image.height)
+                << attribute(object, "name");
+        }
+    }
+}
+
+TEST_F(ContentTree, LevelImagesUseOnlyThePaletteAndObjectsLieInside)
+{
     int levels = 0;
     for (const std::string& file : sManifest)
     {
@@ -792,32 +821,48 @@ TEST_F(ContentTree, LevelImagesUseOnlyThePaletteAndObjectsLieInside)
             continue;
         SCOPED_TRACE(file);
         ++levels;
-        DecodedImage image;
-        std::string error;
-        ASSERT_TRUE(decodeImage(path(file), image, error)) << error;
-        for (size_t i = 0; i < image.rgba.size(); i += 4)
-        {
-            bool inPalette = false;
-            for (const auto& colour : palette)
-                inPalette = inPalette || std::equal(colour, colour + 3, &image.rgba[i]);
-            ASSERT_TRUE(inPalette && image.rgba[i + 3] == 255) << "pixel " << i / 4 << " is not a palette colour";
-        }
         const std::string levelFile = file.substr(0, file.size() - 4) + ".xml";
         ASSERT_TRUE(listed(levelFile));
-        XmlDoc doc = load(levelFile);
-        ASSERT_TRUE(doc);
-        for (xmlNode* object : children(xmlDocGetRootElement(doc.get()), "Object"))
-        {
-            for (xmlNode* location : children(object, "GridLocation"))
-            {
-                int column = -1, row = -1;
-                ASSERT_EQ(std::sscanf(attribute(location, "value").c_str(), "%d,%d", &column, &row), 2);
-                EXPECT_TRUE(column >= 0 && row >= 0 && column < image.width && row < image.height)
-                    << attribute(object, "name");
-            }
-        }
+        expectLevelImageAndObjects(path(file), path(levelFile));
     }
     EXPECT_GE(levels, 1);
+}
+
+// The packs that arrive by download (content/packs/<pack>, built into ContentPacks/<pack>/Content):
+// none of their levels is shipped; each has its image (palette only, objects inside), file, hint
+// and solution; and the pack's update script lists every level once, under one pack name, with a
+// pack row of that name and its first level open.
+TEST_F(ContentTree, DownloadPacksHoldWholeLevelsTheShippedContentLacks)
+{
+    const std::string built = std::string(DADEZ_BUILD_DIR) + "/ContentPacks";
+    int packs = 0;
+    for (const auto& pack : std::filesystem::directory_iterator(kSourceRoot + "/packs"))
+    {
+        SCOPED_TRACE(pack.path().filename().string());
+        ++packs;
+        const std::string levels = built + "/" + pack.path().filename().string() + "/Content/Dadez/Levels/";
+        const std::string script
+            = readFile(built + "/" + pack.path().filename().string() + "/Content/Dadez/Data/updateScript.sql");
+        ASSERT_FALSE(script.empty());
+        std::vector<std::string> names;
+        for (const auto& source : std::filesystem::directory_iterator(pack.path() / "levels"))
+            if (source.path().extension() == ".level")
+                names.push_back(source.path().stem().string());
+        EXPECT_GE(names.size(), 6u);
+        for (const std::string& name : names)
+        {
+            SCOPED_TRACE(name);
+            EXPECT_FALSE(listed("Dadez/Levels/" + name + ".png")) << "a download pack's level is not shipped";
+            expectLevelImageAndObjects(levels + name + ".png", levels + name + ".xml");
+            EXPECT_TRUE(isRegularFile(levels + name + "_hints.xml"));
+            EXPECT_NE(readFile(levels + name + ".solution").find("stroke"), std::string::npos);
+            const std::string row = "'" + name + "', '/Dadez/Levels/" + name + "'";
+            const size_t at = script.find(row);
+            ASSERT_NE(at, std::string::npos) << "the update script lists the level";
+            EXPECT_EQ(script.find(row, at + 1), std::string::npos) << "once";
+        }
+    }
+    EXPECT_GE(packs, 1);
 }
 
 } // namespace

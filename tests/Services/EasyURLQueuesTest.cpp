@@ -1,0 +1,285 @@
+// The two transfer queues of the asset client against real loopback servers: the headers every job
+// sends, the result kinds of the to-memory queue, the response cache's cache-only, no-cache and
+// revalidation paths (nginx answers 304 to its own entity tag), and high-priority jobs going first.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "FrameImage.h"
+#include "Services/ServicesTestSupport.h"
+#include "Services/TestServers.h"
+#include "assets/EasyCache.h"
+#include "assets/EasyURLCopy.h"
+
+using namespace Services;
+using namespace TestServers;
+
+namespace
+{
+struct MemoryOutcome
+{
+    int started = 0;
+    int completed = 0;
+    int failed = 0;
+    int tag = 99;
+    std::string error = "unset";
+    EasyURLObject object;
+};
+
+EasyURLDownloaderReceiver recordInto(MemoryOutcome& outcome)
+{
+    EasyURLDownloaderReceiver receiver;
+    receiver.started = [&outcome](const std::string&, const HttpResponseHead&, int) { ++outcome.started; };
+    receiver.complete = [&outcome](const std::string&, const EasyURLObject& object, int tag) {
+        ++outcome.completed;
+        outcome.object = object;
+        outcome.tag = tag;
+    };
+    receiver.failed = [&outcome](const std::string&, const std::string& error, int tag) {
+        ++outcome.failed;
+        outcome.error = error;
+        outcome.tag = tag;
+    };
+    return receiver;
+}
+
+struct FileOutcome
+{
+    int started = 0;
+    int completed = 0;
+    int failed = 0;
+    int tag = 99;
+    long status = 0;
+    std::string cachedBody;
+};
+
+EasyURLCopyReceiver recordInto(FileOutcome& outcome, const void* owner = nullptr)
+{
+    EasyURLCopyReceiver receiver;
+    receiver.owner = owner;
+    receiver.started = [&outcome](const std::string&, const std::string&, const HttpResponseHead&, int) {
+        ++outcome.started;
+    };
+    receiver.complete = [&outcome](const std::string&, const std::string&, const HttpResponseHead& head,
+                                   const std::string& cachedBody, int tag) {
+        ++outcome.completed;
+        outcome.status = head.status;
+        outcome.cachedBody = cachedBody;
+        outcome.tag = tag;
+    };
+    receiver.failed = [&outcome](const std::string&, const std::string&, const std::string&, int tag) {
+        ++outcome.failed;
+        outcome.tag = tag;
+    };
+    return receiver;
+}
+
+std::string pngBytes(const TempFolder& folder)
+{
+    Dadez::FrameImage image(3, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            image.setPixel(x, y, Dadez::Rgba8{uint8_t(40 * x), uint8_t(100 * y), 200, 255});
+    const auto path = folder.path() / "tile.png";
+    EXPECT_TRUE(image.writePng(path.string()));
+    return readFile(path);
+}
+
+const std::string kDictionary = R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>name</key><string>pack2</string></dict></plist>)";
+
+// Both queues idle and everything they posted handed over.
+bool queuesIdle()
+{
+    return EasyURLDownloader::sharedDownloader().pending() == 0 && EasyURLCopy::sharedCopier().currentlyDownloading() == 0;
+}
+
+class EasyURLQueuesTest : public LoopbackServicesTest
+{
+};
+} // namespace
+
+TEST_F(EasyURLQueuesTest, EveryJobSendsHostAgentAndApplicationFirstThenItsOwnHeaders)
+{
+    FaultServer server;
+    server.serve("/files/a.txt", "alpha");
+    MemoryOutcome outcome;
+    EasyURLStartOptions options;
+    options.headers = {{"X-Pack", "pack2"}};
+    options.tag = 7;
+    EasyURLDownloader::sharedDownloader().startDownloading(server.baseURL() + "/files/a.txt", recordInto(outcome),
+                                                           options);
+    ASSERT_TRUE(pumpUntil([&] { return outcome.completed + outcome.failed > 0; }));
+    EXPECT_EQ(outcome.object.body, "alpha");
+    EXPECT_EQ(outcome.tag, 7);
+    const auto requests = server.requestHeaders();
+    ASSERT_EQ(requests.size(), 1u);
+    const std::string host = server.baseURL().substr(std::string("http://").size());
+    EXPECT_EQ(requests[0].at("Host"), host);
+    EXPECT_EQ(requests[0].at("User-Agent"), "Mozilla/5.0 (iPhone; U; CPU like Mac OS X; en)");
+    EXPECT_EQ(requests[0].at("X-Application"), "iPhone App");
+    EXPECT_EQ(requests[0].at("X-Pack"), "pack2");
+    // Without a cache nothing conditional is asked and no encoding is offered.
+    EXPECT_EQ(requests[0].count("If-None-Match"), 0u);
+    EXPECT_EQ(requests[0].count("Accept-Encoding"), 0u);
+
+    const auto order = easyURLRequestHeaders("http://127.0.0.1:8080/x?y=1", "agent", "app", options);
+    ASSERT_EQ(order.size(), 4u);
+    EXPECT_EQ(order[0], (std::pair<std::string, std::string>{"Host", "127.0.0.1:8080"}));
+    EXPECT_EQ(order[1].first, "User-Agent");
+    EXPECT_EQ(order[2].first, "X-Application");
+    EXPECT_EQ(order[3].first, "X-Pack");
+}
+
+TEST_F(EasyURLQueuesTest, TheResultKindDecidesWhatTheReceiverGets)
+{
+    TempFolder site;
+    const std::string png = pngBytes(site);
+    writeFile(site.path() / "files/tile.png", png);
+    writeFile(site.path() / "files/list.plist", kDictionary);
+    writeFile(site.path() / "files/plain.txt", "not an image, not a list");
+    NginxServer nginx(site.path());
+    ASSERT_TRUE(nginx.running());
+
+    struct Case
+    {
+        const char* file;
+        const char* kind;
+        int completed;
+        int failed;
+    };
+    const Case cases[] = {
+        {"plain.txt", "DATA", 1, 0},      {"plain.txt", "SOMETHING", 1, 0}, {"tile.png", "IMAGE", 1, 0},
+        {"plain.txt", "IMAGE", 0, 1},     {"list.plist", "DICTIONARY", 1, 0}, {"list.plist", "ARRAY", 1, 0},
+        {"plain.txt", "DICTIONARY", 0, 1}, {"plain.txt", "CUSTOM", 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.file) + " as " + c.kind);
+        MemoryOutcome outcome;
+        EasyURLDownloader::sharedDownloader().startDownloading(nginx.baseURL() + "/files/" + c.file,
+                                                               recordInto(outcome), EasyURLStartOptions{}, c.kind);
+        ASSERT_TRUE(pumpUntil([&] { return outcome.started > 0 && queuesIdle(); }));
+        Services::MainThreadQueue::shared().drain();
+        EXPECT_EQ(outcome.completed, c.completed);
+        EXPECT_EQ(outcome.failed, c.failed);
+        if (c.failed > 0)
+        {
+            EXPECT_EQ(outcome.error, "") << "a body that makes no result fails with no error";
+        }
+        if (c.completed == 0)
+            continue;
+        EXPECT_EQ(outcome.object.status, 200);
+        if (std::string(c.kind) == "IMAGE")
+        {
+            EXPECT_EQ(outcome.object.width, 3u);
+            EXPECT_EQ(outcome.object.height, 2u);
+            ASSERT_EQ(outcome.object.pixels.size(), 3u * 2u * 4u);
+            EXPECT_EQ(outcome.object.pixels[4], 40); // second pixel's red
+        }
+        else if (std::string(c.kind) == "DICTIONARY" || std::string(c.kind) == "ARRAY")
+        {
+            const PlistValue* name = outcome.object.propertyList.find("name");
+            ASSERT_NE(name, nullptr);
+            EXPECT_EQ(name->text(), "pack2");
+        }
+        else
+            EXPECT_EQ(outcome.object.body, "not an image, not a list");
+    }
+}
+
+TEST_F(EasyURLQueuesTest, CacheOnlyNoCacheAndRevalidationOfAnOldEntry)
+{
+    TempFolder site;
+    writeFile(site.path() / "files/catalogue.txt", "the catalogue body");
+    NginxServer nginx(site.path());
+    ASSERT_TRUE(nginx.running());
+    TempFolder cacheFolder;
+    auto cache = std::make_shared<EasyCache>(1 << 20, 1 << 20, cacheFolder.path());
+    auto now = std::chrono::system_clock::now();
+    cache->setClock([&now] { return now; });
+    EasyURLDownloader::sharedDownloader().setCache(cache);
+    const std::string url = nginx.baseURL() + "/files/catalogue.txt";
+
+    // Cache only, nothing cached: the receiver hears nothing at all.
+    MemoryOutcome silent;
+    EasyURLDownloader::sharedDownloader().startDownloadingOnlyFromCache(url, recordInto(silent));
+    TempFolder out;
+    writeFile(out.path() / "copy.txt", "");
+    FileOutcome silentCopy;
+    EasyURLCopy::sharedCopier().startDownloadingOnlyFromCache(url, (out.path() / "copy.txt").string(),
+                                                              recordInto(silentCopy));
+    ASSERT_TRUE(pumpUntil(queuesIdle));
+    Services::MainThreadQueue::shared().drain();
+    EXPECT_EQ(silent.started + silent.completed + silent.failed, 0);
+    EXPECT_EQ(silentCopy.started + silentCopy.completed + silentCopy.failed, 0);
+
+    // The first fetch stores the response; cache-only then serves it, with the tag 0.
+    MemoryOutcome first;
+    EasyURLDownloader::sharedDownloader().startDownloading(url, recordInto(first));
+    ASSERT_TRUE(pumpUntil([&] { return first.completed > 0; }));
+    EXPECT_EQ(first.tag, -1);
+    MemoryOutcome cached;
+    EasyURLDownloader::sharedDownloader().startDownloadingOnlyFromCache(url, recordInto(cached));
+    ASSERT_TRUE(pumpUntil([&] { return cached.completed > 0; }));
+    EXPECT_EQ(cached.object.body, "the catalogue body");
+    EXPECT_EQ(cached.tag, 0);
+
+    // Older than the cache's age limit, with the host reachable: the to-file job asks conditionally,
+    // nginx answers 304 with no body, and the result is the cached body while the file stays empty.
+    now += std::chrono::seconds(static_cast<int>(cache->cacheTimeout()) + 60);
+    FileOutcome revalidated;
+    EasyURLCopy::sharedCopier().startDownloading(url, (out.path() / "copy.txt").string(), recordInto(revalidated));
+    ASSERT_TRUE(pumpUntil([&] { return revalidated.completed + revalidated.failed > 0; }));
+    EXPECT_EQ(revalidated.status, 304);
+    EXPECT_EQ(revalidated.cachedBody, "the catalogue body");
+    EXPECT_EQ(readFile(out.path() / "copy.txt"), "");
+
+    // No cache: a full transfer, nothing conditional, the body in the file.
+    FileOutcome fresh;
+    EasyURLStartOptions noCache;
+    noCache.noCache = true;
+    EasyURLCopy::sharedCopier().startDownloading(url, (out.path() / "copy.txt").string(), recordInto(fresh), noCache);
+    ASSERT_TRUE(pumpUntil([&] { return fresh.completed + fresh.failed > 0; }));
+    EXPECT_EQ(fresh.status, 200);
+    EXPECT_EQ(fresh.cachedBody, "");
+    EXPECT_EQ(readFile(out.path() / "copy.txt"), "the catalogue body");
+}
+
+TEST_F(EasyURLQueuesTest, AHighPriorityJobRunsBeforeTheJobsQueuedAheadOfIt)
+{
+    FaultServer server;
+    server.serve("/files/a.txt", "a");
+    server.serve("/files/b.txt", "b");
+    EasyURLCopy& copier = EasyURLCopy::sharedCopier();
+    copier.setMaxConnections(1);
+    TempFolder out;
+    for (const char* name : {"slow", "a", "b"})
+        writeFile(out.path() / name, "");
+
+    // The one connection is busy with a slow transfer while two more jobs queue.
+    FileOutcome slow;
+    const int slowOwner = 0;
+    copier.startDownloading(server.baseURL() + "/trickle", (out.path() / "slow").string(), recordInto(slow, &slowOwner));
+    ASSERT_TRUE(pumpUntil([&] { return slow.started > 0; }));
+    std::vector<std::string> finished;
+    auto receiverFor = [&finished](const std::string& name) {
+        EasyURLCopyReceiver receiver;
+        receiver.complete = [&finished, name](const std::string&, const std::string&, const HttpResponseHead&,
+                                              const std::string&, int) { finished.push_back(name); };
+        return receiver;
+    };
+    copier.startDownloading(server.baseURL() + "/files/a.txt", (out.path() / "a").string(), receiverFor("normal"));
+    EasyURLStartOptions urgent;
+    urgent.highPriority = true;
+    copier.startDownloading(server.baseURL() + "/files/b.txt", (out.path() / "b").string(), receiverFor("high"), urgent);
+    EXPECT_EQ(copier.currentlyDownloading(), 3u);
+    EXPECT_TRUE(copier.isOperating());
+
+    // Cancelling the slow job's receiver leaves the other receivers' jobs to run.
+    copier.cancelAllPendingDownloadsForDelegate(&slowOwner);
+    ASSERT_TRUE(pumpUntil([&] { return finished.size() == 2; }));
+    EXPECT_EQ(finished, (std::vector<std::string>{"high", "normal"}));
+    EXPECT_EQ(slow.completed + slow.failed, 0);
+    copier.setMaxConnections(3);
+}
