@@ -7,7 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <GLES/gl.h>
-#include <time.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,11 +40,13 @@ using namespace Dadez;
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr const char* kLevel = "/Dadez/Levels/EditorBench/big.png";
 
+// CPU time of this thread (user and system), in milliseconds.
 double threadCpuMs()
 {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
 // 90 x 120 cells of dirt and ice bands in a rock frame, 60 objects in 12 sets of five: a drain

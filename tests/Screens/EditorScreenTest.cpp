@@ -231,6 +231,11 @@ TEST_F(EditorScreen, PinchingAndTheWheelZoomWithTheScreensShape)
     Orvel::Message broken(Orvel::kMessageCategoryGame, Dadez::MID_NotifyEditorZoom);
     Orvel::BroadcastManager::getInstancePtr()->messageTx(broken);
     EXPECT_NEAR(screen.cameraSize().x, before.x * 0.75f, 1e-3);
+    // Nor does a visual-hints message without "persist".
+    const bool hides = screen.hidesWhenCovered();
+    Orvel::Message hints(Orvel::kMessageCategoryGame, Dadez::MID_NotifyVisualHintsClosed);
+    Orvel::BroadcastManager::getInstancePtr()->messageTx(hints);
+    EXPECT_EQ(screen.hidesWhenCovered(), hides);
     // Spreading two fingers zooms in.
     const Orvel::Vector2 wide = screen.cameraSize();
     Orvel::ScreenManager::touchDown(1, Orvel::Vector2(0.4f, 0.5f));
@@ -374,6 +379,36 @@ TEST_F(EditorScreen, TheToolbarPagesSlideAndStopAtTheLastPage)
     frames(12);
     EXPECT_EQ(screen.page(), 2);
     EXPECT_TRUE(screen.mWidgetMgr->getWidget(Editor::W_NextPage)->isVisible());
+}
+
+// A duplicate whose definition can no longer be read skips that copy and ends: taps work again.
+TEST_F(EditorScreen, ADuplicateGoesOnWithoutADefinitionThatCannotBeRead)
+{
+    Editor& screen = *editor();
+    std::ifstream spout(std::string(DADEZ_BUILD_DIR) + "/Content/Dadez/Objects/spout.hs");
+    std::stringstream text;
+    text << spout.rdbuf();
+    const std::string temporary = "/Dadez/Objects/EditorTest/short_lived.hs";
+    ASSERT_TRUE(Dadez::EditorFiles::writeOverlayFile(temporary, text.str()));
+    screen.addObject(temporary);
+    Dadez::InteractiveObject* doomed = screen.objects().back().object;
+    doomed->setLocalPosition2D(Orvel::Vector2(-1.0f, 10.0f));
+    doomed->updateShapes();
+    std::filesystem::remove(Dadez::EditorFiles::overlayPathFor(temporary));
+
+    selectOnly({"door"});
+    tapWorld(doomed->getWorldPosition2D());
+    ASSERT_EQ(screen.selection().size(), 2u);
+    const size_t before = screen.objects().size();
+    click(Editor::W_Duplicate);
+    frames(2);
+    EXPECT_EQ(screen.batchMode(), 0);
+    ASSERT_EQ(screen.objects().size(), before + 1) << "the door is copied, the unreadable one is not";
+    const Dadez::InteractiveObject* copy = screen.objects().back().object;
+    EXPECT_NEAR(copy->getWorldPosition2D().x, position("door").x + 4.0f, 1e-4);
+    EXPECT_NEAR(copy->getWorldPosition2D().y, position("door").y - 4.0f, 1e-4);
+    tapWorld(Orvel::Vector2(12.0f, 10.5f));
+    EXPECT_TRUE(screen.selection().empty());
 }
 
 // Save then open again: the same level file and metafile, every kind of object in its place.
