@@ -1,6 +1,7 @@
 // Merges the input as the six cloud records (split at line ends: level packs, levels,
 // achievements, collectibles, challenges, hint currency) into a small player database, then checks
-// that every record written afterwards reads back as well formed.
+// that every record written afterwards reads back as well formed. Each input starts from the same
+// small database and empty maps, so inputs stay independent and the run does not slow as it goes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -55,6 +56,18 @@ std::vector<std::string> splitLines(const std::string& text)
     return parts;
 }
 
+// The database as the schema leaves it, copied back over the merge database before each input.
+sqlite3* gPristine = nullptr;
+
+void restorePristineDatabase()
+{
+    sqlite3_backup* copy = sqlite3_backup_init(Orvel::DatabaseManager::getDatabase(1000), "main", gPristine, "main");
+    if (copy == nullptr || sqlite3_backup_step(copy, -1) != SQLITE_DONE || sqlite3_backup_finish(copy) != SQLITE_OK)
+    {
+        std::abort();
+    }
+}
+
 void expectWellFormed(const std::string& record)
 {
     std::vector<Dadez::CloudRecordEntry> entries;
@@ -70,17 +83,25 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     fuzzQuiet();
     // A database in memory: nothing of a merge waits for a disk.
     if (!Orvel::DatabaseManager::openDatabase(":memory:", 1000)
-        || sqlite3_exec(Orvel::DatabaseManager::getDatabase(1000), kSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
+        || sqlite3_open(":memory:", &gPristine) != SQLITE_OK
+        || sqlite3_exec(gPristine, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
     {
         std::abort();
     }
-    std::atexit([] { Orvel::DatabaseManager::closeDatabase(1000); });
+    std::atexit(
+        []
+        {
+            Orvel::DatabaseManager::closeDatabase(1000);
+            sqlite3_close(gPristine);
+        });
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::vector<std::string> records = splitLines(std::string(reinterpret_cast<const char*>(data), size));
+    restorePristineDatabase();
+    Dadez::PlayerDataSerializer::resetAll();
     Dadez::PlayerDataSerializer::initAndMergeLocalInfo();
     Dadez::PlayerDataSerializer::mergeRemoteInfo(records[0], records[1], records[2], records[3], records[4],
                                                  records[5]);

@@ -110,7 +110,7 @@ public:
     bool isUserDatabaseNewerThanSeed(int databaseKey);
     // What the player should be told once about the player database (a damaged one recovered),
     // emptied by the call; empty when there is nothing to tell.
-    std::string takeDatabaseNotice();
+    std::string takeDatabaseNotice();  // in the current language when the text table has it
     // Seed version minus player version; 1 when there is no player database yet (nothing is opened)
     // or either cannot be read; negative when the player's copy is newer than the seed.
     int getNumberOfDatabaseUpdateSteps(int databaseKey);
@@ -143,7 +143,17 @@ protected:
     std::string mBundleDatabaseDirectory;
     std::string mBundleDatabasePath;
     std::string mUserContentBase;
-    std::string mDatabaseNotice;
+    // What the player is told once after a damaged database was set aside: a text id of the text
+    // table and the path of the kept file.
+    struct DatabaseNotice
+    {
+        std::string textId;
+        std::string keptAt;
+    };
+    static constexpr const char* kDatabaseRecoveredText = "DATABASE_RECOVERED";
+    static constexpr const char* kDatabaseRestartedText = "DATABASE_RESTARTED";
+    static std::string databaseNoticeText(const DatabaseNotice& notice);
+    DatabaseNotice mDatabaseNotice;
 
 private:
     // Set by the loading thread when it finishes; served by serviceLoadingThread on the main thread.

@@ -17,6 +17,7 @@
 #include "IO/FileHelper.h"
 #include "IO/ZipArchiveReader.h"
 #include "Text/StringHelper.h"
+#include "Text/TextManager.h"
 #include "Utilities/Callback.h"
 #include "Utilities/Logger.h"
 
@@ -139,9 +140,28 @@ bool OrvelGame::isUserDatabaseNewerThanSeed(int databaseKey)
 
 std::string OrvelGame::takeDatabaseNotice()
 {
-    std::string notice;
-    notice.swap(mDatabaseNotice);
-    return notice;
+    DatabaseNotice notice;
+    std::swap(notice, mDatabaseNotice);
+    if (notice.textId.empty())
+        return std::string();
+    return databaseNoticeText(notice);
+}
+
+// The notice in the player's language when the text table holds it, in English before the table is
+// loaded; "%s" is where the kept file's path goes.
+std::string OrvelGame::databaseNoticeText(const DatabaseNotice& notice)
+{
+    std::string text = TextManager::getString(notice.textId);
+    if (text.find("*L*") != std::string::npos || text.find("*S*") != std::string::npos)
+        text = notice.textId == kDatabaseRecoveredText
+            ? "Your saved progress was damaged. Everything that could still be read was recovered; the damaged "
+              "file is kept at %s."
+            : "Your saved progress was damaged and could not be read; the game starts afresh. The damaged file is "
+              "kept at %s.";
+    const size_t slot = text.find("%s");
+    if (slot != std::string::npos)
+        text.replace(slot, 2, notice.keptAt);
+    return text;
 }
 
 bool OrvelGame::_withSeedFile(const std::function<void(const std::string&)>& action)
@@ -224,13 +244,7 @@ bool OrvelGame::_recoverUserDatabase(int databaseKey, const std::string& damage)
                    "The player database %s is replaced by the seed with the progress that could still be read "
                    "(%d rows); the previous copy is kept at %s\n",
                    mUserDatabasePath.c_str(), rows < 0 ? 0 : rows, backup.c_str());
-    mDatabaseNotice = rows > 0
-        ? "Your saved progress was damaged. Everything that could still be read was recovered; the damaged file is "
-          "kept at "
-            + backup + "."
-        : "Your saved progress was damaged and could not be read; the game starts afresh. The damaged file is kept "
-          "at "
-            + backup + ".";
+    mDatabaseNotice = DatabaseNotice{rows > 0 ? kDatabaseRecoveredText : kDatabaseRestartedText, backup};
     return true;
 }
 

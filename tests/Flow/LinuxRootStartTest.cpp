@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
 
 #include <GLES/gl.h>
 
@@ -24,72 +27,146 @@
 #include "Utilities/BroadcastManager.h"
 #include "Utilities/SoundManager.h"
 
+namespace
+{
+
+// The game started headless on a French desktop over the built content, with the player database
+// the test put in the data folder; the start is undone on destruction so other tests find nothing of it.
+class FrenchStart
+{
+public:
+    explicit FrenchStart(const std::function<void(const std::string& content, const std::string& database)>& placeDatabase)
+        : mContent(std::string(DADEZ_BUILD_DIR) + "/Content")
+    {
+        mMounted = Dadez::mountContentTree(mContent);
+        Dadez::DadezGame_Linux::setContentFolder(mContent);
+        std::filesystem::create_directories(mDataHome.dataFolder());
+        placeDatabase(mContent, mDataHome.dataFolder() + "/danto.db");
+        // A French desktop: the game's texts come from the French column.
+        setenv("LANGUAGE", "fr_FR:en", 1);
+        mLoading = mGl.createSharedContext();
+        Orvel::ScreenManager::reset();
+        Orvel::GraphicsGL::resetState();
+    }
+
+    ~FrenchStart()
+    {
+        if (mStarted)
+            mApp.stop();
+        unsetenv("LANGUAGE");
+        Orvel::TextManager::mCurrentLanguage = Orvel::ENGLISH_NTSC;
+        Orvel::TextManager::mDictionary.clear();
+        Orvel::TextManager::mSubtitles.clear();
+        // The start loaded the game's fonts, achievements and fluid textures; other tests expect none.
+        TestSupport::forgetWhatTheGameStartLoaded();
+        Orvel::SoundManager::teardown();
+        Dadez::DadezGame_Linux::setContentFolder(Dadez::contentFolderBesideExecutable());
+        Orvel::DatabaseManager::closeDatabase(DadezConstants::PLAYER_DATABASE_KEY);
+        Orvel::ScreenCoord::sScreenSize = Orvel::Vector2(320.0f, 480.0f);
+    }
+
+    bool ready() const { return mMounted && mGl.isValid() && mLoading != nullptr; }
+    std::string error() const { return mGl.error(); }
+    const FlowTest::TempDataHome& dataHome() const { return mDataHome; }
+    Dadez::OrvelGameApp& app() { return mApp; }
+
+    void start()
+    {
+        Dadez::HostEnvironment environment;
+        environment.viewWidth = 320;
+        environment.viewHeight = 480;
+        environment.pixelWidth = 320;
+        environment.pixelHeight = 480;
+        environment.headless = true;
+        environment.loadingContext = mLoading.get();
+        glViewport(0, 0, 320, 480);
+        mApp.start(environment);
+        mStarted = true;
+    }
+
+    // Frames until the main menu is up (at most ten seconds of them); true when the loading screen
+    // was seen on the way.
+    bool runToMainMenu()
+    {
+        bool sawLoadingScreen = false;
+        for (int frame = 0; frame < 600 && !Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_MAIN_MENU_V2);
+             ++frame)
+        {
+            mApp.update(1.0f / 60.0f);
+            sawLoadingScreen
+                = sawLoadingScreen || Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_LOADING) != nullptr;
+            mApp.draw();
+        }
+        return sawLoadingScreen;
+    }
+
+private:
+    std::string mContent;
+    bool mMounted = false;
+    bool mStarted = false;
+    FlowTest::TempDataHome mDataHome;
+    TestSupport::GLTestContext mGl{320, 480};
+    std::unique_ptr<Dadez::GLContext> mLoading;
+    Dadez::OrvelGameApp mApp{[] { return std::make_unique<Dadez::DadezGame_Linux>(); }};
+};
+
+void copySeed(const std::string& content, const std::string& database)
+{
+    std::filesystem::copy_file(content + "/Dadez/Data/danto.db", database);
+}
+
+} // namespace
+
 TEST(LinuxRootStart, TheLoadingScreenOpensTheMainMenu)
 {
-    const std::string content = std::string(DADEZ_BUILD_DIR) + "/Content";
-    ASSERT_TRUE(Dadez::mountContentTree(content));
-    Dadez::DadezGame_Linux::setContentFolder(content);
-    FlowTest::TempDataHome dataHome;
-    std::filesystem::create_directories(dataHome.dataFolder());
-    std::filesystem::copy_file(content + "/Dadez/Data/danto.db", dataHome.dataFolder() + "/danto.db");
-
-    // A French desktop: the game's texts come from the French column.
-    setenv("LANGUAGE", "fr_FR:en", 1);
-
-    TestSupport::GLTestContext gl(320, 480);
-    ASSERT_TRUE(gl.isValid()) << gl.error();
-    std::unique_ptr<Dadez::GLContext> loading = gl.createSharedContext();
-    ASSERT_NE(loading, nullptr);
-    Orvel::ScreenManager::reset();
-    Orvel::GraphicsGL::resetState();
-
-    Dadez::OrvelGameApp app([] { return std::make_unique<Dadez::DadezGame_Linux>(); });
-    Dadez::HostEnvironment environment;
-    environment.viewWidth = 320;
-    environment.viewHeight = 480;
-    environment.pixelWidth = 320;
-    environment.pixelHeight = 480;
-    environment.headless = true;
-    environment.loadingContext = loading.get();
-    glViewport(0, 0, 320, 480);
-    app.start(environment);
-
-    bool sawLoadingScreen = false;
-    for (int frame = 0; frame < 600 && !Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_MAIN_MENU_V2); ++frame)
-    {
-        app.update(1.0f / 60.0f);
-        sawLoadingScreen
-            = sawLoadingScreen || Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_LOADING) != nullptr;
-        app.draw();
-    }
-    EXPECT_TRUE(sawLoadingScreen) << "the game starts on the loading screen";
+    FrenchStart game(copySeed);
+    ASSERT_TRUE(game.ready()) << game.error();
+    game.start();
+    EXPECT_TRUE(game.runToMainMenu()) << "the game starts on the loading screen";
     ASSERT_NE(Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_MAIN_MENU_V2), nullptr)
         << "then opens the main menu";
     for (int frame = 0; frame < 30; ++frame)
     {
-        app.update(1.0f / 60.0f);
-        app.draw();
+        game.app().update(1.0f / 60.0f);
+        game.app().draw();
     }
     EXPECT_EQ(Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_LOADING), nullptr) << "the loading screen is gone";
     EXPECT_EQ(Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_GAME_STORY), nullptr) << "no level is started";
-    EXPECT_TRUE(std::filesystem::exists(dataHome.dataFolder() + "/danto.db"));
+    EXPECT_TRUE(std::filesystem::exists(game.dataHome().dataFolder() + "/danto.db"));
     EXPECT_EQ(Orvel::TextManager::mCurrentLanguage, Orvel::FRENCH_NTSC);
     EXPECT_EQ(Orvel::TextManager::getString("MM_PLAY"), "Jouer");
     // Choosing another language reloads the table with that language's column.
     Orvel::TextManager::mCurrentLanguage = Orvel::GERMAN;
-    app.game()->messageRx(Orvel::Message(Orvel::kMessageCategoryGame, Dadez::MID_NotifyLanguageChanged));
+    game.app().game()->messageRx(Orvel::Message(Orvel::kMessageCategoryGame, Dadez::MID_NotifyLanguageChanged));
     EXPECT_EQ(Orvel::TextManager::getString("MM_PLAY"), "Spielen");
-    app.stop();
-    unsetenv("LANGUAGE");
-    Orvel::TextManager::mCurrentLanguage = Orvel::ENGLISH_NTSC;
-    Orvel::TextManager::mDictionary.clear();
-    Orvel::TextManager::mSubtitles.clear();
-    // The start loaded the game's fonts, achievements and fluid textures; other tests expect none.
-    TestSupport::forgetWhatTheGameStartLoaded();
-    Orvel::SoundManager::teardown();
-    Dadez::DadezGame_Linux::setContentFolder(Dadez::contentFolderBesideExecutable());
-    Orvel::DatabaseManager::closeDatabase(DadezConstants::PLAYER_DATABASE_KEY);
-    Orvel::ScreenCoord::sScreenSize = Orvel::Vector2(320.0f, 480.0f);
+}
+
+TEST(LinuxRootStart, ADamagedPlayerDatabaseIsToldInThePlayersLanguage)
+{
+    // The seed with one page in its middle overwritten by bytes no page holds.
+    FrenchStart game(
+        [](const std::string& content, const std::string& database)
+        {
+            copySeed(content, database);
+            const auto size = std::filesystem::file_size(database);
+            std::fstream file(database, std::ios::in | std::ios::out | std::ios::binary);
+            constexpr std::streamoff kPage = 4096;
+            file.seekp((static_cast<std::streamoff>(size) / kPage / 2) * kPage);
+            const std::string garbage(static_cast<size_t>(kPage), '\xA5');
+            file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+        });
+    ASSERT_TRUE(game.ready()) << game.error();
+    testing::internal::CaptureStderr();
+    game.start();
+    game.runToMainMenu();
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_NE(Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_MAIN_MENU_V2), nullptr) << log;
+    const size_t told = log.find("told the player: ");
+    ASSERT_NE(told, std::string::npos) << log;
+    const std::string notice = log.substr(told, log.find('\n', told) - told);
+    EXPECT_NE(notice.find("Votre progression enregistrée était endommagée"), std::string::npos) << notice;
+    EXPECT_NE(notice.find(game.dataHome().dataFolder()), std::string::npos) << "names where the damaged file is kept";
+    EXPECT_EQ(notice.find("%s"), std::string::npos) << notice;
 }
 
 TEST(LinuxRootStart, DesktopLocalesGiveTheGamesLanguageCodes)
