@@ -49,6 +49,8 @@ public:
     // Every frame after update; the host has cleared colour and depth and presents afterwards.
     virtual void draw() = 0;
     virtual void touch(const TouchEvent& event) { (void)event; }
+    // The mouse wheel turned by this many notches (positive away from the user: zoom in).
+    virtual void wheel(float notches) { (void)notches; }
     virtual void backKey() { }
     virtual void gameKey(GameKey key) { (void)key; }
     // Display ticks each frame lasts (1: 60 frames a second); the host paces its loop by it.

@@ -10,6 +10,8 @@
 #include "UserDataFolder.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "App/DesktopKeys.h"
+#include "Flow/MessageID.h"
+#include "Utilities/BroadcastManager.h"
 #include "Screens/Common/GameQuit.h"
 #include "Utilities/PlatformManager.h"
 
@@ -102,6 +104,15 @@ void OrvelGameApp::touch(const TouchEvent& event)
         ScreenManager::touchUp(fingerId, position);
         break;
     }
+}
+
+void OrvelGameApp::wheel(float notches)
+{
+    if (!mGame || mLoadingOnlyFrame)
+        return;
+    Orvel::Message zoom(Orvel::kMessageCategoryGame, MID_NotifyEditorZoom);
+    zoom.setValueForKey("zoom", -0.1f * notches);
+    Orvel::BroadcastManager::getInstancePtr()->messageTx(zoom);
 }
 
 void OrvelGameApp::backKey()

@@ -34,6 +34,8 @@ public:
     void update(float dt) override;
     void draw() override;
     void touch(const TouchEvent& event) override;
+    // Each notch asks for a tenth less (zooming in) or more of the view: the zoom message (1162).
+    void wheel(float notches) override;
     void backKey() override;
     void gameKey(GameKey key) override;
     bool wantsToQuit() const override;

@@ -34,5 +34,7 @@ struct TouchEvent
 };
 
 inline constexpr std::int64_t kTouchIdMouse = -1;
+// The second finger that the right mouse button (or Ctrl with the left) anchors.
+inline constexpr std::int64_t kTouchIdMouseAnchor = -2;
 
 } // namespace Dadez

@@ -61,6 +61,32 @@ TouchEvent TouchMapper::_track(TouchAction action, std::int64_t id, float x, flo
     return TouchEvent{action, id, x, y};
 }
 
+std::vector<TouchEvent> TouchMapper::leftButtonDown(float windowX, float windowY, bool ctrl)
+{
+    if (ctrl && !mMouseDown && !mAnchorDown)
+    {
+        mAnchorFromLeft = true;
+        return anchorDown(windowX, windowY);
+    }
+    std::vector<TouchEvent> events;
+    if (const std::optional<TouchEvent> down = mouseDown(windowX, windowY))
+        events.push_back(*down);
+    return events;
+}
+
+std::vector<TouchEvent> TouchMapper::leftButtonUp(float windowX, float windowY)
+{
+    if (mAnchorFromLeft)
+    {
+        mAnchorFromLeft = false;
+        return anchorUp();
+    }
+    std::vector<TouchEvent> events;
+    if (const std::optional<TouchEvent> up = mouseUp(windowX, windowY))
+        events.push_back(*up);
+    return events;
+}
+
 std::optional<TouchEvent> TouchMapper::mouseDown(float windowX, float windowY)
 {
     if (mMouseDown)
@@ -72,6 +98,18 @@ std::optional<TouchEvent> TouchMapper::mouseDown(float windowX, float windowY)
 
 std::optional<TouchEvent> TouchMapper::mouseMoved(float windowX, float windowY)
 {
+    if (mFirstFingerPending)
+    {
+        const float x = _normalised(windowX - static_cast<float>(mViewX), mViewWidth);
+        const float y = _normalised(windowY - static_cast<float>(mViewY), mViewHeight);
+        // Two fingers on one point give no direction to turn by: the first waits until it differs.
+        if (x == mAnchorX && y == mAnchorY)
+            return std::nullopt;
+        mFirstFingerPending = false;
+        mFirstFingerFromAnchor = true;
+        mMouseDown = true;
+        return _track(TouchAction::Down, kTouchIdMouse, x, y);
+    }
     if (!mMouseDown)
         return std::nullopt;
     return _track(TouchAction::Moved, kTouchIdMouse, _normalised(windowX - static_cast<float>(mViewX), mViewWidth),
@@ -103,6 +141,37 @@ std::optional<TouchEvent> TouchMapper::finger(TouchPhase phase, std::int64_t id,
                   _normalised(windowY - static_cast<float>(mViewY), mViewHeight));
 }
 
+std::vector<TouchEvent> TouchMapper::anchorDown(float windowX, float windowY)
+{
+    if (mAnchorDown)
+        return {};
+    mAnchorDown = true;
+    mAnchorX = _normalised(windowX - static_cast<float>(mViewX), mViewWidth);
+    mAnchorY = _normalised(windowY - static_cast<float>(mViewY), mViewHeight);
+    mFirstFingerPending = !mMouseDown;
+    return {_track(TouchAction::Down, kTouchIdMouseAnchor, mAnchorX, mAnchorY)};
+}
+
+std::vector<TouchEvent> TouchMapper::anchorUp()
+{
+    std::vector<TouchEvent> ended;
+    if (!mAnchorDown)
+        return ended;
+    mAnchorDown = false;
+    mFirstFingerPending = false;
+    ended.push_back(_track(TouchAction::Up, kTouchIdMouseAnchor, mAnchorX, mAnchorY));
+    if (mFirstFingerFromAnchor && mMouseDown)
+    {
+        const auto first = mActive.find(ActiveTouch{kTouchIdMouse, 0, 0});
+        const float x = first != mActive.end() ? first->x : mAnchorX;
+        const float y = first != mActive.end() ? first->y : mAnchorY;
+        ended.push_back(_track(TouchAction::Up, kTouchIdMouse, x, y));
+        mMouseDown = false;
+    }
+    mFirstFingerFromAnchor = false;
+    return ended;
+}
+
 std::vector<TouchEvent> TouchMapper::cancelAll()
 {
     std::vector<TouchEvent> ended;
@@ -110,6 +179,10 @@ std::vector<TouchEvent> TouchMapper::cancelAll()
         ended.push_back(TouchEvent{TouchAction::Up, touch.id, touch.x, touch.y});
     mActive.clear();
     mMouseDown = false;
+    mAnchorDown = false;
+    mAnchorFromLeft = false;
+    mFirstFingerPending = false;
+    mFirstFingerFromAnchor = false;
     return ended;
 }
 

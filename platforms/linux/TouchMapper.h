@@ -1,7 +1,11 @@
 // Turns mouse and finger reports of the window system into touches in 0..1 of the view.
 //
-// The mouse acts as one finger while its left button is held. Fingers arrive already normalised to
-// the window. Positions outside the view (a drag that leaves the window) are clamped to its edge.
+// The mouse acts as one finger while its left button is held. A second finger, for turning and
+// pinching, comes from the right button (or Ctrl with the left): it goes down where the button was
+// pressed and stays anchored there while the mouse moves the first finger; without the left button
+// held, the first finger goes down at the mouse's first move away from the anchor. Fingers arrive
+// already normalised to the window. Positions outside the view (a drag that leaves the window) are
+// clamped to its edge.
 #pragma once
 
 #include "TouchEvent.h"
@@ -25,9 +29,19 @@ public:
     // view, and a touch on a bar lands on the view's nearest edge.
     void setViewArea(int x, int y, int width, int height, int windowWidth, int windowHeight);
 
+    // The left button: the first finger, or with Ctrl held the anchored second finger.
+    std::vector<TouchEvent> leftButtonDown(float windowX, float windowY, bool ctrl);
+    std::vector<TouchEvent> leftButtonUp(float windowX, float windowY);
+
     std::optional<TouchEvent> mouseDown(float windowX, float windowY);
     std::optional<TouchEvent> mouseMoved(float windowX, float windowY);
     std::optional<TouchEvent> mouseUp(float windowX, float windowY);
+
+    // The anchored second finger: down where the second button was pressed, up when it is let go
+    // (with the first finger too when that finger came from the second button alone).
+    std::vector<TouchEvent> anchorDown(float windowX, float windowY);
+    std::vector<TouchEvent> anchorUp();
+    bool anchorIsDown() const { return mAnchorDown; }
 
     // A finger at (x, y) already in 0..1 of the window.
     std::optional<TouchEvent> finger(TouchPhase phase, std::int64_t id, float x, float y);
@@ -56,6 +70,14 @@ private:
     int mWindowWidth = 1;
     int mWindowHeight = 1;
     bool mMouseDown = false;
+    bool mAnchorDown = false;
+    bool mAnchorFromLeft = false;
+    // The first finger waits for the mouse to leave the anchor (second button pressed alone).
+    bool mFirstFingerPending = false;
+    // The first finger went down for the anchor alone and goes up with it.
+    bool mFirstFingerFromAnchor = false;
+    float mAnchorX = 0.0f;
+    float mAnchorY = 0.0f;
     std::set<ActiveTouch> mActive;
 };
 

@@ -19,6 +19,26 @@ bool _isLeftMouseButton(const SDL_MouseButtonEvent& button)
     return button.button == SDL_BUTTON_LEFT && button.which != SDL_TOUCH_MOUSEID;
 }
 
+bool _isRightMouseButton(const SDL_MouseButtonEvent& button)
+{
+    return button.button == SDL_BUTTON_RIGHT && button.which != SDL_TOUCH_MOUSEID;
+}
+
+void _deliverAll(HostApp& app, const std::vector<TouchEvent>& touches)
+{
+    for (const TouchEvent& touch : touches)
+        app.touch(touch);
+}
+
+// A wheel notch up zooms in, one down zooms out (a flipped wheel counts the other way).
+void _deliverWheel(const SDL_MouseWheelEvent& wheel, HostApp& app)
+{
+    if (wheel.which == SDL_TOUCH_MOUSEID || wheel.y == 0)
+        return;
+    const float notches = static_cast<float>(wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -wheel.y : wheel.y);
+    app.wheel(notches);
+}
+
 // Focus and visibility changes as the application's lifecycle.
 void _deliverLifecycle(const SDL_WindowEvent& window, HostApp& app)
 {
@@ -80,7 +100,12 @@ bool deliverWindowEvent(const SDL_Event& event, TouchMapper& touches, HostApp& a
         break;
     case SDL_MOUSEBUTTONDOWN:
         if (_isLeftMouseButton(event.button))
-            _deliver(app, touches.mouseDown(static_cast<float>(event.button.x), static_cast<float>(event.button.y)));
+            _deliverAll(app, touches.leftButtonDown(static_cast<float>(event.button.x),
+                                                    static_cast<float>(event.button.y),
+                                                    (SDL_GetModState() & KMOD_CTRL) != 0));
+        else if (_isRightMouseButton(event.button))
+            _deliverAll(app,
+                        touches.anchorDown(static_cast<float>(event.button.x), static_cast<float>(event.button.y)));
         break;
     case SDL_MOUSEMOTION:
         if (event.motion.which != SDL_TOUCH_MOUSEID)
@@ -88,7 +113,12 @@ bool deliverWindowEvent(const SDL_Event& event, TouchMapper& touches, HostApp& a
         break;
     case SDL_MOUSEBUTTONUP:
         if (_isLeftMouseButton(event.button))
-            _deliver(app, touches.mouseUp(static_cast<float>(event.button.x), static_cast<float>(event.button.y)));
+            _deliverAll(app, touches.leftButtonUp(static_cast<float>(event.button.x), static_cast<float>(event.button.y)));
+        else if (_isRightMouseButton(event.button))
+            _deliverAll(app, touches.anchorUp());
+        break;
+    case SDL_MOUSEWHEEL:
+        _deliverWheel(event.wheel, app);
         break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:

@@ -9,6 +9,7 @@
 #include "Screens/Developer/Screen_DebugInfoOverlay.h"
 #include "Screens/Developer/Screen_DebugMenu.h"
 #include "Screens/Developer/Screen_DropboxMainMenu.h"
+#include "Screens/Editor/Screen_Editor.h"
 #include "Screens/Editor/Screen_EditorLevelSelect.h"
 #include "Screens/Editor/Screen_EditorObjectEditor.h"
 #include "Screens/Editor/Screen_EditorObjectSelect.h"
@@ -128,6 +129,8 @@ const std::map<unsigned int, ScreenLoader::ScreenMaker>& ScreenLoader::builtScre
         {SCREEN_DEBUG_MENU, &makeScreen<Screen_DebugMenu>},
         {SCREEN_ANIMATION_TEST, &makeScreen<Screen_AnimationTest>},
         {SCREEN_ACHIEVEMENTS_TEST, &makeScreen<Screen_AchievementsTest>},
+        // The level editor (developer mode too).
+        {SCREEN_EDITOR, &makeScreen<Screen_Editor>},
 
         // The first-generation menus: main menu, backdrop, profile settings.
         {SCREEN_MAIN_MENU, &makeScreen<Screen_MainMenu>},

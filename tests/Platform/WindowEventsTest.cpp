@@ -18,8 +18,10 @@ public:
     void draw() override { }
     void touch(const TouchEvent& event) override { touches.push_back(event); }
     void backKey() override { ++backKeys; }
+    void wheel(float notches) override { wheels.push_back(notches); }
 
     std::vector<TouchEvent> touches;
+    std::vector<float> wheels;
     int backKeys = 0;
 };
 
@@ -81,7 +83,7 @@ TEST(WindowEvents, MouseAndFingersBecomeTouchesInViewFractions)
     mapper.setViewSize(320, 480);
     InputRecorder app;
     const SDL_Event events[] = {
-        mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 10, 10),  // not the touch button
+        mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE, 10, 10), // not a touch button
         mouseMotion(5, 5),                                           // hovering
         mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 160, 120), // down
         mouseMotion(80, 480),                                        // moved
@@ -152,4 +154,71 @@ TEST(WindowEvents, EscapeIsTheBackKeyAndClosingQuits)
     EXPECT_FALSE(Dadez::deliverWindowEvent(quit, mapper, app));
     EXPECT_FALSE(Dadez::deliverWindowEvent(window(SDL_WINDOWEVENT_CLOSE), mapper, app));
     EXPECT_TRUE(Dadez::deliverWindowEvent(window(SDL_WINDOWEVENT_EXPOSED), mapper, app));
+}
+
+// The editor is used with a mouse alone: the right button (or Ctrl with the left) anchors a second
+// finger where it was pressed, and the wheel zooms.
+TEST(WindowEvents, RightButtonAnchorsASecondFingerAndTheWheelZooms)
+{
+    Dadez::TouchMapper mapper;
+    mapper.setViewSize(100, 100);
+    InputRecorder app;
+    // Left held, then right: the second finger stays where the right button went down.
+    Dadez::deliverWindowEvent(mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 20, 20), mapper, app);
+    Dadez::deliverWindowEvent(mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 40, 40), mapper, app);
+    Dadez::deliverWindowEvent(mouseMotion(60, 40), mapper, app);
+    Dadez::deliverWindowEvent(mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 60, 40), mapper, app);
+    Dadez::deliverWindowEvent(mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 60, 40), mapper, app);
+    // Right alone: the anchor, then the first finger at the first move away from it; both go up
+    // with the right button.
+    Dadez::deliverWindowEvent(mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 50, 50), mapper, app);
+    Dadez::deliverWindowEvent(mouseMotion(50, 50), mapper, app);
+    Dadez::deliverWindowEvent(mouseMotion(70, 50), mapper, app);
+    Dadez::deliverWindowEvent(mouseMotion(70, 70), mapper, app);
+    Dadez::deliverWindowEvent(mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 70, 70), mapper, app);
+    // Ctrl with the left is the same as the right.
+    SDL_SetModState(KMOD_LCTRL);
+    Dadez::deliverWindowEvent(mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 10, 90), mapper, app);
+    SDL_SetModState(KMOD_NONE);
+    Dadez::deliverWindowEvent(mouseMotion(30, 90), mapper, app);
+    Dadez::deliverWindowEvent(mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 30, 90), mapper, app);
+
+    const std::int64_t mouse = Dadez::kTouchIdMouse;
+    const std::int64_t anchor = Dadez::kTouchIdMouseAnchor;
+    const struct
+    {
+        TouchAction action;
+        std::int64_t id;
+        float x, y;
+    } expected[] = {
+        {TouchAction::Down, mouse, 0.2f, 0.2f},  {TouchAction::Down, anchor, 0.4f, 0.4f},
+        {TouchAction::Moved, mouse, 0.6f, 0.4f}, {TouchAction::Up, anchor, 0.4f, 0.4f},
+        {TouchAction::Up, mouse, 0.6f, 0.4f},    {TouchAction::Down, anchor, 0.5f, 0.5f},
+        {TouchAction::Down, mouse, 0.7f, 0.5f},  {TouchAction::Moved, mouse, 0.7f, 0.7f},
+        {TouchAction::Up, anchor, 0.5f, 0.5f},   {TouchAction::Up, mouse, 0.7f, 0.7f},
+        {TouchAction::Down, anchor, 0.1f, 0.9f}, {TouchAction::Down, mouse, 0.3f, 0.9f},
+        {TouchAction::Up, anchor, 0.1f, 0.9f},   {TouchAction::Up, mouse, 0.3f, 0.9f},
+    };
+    ASSERT_EQ(app.touches.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(app.touches[i].action, expected[i].action);
+        EXPECT_EQ(app.touches[i].id, expected[i].id);
+        EXPECT_FLOAT_EQ(app.touches[i].x, expected[i].x);
+        EXPECT_FLOAT_EQ(app.touches[i].y, expected[i].y);
+    }
+
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = 2;
+    Dadez::deliverWindowEvent(wheel, mapper, app);
+    wheel.wheel.y = -1;
+    wheel.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;
+    Dadez::deliverWindowEvent(wheel, mapper, app);
+    wheel.wheel.y = 0;
+    Dadez::deliverWindowEvent(wheel, mapper, app);
+    ASSERT_EQ(app.wheels.size(), 2u);
+    EXPECT_FLOAT_EQ(app.wheels[0], 2.0f);
+    EXPECT_FLOAT_EQ(app.wheels[1], 1.0f);
 }

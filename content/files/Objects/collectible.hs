@@ -9,6 +9,7 @@
     <Sprite filename="/Dadez/Sprites/obj_collectible_shine.xml" pos="0 0" angle="0" gridSize="4 4" isBackground="yes"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="collectible"/>
     <Property name="Interactive" value="1"/>
   </DefaultProperties>
 </InteractiveObject>

@@ -9,6 +9,7 @@
     <Sprite filename="/Dadez/Sprites/obj_gear.xml" pos="1.8 1.8" angle="0" gridSize="2.4 2.4" drawLayer="front"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="generator"/>
     <Property name="AllowedFluids" value="water"/>
     <Property name="GearSpriteIndex" value="1"/>
     <Property name="GeneratorSprites" value="0"/>

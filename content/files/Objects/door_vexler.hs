@@ -8,6 +8,7 @@
     <Sprite filename="/Dadez/Sprites/obj_door.xml" pos="0 0" angle="0" gridSize="4 6"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="door"/>
     <Property name="DoorFrameIndex" value="0"/>
   </DefaultProperties>
 </InteractiveObject>

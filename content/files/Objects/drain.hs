@@ -8,6 +8,7 @@
     <Sprite filename="/Dadez/Sprites/obj_drain.xml" pos="0 0" angle="0" gridSize="6 3"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="spout"/>
     <Property name="SpoutType" value="drain"/>
   </DefaultProperties>
 </InteractiveObject>

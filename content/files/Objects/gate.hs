@@ -8,6 +8,7 @@
     <Sprite filename="/Dadez/Sprites/obj_gate.xml" pos="0 0" angle="0" gridSize="2 8"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="object"/>
     <Property name="MotorMoveSpeed" value="4"/>
     <Property name="MotorBreakable" value="1"/>
   </DefaultProperties>

@@ -5,6 +5,7 @@
     <Shape><Point pos="-1 -0.9"/><Point pos="1 -0.9"/><Point pos="1 0.9"/><Point pos="-1 0.9"/></Shape>
   </Shapes>
   <DefaultProperties>
+    <Property name="Type" value="pipe"/>
     <Property name="PipeType" value="smooth"/>
     <Property name="PipeWidth" value="1.8"/>
     <Property name="Smooth_Texture" value="/Dadez/Textures/pipe_smooth.png"/>

@@ -12,6 +12,7 @@
     <Sprite filename="/Dadez/Sprites/obj_plant_bud.xml" pos="0 1.3" angle="0" gridSize="1.6 1.6"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="plant"/>
     <Property name="MaxLength" value="40"/>
     <Property name="StartLength" value="4"/>
   </DefaultProperties>

@@ -10,6 +10,7 @@
     <Sprite filename="/Dadez/Sprites/obj_portal_beam.xml" pos="0 5" angle="0" gridSize="2 8"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="portal"/>
     <Property name="NumberDoors" value="1"/>
     <Property name="DoorGuideSpriteIndex" value="0"/>
     <Property name="BeamSpriteIndex" value="1"/>

@@ -9,6 +9,7 @@
     <Sprite filename="/Dadez/Sprites/obj_spout_valve.xml" pos="-1 2.4" angle="0" gridSize="2.4 2.4" drawLayer="front"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="spout"/>
     <Property name="ParticlesPerSecond" value="30"/>
     <Property name="ParticleSpeed" value="6"/>
     <Property name="OffsetToMouth" value="3.6 0"/>

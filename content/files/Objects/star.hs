@@ -16,6 +16,7 @@
     <Sprite filename="/Dadez/Sprites/obj_star_mouth.xml" pos="0 -0.5" angle="0" gridSize="1.2 0.8" drawLayer="front"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="star"/>
     <Property name="GnomeType" value="water"/>
     <Property name="AllowedFluid" value="water"/>
     <Property name="NumParticlesToHatch" value="5"/>

@@ -10,6 +10,7 @@
     <Sprite filename="/Dadez/Sprites/obj_switch_base.xml" pos="0 0" angle="0" gridSize="6 3" isBackground="yes"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="switch"/>
     <Property name="SwitchType" value="flip"/>
     <Property name="SpoutCollisionIndex" value="1"/>
     <Property name="MainPieceIndex" value="0"/>

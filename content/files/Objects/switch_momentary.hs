@@ -11,6 +11,7 @@
     <Sprite filename="/Dadez/Sprites/obj_button.xml" pos="1.5 4" angle="0" gridSize="2.5 1.5"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="switch"/>
     <Property name="SwitchType" value="momentary"/>
     <Property name="SpoutCollisionIndex" value="1"/>
     <Property name="MainPieceIndex" value="0"/>

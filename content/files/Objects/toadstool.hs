@@ -8,6 +8,7 @@
     <Sprite filename="/Dadez/Sprites/obj_toadstool.xml" pos="0 0" angle="0" gridSize="8 8"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="toadstool"/>
     <Property name="FluidsCollide" value="1"/>
   </DefaultProperties>
 </InteractiveObject>

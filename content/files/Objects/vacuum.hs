@@ -10,6 +10,7 @@
     <Sprite filename="/Dadez/Sprites/obj_vacuum.xml" pos="0 0" angle="0" gridSize="6 6"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="windgenerator"/>
     <Property name="WindGeneratorType" value="vacuum"/>
     <Property name="WindSpeed" value="0.2"/>
     <Property name="WindDistance" value="80"/>

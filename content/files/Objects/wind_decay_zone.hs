@@ -9,6 +9,7 @@
     <Sprite filename="/Dadez/Sprites/obj_wind_decay_zone.xml" pos="0 0" angle="0" gridSize="8 8"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="winddecayzone"/>
     <Property name="WindCollision" value="1"/>
     <Property name="FluidsCollide" value="0"/>
     <Property name="DecayZoneShapeIndex" value="0"/>
