@@ -131,6 +131,9 @@ public:
 
     // One fixed step.
     void update(float dt);
+    // Puts every live particle into the cell lists of its position, as a step does first: what
+    // searches neighbours before the first step (the clouds found at load) needs it.
+    void binParticles() { _rebin(); }
     // Once per frame: trails and the decorative sprites.
     void updatePerFrame(float dt);
     // The minimum-distance constraint over the pairs of the last step.

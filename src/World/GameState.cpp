@@ -12,6 +12,8 @@ namespace Dadez
 
 namespace
 {
+// Levels lost for want of fluid before the achievement is earned.
+constexpr int kNotADropThreshold = 20;
 
 std::vector<std::string> splitList(const std::string& value)
 {
@@ -159,6 +161,9 @@ void GameState::_judgeGoals(float step, bool& noFluidThisStep)
         mWon = true;
     if (!_fluidAvailable())
     {
+        // Every level lost for want of fluid counts once toward the achievement.
+        if (!mNotADropCounted && mWorld->mObjectWorld)
+            mWorld->mObjectWorld->countAchievementProgress("ACH_NOT_A_DROP", kNotADropThreshold);
         mLost = true;
         mLossReason = LR_NoFluid;
         mNotADropCounted = true;

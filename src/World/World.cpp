@@ -388,6 +388,8 @@ void World::loadLevelDone()
     rebuildPolygonsForGrid();
     if (mFluidSimulation)
     {
+        // The clouds are found through the particles' cells, which the first step has not filled yet.
+        mFluidSimulation->binParticles();
         mCloudTracker.reset();
         mCloudTracker.detectCloudPools();
         _readyReactionsForLevel();

@@ -180,7 +180,9 @@ public:
     bool bonusFail() const;
     // Where the first cloud is (zero without clouds).
     Orvel::Vector2 getCloudPos() const;
-    int getBonusTriSeedTimeReq() const { return mBonusTimeRequirement; }
+    // The bonus level's par time in seconds: its "ParTime" in the level list (by the current
+    // level's name), kept once read; 60 while no row has answered.
+    int getBonusTriSeedTimeReq();
     static int getBonusNumStarSuccesses(int seconds, int requirement);
 
     // Object events.
@@ -261,6 +263,7 @@ public:
     bool mNoCollectibles = false;
     bool mEditorMode = false;
     bool mSpaceEnvironment = false;
+    std::string mEnvironmentWord; // the environment whose art the world took ("" before a level file names one)
 
     // Rules.
     std::unique_ptr<GameState> mGameState;
@@ -737,6 +740,7 @@ private:
     void _applyLevelFile(const LevelFileContents& contents);
     WorldObject* _buildObject(const LevelObjectRecord& record, std::map<std::string, WorldObject*>& names);
     void _applyLevelProperties(const Orvel::PropertyList& list);
+    void _applyEnvironmentArt(const std::string& word);
     void _applyRegions();
     void _takePortalDoors(WorldObject& portal);
     void _cutHoleInFrontOf(const InteractiveObject& object, float reach, float radius);

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <set>
 
+#include "Data/EnvironmentArt.h"
 #include "Data/GameSettings.h"
+#include "Graphics/Textures/TextureManager.h"
 #include "Objects/Door.h"
 #include "Objects/Generator.h"
 #include "Objects/ObjectRegistry.h"
@@ -179,7 +181,31 @@ void World::_applyLevelProperties(const Orvel::PropertyList& list)
         mIsBonusLevel = bonus->asInt() == 1;
     mSpaceEnvironment = false;
     if (const Orvel::Property* environment = list.getValueForKey("EnvironmentType"))
+    {
         mSpaceEnvironment = environment->asString() == "xl_space";
+        _applyEnvironmentArt(environment->asString());
+    }
+}
+
+void World::_applyEnvironmentArt(const std::string& word)
+{
+    // Only a world that draws with art (the play screen gave it its fill textures) takes the
+    // environment's; a world without a picture requests no textures.
+    if (mFillTextures.size() <= size_t(DadezConstants::ROCK_MATERIAL_TEXTURE_INDEX))
+        return;
+    const EnvironmentArt& art = environmentArtFor(word);
+    auto texture = [](const char* name)
+    {
+        return Orvel::TextureManager::getManager()->getTexture(std::string("/Dadez/Textures/") + name,
+                                                               Orvel::SharedPtr<Orvel::Callback>(),
+                                                               Orvel::PP_TRY_PLATFORM_VARIANTS, false);
+    };
+    mBackgroundTexture = texture(art.background);
+    mBrightTexture = texture(kBrightBackground);
+    mFillTextures[DadezConstants::ROCK_MATERIAL_TEXTURE_INDEX] = texture(art.stone);
+    mRockOutlineTexture = texture(art.rockOutline);
+    mEnvironmentWord = art.word;
+    GameSettings::currentLevelBackgroundTexture = mBackgroundTexture;
 }
 
 void World::_applyRegions()

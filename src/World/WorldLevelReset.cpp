@@ -16,6 +16,7 @@ void World::_clearPerLevelState()
     mRandomSeed = -1;
     mIsBonusLevel = false;
     mSpaceEnvironment = false;
+    mEnvironmentWord.clear();
     mNoReabsorbTimeout = 2.0f;
     // What happened in the level before, and why it failed to load.
     mStarSeedDead = false;

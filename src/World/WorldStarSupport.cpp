@@ -3,7 +3,9 @@
 // plant settings once the level file has been read.
 #include <algorithm>
 
+#include "Data/DadezConstants.h"
 #include "Data/GameSettings.h"
+#include "IO/DatabaseManager.h"
 #include "Objects/Plant.h"
 #include "Objects/Star.h"
 #include "World/World.h"
@@ -103,6 +105,18 @@ void World::_starSeedStateChangeCallback(void* data)
         mObjectWorld->playSound(sounds[1]);
     else if (report->fromFluid)
         mObjectWorld->playSound(sounds[2]);
+}
+
+int World::getBonusTriSeedTimeReq()
+{
+    using namespace DadezConstants;
+    Orvel::DatabaseIterator row = Orvel::DatabaseIterator::select(
+        PLAYER_DATABASE_KEY, LevelInfoColumns[LI_ParTime], LevelInfoTable,
+        std::string(LevelInfoColumns[LI_Name]) + " = ?", "",
+        Orvel::SQLValues{Orvel::SQLValue(GameSettings::currentLevelName)});
+    if (row.next())
+        mBonusTimeRequirement = static_cast<int>(row.getFloatAtIndex(0));
+    return mBonusTimeRequirement;
 }
 
 } // namespace Dadez

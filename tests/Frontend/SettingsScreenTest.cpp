@@ -3,11 +3,15 @@
 // and social replies, the ways to the other pages, and leaving once.
 #include "FrontendTestSupport.h"
 
+#include <fstream>
+#include <sstream>
+
 #include "Flow/MessageID.h"
 #include "Flow/ScreenTypes.h"
 #include "Screens/Menus/FrontendSettings.h"
 #include "Screens/Menus/Screen_Settings.h"
 #include "Widgets/Widget_Label.h"
+#include "Widgets/Widget_PushButton.h"
 #include "Widgets/Widget_Toggle.h"
 
 namespace
@@ -90,6 +94,24 @@ TEST_F(SettingsScreenTest, EachSwitchIsRememberedInThePlayerDatabase)
     EXPECT_FLOAT_EQ(sound->mMusicVolume, DadezConstants::MUSIC_VOL);
     EXPECT_EQ(text("SELECT Value FROM Settings WHERE Name = 'MusicOn'"), "1");
     EXPECT_EQ(labelText(*settings, Screen_Settings::W_MusicLabel), Orvel::TextManager::getString("ON"));
+}
+
+// The languages button shows an aeroplane before its word, and the game's fonts draw that glyph.
+TEST_F(SettingsScreenTest, TheLanguagesButtonCarriesTheAeroplane)
+{
+    Screen_Settings* settings = openSettings();
+    ASSERT_NE(settings, nullptr);
+    const auto* button
+        = dynamic_cast<const Orvel::Widget_PushButton*>(settings->mWidgetMgr->getWidget(Screen_Settings::W_Languages));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->mText, "\xE2\x9C\x88 " + Orvel::TextManager::getString("LANGUAGES"));
+    for (const char* font : {"LeftHook", "LeftHook-outline"})
+    {
+        std::ifstream file(content() + "/Dadez/Fonts/" + font + ".fnt");
+        std::stringstream text;
+        text << file.rdbuf();
+        EXPECT_NE(text.str().find("id=\"9992\""), std::string::npos) << font << " has the aeroplane glyph";
+    }
 }
 
 TEST_F(SettingsScreenTest, TheMusicToggleFollowsTheVolumeNotTheFlag)

@@ -6,6 +6,7 @@
 
 #include "Screens/Packs/Screen_Challenges.h"
 #include "Widgets/WidgetManager.h"
+#include "Widgets/Widget_ScrollableGroup.h"
 #include "Widgets/Widget_Label.h"
 #include "Widgets/Widget_PushButton.h"
 
@@ -71,6 +72,51 @@ TEST_F(Challenges, PanelsOfThreeWithACompletedPanelUnlockingItsBonusLevel)
     EXPECT_EQ(screen<Dadez::Screen_Challenges>(Dadez::SCREEN_CHALLENGES), nullptr);
     EXPECT_EQ(screen<Orvel::GameScreen>(Dadez::SCREEN_SCROLL_GROUP), nullptr) << "the frame closed with the list";
     EXPECT_EQ(stackIds(), std::vector<unsigned int>{Dadez::SCREEN_WORLD_SELECT_V2}) << "alone, it leaves to the packs";
+}
+
+// A long list flung with a finger keeps scrolling after the finger lifts and slows to a stop: the
+// list runs on the frames' time.
+TEST_F(Challenges, AFlungListKeepsScrollingAfterTheFingerLiftsAndSettles)
+{
+    for (int id = 8; id <= 18; ++id)
+        exec("INSERT INTO VexlerChallengeInfo (ID, Available, Completed, LevelName, Desc) VALUES (" + std::to_string(id)
+             + ", 1, 0, '/Dadez/Levels/test', 'CHALLENGE_STEAM_DESC')");
+    Dadez::ScreenSettings::goChallenges(-1);
+    frames(40);
+    settle();
+    auto* list = screen<Dadez::Screen_Challenges>(Dadez::SCREEN_CHALLENGES);
+    ASSERT_NE(list, nullptr);
+    auto* view = dynamic_cast<Orvel::Widget_ScrollableGroup*>(list->mWidgetMgr->getWidget(13001));
+    ASSERT_NE(view, nullptr);
+    ASSERT_LT(view->mMinOffset.y + 100.0f, view->mMaxOffset.y) << "the list is taller than the screen";
+    frames(60);
+    const float start = view->mOffset.y;
+
+    // A quick upward drag in the middle of the list, then the finger lifts.
+    Orvel::Vector2 at(0.5f, 0.75f);
+    Orvel::ScreenManager::touchDown(0, at);
+    frames(1);
+    for (int step = 1; step <= 6; ++step)
+    {
+        const Orvel::Vector2 next(0.5f, 0.75f - 0.05f * static_cast<float>(step));
+        Orvel::ScreenManager::touchMoved(0, next, at);
+        at = next;
+        frames(1);
+    }
+    Orvel::ScreenManager::touchUp(0, at);
+    frames(1);
+    const float released = view->mOffset.y;
+    EXPECT_NE(released, start) << "the drag moved the list";
+    frames(10);
+    const float flung = view->mOffset.y;
+    EXPECT_GT(std::abs(flung - released), 5.0f) << "the list glides on after the finger lifts";
+    EXPECT_EQ(flung < released, released < start) << "on in the drag's direction";
+    frames(5 * 60);
+    const float settled = view->mOffset.y;
+    frames(30);
+    EXPECT_NEAR(view->mOffset.y, settled, 0.5f) << "and comes to rest";
+    EXPECT_GE(view->mOffset.y, view->mMinOffset.y - 0.5f);
+    EXPECT_LE(view->mOffset.y, view->mMaxOffset.y + 0.5f);
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "Graphics/Textures/TextureManager.h"
 #include "Screens/Play/Screen_MenuOverlay.h"
 #include "Widgets/WidgetManager.h"
+#include "Widgets/Widget_Label.h"
+#include "Widgets/Widget_Toggle.h"
 
 using namespace PlayTest;
 using Dadez::GridCell;
@@ -130,6 +132,43 @@ TEST_F(PlayScreen, ThePauseMenuFreezesThePlayAndResumesOnce)
     EXPECT_FALSE(game->getFluidSimulation()->mPaused);
     frames(1);
     EXPECT_GT(game->getPlayTime(), playTime);
+}
+
+// The pause menu's sound and music toggles: "ON" stands against the toggle's right end, "OFF"
+// against its left, and a tap on the toggle turns it and moves its word across.
+TEST_F(PlayScreen, ThePauseMenusToggleWordsSitOnTheirSideAndFollowATap)
+{
+    Dadez::Screen_Game* game = play(kFirstDig);
+    ASSERT_NE(game, nullptr);
+    game->backKeyPressed();
+    frames(30);
+    ASSERT_NE(pauseMenu(), nullptr);
+    Orvel::WidgetManager* widgets = pauseMenu()->mWidgetMgr;
+    auto* music = dynamic_cast<Orvel::Widget_Toggle*>(widgets->getWidget(Dadez::Screen_MenuOverlay::W_Music));
+    auto* word = dynamic_cast<Orvel::Widget_Label*>(widgets->getWidget(Dadez::Screen_MenuOverlay::W_MusicLabel));
+    ASSERT_NE(music, nullptr);
+    ASSERT_NE(word, nullptr);
+    ASSERT_FALSE(Dadez::GameSettings::musicOn);
+    EXPECT_FALSE(music->mOn);
+    EXPECT_EQ(word->mHAlign, Orvel::Widget_Label::HA_LEFT);
+    const std::string offText = word->getText();
+    const float offLeft = word->mTextOffset.x;
+
+    // A finger on the toggle.
+    const Orvel::Vector2 size = Orvel::ScreenCoord::sScreenSize;
+    const Orvel::Vector2 at = (music->getAABB().mMin + music->getAABB().mMax) * 0.5f;
+    const Orvel::Vector2 fraction(at.x / size.x, at.y / size.y);
+    Orvel::ScreenManager::touchDown(0, fraction);
+    frames(2);
+    Orvel::ScreenManager::touchUp(0, fraction);
+    frames(2);
+    EXPECT_TRUE(Dadez::GameSettings::musicOn) << "the tap turned the music on";
+    EXPECT_TRUE(music->mOn);
+    EXPECT_EQ(word->mHAlign, Orvel::Widget_Label::HA_RIGHT);
+    EXPECT_NE(word->getText(), offText);
+    // The label's text offset counts leftward from its centre: a smaller one is further right.
+    EXPECT_LT(word->mTextOffset.x, offLeft) << "the word moved to the toggle's right end";
+    Dadez::GameSettings::musicOn = false;
 }
 
 TEST_F(PlayScreen, RestartFromThePauseMenuReplaysTheLevel)

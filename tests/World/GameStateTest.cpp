@@ -2,6 +2,7 @@
 // generators and the bonus rules, judged on levels built through the harness.
 #include <gtest/gtest.h>
 
+#include "Data/PlayerDatabaseFixture.h"
 #include "Objects/Generator.h"
 #include "Objects/InteractiveObject.h"
 #include "World/WorldHarness.h"
@@ -77,6 +78,34 @@ TEST(GameStateRules, NoFluidLeftLosesAfterTheGraceOnlyTheFirstTime)
     h.step(3);
     EXPECT_TRUE(state.isGameOver());
     EXPECT_EQ(state.mLossReason, GameState::LR_NoFluid);
+}
+
+// Each level lost for want of fluid counts once toward "ACH_NOT_A_DROP" in the player database.
+class NotADrop : public PlayerDatabaseFixture
+{
+};
+
+TEST_F(NotADrop, EachLevelLostForWantOfFluidCountsOnce)
+{
+    exec("INSERT INTO Achievements (ID, Progress) VALUES ('ACH_NOT_A_DROP', 0)");
+    for (int level = 1; level <= 2; ++level)
+    {
+        WorldHarness h;
+        buildGoalLevel(h, false);
+        ASSERT_TRUE(h.load());
+        h.step(40);
+        ASSERT_TRUE(h.state().isGameOver());
+        EXPECT_EQ(h.state().mLossReason, GameState::LR_NoFluid);
+        h.step(30); // the rules go on judging the lost level
+        EXPECT_EQ(intValue("SELECT Progress FROM Achievements WHERE ID = 'ACH_NOT_A_DROP'"), level);
+    }
+    // A level with water to spare counts nothing.
+    WorldHarness h;
+    buildGoalLevel(h);
+    ASSERT_TRUE(h.load());
+    h.step(70);
+    EXPECT_FALSE(h.state().isGameOver());
+    EXPECT_EQ(intValue("SELECT Progress FROM Achievements WHERE ID = 'ACH_NOT_A_DROP'"), 2);
 }
 
 TEST(GameStateRules, BrokenGeneratorLosesWithTheCharactersCode)

@@ -193,3 +193,19 @@ TEST(WorldRain, TapSequenceColumnsAreAPermutation)
 }
 
 } // namespace
+
+// The clouds of a level are found as it loads, before its first step: one connected blob of cloud
+// cells is one cloud holding every cloud particle, wherever the particles lie in the binning grid.
+TEST(WorldRain, ACloudBlobIsOneCloudAsTheLevelLoads)
+{
+    WorldHarness h;
+    h.map(cloudBox('k'));
+    ASSERT_TRUE(h.load());
+    const CloudTracker& tracker = h.world().mCloudTracker;
+    const size_t particles = h.particles(WorldDefs::FT_Cloud).size();
+    ASSERT_GT(particles, 10u);
+    EXPECT_EQ(tracker.mCloudCount, 1);
+    ASSERT_FALSE(tracker.mClouds.empty());
+    EXPECT_EQ(tracker.mClouds.front().mParticles.size(), particles);
+    EXPECT_TRUE(tracker.mClouds.front().mBounds.mValid);
+}

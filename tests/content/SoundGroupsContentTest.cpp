@@ -146,6 +146,16 @@ TEST(SoundGroupsContent, EveryMusicGroupTheGamePlaysHasATrack)
         ASSERT_NE(found, groups.music.end()) << "not in the sound list";
         expectFilesInTree(found->second);
     }
+    // The level groups hold every track their rotation plays (a track it names and the list lacks
+    // would leave the level silent).
+    const std::pair<int, int> rotations[] = {{DadezConstants::MG_LevelsDadez, DadezConstants::NUM_DADEZ_LEVEL_PACK_TRACKS},
+                                             {DadezConstants::MG_LevelsWompel, DadezConstants::NUM_WOMPEL_LEVEL_PACK_TRACKS}};
+    for (const auto& [group, tracks] : rotations)
+    {
+        const auto found = groups.music.find(group);
+        ASSERT_NE(found, groups.music.end());
+        EXPECT_EQ(found->second.size(), static_cast<size_t>(tracks)) << "music group " << group;
+    }
 }
 
 } // namespace

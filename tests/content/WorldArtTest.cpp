@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "Data/EnvironmentArt.h"
 #include "Fluids/FluidSimulation.h"
 #include "World/World.h"
 
@@ -44,6 +45,11 @@ TEST(WorldArt, EveryEffectAndMaterialTextureIsInTheTree)
         materials.push_back(std::string("materials_stone_") + stone + ".webp");
         materials.push_back(std::string("material_outline_rock_") + rock + ".webp");
     }
+    // Every environment a level file may name: its background, stone and rock outline.
+    for (const Dadez::EnvironmentArt& art : Dadez::allEnvironmentArt())
+        for (const char* name : {art.background, art.stone, art.rockOutline})
+            materials.emplace_back(name);
+    materials.emplace_back(Dadez::kBrightBackground);
     for (const std::string& name : materials)
         EXPECT_EQ(files.count("/Dadez/Textures/" + name), 1u) << name;
 

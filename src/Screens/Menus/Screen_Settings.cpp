@@ -28,6 +28,8 @@ namespace Dadez
 namespace
 {
 constexpr unsigned int kHubSettingsTrack = 7;
+// U+2708, the aeroplane, and a space: the languages button's prefix (the fonts carry the glyph).
+constexpr const char* kLanguagesPrefix = "\xE2\x9C\x88 ";
 constexpr const char* kUnknownType = "unknown_widget_name";
 
 struct SwitchRow
@@ -108,7 +110,8 @@ void Screen_Settings::_finishedLoadingWidgets(void* result)
     _updateAudioButtons(mWidgetMgr);
     if (auto* languages = Frontend::widgetAs<Orvel::Widget_PushButton>(mWidgetMgr, W_Languages))
     {
-        languages->setText(Orvel::TextManager::getString("LANGUAGES"));
+        // An aeroplane picture before the word: the way abroad.
+        languages->setText(std::string(kLanguagesPrefix) + Orvel::TextManager::getString("LANGUAGES"));
         languages->_resizeFont();
     }
     Frontend::broadcast(MID_RequestCloudAvailable);

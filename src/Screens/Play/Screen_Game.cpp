@@ -7,6 +7,7 @@
 
 #include "BasicActions.h"
 #include "Data/DadezConstants.h"
+#include "Data/EnvironmentArt.h"
 #include "Data/GameSettings.h"
 #include "Data/PlayerDatabase.h"
 #include "Flow/GameRoot.h"
@@ -17,6 +18,7 @@
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "Math/ScreenCoord.h"
+#include "Objects/GameActions.h"
 #include "OrvelGame.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Screens/Play/PlayClock.h"
@@ -48,6 +50,7 @@ constexpr int kPlaysBeforeRotation = 3;
 constexpr int kDadezLevelPackTracks = 3;
 constexpr int kWompelLevelPackTracks = 2;
 constexpr int kBonusMusicGroup = 6;
+constexpr float kMusicFadeIn = 1.5f; // seconds
 constexpr int kWompelMusicGroup = 5;
 constexpr int kDadezMusicGroup = 4;
 constexpr int kStorylineWompel = 1001;
@@ -178,27 +181,18 @@ Orvel::SharedPtr<Orvel::Texture> worldTexture(const std::string& name)
 
 void Screen_Game::_giveWorldItsTextures()
 {
-    // Dirt, rock and ice in that order, then the backgrounds. Ice comes as WebP here: this machine
-    // has no PVRTC.
-    mWorld->mFillTextures = {worldTexture("materials_dirt.webp"), worldTexture("materials_stone_beach.webp"),
-                             worldTexture("materials_ice.webp")};
-    mWorld->mBackgroundTexture = worldTexture("materials_bg_beach_dadez.webp");
-    mWorld->mBrightTexture = worldTexture("materials_bg_BRIGHT.webp");
-    GameSettings::currentLevelBackgroundTexture = mWorld->mBackgroundTexture;
-}
-
-void Screen_Game::_giveWorldItsOutlines()
-{
-    // The rock's outline follows the level's environment; a missing one falls back to the beach's.
-    std::string environment = "beach";
-    if (const Orvel::Property* type = mWorld->mLevelProperties.getValueForKey("EnvironmentType"))
-        environment = type->asString();
-    Orvel::SharedPtr<Orvel::Texture> rock = worldTexture("material_outline_rock_" + environment + ".webp");
-    if (!rock)
-        rock = worldTexture("material_outline_rock_beach.webp");
+    // Dirt, rock and ice in that order, then the backgrounds and the outlines: the beach's art,
+    // which the level file's environment replaces as it loads. Ice comes as WebP here: this
+    // machine has no PVRTC.
+    const EnvironmentArt& beach = environmentArtFor("beach");
+    mWorld->mFillTextures
+        = {worldTexture("materials_dirt.webp"), worldTexture(beach.stone), worldTexture("materials_ice.webp")};
+    mWorld->mBackgroundTexture = worldTexture(beach.background);
+    mWorld->mBrightTexture = worldTexture(kBrightBackground);
     mWorld->mDirtOutlineTexture = worldTexture("material_outline_dirt.webp");
-    mWorld->mRockOutlineTexture = rock;
+    mWorld->mRockOutlineTexture = worldTexture(beach.rockOutline);
     mWorld->mIceOutlineTexture = worldTexture("material_outline_ice.webp");
+    GameSettings::currentLevelBackgroundTexture = mWorld->mBackgroundTexture;
 }
 
 void Screen_Game::_loadLevelPart2(void* failure)
@@ -211,7 +205,6 @@ void Screen_Game::_loadLevelPart2(void* failure)
     }
     mPlayTime = 0.0f;
     mPlayTimeWritten = false;
-    _giveWorldItsOutlines();
     _loadCharacter();
     mShowTopEdge = true;
     mShowBottomEdge = true;
@@ -414,10 +407,35 @@ void Screen_Game::_enterSound(void*)
     {
         sounds->clearHubMusicChannels();
         sounds->setMusicVolume(0.0f);
+        // The level's music comes in over a second and a half (after the music starts below).
         if (GameSettings::musicOn)
-            sounds->setMusicVolume(DadezConstants::MUSIC_VOL);
+        {
+            mMusicFadingIn = true;
+            mActionTimeline.addActionToTrack(kMusicTrack,
+                                             new Action_FadeMusic(DadezConstants::MUSIC_VOL, kMusicFadeIn, false));
+            mActionTimeline.addActionToTrack(
+                kMusicTrack, new Orvel::Action_Callback(
+                                 Orvel::CreateMemberCallbackPtr(*this, &Screen_Game::_musicFadedIn), nullptr));
+        }
     }
 }
+
+void Screen_Game::_musicFadedIn(void*)
+{
+    mMusicFadingIn = false;
+}
+
+namespace
+{
+// The track of this group is the one the music channel holds (playing or paused).
+bool musicHolds(const Orvel::SoundManager& sounds, int group, int track)
+{
+    if (sounds.getCurrentMusicGroup() != group || !(sounds.isMusicPlaying() || sounds.isMusicPaused()))
+        return false;
+    const auto found = sounds.getMusicGroups().find(static_cast<unsigned>(group));
+    return found != sounds.getMusicGroups().end() && found->second.mCurrentTrack == track;
+}
+} // namespace
 
 void Screen_Game::_startMusic(void*)
 {
@@ -426,10 +444,12 @@ void Screen_Game::_startMusic(void*)
     {
         mMusicGroup = kBonusMusicGroup;
         mMusicTrack = 0;
+        mMusicChosen = true;
         if (sounds)
         {
-            sounds->setMusicVolume(DadezConstants::MUSIC_VOL);
-            if (sounds->getCurrentMusicGroup() == kBonusMusicGroup)
+            if (!mMusicFadingIn)
+                sounds->setMusicVolume(DadezConstants::MUSIC_VOL);
+            if (musicHolds(*sounds, kBonusMusicGroup, 0))
                 sounds->resumeMusic();
             else
                 sounds->playSpecificMusicFromGroup(kBonusMusicGroup, 0);
@@ -449,6 +469,7 @@ void Screen_Game::_startMusic(void*)
         }
         mMusicGroup = static_cast<int>(group);
         mMusicTrack = track;
+        mMusicChosen = true;
         ensureMusicIsPlaying(true);
     }
     if (sounds && !GameSettings::musicOn)
@@ -459,10 +480,16 @@ void Screen_Game::ensureMusicIsPlaying(bool force)
 {
     if ((!GameSettings::musicOn && !force) || GameSettings::currentLevelIsSandbox)
         return;
+    // Before the level has chosen its track (the loading overlay goes before the first frame)
+    // there is nothing to restart: the level's music starts at its first frame.
+    if (!mMusicChosen)
+        return;
     if (Orvel::SoundManager* sounds = sound())
     {
-        sounds->setMusicVolume(DadezConstants::MUSIC_VOL);
-        if (sounds->getCurrentMusicGroup() == mMusicGroup && sounds->isMusicPlaying())
+        // While the level's music comes in, the fade sets its volume.
+        if (!mMusicFadingIn)
+            sounds->setMusicVolume(DadezConstants::MUSIC_VOL);
+        if (musicHolds(*sounds, mMusicGroup, mMusicTrack))
             sounds->resumeMusic();
         else
             sounds->playSpecificMusicFromGroup(static_cast<unsigned>(mMusicGroup), static_cast<unsigned>(mMusicTrack));

@@ -157,10 +157,9 @@ public:
     void nextLevel(bool unused, bool unused2) override;
     void checkAchievements() override;
 
-    // The terrain's fill and background textures, given when a level starts loading, and its
-    // outline textures, given once the level file has named the environment.
+    // The terrain's fill, background and outline textures, given when a level starts loading (the
+    // beach's; the world takes its environment's art from the level file).
     void _giveWorldItsTextures();
-    void _giveWorldItsOutlines();
 
     // The screen position (pixels, y down) of a world position, and back.
     Orvel::Vector2 worldToScreen(const Orvel::Vector2& world) const;
@@ -186,6 +185,7 @@ protected:
     void _onHintsLoaded();
     void _readinessCheck();
     void _onSetPortalPositions(void* unused);
+    void _musicFadedIn(void* unused);
     void _enterSound(void* unused);
     void _startMusic(void* unused);
     void _pauseSounds();
@@ -333,6 +333,8 @@ public:
     std::string mMetaFile;
     bool mCheckWinLose = true;
     bool mUseResultsPortal = true;
+    bool mMusicFadingIn = false; // the level's music is coming in: the fade sets its volume
+    bool mMusicChosen = false;   // the level's music group and track are chosen (at its first frame)
     int mMusicGroup = 0;
     int mMusicTrack = 0;
 

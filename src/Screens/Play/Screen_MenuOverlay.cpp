@@ -392,7 +392,13 @@ void Screen_MenuOverlay::_updateAudioButtons(Orvel::WidgetManager* manager)
 
 void Screen_MenuOverlay::_updateToggleLabel(Orvel::WidgetManager* manager, Orvel::Widget_Toggle* toggle, int labelId)
 {
-    setLabel(manager->getWidget(labelId), Orvel::TextManager::getString(toggle->mOn ? "ON" : "OFF"));
+    // "ON" sits against the toggle's right end and "OFF" against its left, as on the settings page.
+    auto* label = dynamic_cast<Orvel::Widget_Label*>(manager->getWidget(labelId));
+    if (label == nullptr || toggle == nullptr)
+        return;
+    label->setText(Orvel::TextManager::getString(toggle->mOn ? "ON" : "OFF"));
+    label->mHAlign = toggle->mOn ? Orvel::Widget_Label::HA_RIGHT : Orvel::Widget_Label::HA_LEFT;
+    label->_setTextTopLeft();
 }
 
 void Screen_MenuOverlay::backKeyPressed()
