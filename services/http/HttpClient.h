@@ -50,6 +50,9 @@ struct HttpRequest
     std::string body;
     // Empty: the body is kept in memory. Otherwise the file is opened, cut to length 0 and written.
     std::filesystem::path destinationFile;
+    // False for requests that carry credentials: a redirect then ends the transfer with the redirect's
+    // own status instead of taking the request (and its headers) elsewhere.
+    bool followRedirects = true;
 };
 
 struct HttpResponseHead

@@ -265,6 +265,16 @@ protected:
 
     const std::string mContent = std::string(DADEZ_BUILD_DIR) + "/Content";
 
+    // The user data folder of the run.
+    std::string dataFolder() const { return mDataHome.dataFolder(); }
+    // Quits the program as the player does (the root ends with it).
+    void quit()
+    {
+        if (mStarted)
+            mApp->stop();
+        mStarted = false;
+    }
+
 private:
     TempDataHome mDataHome;
     std::unique_ptr<TestSupport::GLTestContext> mGL;
