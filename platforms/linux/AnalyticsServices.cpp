@@ -64,6 +64,10 @@ AnalyticsServices::~AnalyticsServices()
         client->appQuitNotification();
     Services::QLAAnalytics::destroy();
     Services::MainThreadQueue::shared().drain();
+    // The library's transfers end here, while everything they report to still exists; what was not
+    // acknowledged is in the queue file for the next launch.
+    Services::QLAConnectionQueueManager::sharedConnectionQueueManager().setHttpSettings({});
+    Services::MainThreadQueue::shared().drain();
     Services::ServiceStorage::setFolder({});
 }
 

@@ -56,29 +56,43 @@ int QueueFileWriter::writes() const
 
 std::string QueueFileWriter::serialise(const std::vector<const ParamMap*>& entries, size_t& dropped)
 {
-    dropped = 0;
-    std::string bytes;
-    size_t first = 0;
-    while (true)
+    // Each entry is written once, as the element it is inside the array; the newest that fit the
+    // bound are kept, in queue order.
+    static const std::string kSuffix = "</array>\n</plist>\n";
+    std::vector<std::string> texts(entries.size());
+    std::string prefix;
+    size_t total = 0;
+    size_t first = entries.size();
+    while (first > 0)
     {
-        PlistValue root = PlistValue::array();
-        for (size_t i = first; i < entries.size(); ++i)
+        PlistValue map = PlistValue::dictionary();
+        for (const auto& [key, value] : *entries[first - 1])
+            map.entries().emplace_back(key, value);
+        PlistValue one = PlistValue::array();
+        one.append(std::move(map));
+        const std::string document = writePropertyList(one);
+        const size_t open = document.find("<array>\n") + 8;
+        if (prefix.empty())
         {
-            PlistValue map = PlistValue::dictionary();
-            for (const auto& [key, value] : *entries[i])
-                map.entries().emplace_back(key, value);
-            root.append(std::move(map));
+            prefix = document.substr(0, open);
+            total = prefix.size() + kSuffix.size();
         }
-        bytes = writePropertyList(root);
-        if (bytes.size() <= kMaxFileBytes || first >= entries.size())
+        std::string text = document.substr(open, document.size() - open - kSuffix.size());
+        if (total + text.size() > kMaxFileBytes)
             break;
-        // Leave out about as many of the oldest as the excess needs, at least one.
-        const size_t average = bytes.size() / std::max<size_t>(1, entries.size() - first);
-        const size_t excess = bytes.size() - kMaxFileBytes;
-        first += std::max<size_t>(1, excess / std::max<size_t>(1, average));
-        first = std::min(first, entries.size());
+        total += text.size();
+        texts[first - 1] = std::move(text);
+        --first;
     }
     dropped = first;
+    if (first == entries.size())
+        return writePropertyList(PlistValue::array());
+    std::string bytes;
+    bytes.reserve(total);
+    bytes += prefix;
+    for (size_t i = first; i < entries.size(); ++i)
+        bytes += texts[i];
+    bytes += kSuffix;
     return bytes;
 }
 

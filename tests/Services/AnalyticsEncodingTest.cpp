@@ -254,10 +254,13 @@ TEST(AnalyticsEncoding, FirstGenerationAndTokenTexts)
 
 TEST(AnalyticsEncoding, RepliesThatAreNotPropertyListsReadAsEmptyMaps)
 {
-    for (const std::string bytes : {"", "not xml", "<plist version=\"1.0\"><string>x</string></plist>"})
+    for (const std::string bytes : {"", "not xml", "<plist version=\"1.0\"><dict><key>a</key>"})
     {
         const PlistValue reply = Services::QLABackendResponse::parseReply(bytes);
-        if (bytes.find("<string>") == std::string::npos)
-            EXPECT_TRUE(reply.is(PlistValue::Type::Dictionary) && reply.entries().empty()) << bytes;
+        EXPECT_TRUE(reply.is(PlistValue::Type::Dictionary) && reply.entries().empty()) << bytes;
     }
+    // A reply that is a property list but not a map gives no map to read.
+    auto connection = Services::QLABackendConnection::initWithURL("https://backend.invalid/", "k", "s");
+    connection->_processStandardResponseFields(PlistValue::string("authenticated"));
+    EXPECT_FALSE(connection->authenticated());
 }
