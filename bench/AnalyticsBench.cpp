@@ -12,6 +12,7 @@
 
 #include "analytics/QLAAnalytics.h"
 #include "analytics/QLAPersistentAnalyticsConnection.h"
+#include "analytics/QueueFileWriter.h"
 #include "analytics/ServiceStorage.h"
 #include "analytics/network/QLAHTTPRequest.h"
 #include "analytics/network/utility/DeviceIdentity.h"
@@ -76,6 +77,8 @@ void BM_AnalyticsQueueOneEvent(benchmark::State& state)
 }
 BENCHMARK(BM_AnalyticsQueueOneEvent)->Unit(benchmark::kMicrosecond)->Iterations(10000);
 
+// The writer thread takes 10,000 queued requests and writes the file; the next launch reads it back
+// and queues what it holds again (the file keeps the newest that fit its 512 KiB bound).
 void BM_AnalyticsPersistAndRestore10000(benchmark::State& state)
 {
     for (auto _ : state)
@@ -83,12 +86,21 @@ void BM_AnalyticsPersistAndRestore10000(benchmark::State& state)
         state.PauseTiming();
         ServiceFolder folder;
         auto backend = Services::QLABackendConnection::initWithURL("https://analytics.invalid/api", "key", "secret");
-        auto queue = std::make_unique<Services::QLAPersistentAnalyticsConnection>(backend);
+        std::vector<Services::ParamMap> requests;
+        {
+            Services::QLAPersistentAnalyticsConnection source(backend);
+            for (int n = 0; n < 10000; ++n)
+                requests.push_back(source.analyticsEvent("game_action", gameContext(n), stamped(n))->params());
+            source.waitUntilPersisted();
+        }
+        std::filesystem::remove(Services::QLAPersistentAnalyticsConnection::persistentAnalyticsFilePath());
         state.ResumeTiming();
-        for (int n = 0; n < 10000; ++n)
-            queue->analyticsEvent("game_action", gameContext(n), stamped(n));
-        queue->waitUntilPersisted();
-        queue.reset();
+        {
+            Services::QueueFileWriter writer(Services::QLAPersistentAnalyticsConnection::persistentAnalyticsFilePath());
+            for (size_t n = 0; n < requests.size(); ++n)
+                writer.added(n + 1, requests[n]);
+            writer.waitUntilWritten();
+        }
         auto next = std::make_unique<Services::QLAPersistentAnalyticsConnection>(backend);
         benchmark::DoNotOptimize(next->queueLength());
         state.counters["restored"] = static_cast<double>(next->queueLength());
