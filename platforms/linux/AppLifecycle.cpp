@@ -95,10 +95,12 @@ void AppLifecycle::handle(LifecycleEvent event)
             _flushPlayerDatabase();
             mRoot.sendProgressToCloud();
         }
+        mRoot.analyticsServices().enteredBackground();
         break;
     case LifecycleEvent::WillEnterForeground:
         _backFromSuspension();
         mRoot.cloudSync();
+        mRoot.analyticsServices().enteredForeground();
         break;
     case LifecycleEvent::DidBecomeActive:
         _backFromSuspension();

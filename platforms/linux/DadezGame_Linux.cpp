@@ -2,6 +2,7 @@
 
 #include <GLES/gl.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -58,10 +59,12 @@ DadezGame_Linux::DadezGame_Linux()
     GameSettings::UserStoreBasePath = mUserDataFolder;
     GameSettings::frameTime = mFrameTime;
     GameSettings::weightRatio = kFrameTimeWeight;
+    mAnalyticsServices = std::make_unique<AnalyticsServices>(mUserDataFolder);
 }
 
 DadezGame_Linux::~DadezGame_Linux()
 {
+    mAnalyticsServices.reset();
     LayoutFailureGuard::instance().uninstall();
 }
 
@@ -173,15 +176,23 @@ void DadezGame_Linux::sendAnalyticsEvent(const char* eventName, Orvel::PropertyL
     event["parameters"] = std::move(values);
     _appendLine(kAnalyticsFileName, event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     mAnalyticsEvents.push_back(std::move(event));
+    if (mAnalyticsServices)
+        mAnalyticsServices->send(eventName != nullptr ? eventName : "", parameters);
 }
 
 void DadezGame_Linux::_appendLine(const char* fileName, const std::string& line) const
 {
     if (mUserDataFolder.empty())
         return;
-    std::ofstream file(mUserDataFolder + "/" + fileName, std::ios::app | std::ios::binary);
-    file << line << '\n';
-    if (!file)
+    // One write of the whole line to a file opened for appending: a kill leaves the line whole or
+    // absent, never half a line for the next one to run into.
+    const std::string path = mUserDataFolder + "/" + fileName;
+    const std::string whole = line + '\n';
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    const bool ok = fd >= 0 && ::write(fd, whole.data(), whole.size()) == static_cast<ssize_t>(whole.size());
+    if (fd >= 0)
+        ::close(fd);
+    if (!ok)
         Logger::printf(kTag, Logger::LS_ERROR, "cannot append to %s/%s\n", mUserDataFolder.c_str(), fileName);
 }
 
@@ -315,6 +326,7 @@ void DadezGame_Linux::update(float dt)
     mResponder.movie().update(dt);
     mResponder.links().pollSavedPictures();
     mResponder.contentDownloads().update();
+    mAnalyticsServices->update();
     DadezGame::update(dt);
     _tellWhenSilent();
 }

@@ -1,7 +1,8 @@
 // The game root on this machine: the platform operations of Dadez::DadezGame answered as a desktop
 // would, the platform messages answered by PlatformResponder, and the loading thread run on the
 // host's second context. Analytics events are appended as JSON lines to "analytics.jsonl" in the
-// user's data folder (and kept in memory); achievements are kept locally ("achievements.json", read at
+// user's data folder (each line in one write, so a line is whole or absent), kept in memory, and handed
+// to the service library's analytics client when an endpoint is configured (AnalyticsServices); achievements are kept locally ("achievements.json", read at
 // start and only ever raised, written through a temporary file); ads,
 // the store of other apps and the achievements view only keep their shown or hidden state.
 #pragma once
@@ -16,6 +17,7 @@
 
 #include "Ads/OfferWall.h"
 #include "Ads/Promoter.h"
+#include "AnalyticsServices.h"
 #include "AppLifecycle.h"
 #include "DesktopSettings.h"
 #include "FrameInterval.h"
@@ -115,6 +117,8 @@ public:
     const std::string& lastOpenedURL() const { return mLastOpenedURL; }
     const std::string& userDataFolder() const { return mUserDataFolder; }
     PlatformResponder& responder() { return mResponder; }
+    // The service library's analytics (inactive without a configured endpoint).
+    AnalyticsServices& analyticsServices() { return *mAnalyticsServices; }
     // The desktop's language as a device language code ("fr", "es-sp"), from LANGUAGE, LC_ALL,
     // LC_MESSAGES or LANG; empty when none names a language.
     static std::string desktopLanguageCode();
@@ -147,6 +151,7 @@ private:
     GLContext* mLoadingContext = nullptr;
     float mFrameTime = 0.016f;
     std::vector<nlohmann::ordered_json> mAnalyticsEvents;
+    std::unique_ptr<AnalyticsServices> mAnalyticsServices;
     std::set<int> mScreensShowingAds;
     std::unique_ptr<OfferWallComponent> mOfferWall;
     std::unique_ptr<OfferWallAd> mMenuBanner;

@@ -52,6 +52,9 @@ struct HttpRequest
     std::filesystem::path destinationFile;
     // Queued transfers of a higher priority start first; equal priorities keep their order.
     int priority = 0;
+    // False for requests that carry credentials: a redirect then ends the transfer with the redirect's
+    // own status instead of taking the request (and its headers) elsewhere.
+    bool followRedirects = true;
 };
 
 struct HttpResponseHead

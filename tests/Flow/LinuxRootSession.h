@@ -267,6 +267,13 @@ protected:
 
     // The player's data folder the game runs over (settings.json, danto.db, DRAV).
     std::string dataFolder() const { return mDataHome.dataFolder(); }
+    // Quits the program as the player does (the root ends with it).
+    void quit()
+    {
+        if (mStarted)
+            mApp->stop();
+        mStarted = false;
+    }
 
 private:
     TempDataHome mDataHome;

@@ -1,0 +1,107 @@
+#include "AnalyticsServices.h"
+
+#include <filesystem>
+
+#include "BuildInfo.h"
+#include "Utilities/Logger.h"
+#include "analytics/QLAAnalytics.h"
+#include "analytics/ServiceStorage.h"
+#include "analytics/network/QLADownloadHelper.h"
+#include "analytics/network/QLAHTTPRequest.h"
+#include "analytics/network/utility/DeviceIdentity.h"
+#include "analytics/network/utility/QLAClientInfo.h"
+#include "http/MainThreadQueue.h"
+
+namespace Dadez
+{
+
+namespace
+{
+Services::PlistValue emptyTexts(std::initializer_list<const char*> keys)
+{
+    Services::PlistValue context = Services::PlistValue::dictionary();
+    for (const char* key : keys)
+        context.set(key, Services::PlistValue::string(""));
+    return context;
+}
+} // namespace
+
+AnalyticsServices::AnalyticsServices(const std::string& userDataFolder)
+    : mSettings(Services::ServiceSettings::load(userDataFolder))
+{
+    if (!mSettings.analyticsConfigured() || userDataFolder.empty())
+        return;
+    Services::ServiceStorage::setFolder(std::filesystem::path(userDataFolder) / "services");
+    Services::DeviceIdentity::reset();
+    Services::AppDescription description;
+    description.appVersion = buildInfo().version;
+    description.bundleIdentifier = "com.dadez.game";
+    Services::QLAClientInfo::setAppDescription(description);
+    Services::HttpSettings http;
+    http.allowLoopbackHttp = mSettings.allowLoopbackHttp;
+    http.timeoutSeconds = 30;
+    Services::QLAConnectionQueueManager::sharedConnectionQueueManager().setHttpSettings(http);
+    Services::QLADownloadHelper::sharedDownloadHelper().configure(mSettings.downloadHelper, mSettings.trafficHost,
+                                                                  [] { return 2; });
+    Services::QLAAnalytics::setPushTokenEndpoint(mSettings.pushTokenEndpoint);
+    Services::QLAAnalytics& client = Services::QLAAnalytics::initWithURL(
+        mSettings.analyticsEndpoint, mSettings.analyticsKey, mSettings.analyticsSecret, true,
+        {mSettings.analyticsUser, mSettings.analyticsPassword});
+    client.setDebugLogging(mSettings.debugLogging);
+    mActive = true;
+    client.logAnalyticsEvent(std::string("player_info"), emptyTexts({"device_id", "player_id"}));
+    client.logAnalyticsEvent(std::string("user_info"),
+                             emptyTexts({"device_id", "user_id", "user_id_domain", "user_profile"}));
+    client.appStartNotification();
+    Orvel::Logger::printf("[libDRAV]", Orvel::Logger::LS_INFO, "analytics: sending to the configured endpoint\n");
+}
+
+AnalyticsServices::~AnalyticsServices()
+{
+    if (!mActive)
+        return;
+    if (Services::QLAAnalytics* client = Services::QLAAnalytics::sharedAnalyticsManager())
+        client->appQuitNotification();
+    Services::QLAAnalytics::destroy();
+    Services::MainThreadQueue::shared().drain();
+    // The library's transfers end here, while everything they report to still exists; what was not
+    // acknowledged is in the queue file for the next launch.
+    Services::QLAConnectionQueueManager::sharedConnectionQueueManager().setHttpSettings({});
+    Services::MainThreadQueue::shared().drain();
+    Services::ServiceStorage::setFolder({});
+}
+
+void AnalyticsServices::send(const std::string& name, const Orvel::PropertyList& parameters)
+{
+    if (!mActive)
+        return;
+    Services::PlistValue context = emptyTexts({"device_id", "player_id"});
+    for (const auto& [key, value] : parameters)
+        context.set(key, Services::PlistValue::string(value.asString()));
+    if (Services::QLAAnalytics* client = Services::QLAAnalytics::sharedAnalyticsManager())
+        client->logAnalyticsEvent(name, context);
+}
+
+void AnalyticsServices::enteredBackground()
+{
+    if (Services::QLAAnalytics* client = mActive ? Services::QLAAnalytics::sharedAnalyticsManager() : nullptr)
+        client->appBackgroundNotification();
+}
+
+void AnalyticsServices::enteredForeground()
+{
+    if (Services::QLAAnalytics* client = mActive ? Services::QLAAnalytics::sharedAnalyticsManager() : nullptr)
+        client->appForegroundNotification();
+}
+
+void AnalyticsServices::update()
+{
+    if (!mActive)
+        return;
+    Services::MainThreadQueue::shared().drain();
+    Services::QLADownloadHelper::sharedDownloadHelper().poll();
+    if (Services::QLAAnalytics* client = Services::QLAAnalytics::sharedAnalyticsManager())
+        client->update();
+}
+
+} // namespace Dadez

@@ -1,0 +1,80 @@
+// A headless game run with an analytics endpoint in its services settings: the start-up events, the
+// events the screens record while a player starts the first level and pauses it, and the lifecycle
+// events all reach the loopback collector, signed with the configured secret and carrying the
+// configured credentials. Without the settings file nothing is sent (every other flow test).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+
+#include "LinuxRootSession.h"
+#include "Flow/ScreenTypes.h"
+#include "Services/AnalyticsTestSupport.h"
+
+namespace
+{
+class AnalyticsGameRunTest : public FlowTest::LinuxRootSession
+{
+protected:
+    void SetUp() override
+    {
+        FlowTest::LinuxRootSession::SetUp();
+        std::ofstream settings(dataFolder() + "/services.json");
+        settings << "{\"analyticsEndpoint\": \"" << mCollector.analyticsURL() << "\", \"analyticsKey\": \""
+                 << TestServers::kAnalyticsKey << "\", \"analyticsSecret\": \"" << TestServers::kAnalyticsSecret
+                 << "\", \"analyticsUser\": \"" << TestServers::kAnalyticsUser << "\", \"analyticsPassword\": \""
+                 << TestServers::kAnalyticsPassword << "\", \"allowLoopbackHttp\": true}\n";
+    }
+
+    void TearDown() override
+    {
+        FlowTest::LinuxRootSession::TearDown();
+        TestServers::forgetServices();
+    }
+
+    std::multiset<std::string> storedMethods() const
+    {
+        std::multiset<std::string> methods;
+        for (const TestServers::Collector::Stored& row : mCollector.stored())
+            methods.insert(row.method);
+        return methods;
+    }
+
+    TestServers::TempFolder mCollectorFolder;
+    TestServers::Collector mCollector{TestServers::kAnalyticsSecret, TestServers::analyticsAuthorization(),
+                                      mCollectorFolder.path() / "collector.db"};
+};
+} // namespace
+
+TEST_F(AnalyticsGameRunTest, TheGamesEventsReachTheCollectorSigned)
+{
+    ASSERT_NE(startFirstLevelAsNewPlayer(), nullptr);
+    backKey();
+    ASSERT_TRUE(runUntil([] {
+        return Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_MENU_OVERLAY) != nullptr
+            && !Orvel::ScreenManager::isTransitioning();
+    }));
+    lifecycle(Dadez::LifecycleEvent::WillResignActive);
+    lifecycle(Dadez::LifecycleEvent::DidEnterBackground);
+    lifecycle(Dadez::LifecycleEvent::WillEnterForeground);
+    lifecycle(Dadez::LifecycleEvent::DidBecomeActive);
+
+    std::multiset<std::string> expected = {"player_info", "user_info", "app_start", "app_background",
+                                           "app_foreground"};
+    for (const auto& event : game().analyticsEvents())
+        expected.insert(event["event"].get<std::string>());
+    ASSERT_GT(game().analyticsEvents().size(), 0u) << "the screens recorded events";
+    EXPECT_TRUE(runUntil([&] { return storedMethods().size() >= expected.size(); }, 1200));
+    EXPECT_EQ(storedMethods(), expected);
+    EXPECT_EQ(mCollector.rejected(), 0) << (mCollector.rejections().empty() ? "" : mCollector.rejections()[0]);
+
+    bool sawPause = false;
+    for (const TestServers::Collector::Stored& row : mCollector.stored())
+        if (row.method == "navigation_action")
+            sawPause = row.data.find("\"button_pressed\" : \"pause\"") != std::string::npos;
+    EXPECT_TRUE(sawPause);
+
+    // Quitting sends the end event once and leaves nothing unsent behind.
+    quit();
+    EXPECT_TRUE(TestServers::pumpUntil([&] { return storedMethods().count("app_end") == 1; }));
+}

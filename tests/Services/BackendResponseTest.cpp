@@ -1,0 +1,188 @@
+// The backend connection's replies, its HTTP requests and the download traffic helper against the
+// loopback servers: synchronous and asynchronous sending, the standard reply fields, the activity
+// count, cancelled returns, error pages, and the helper's counting, arming and traffic.
+#include <gtest/gtest.h>
+
+#include "Services/AnalyticsTestSupport.h"
+#include "analytics/network/QLADownloadHelper.h"
+
+using Services::PlistValue;
+using TestServers::Collector;
+
+namespace
+{
+class BackendResponseTest : public TestServers::AnalyticsServiceTest
+{
+protected:
+    std::shared_ptr<Services::QLABackendConnection> connection()
+    {
+        if (!mConnection)
+            mConnection = Services::QLABackendConnection::initWithURL(mCollector.baseURL() + "/vantory",
+                                                                      TestServers::kAnalyticsKey,
+                                                                      TestServers::kAnalyticsSecret);
+        return mConnection;
+    }
+    void TearDown() override
+    {
+        mConnection.reset();
+        AnalyticsServiceTest::TearDown();
+    }
+
+    std::shared_ptr<Services::QLABackendConnection> mConnection;
+};
+} // namespace
+
+TEST_F(BackendResponseTest, ReadingTheReplySendsOnceSynchronouslyAndTakesTheStandardFields)
+{
+    auto login = connection()->loginUsername("player", "secret words");
+    EXPECT_EQ(mCollector.requests(), 0) << "nothing goes out before the reply is asked for";
+    EXPECT_TRUE(login->ok());
+    EXPECT_EQ(login->statusText(), "OK");
+    EXPECT_EQ(login->content(), nullptr);
+    EXPECT_EQ(mCollector.requests(), 1);
+    login->statusCode();
+    EXPECT_EQ(mCollector.requests(), 1) << "the reply is kept";
+    EXPECT_EQ(mCollector.rejected(), 0) << (mCollector.rejections().empty() ? "" : mCollector.rejections()[0]);
+    EXPECT_EQ(mCollector.stored()[0].fields.at("password"), "secret words");
+
+    PlistValue reply = PlistValue::dictionary();
+    reply.set("authenticated", PlistValue::string("player"));
+    reply.set("authenticated_id", PlistValue::string("42"));
+    reply.set("authenticated_email", PlistValue::string(""));
+    connection()->_processStandardResponseFields(reply);
+    EXPECT_TRUE(connection()->authenticated());
+    EXPECT_EQ(connection()->authenticatedID(), "42");
+    auto logout = connection()->logout();
+    EXPECT_FALSE(connection()->authenticated()) << "cleared before anything is sent";
+    EXPECT_EQ(logout->params().at("method").text(), "vantory.auth.logout");
+}
+
+TEST_F(BackendResponseTest, AsynchronousReturnsFollowTheirArgumentsAndCancelSuppressesThem)
+{
+    // Transfers ended by earlier tests' tear-down never answer: counts are taken from here.
+    const int under = Services::QLABackendResponse::QLABackendResponseCount();
+    auto first = connection()->getCommentsForApp("dadez", "level-1", 2);
+    auto second = connection()->addComment("nice", "level-1", "dadez", 2);
+    auto cancelled = connection()->getCommentsForApp("dadez", "level-2", 2);
+    int noArguments = 0;
+    int withData = 0;
+    int cancelledReturns = 0;
+    std::optional<PlistValue> heardData;
+    first->returnTarget(Services::QLABackendResponse::Return0([&] { ++noArguments; }));
+    second->returnTarget(
+        [&](Services::QLABackendResponse& answered, const std::optional<PlistValue>& data) {
+            ++withData;
+            heardData = data;
+            EXPECT_TRUE(answered.ok());
+        },
+        PlistValue::string("caller data"));
+    cancelled->returnTarget(Services::QLABackendResponse::Return1([&](Services::QLABackendResponse&) { ++cancelledReturns; }));
+    cancelled->cancel();
+    EXPECT_EQ(Services::QLABackendResponse::QLABackendResponseCount(), under + 3);
+    EXPECT_TRUE(Services::QLABackendResponse::networkActivityIndicatorVisible());
+    ASSERT_TRUE(TestServers::pumpUntil([&] { return Services::QLABackendResponse::QLABackendResponseCount() == under; }));
+    if (under == 0)
+        EXPECT_FALSE(Services::QLABackendResponse::networkActivityIndicatorVisible());
+    EXPECT_EQ(noArguments, 1);
+    EXPECT_EQ(withData, 1);
+    EXPECT_EQ(heardData->text(), "caller data");
+    EXPECT_EQ(cancelledReturns, 0);
+    EXPECT_EQ(mCollector.requests(), 3) << "a cancelled transfer still runs to its end";
+    EXPECT_EQ(mCollector.rejected(), 0);
+}
+
+TEST_F(BackendResponseTest, AnErrorPageIsDeliveredWithItsStatusAndTold)
+{
+    TestServers::FaultServer faults;
+    int told = 0;
+    const int observer = Services::BackendConnectionFailure::addObserver([&told] { ++told; });
+    auto request = Services::QLAHTTPRequest::dataWithURL(faults.baseURL() + "/error500");
+    bool done = false;
+    request->setTarget([&done](Services::QLAHTTPRequest&) { done = true; }, [](Services::QLAHTTPRequest&) {});
+    request->startRequest();
+    ASSERT_TRUE(TestServers::pumpUntil([&] { return done; }));
+    EXPECT_EQ(request->lastResponseCode(), 500);
+    EXPECT_EQ(request->data(), "<html>server error</html>");
+    EXPECT_EQ(told, 1);
+    Services::BackendConnectionFailure::removeObserver(observer);
+
+    // A reply that is not a property list reads as an empty map with status 0.
+    auto refused = Services::QLABackendResponse::initWithConnection(
+        Services::QLABackendConnection::initWithURL(faults.baseURL() + "/error500", "k", "s"), {});
+    EXPECT_EQ(refused->statusCode(), 0);
+    EXPECT_FALSE(refused->ok());
+    EXPECT_EQ(refused->statusText(), std::nullopt);
+}
+
+TEST(DownloadHelper, CountsAlwaysAndActsOnlyWhenEnabledOnWifi)
+{
+    Services::QLADownloadHelper& helper = Services::QLADownloadHelper::sharedDownloadHelper();
+    helper.configure(false, "https://traffic.invalid", [] { return 2; });
+    // Requests ended by earlier tests' tear-down never count down: counts are taken from here.
+    for (int left = helper.downloadCount(); left > 0; --left)
+        helper.decrementDownloadCount();
+    helper.incrementDownloadCount();
+    helper.incrementDownloadCount();
+    EXPECT_EQ(helper.downloadCount(), 2);
+    EXPECT_FALSE(helper.enabled());
+    helper.decrementDownloadCount();
+    helper.decrementDownloadCount();
+    helper.decrementDownloadCount();
+    EXPECT_EQ(helper.downloadCount(), 0) << "never below zero";
+
+    // A batch that starts on a carrier connection stays disabled.
+    int status = 1;
+    helper.configure(true, "https://traffic.invalid", [&status] { return status; });
+    helper.incrementDownloadCount();
+    status = 2;
+    helper.incrementDownloadCount();
+    EXPECT_FALSE(helper.enabled());
+    helper.decrementDownloadCount();
+    helper.decrementDownloadCount();
+    Services::MainThreadQueue::shared().drain();
+
+    // Enabled: each increment arms the check 5 s after it.
+    helper.incrementDownloadCount();
+    EXPECT_TRUE(helper.enabled());
+    Services::MainThreadQueue::shared().drain();
+    EXPECT_EQ(helper.state(), Services::QLADownloadHelper::CheckArmed);
+    const auto start = Services::QLADownloadHelper::Clock::now();
+    helper.resetTrafficCheck(start + std::chrono::seconds(2));
+    EXPECT_EQ(helper.fireDate(), start + std::chrono::seconds(7));
+    helper.poll(start + std::chrono::seconds(6));
+    EXPECT_EQ(helper.state(), Services::QLADownloadHelper::CheckArmed);
+    helper.decrementDownloadCount();
+    Services::MainThreadQueue::shared().drain();
+    EXPECT_EQ(helper.state(), Services::QLADownloadHelper::Idle);
+    helper.configure(false, "", {});
+    EXPECT_EQ(Services::QLADownloadHelper::trafficURL("https://h.test/", 3), "https://h.test/network/3.gif");
+}
+
+TEST(DownloadHelper, TrafficThreadsSendHeadRequestsUntilTheBatchEnds)
+{
+    TestServers::FaultServer traffic;
+    for (int n = 1; n <= 10; ++n)
+        traffic.serve("/network/" + std::to_string(n) + ".gif", "GIF89a");
+    Services::QLAConnectionQueueManager::sharedConnectionQueueManager().setHttpSettings(TestServers::loopbackSettings());
+    Services::QLADownloadHelper& helper = Services::QLADownloadHelper::sharedDownloadHelper();
+    helper.configure(true, traffic.baseURL(), [] { return 2; });
+    const int before = helper.trafficRequestsSent();
+    for (int left = helper.downloadCount(); left > 0; --left)
+        helper.decrementDownloadCount();
+    helper.incrementDownloadCount();
+    Services::MainThreadQueue::shared().drain();
+    helper.poll(Services::QLADownloadHelper::Clock::now() + std::chrono::seconds(6));
+    EXPECT_EQ(helper.state(), Services::QLADownloadHelper::TrafficRunning);
+    ASSERT_TRUE(TestServers::pumpUntil([&] { return helper.trafficRequestsSent() >= before + 2; }));
+    helper.suspend();
+    helper.resume();
+    helper.decrementDownloadCount();
+    Services::MainThreadQueue::shared().drain();
+    EXPECT_EQ(helper.state(), Services::QLADownloadHelper::Idle);
+    helper.configure(false, "", {});
+    Services::QLAConnectionQueueManager::sharedConnectionQueueManager().setHttpSettings({});
+    bool sawHead = false;
+    for (const auto& headers : traffic.requestHeaders())
+        sawHead = sawHead || headers.at(":path").rfind("/network/", 0) == 0;
+    EXPECT_TRUE(sawHead);
+}
