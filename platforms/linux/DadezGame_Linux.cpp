@@ -57,6 +57,35 @@ DadezGame_Linux::DadezGame_Linux()
     GameSettings::frameTime = mFrameTime;
     GameSettings::weightRatio = kFrameTimeWeight;
     _readAchievements();
+    mWebPanels = std::make_unique<WebPanels>(_webPanelsConfig());
+}
+
+WebPanels::Config DadezGame_Linux::_webPanelsConfig()
+{
+    WebPanels::Config config;
+    config.openOutside = [this](const std::string& address) { return mResponder.outsidePages().openAddress(address); };
+    config.settings = Services::ServicesSettings::load(mUserDataFolder);
+    config.hasConnectivity = [this] { return mResponder.reachability().status() != kReachabilityNone; };
+    config.offlinePageHtml = [] {
+        std::ifstream file(sContentFolder + "/Dadez/Data/offline.html", std::ios::binary);
+        std::ostringstream text;
+        text << file.rdbuf();
+        return text.str();
+    };
+    // The store's "ad_action" events go where the game's own analytics events go.
+    config.analytics = [this](const std::string& name, const Services::QLNReferralStoreViewController::Context& context) {
+        Orvel::PropertyList parameters;
+        for (const auto& [key, value] : context)
+            parameters.setValueForKey(key, Orvel::Property(value));
+        sendAnalyticsEvent(name.c_str(), parameters);
+    };
+    return config;
+}
+
+void DadezGame_Linux::draw()
+{
+    DadezGame::draw();
+    mWebPanels->draw();
 }
 
 DadezGame_Linux::~DadezGame_Linux()
@@ -185,7 +214,7 @@ void DadezGame_Linux::_appendLine(const char* fileName, const std::string& line)
 void DadezGame_Linux::launchReferralStore()
 {
     mReferralStoreShown = true;
-    Logger::printf(kTag, Logger::LS_DEBUG, "store of other apps: not on this machine\n");
+    mWebPanels->openReferralStore();
 }
 
 void DadezGame_Linux::authenticatePlayerWithPlatform()
@@ -317,7 +346,10 @@ void DadezGame_Linux::update(float dt)
     mResponder.cloud().pollExternalChange();
     mResponder.movie().update(dt);
     mResponder.contentDownloads().update();
-    DadezGame::update(dt);
+    mWebPanels->update();
+    // The store of other apps stops the game's frame loop while it is shown.
+    if (mWebPanels->referralStore() == nullptr)
+        DadezGame::update(dt);
     _tellWhenSilent();
 }
 

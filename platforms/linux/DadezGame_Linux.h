@@ -19,6 +19,7 @@
 #include "App/DadezGame.h"
 #include "App/ScreenLoader.h"
 #include "PlatformResponder.h"
+#include "WebPanels.h"
 
 namespace Dadez
 {
@@ -63,6 +64,7 @@ public:
     void _applyThreadGLContext() override;
 
     void sendAnalyticsEvent(const char* eventName, Orvel::PropertyList parameters) override;
+    // Shows the store of other apps in a web panel over the game (services.json names its pages).
     void launchReferralStore() override;
     void authenticatePlayerWithPlatform() override;
     void showPlatformAchievementsView() override;
@@ -79,6 +81,8 @@ public:
     void resumeMovieImmediate() override { }
     // The frame, with the movie stand-in advanced first.
     void update(float dt) override;
+    // The screens, then the web panels over them.
+    void draw() override;
 
     // Folds one frame's dt into the smoothed frame time (the host calls it every frame).
     void noteFrameTime(float dt);
@@ -99,6 +103,8 @@ public:
     const std::string& lastOpenedURL() const { return mLastOpenedURL; }
     const std::string& userDataFolder() const { return mUserDataFolder; }
     PlatformResponder& responder() { return mResponder; }
+    // The promotion view and the store of other apps, shown over the game.
+    WebPanels& webPanels() { return *mWebPanels; }
     // The desktop's language as a device language code ("fr", "es-sp"), from LANGUAGE, LC_ALL,
     // LC_MESSAGES or LANG; empty when none names a language.
     static std::string desktopLanguageCode();
@@ -118,6 +124,7 @@ private:
     // Points the player database at the user's data folder and the seed at the content tree.
     void _setUpPlayerDatabasePaths();
     void _appendLine(const char* fileName, const std::string& line) const;
+    WebPanels::Config _webPanelsConfig();
     // Reads the achievements kept by earlier runs; a file that cannot be read is named in the log
     // and set aside (".damaged"), so that the next write does not lose what it may still hold.
     void _readAchievements();
@@ -137,6 +144,7 @@ private:
     bool mPlayerAuthenticated = false;
     std::string mLastOpenedURL;
     AppLifecycle mLifecycle{*this};
+    std::unique_ptr<WebPanels> mWebPanels;
 };
 
 } // namespace Dadez
