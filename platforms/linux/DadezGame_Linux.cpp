@@ -346,7 +346,7 @@ void DadezGame_Linux::update(float dt)
     mResponder.cloud().pollExternalChange();
     mResponder.movie().update(dt);
     mResponder.contentDownloads().update();
-    mWebPanels->update();
+    mWebPanels->update(dt);
     // The store of other apps stops the game's frame loop while it is shown.
     if (mWebPanels->referralStore() == nullptr)
         DadezGame::update(dt);

@@ -156,8 +156,35 @@ void WebPanels::_release()
         mConfig.closed();
 }
 
-void WebPanels::update()
+void WebPanels::showSponsor(const Services::SponsorImage& image, float seconds, std::function<void()> done)
 {
+    if (image.width == 0 || image.height == 0 || image.rgba.size() != size_t(image.width) * image.height * 4)
+        return;
+    mSponsorTexture = Orvel::createProgrammaticTexture2D("sponsor", image.width, image.height, Orvel::TIMC_R8G8B8A8);
+    Orvel::SharedPtr<Orvel::PixelBuffer> pixels = mSponsorTexture->create_empty_buffer();
+    const size_t count = std::min(pixels->size(), size_t(image.width) * image.height);
+    for (size_t index = 0; index < count; ++index)
+        (*pixels)[index] = Color(int(image.rgba[index * 4]), int(image.rgba[index * 4 + 1]),
+                                 int(image.rgba[index * 4 + 2]), int(image.rgba[index * 4 + 3]));
+    mSponsorTexture->setData(pixels);
+    mSponsorTimeLeft = seconds;
+    mSponsorDone = std::move(done);
+}
+
+void WebPanels::update(float dt)
+{
+    if (mSponsorTexture)
+    {
+        mSponsorTimeLeft -= dt;
+        if (mSponsorTimeLeft <= 0.0f)
+        {
+            mSponsorTexture = nullptr;
+            std::function<void()> done = std::move(mSponsorDone);
+            mSponsorDone = {};
+            if (done)
+                done();
+        }
+    }
     if (mReferralStore && mReferralView != nullptr)
         mReferralView->advance();
     if (mPromotion && mPromotionView != nullptr)
@@ -253,12 +280,24 @@ void WebPanels::_drawPage(const DesktopWebView& view)
 
 void WebPanels::draw()
 {
-    if (!shown())
+    if (!shown() && !sponsorShown())
         return;
     if (!mBatch)
         mBatch = std::make_unique<Orvel::SpriteBatch>();
     Orvel::SpriteBatch::setDefaultProjectionMatrix();
     mBatch->start(Orvel::SpriteBatch::BM_IMMEDIATE);
+    if (sponsorShown())
+    {
+        const float width = Orvel::ScreenCoord::sScreenSize.x;
+        const float height = Orvel::ScreenCoord::sScreenSize.y;
+        mBatch->drawQuad(mSponsorTexture, Vector2(width * 0.5f, height * 0.5f), 0.0f, Vector2(width, height),
+                         Color::White);
+    }
+    if (!shown())
+    {
+        mBatch->flush();
+        return;
+    }
     mBatch->drawQuadColored(Vector2(mConfig.viewWidth * 0.5f, mConfig.viewHeight * 0.5f), 0.0f,
                             Vector2(mConfig.viewWidth, mConfig.viewHeight), kBackdrop);
     if (mReferralStore && mReferralView != nullptr)

@@ -1,7 +1,8 @@
 // The promotion view and the store of other apps on the desktop: the service clients' controllers
 // with the desktop web view, drawn by the game over its screens and taking every touch while one is
 // shown. The page area is drawn as a panel (no page is rendered here); a tap on it opens the page in
-// the user's browser (DesktopWebView::tapPage), a tap on the drawn close button closes it.
+// the user's browser (DesktopWebView::tapPage), a tap on the drawn close button closes it. The
+// sponsor image (from the sponsor image store) is drawn here too, over the whole view, for its time.
 #pragma once
 
 #include <functional>
@@ -10,7 +11,9 @@
 
 #include "DesktopWebView.h"
 #include "Graphics/SpriteBatch.h"
+#include "Graphics/Textures/Texture.h"
 #include "ServicesSettings.h"
+#include "promoter/QLASponsor.h"
 #include "promoter/QLAPromoViewController.h"
 #include "referral/source/QLNReferralStoreViewController.h"
 
@@ -49,8 +52,13 @@ public:
     DesktopWebView* referralWebView() const;
     DesktopWebView* promotionWebView() const;
 
-    // Once a frame: loads under way in the shown views finish.
-    void update();
+    // The sponsor image drawn by the game over the whole view for `seconds` (touches pass on to the
+    // game); `done` is told when its time is up. A sponsor shown already is replaced.
+    void showSponsor(const Services::SponsorImage& image, float seconds, std::function<void()> done);
+    bool sponsorShown() const { return mSponsorTexture != nullptr; }
+
+    // Once a frame: loads under way in the shown views finish; the sponsor's time runs.
+    void update(float dt = 0.0f);
     // Draws what is shown over the game (the projection over the whole view, y down).
     void draw();
     // Touches in view points; every touch is taken while a panel is shown. True when taken.
@@ -76,6 +84,9 @@ private:
     bool mReferralFinished = false;
     bool mPromotionDismissed = false;
     std::unique_ptr<Orvel::SpriteBatch> mBatch;
+    Orvel::SharedPtr<Orvel::Texture> mSponsorTexture;
+    float mSponsorTimeLeft = 0.0f;
+    std::function<void()> mSponsorDone;
 };
 
 } // namespace Dadez

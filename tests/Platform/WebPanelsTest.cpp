@@ -293,3 +293,32 @@ TEST_F(WebPanelsTest, ThePromotionViewOpensItsLinkInTheBrowserAndClosesFromItsBu
         EXPECT_TRUE(frame().isUniform(kClear));
     }
 }
+
+TEST_F(WebPanelsTest, TheSponsorImageIsDrawnOverTheGameForItsTimeAndLetsTouchesPass)
+{
+    makeView(320, 480);
+    Services::SponsorImage image;
+    image.width = 6;
+    image.height = 4;
+    for (int pixel = 0; pixel < 6 * 4; ++pixel)
+        image.rgba.insert(image.rgba.end(), {200, 40, 90, 255});
+    int done = 0;
+    mPanels->showSponsor(image, 1.0f, [&done] { ++done; });
+    EXPECT_TRUE(mPanels->sponsorShown());
+    EXPECT_FALSE(mPanels->shown());
+    EXPECT_FALSE(mPanels->touchUp(160, 240)) << "touches reach the game";
+    auto shot = frame();
+    EXPECT_TRUE(near(shot.pixel(160, 240), Rgba8{200, 40, 90, 255}, 3));
+    EXPECT_TRUE(near(shot.pixel(2, 477), Rgba8{200, 40, 90, 255}, 3));
+    mPanels->update(0.6f);
+    EXPECT_EQ(done, 0);
+    mPanels->update(0.5f);
+    EXPECT_EQ(done, 1);
+    EXPECT_FALSE(mPanels->sponsorShown());
+    EXPECT_TRUE(frame().isUniform(kClear));
+
+    // An image whose pixels do not match its size is not shown.
+    image.rgba.pop_back();
+    mPanels->showSponsor(image, 1.0f, [&done] { ++done; });
+    EXPECT_FALSE(mPanels->sponsorShown());
+}
