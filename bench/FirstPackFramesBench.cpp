@@ -80,7 +80,7 @@ void BM_FirstPackFrame(benchmark::State& state)
     Orvel::ScreenManager::mLayerCount = 2;
     ScreenLoader factory;
     factory.registerWithScreenManager();
-    GameSettings::currentLevelPackName = "LP_TUTORIAL";
+    GameSettings::currentLevelPackName = "LP_LEMONS";
     GameSettings::currentLevelPackIndex = 0;
     GameSettings::currentLevelIndex = int(state.range(0));
     GameSettings::currentLevelName = level;

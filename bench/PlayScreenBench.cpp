@@ -103,7 +103,7 @@ struct PlaySetup
         Orvel::ScreenManager::reset();
         Orvel::ScreenManager::mLayerCount = 2;
         factory.registerWithScreenManager();
-        GameSettings::currentLevelPackName = "LP_TUTORIAL";
+        GameSettings::currentLevelPackName = "LP_LEMONS";
         GameSettings::currentLevelPackIndex = 0;
         GameSettings::currentLevelIndex = 8;
         GameSettings::currentLevelName = kBusiestLevel;

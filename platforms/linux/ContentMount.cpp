@@ -39,4 +39,22 @@ bool mountContentTree(const std::string& folder)
     return true;
 }
 
+void mountEditorOverlay(const std::string& folder)
+{
+    Orvel::FileManager* files = Orvel::FileManager::getInstancePtr();
+    files->mDefaultHandler->removeBasePath(folder);
+    files->mDefaultHandler->addBasePath(folder, kEditorOverlayPriority);
+    files->mFileMapper.discoverFilesOnDisk(folder);
+}
+
+void addFileToEditorOverlay(const std::string& fullPath)
+{
+    Orvel::FileManager::getInstancePtr()->mFileMapper.addFile(fullPath);
+}
+
+void unmountEditorOverlay(const std::string& folder)
+{
+    Orvel::FileManager::getInstancePtr()->mDefaultHandler->removeBasePath(folder);
+}
+
 } // namespace Dadez

@@ -24,6 +24,7 @@
 #include "Screens/Common/LayoutFailureGuard.h"
 #include "IO/FileHelper.h"
 #include "IO/FileManager.h"
+#include "Math/ScreenCoord.h"
 #include "ScreenManagement/GameScreen.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Text/TextManager.h"
@@ -52,11 +53,11 @@ constexpr int kAchievementsViewUnavailableMessageId = 2;
 DadezGame_Linux::DadezGame_Linux()
     : mUserDataFolder(ensureUserDataFolder())
     , mResponder(*this, DesktopSettings::load(mUserDataFolder), mUserDataFolder)
+    , mGameCenter(mUserDataFolder.empty() ? std::string() : mUserDataFolder + "/" + kAchievementsFileName)
 {
     GameSettings::UserStoreBasePath = mUserDataFolder;
     GameSettings::frameTime = mFrameTime;
     GameSettings::weightRatio = kFrameTimeWeight;
-    _readAchievements();
     mWebPanels = std::make_unique<WebPanels>(_webPanelsConfig());
 }
 
@@ -80,12 +81,6 @@ WebPanels::Config DadezGame_Linux::_webPanelsConfig()
         sendAnalyticsEvent(name.c_str(), parameters);
     };
     return config;
-}
-
-void DadezGame_Linux::draw()
-{
-    DadezGame::draw();
-    mWebPanels->draw();
 }
 
 DadezGame_Linux::~DadezGame_Linux()
@@ -121,6 +116,7 @@ void DadezGame_Linux::initialize()
     CustomTransitionLoader::init();
     Orvel::ScreenManager::mLayerCount = kScreenLayerCount;
     _setUpPlayerDatabasePaths();
+    _buildAdViews();
     mResponder.cloud().registerNotifications();
     ScreenSettings::goLoadingScreen();
     update(0.0f);
@@ -148,6 +144,7 @@ void DadezGame_Linux::_applyDeviceProfile()
     device->mIsIPod = false;
     device->mPlatformFlags
         = device->mMaxTextureSize | device->mDeviceType | device->mPerformanceLevel | device->mMemoryClass;
+    mFrameInterval.applyDeviceProfile(device->mMemoryClass, GameSettings::TargetFramerate);
     Orvel::FileManager::getInstancePtr()->updatePlatformTags();
 }
 
@@ -219,14 +216,15 @@ void DadezGame_Linux::launchReferralStore()
 
 void DadezGame_Linux::authenticatePlayerWithPlatform()
 {
-    // The player of this machine is always the local, signed-in player.
-    mPlayerAuthenticated = true;
+    // The achievements service signs the local player in; the game hears at once, as it does
+    // without waiting for the sign-in on a phone.
+    mGameCenter.authenticateLocalPlayer();
     sendPlatformMessage(MID_NotifyPlayerAuthenticated);
 }
 
 void DadezGame_Linux::showPlatformAchievementsView()
 {
-    if (!mPlayerAuthenticated)
+    if (!mGameCenter.IsPlayerAuthenticated())
     {
         sendPlatformMessage(kAchievementsViewUnavailableMessageId);
         return;
@@ -245,75 +243,68 @@ void DadezGame_Linux::sendAchievementToServer(const Orvel::PropertyList& propert
     }
     const Orvel::Property* percent
         = properties.getValueForKey(Orvel::Message_AchievementUnlocked::kPropAchievementPercent);
-    float& kept = mAchievements[identifier->asString()];
-    kept = std::max(kept, percent != nullptr ? percent->asFloat() : 0.0f);
-    _writeAchievements();
+    const std::string shortIdentifier = identifier->asString();
+    Logger::printf(kTag, Logger::LS_DEBUG, "Report achievement: %s%s\n", kAchievementIdentifierPrefix,
+                   shortIdentifier.c_str());
+    // The local store keeps the short identifiers the game's achievements screen reads.
+    mGameCenter.reportAchievement(mGameCenter.getAchievementForIdentifier(shortIdentifier),
+                                  percent != nullptr ? percent->asFloat() : 0.0f);
 
     Orvel::PropertyList event;
     event.setValueForKey("context", "achievement");
     event.setValueForKey("action", "unlocked");
-    event.setValueForKey("type", identifier->asString());
+    event.setValueForKey("type", shortIdentifier);
     sendAnalyticsEvent("game_action", event);
 }
 
-void DadezGame_Linux::_readAchievements()
+void DadezGame_Linux::_buildAdViews()
 {
-    if (mUserDataFolder.empty())
-        return;
-    const std::string path = mUserDataFolder + "/" + kAchievementsFileName;
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return;
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
-    if (document.is_discarded() || !document.is_object())
-    {
-        const std::string aside = path + ".damaged";
-        Logger::printf(kTag, Logger::LS_ERROR, "%s cannot be read (%s); it is kept as %s\n", path.c_str(),
-                       document.is_discarded() ? "not valid JSON" : "not a JSON object", aside.c_str());
-        std::rename(path.c_str(), aside.c_str());
-        return;
-    }
-    for (const auto& [identifier, percent] : document.items())
-    {
-        if (!percent.is_number() || identifier.empty())
-        {
-            Logger::printf(kTag, Logger::LS_ERROR, "%s: an entry that is not a percentage is ignored\n", path.c_str());
-            continue;
-        }
-        // Merged upward: a percentage already reported in this run is never lowered.
-        float& kept = mAchievements[identifier];
-        kept = std::max(kept, std::clamp(percent.get<float>(), 0.0f, 100.0f));
-    }
-}
-
-void DadezGame_Linux::_writeAchievements() const
-{
-    if (mUserDataFolder.empty())
-        return;
-    nlohmann::json document = nlohmann::json::object();
-    for (const auto& [identifier, percent] : mAchievements)
-        document[identifier] = percent;
-    const std::string path = mUserDataFolder + "/" + kAchievementsFileName;
-    std::string why;
-    if (!Orvel::FileHelper::writeFileAtomically(
-            path, document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n", &why))
-        Logger::printf(kTag, Logger::LS_ERROR, "cannot write %s: %s\n", path.c_str(), why.c_str());
+    const Orvel::Vector2 view = Orvel::ScreenCoord::sScreenSize;
+    const DesktopSettings& settings = mResponder.settings();
+    const bool tablet = settings.deviceProfile == DesktopSettings::DeviceProfile::Tablet;
+    mOfferWall = OfferWallComponent::buildPauseMenuWall(view.x, view.y, tablet, settings.adPublisherId,
+                                                        settings.adWallZones);
+    mMenuBanner = OfferWallComponent::buildMenuBanner(view.x, view.y, settings.adPublisherId, settings.adBannerZone);
+    // Ads start hidden.
+    hideAds();
+    // The launch interstitial; the frame loop runs whatever the answer.
+    mPromoter.requestInterstitial(Promoter::kLaunchPlacement);
 }
 
 void DadezGame_Linux::showAds(int screenId)
 {
     mScreensShowingAds.insert(screenId);
+    if (screenId == SCREEN_MAIN_MENU_V2 && mMenuBanner)
+    {
+        mMenuBanner->showAd();
+        mMenuBanner->setPaused(false);
+    }
+    else if (screenId == SCREEN_MENU_OVERLAY && mOfferWall)
+        mOfferWall->showAds();
 }
 
 void DadezGame_Linux::hideAds(int screenId)
 {
     mScreensShowingAds.erase(screenId);
+    if (screenId == SCREEN_MENU_OVERLAY && mOfferWall)
+        mOfferWall->hideAds();
+    else if (screenId == SCREEN_MAIN_MENU_V2 && mMenuBanner)
+    {
+        mMenuBanner->hideAd();
+        mMenuBanner->setPaused(true);
+    }
 }
 
 void DadezGame_Linux::hideAds()
 {
     mScreensShowingAds.clear();
+    if (mMenuBanner)
+    {
+        mMenuBanner->hideAd();
+        mMenuBanner->setPaused(true);
+    }
+    if (mOfferWall)
+        mOfferWall->hideAds();
 }
 
 namespace
@@ -345,12 +336,25 @@ void DadezGame_Linux::update(float dt)
     mResponder.pollReachability();
     mResponder.cloud().pollExternalChange();
     mResponder.movie().update(dt);
+    mResponder.links().pollSavedPictures();
     mResponder.contentDownloads().update();
     mWebPanels->update(dt);
     // The store of other apps stops the game's frame loop while it is shown.
     if (mWebPanels->referralStore() == nullptr)
         DadezGame::update(dt);
     _tellWhenSilent();
+}
+
+void DadezGame_Linux::draw()
+{
+    // The viewport the host gave the frame: the game's render targets may move it while it draws.
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    DadezGame::draw();
+    const Orvel::Vector2 view = Orvel::ScreenCoord::sScreenSize;
+    const int pixels[4] = {viewport[0], viewport[1], viewport[2], viewport[3]};
+    mResponder.movie().draw(pixels, view.x, view.y);
+    mWebPanels->draw();
 }
 
 void DadezGame_Linux::_tellWhenSilent()
@@ -370,7 +374,13 @@ void DadezGame_Linux::_tellWhenSilent()
 
 std::uint32_t DadezGame_Linux::getFPS()
 {
-    return mFrameTime > 0.0f ? static_cast<std::uint32_t>(1.0f / mFrameTime + 0.5f) : 0;
+    // One over the smoothed frame time, in double precision, cut to a whole number (0.016 s is 62).
+    // No frame time yet (or a broken one) answers 0 rather than dividing by it.
+    const double frameTime = GameSettings::frameTime;
+    if (!(frameTime > 0.0))
+        return 0;
+    const double fps = 1.0 / frameTime;
+    return fps >= 4294967295.0 ? 0xffffffffu : static_cast<std::uint32_t>(fps);
 }
 
 void DadezGame_Linux::cloudSync()

@@ -14,8 +14,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Ads/OfferWall.h"
+#include "Ads/Promoter.h"
 #include "AppLifecycle.h"
 #include "DesktopSettings.h"
+#include "FrameInterval.h"
+#include "GameCenterManager.h"
 #include "App/DadezGame.h"
 #include "App/ScreenLoader.h"
 #include "PlatformResponder.h"
@@ -31,6 +35,8 @@ class DadezGame_Linux : public DadezGame
 public:
     static constexpr const char* kAnalyticsFileName = "analytics.jsonl";
     static constexpr const char* kAchievementsFileName = "achievements.json";
+    // The service's full identifier of an achievement is this prefix and the game's short one.
+    static constexpr const char* kAchievementIdentifierPrefix = "grp.quillan.seektolvo.";
     // The weight of the previous smoothed frame time in each new one.
     static constexpr float kFrameTimeWeight = 0.4f;
 
@@ -78,10 +84,11 @@ public:
     void cloudSync() override;
     void openURL(const std::string& url, bool forceExternal) override;
     bool isVideoPlaying() override { return mResponder.movie().isPlaying(); }
-    void resumeMovieImmediate() override { }
-    // The frame, with the movie stand-in advanced first.
+    void resumeMovieImmediate() override { mResponder.movie().resumeImmediate(); }
+    // The frame, with the movie advanced first.
     void update(float dt) override;
-    // The screens, then the web panels over them.
+    // The game's frame, with the movie view drawn over it while a movie shows and the web panels
+    // (promotion view, store of other apps, sponsor image) over everything.
     void draw() override;
 
     // Folds one frame's dt into the smoothed frame time (the host calls it every frame).
@@ -95,11 +102,19 @@ public:
 
     // What the desktop stand-ins keep, for screens that ask and for tests.
     const std::vector<nlohmann::ordered_json>& analyticsEvents() const { return mAnalyticsEvents; }
-    const std::map<std::string, float>& achievements() const { return mAchievements; }
+    // The achievements service: the store of percentages the achievements screen reads.
+    const std::map<std::string, float>& achievements() const { return mGameCenter.storedPercentages(); }
+    GameCenterManager& gameCenter() { return mGameCenter; }
+    // Display ticks a frame lasts, by the device's memory class and loading phases.
+    FrameInterval& frameInterval() { return mFrameInterval; }
     const std::set<int>& screensShowingAds() const { return mScreensShowingAds; }
+    // The pause menu's offer wall and the main menu's promotion banner (made by initialize()).
+    const OfferWallComponent* offerWall() const { return mOfferWall.get(); }
+    const OfferWallAd* menuBanner() const { return mMenuBanner.get(); }
+    Promoter& promoter() { return mPromoter; }
     bool isReferralStoreShown() const { return mReferralStoreShown; }
     bool isAchievementsViewShown() const { return mAchievementsViewShown; }
-    bool isPlayerAuthenticated() const { return mPlayerAuthenticated; }
+    bool isPlayerAuthenticated() const { return mGameCenter.IsPlayerAuthenticated(); }
     const std::string& lastOpenedURL() const { return mLastOpenedURL; }
     const std::string& userDataFolder() const { return mUserDataFolder; }
     PlatformResponder& responder() { return mResponder; }
@@ -115,6 +130,7 @@ private:
     bool mToldSilent = false;
 
     void _applyDeviceProfile();
+    void _buildAdViews();
     void _applyLanguageOverride();
     // Localisation: the language comes from the settings file's override, else the desktop's
     // language; the text and subtitle tables hold only that language's column and are reloaded
@@ -124,24 +140,24 @@ private:
     // Points the player database at the user's data folder and the seed at the content tree.
     void _setUpPlayerDatabasePaths();
     void _appendLine(const char* fileName, const std::string& line) const;
+    // The web panels' settings, browser, connectivity, offline page and analytics path.
     WebPanels::Config _webPanelsConfig();
-    // Reads the achievements kept by earlier runs; a file that cannot be read is named in the log
-    // and set aside (".damaged"), so that the next write does not lose what it may still hold.
-    void _readAchievements();
-    void _writeAchievements() const;
 
     static std::string sContentFolder;
     std::string mUserDataFolder;
     PlatformResponder mResponder;
+    GameCenterManager mGameCenter;
+    FrameInterval mFrameInterval;
     ScreenLoader mScreenLoader;
     GLContext* mLoadingContext = nullptr;
     float mFrameTime = 0.016f;
     std::vector<nlohmann::ordered_json> mAnalyticsEvents;
-    std::map<std::string, float> mAchievements;
     std::set<int> mScreensShowingAds;
+    std::unique_ptr<OfferWallComponent> mOfferWall;
+    std::unique_ptr<OfferWallAd> mMenuBanner;
+    Promoter mPromoter;
     bool mReferralStoreShown = false;
     bool mAchievementsViewShown = false;
-    bool mPlayerAuthenticated = false;
     std::string mLastOpenedURL;
     AppLifecycle mLifecycle{*this};
     std::unique_ptr<WebPanels> mWebPanels;

@@ -68,6 +68,22 @@ DesktopSettings DesktopSettings::parse(const std::string& text, const std::strin
 
     settings.cloudFolder = stringAt(document, "cloudFolder", nameForLog);
     settings.reachabilityHost = stringAt(document, "reachabilityHost", nameForLog);
+    if (const std::string publisher = stringAt(document, "adPublisherId", nameForLog); !publisher.empty())
+        settings.adPublisherId = publisher;
+    if (const std::string banner = stringAt(document, "adBannerZone", nameForLog); !banner.empty())
+        settings.adBannerZone = banner;
+    if (const auto zones = document.find("adWallZones"); zones != document.end())
+    {
+        bool usable = zones->is_array() && zones->size() == settings.adWallZones.size();
+        for (std::size_t i = 0; usable && i < zones->size(); ++i)
+            usable = (*zones)[i].is_string() && !(*zones)[i].get<std::string>().empty();
+        if (usable)
+            for (std::size_t i = 0; i < settings.adWallZones.size(); ++i)
+                settings.adWallZones[i] = (*zones)[i].get<std::string>();
+        else
+            Orvel::Logger::printf(kTag, Orvel::Logger::LS_ERROR,
+                                  "%s: \"adWallZones\" is not seven texts; defaults used\n", nameForLog.c_str());
+    }
     if (const auto pages = document.find("pages"); pages != document.end() && pages->is_object())
         for (const auto& [name, address] : pages->items())
             if (address.is_string())

@@ -5,6 +5,7 @@
 // and identifiers are never logged.
 #pragma once
 
+#include <array>
 #include <map>
 #include <string>
 
@@ -42,6 +43,14 @@ struct DesktopSettings
     // "reviews", "socialProfile", "socialProfileRussian", "microblog", "redirect", "siblingStore");
     // a page without an address opens nothing.
     std::map<std::string, std::string> pages;
+    // The ad-mediation identities: the publisher application id shared by every banner and tile, the
+    // main menu's banner zone and the offer wall's seven tile zones ("adPublisherId", "adBannerZone",
+    // "adWallZones", an array of seven texts). The defaults are the game's own.
+    std::string adPublisherId = "Kq8_ZrTm2WfYx_Ue4DjNoS";
+    std::string adBannerZone = "0714382950637158249";
+    std::array<std::string, 7> adWallZones = {"0913847205563791204", "0482915036617729350", "0174093352864105793",
+                                              "0930527418846013275", "0218764093305481697", "0847205913371602548",
+                                              "0390571826407915962"};
 
     // The settings of the file in `folder`; defaults for what is absent, a logged error for what is
     // malformed.

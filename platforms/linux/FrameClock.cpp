@@ -39,6 +39,12 @@ FramePacer::FramePacer(double framesPerSecond)
 {
 }
 
+void FramePacer::setFramesPerSecond(double framesPerSecond)
+{
+    if (framesPerSecond > 0.0)
+        mInterval = 1.0 / framesPerSecond;
+}
+
 void FramePacer::waitForNextFrame()
 {
     const double now = FrameClock::monotonicSeconds();

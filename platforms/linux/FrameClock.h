@@ -38,6 +38,8 @@ public:
     explicit FramePacer(double framesPerSecond = 60.0);
 
     void waitForNextFrame();
+    // A new rate, from the next frame on.
+    void setFramesPerSecond(double framesPerSecond);
 
 private:
     double mInterval;

@@ -209,7 +209,7 @@ void Host::_runFrames(HostApp& app, const QuitSignals& signals)
 {
     const bool captureEveryFrame = mOptions.frames == 0;
     const bool capture = mCaptureLastFrame || !mOptions.screenshotPath.empty();
-    FramePacer pacer;
+    FramePacer pacer(kDisplayRate);
     mClock.start();
     const double started = FrameClock::monotonicSeconds();
     while (!signals.quitRequested())
@@ -247,7 +247,10 @@ void Host::_runFrames(HostApp& app, const QuitSignals& signals)
         if (lastFrame)
             break;
         if (mWindow || mOptions.pace)
+        {
+            pacer.setFramesPerSecond(kDisplayRate / app.frameInterval());
             pacer.waitForNextFrame();
+        }
     }
     const double seconds = FrameClock::monotonicSeconds() - started;
     hostLog(HostLogLevel::Info, "%d frames in %.2f s (%.1f per second)", mFramesRun, seconds,

@@ -26,6 +26,8 @@ class Host
 public:
     // The colour every frame is cleared to before the app draws.
     static constexpr Rgba8 kClearColour{46, 125, 166, 255};
+    // The display's rate: frames a second at a frame interval of 1.
+    static constexpr double kDisplayRate = 60.0;
 
     explicit Host(HostOptions options);
     ~Host();

@@ -51,6 +51,8 @@ public:
     virtual void touch(const TouchEvent& event) { (void)event; }
     virtual void backKey() { }
     virtual void gameKey(GameKey key) { (void)key; }
+    // Display ticks each frame lasts (1: 60 frames a second); the host paces its loop by it.
+    virtual int frameInterval() const { return 1; }
     // True once the player chose to leave (the host ends its loop as a window close does).
     virtual bool wantsToQuit() const { return false; }
     // Once, with the main context still current, after the last frame.

@@ -75,6 +75,15 @@ void LinkHandler::finishDownloads()
     mDownloads.clear();
 }
 
+int LinkHandler::pollSavedPictures()
+{
+    const int saved = mSavedPictures->exchange(0);
+    for (int i = 0; i < saved; ++i)
+        if (mOnPictureSaved)
+            mOnPictureSaved();
+    return saved;
+}
+
 bool LinkHandler::split(const std::string& link, std::string& command, std::string& query)
 {
     const std::string scheme = kLinkScheme;
@@ -166,7 +175,7 @@ void LinkHandler::_saveImage(const std::string& address)
         return;
     }
     const std::string folder = mPicturesFolder ? mPicturesFolder() : std::string();
-    mDownloads.emplace_back([fetch = mFetcher, address, folder] {
+    mDownloads.emplace_back([fetch = mFetcher, address, folder, saved = mSavedPictures] {
         std::string bytes;
         if (!fetch || !fetch(address, bytes))
             return;
@@ -185,8 +194,13 @@ void LinkHandler::_saveImage(const std::string& address)
         const std::string path = folder + "/Dadez " + std::to_string(seconds) + "." + kind;
         std::ofstream file(path, std::ios::binary | std::ios::trunc);
         file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        file.close();
         if (!file)
+        {
             Logger::printf(kTag, Logger::LS_ERROR, "cannot write %s\n", path.c_str());
+            return;
+        }
+        saved->fetch_add(1);
     });
 }
 

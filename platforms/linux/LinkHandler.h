@@ -8,6 +8,7 @@
 // Links that arrive before the game has loaded wait until it has.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -39,6 +40,9 @@ public:
     void gameLoaded();
     // Waits for picture downloads to end (tests, shutdown).
     void finishDownloads();
+    // Main thread, once a frame: tells of each picture saved since the last call (the alert that
+    // the picture is saved). Returns how many there were.
+    int pollSavedPictures();
 
     // The command and query of a link; false when it is no link this game takes.
     static bool split(const std::string& link, std::string& command, std::string& query);
@@ -54,6 +58,8 @@ public:
     Fetcher mFetcher;
     // Where pictures are saved; by default the desktop's pictures folder.
     std::function<std::string()> mPicturesFolder;
+    // Called on the main thread for each picture saved; the game shows its alert here.
+    std::function<void()> mOnPictureSaved;
 
 private:
     void _run(const std::string& command, const std::string& query);
@@ -63,6 +69,8 @@ private:
     bool mGameLoaded = false;
     std::vector<std::string> mWaiting;
     std::vector<std::thread> mDownloads;
+    // Pictures the download threads saved and the main thread has not told of yet.
+    std::shared_ptr<std::atomic<int>> mSavedPictures = std::make_shared<std::atomic<int>>(0);
 };
 
 } // namespace Dadez

@@ -56,10 +56,17 @@ void OrvelGameApp::update(float dt)
         for (const std::string& link : mSingleInstance->takeLinks())
             mGame->responder().links().open(link);
     mLoadingOnlyFrame = Orvel::OrvelGame::serviceLoadingThread();
+    mGame->frameInterval().noteLoadingFrame(mLoadingOnlyFrame,
+                                            Orvel::PlatformManager::getInstancePtr()->mPerformanceLevel);
     if (mLoadingOnlyFrame)
         ScreenManager::loadingOverlayUpdate(dt);
     else
         mGame->update(dt);
+}
+
+int OrvelGameApp::frameInterval() const
+{
+    return mGame ? mGame->frameInterval().get() : 1;
 }
 
 void OrvelGameApp::draw()
@@ -155,6 +162,8 @@ void OrvelGameApp::graphicsContextLost()
     // The loading thread has the loading context current until its load ends; the next frame hands
     // the loaded screen over as usual.
     _waitForLoadingThread();
+    if (mGame)
+        mGame->responder().movie().graphicsContextLost();
 }
 
 void OrvelGameApp::graphicsContextRecreated(const HostEnvironment& environment)

@@ -37,6 +37,7 @@ public:
     void backKey() override;
     void gameKey(GameKey key) override;
     bool wantsToQuit() const override;
+    int frameInterval() const override;
     // Waits for a running load to end, then removes every screen.
     void stop() override;
     // A running load ends first (the loading thread holds the loading context); then the game

@@ -9,6 +9,7 @@
 #include "Data/GameSettings.h"
 #include "App/DadezGame.h"
 #include "Flow/MessageID.h"
+#include "Flow/ScreenSettings.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "PlatformReplies.h"
 #include "Text/TextManager.h"
@@ -36,6 +37,7 @@ PlatformResponder::PlatformResponder(DadezGame& root, DesktopSettings settings, 
     , mContentDownloads(mUserDataFolder, ContentDownloadSettings::load(mUserDataFolder))
 {
     mPages.setAddresses(mSettings.pages);
+    mLinks.mOnPictureSaved = [] { showPictureSavedAlert(); };
     _makeReachability();
     _addAppHandlers();
     _addInfoHandlers();
@@ -44,6 +46,23 @@ PlatformResponder::PlatformResponder(DadezGame& root, DesktopSettings settings, 
     _addCloudHandlers();
     _addMovieHandlers();
     _addContentDownloadHandlers();
+    _mountEditorOverlay();
+}
+
+PlatformResponder::~PlatformResponder()
+{
+    _unmountEditorOverlay();
+}
+
+void PlatformResponder::showPictureSavedAlert()
+{
+    // The album's alert: a title, a message and one "OK" button.
+    Orvel::PropertyList properties;
+    properties.setValueForKey("DialogueType", 1);
+    properties.setValueForKey("Header", Orvel::TextManager::getString("DOWNLOAD_SUCCESS"));
+    properties.setValueForKey("Layout", "/Dadez/Data/SN_Dialogue_Checkmark.xml");
+    properties.setValueForKey("Body", Orvel::TextManager::getString("IMAGE_SAVED"));
+    ScreenSettings::goDialogue(properties);
 }
 
 void PlatformResponder::setSettings(const DesktopSettings& settings)
@@ -344,7 +363,11 @@ void PlatformResponder::_addMovieHandlers()
         mMovie.stop();
         return false;
     });
-    setHandler(MID_RequestShrinkView, [](const Orvel::Message&) { return false; });
+    setHandler(MID_RequestShrinkView, [this](const Orvel::Message& message) {
+        if (const Orvel::Property* height = message.getValueForKey("ShrinkHeight"))
+            mMovie.setShrinkHeight(height->asFloat());
+        return false;
+    });
 }
 
 // ---- content downloads ----

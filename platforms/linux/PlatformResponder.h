@@ -8,9 +8,11 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "CloudSync.h"
@@ -18,7 +20,7 @@
 #include "DesktopSettings.h"
 #include "LikedLevelsStore.h"
 #include "LinkHandler.h"
-#include "MovieStandIn.h"
+#include "Movie/MoviePlayer.h"
 #include "OutsidePages.h"
 #include "PushNotifications.h"
 #include "Reachability.h"
@@ -36,11 +38,14 @@ public:
 
     static constexpr int kFirstMessageId = 1003;
     static constexpr int kLastMessageId = 1157;
-    // Where the editor's files live below the user's data folder; the listing and copying messages
-    // reach nothing outside it.
-    static constexpr const char* kEditorFolderName = "Editor";
+    // The developer overlay below the user's data folder: the editor's copies go there, and it is
+    // mounted above the content tree while the responder lives.
+    static constexpr const char* kEditorFolderName = "editor";
 
     PlatformResponder(DadezGame& root, DesktopSettings settings, std::string userDataFolder);
+    ~PlatformResponder();
+    PlatformResponder(const PlatformResponder&) = delete;
+    PlatformResponder& operator=(const PlatformResponder&) = delete;
 
     // True when the message is consumed (it then reaches no later receiver).
     bool messageRx(const Orvel::Message& message);
@@ -62,11 +67,13 @@ public:
     static std::string countryCodeOfLocale(const std::string& localeName);
     std::string currentCountryCode() const;
 
-    MovieStandIn& movie() { return mMovie; }
+    MoviePlayer& movie() { return mMovie; }
     // Content downloads: answers the download messages when a content server is set.
     ContentDownloads& contentDownloads() { return mContentDownloads; }
     CloudSync& cloud() { return mCloud; }
     LinkHandler& links() { return mLinks; }
+    // The alert shown when a picture from a link has been saved.
+    static void showPictureSavedAlert();
     // The cache of liked levels, opened on first use.
     LikedLevelsStore& likedLevels();
     OutsidePages& outsidePages() { return mPages; }
@@ -95,6 +102,11 @@ private:
     bool _answerCountryCode();
     bool _listEditorDirectory(const Orvel::Message& message);
     bool _copyEditorFile(const Orvel::Message& message);
+    // The file a copy request's "src" names, or nothing when it is outside the user's store and the
+    // content.
+    std::optional<std::filesystem::path> _copySource(const std::string& source) const;
+    void _mountEditorOverlay();
+    void _unmountEditorOverlay();
     bool _answerCloudSyncPrompt(const Orvel::Message& message, bool accepted);
     bool _openOutsidePage(const Orvel::Message& message);
     bool _openLocalizedPage(const Orvel::Message& message);
@@ -108,7 +120,7 @@ private:
     DesktopSettings mSettings;
     std::string mUserDataFolder;
     std::map<int, Handler> mHandlers;
-    MovieStandIn mMovie;
+    MoviePlayer mMovie;
     OutsidePages mPages;
     PushNotifications mPush;
     std::unique_ptr<Reachability> mReachability;

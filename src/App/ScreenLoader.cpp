@@ -9,6 +9,9 @@
 #include "Screens/Developer/Screen_DebugInfoOverlay.h"
 #include "Screens/Developer/Screen_DebugMenu.h"
 #include "Screens/Developer/Screen_DropboxMainMenu.h"
+#include "Screens/Editor/Screen_EditorLevelSelect.h"
+#include "Screens/Editor/Screen_EditorObjectEditor.h"
+#include "Screens/Editor/Screen_EditorObjectSelect.h"
 #include "Screens/FirstGeneration/Screen_MainMenu.h"
 #include "Screens/FirstGeneration/Screen_MenuBackground.h"
 #include "Screens/FirstGeneration/Screen_SettingsProfile.h"
@@ -115,7 +118,11 @@ const std::map<unsigned int, ScreenLoader::ScreenMaker>& ScreenLoader::builtScre
         {SCREEN_LEVEL_SELECT_INSPIRED_BY, &makeScreen<Screen_LevelSelect_InspiredBy>},
 
         // Developer tools (built only in developer mode, see DeveloperMode). The developer main menu
-        // leads to the editor's level browser, which this table does not hold yet.
+        // leads to the editor's level browser; the level editor pushes its palette and its object
+        // and path editor over itself.
+        {SCREEN_EDITOR_LEVEL_SELECT, &makeScreen<Screen_EditorLevelSelect>},
+        {SCREEN_EDITOR_OBJECT_EDITOR, &makeScreen<Screen_EditorObjectEditor>},
+        {SCREEN_EDITOR_OBJECT_SELECT, &makeScreen<Screen_EditorObjectSelect>},
         {SCREEN_DEBUG_INFO_OVERLAY, &makeScreen<Screen_DebugInfoOverlay>},
         {SCREEN_DROPBOX_MAIN_MENU, &makeScreen<Screen_DropboxMainMenu>},
         {SCREEN_DEBUG_MENU, &makeScreen<Screen_DebugMenu>},

@@ -9,6 +9,7 @@ namespace Dadez
 int GameSettings::currentStoryline = DadezConstants::ST_Dadez;
 std::string GameSettings::currentLevelPackName;
 int GameSettings::currentLevelPackIndex = -1;
+std::string GameSettings::selectedLevelPackName;
 std::string GameSettings::currentLevelPackFacebookName;
 int GameSettings::currentIAPPackIndex = 0;
 int GameSettings::currentLevelPackViewIndex = 0;

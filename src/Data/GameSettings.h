@@ -65,6 +65,8 @@ public:
     static int currentStoryline;
     static std::string currentLevelPackName;
     static int currentLevelPackIndex;
+    // The locked pack the player last pressed in the first-generation pack chooser.
+    static std::string selectedLevelPackName;
     static std::string currentLevelPackFacebookName;
     static int currentIAPPackIndex;
     static int currentLevelPackViewIndex;

@@ -13,6 +13,7 @@ void GameSettings::resetPlayState()
     currentStoryline = DadezConstants::ST_Dadez;
     currentLevelPackName.clear();
     currentLevelPackIndex = -1;
+    selectedLevelPackName.clear();
     currentLevelPackFacebookName.clear();
     currentIAPPackIndex = 0;
     currentLevelPackViewIndex = 0;

@@ -27,6 +27,12 @@ namespace
 {
 const char* const LogTag = "KQJ";
 
+// A record saved before the first pack took its lasting id names it by its former one.
+std::string packNameOfToday(const std::string& recorded)
+{
+    return recorded == "LP_TUTORIAL" ? std::string("LP_LEMONS") : recorded;
+}
+
 std::string li(LevelInfoField field)
 {
     return LevelInfoColumns[field];
@@ -389,7 +395,7 @@ bool PlayerDataSerializer::mergeRemoteLevelPackInfo(const std::string& text, boo
             logRefused(LevelPackInfoKey, "flags are not U/u P/p");
             return false;
         }
-        packs.emplace_back(entry.key, values);
+        packs.emplace_back(packNameOfToday(entry.key), values);
     }
     valid = true;
 

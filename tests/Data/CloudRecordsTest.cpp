@@ -95,7 +95,7 @@ TEST_F(CloudRecords, TextOfEveryRecordInKeyOrder)
               "dig_down:1,U,3,1,shell_spiral,1,w;door_gate:0,u,0,0,,0,w;first_steps:0,U,0,0,,0,w;"
               "hidden_pool:0,u,0,0,,0,w;rain_cloud:0,u,0,0,,0,w;side_tunnel:0,u,0,0,,0,w;"
               "steam_rise:0,u,0,0,,0,w;switch_spout:0,u,0,0,,0,w;test:3,U,7,2,,0,w;two_bowls:0,u,0,0,,0,w;");
-    EXPECT_EQ(r.packs, "LP_TUTORIAL:Up;LP_WORKSHOP:Up;");
+    EXPECT_EQ(r.packs, "LP_LEMONS:Up;LP_WORKSHOP:Up;");
     EXPECT_EQ(r.achievements, "ACH_FIRST_DIG:127;ACH_THREE_STARS:255;");
     EXPECT_EQ(r.collectibles, "shell_spiral:Uv;");
     EXPECT_EQ(r.challenges, "1:C;");
@@ -178,9 +178,15 @@ TEST_F(CloudRecords, NewEntriesReachTheDatabaseEvenBeforeALocalMerge)
     EXPECT_NEAR(std::stod(value("SELECT PercentComplete FROM Achievements WHERE ID = 'ACH_THREE_STARS'").value()), 100,
                 0.01);
     exec("UPDATE LevelPackInfo SET Unlocked = 0");
-    EXPECT_TRUE(PlayerDataSerializer::mergeRemoteLevelPackInfo("LP_TUTORIAL:U;", ok));
-    EXPECT_EQ(intValue("SELECT Unlocked FROM LevelPackInfo WHERE PackName = 'LP_TUTORIAL'"), 1);
-    EXPECT_FALSE(PlayerDataSerializer::mLevelPackInfo["LP_TUTORIAL"].secondFlag);
+    EXPECT_TRUE(PlayerDataSerializer::mergeRemoteLevelPackInfo("LP_LEMONS:U;", ok));
+    EXPECT_EQ(intValue("SELECT Unlocked FROM LevelPackInfo WHERE PackName = 'LP_LEMONS'"), 1);
+    EXPECT_FALSE(PlayerDataSerializer::mLevelPackInfo["LP_LEMONS"].secondFlag);
+    // A record saved before the first pack's rename names it by its former id.
+    exec("UPDATE LevelPackInfo SET Unlocked = 0");
+    EXPECT_TRUE(PlayerDataSerializer::mergeRemoteLevelPackInfo("LP_TUTORIAL:UP;", ok));
+    EXPECT_EQ(intValue("SELECT Unlocked FROM LevelPackInfo WHERE PackName = 'LP_LEMONS'"), 1);
+    EXPECT_TRUE(PlayerDataSerializer::mLevelPackInfo["LP_LEMONS"].secondFlag);
+    EXPECT_EQ(PlayerDataSerializer::mLevelPackInfo.count("LP_TUTORIAL"), 0U);
     // Short entries of an older form are known by name only.
     PlayerDataSerializer::resetAll();
     EXPECT_TRUE(mergeLevels("rain_cloud:2;"));
@@ -236,8 +242,8 @@ TEST_F(CloudRecords, GarbledOrTruncatedRecordsChangeNothing)
         {"LevelInfo", "rain_cloud:3,U,1,1,,0,w;test;"}, // entry without ":"
         {"LevelInfo", ":3,U,1,1,,0,w;"},                // empty key
         {"LevelInfo", "test:3:U,1,1,,0,w;"},            // two ":"
-        {"LevelPackInfo", "LP_TUTORIAL:Upx;"},
-        {"LevelPackInfo", "LP_TUTORIAL:;"},
+        {"LevelPackInfo", "LP_LEMONS:Upx;"},
+        {"LevelPackInfo", "LP_LEMONS:;"},
         {"AchievementInfo", "ACH_FIRST_DIG:256;"},
         {"AchievementInfo", "ACH_FIRST_DIG: 9;"},
         {"CollectibleInfo", "shell_spiral:UX;"},

@@ -90,7 +90,7 @@ TEST_F(GameSettingsDatabase, SeedHoldsEveryRowTheCodeUpdatesByName)
     {
         EXPECT_TRUE(Dadez::PlayerDatabase::playerDataValue(name).has_value()) << "PlayerData row " << name;
     }
-    EXPECT_EQ(intValue("SELECT COUNT(*) FROM LevelInfo WHERE PackName = 'LP_TUTORIAL'"), 13) << "the first pack";
+    EXPECT_EQ(intValue("SELECT COUNT(*) FROM LevelInfo WHERE PackName = 'LP_LEMONS'"), 13) << "the first pack";
     EXPECT_EQ(intValue("SELECT COUNT(*) FROM LevelInfo WHERE PackName = 'LP_WORKSHOP'"), 3);
     EXPECT_GE(intValue("SELECT COUNT(*) FROM CollectibleInfo"), 1);
     EXPECT_GE(intValue("SELECT COUNT(*) FROM Achievements"), 1);

@@ -152,7 +152,7 @@ TEST_F(FrontEndRowsUpdate, AVersionThreeDatabaseGainsTheMainMenuRowsAndKeepsTheP
         = rowsOf(mRoot.getBundleDatabasePath(), "SELECT EventName FROM PlayerData ORDER BY EventName");
     ASSERT_TRUE(open());
     EXPECT_EQ(rows(hubRows, kHubColumns), seedHub);
-    EXPECT_EQ(rows("SELECT Storyline FROM HubInfo ORDER BY DisplayOrder"),
+    EXPECT_EQ(rows("SELECT Storyline FROM HubInfo WHERE DisplayOrder > 0 ORDER BY DisplayOrder"),
               (std::vector<std::string>{"1000", "1001", "1002", "1003"}));
     EXPECT_EQ(one("SELECT TitleTexture FROM HubInfo WHERE Storyline = 1000"), "MM_title_dadez.webp");
     EXPECT_EQ(rows("SELECT EventName FROM PlayerData ORDER BY EventName"), seedEvents)
@@ -179,7 +179,13 @@ TEST_F(FrontEndRowsUpdate, AnUpdatedDatabaseRunThroughTheScriptAgainGainsNoSecon
     const std::string script = readText(databaseSource("UpdateScripts/update_db_3_4.sql"));
     ASSERT_FALSE(script.empty());
     ASSERT_TRUE(open());
-    const std::string hubRows = "SELECT ID, Storyline, TitleTexture, FrameTexture, ItemSQL1 FROM HubInfo ORDER BY ID";
+    // The script's rows are the main menu's pages; the first-generation hub's entries, added by a
+    // later version, are only counted (the script's page art update names storyline 1000, which one
+    // of them shares).
+    const std::string hubRows = "SELECT ID, Storyline, TitleTexture, FrameTexture, ItemSQL1 FROM HubInfo "
+                                "WHERE DisplayOrder > 0 ORDER BY ID";
+    const std::string allHubRows = "SELECT ID FROM HubInfo ORDER BY ID";
+    const std::vector<std::string> allHub = rows(allHubRows);
     const std::string eventRows = "SELECT ID, EventName, EventValue FROM PlayerData ORDER BY ID";
     const std::vector<std::string> hub = rows(hubRows, 5);
     const std::vector<std::string> events = rows(eventRows, 3);
@@ -192,6 +198,7 @@ TEST_F(FrontEndRowsUpdate, AnUpdatedDatabaseRunThroughTheScriptAgainGainsNoSecon
         EXPECT_TRUE(exec(piece)) << piece;
     }
     EXPECT_EQ(rows(hubRows, 5), hub);
+    EXPECT_EQ(rows(allHubRows), allHub);
     EXPECT_EQ(rows(eventRows, 3), events);
 }
 

@@ -1,11 +1,13 @@
-// A player on the first-generation main menu, started headless as the desktop program starts: the
-// menu comes up over the running game, shows its buttons, and the play button leads by touch to the
-// hub with its rows.
+// A new player on the first-generation main menu, started headless as the desktop program starts:
+// the menu comes up over the running game, shows its buttons, the play button leads by touch to the
+// hub with its rows, and the main storyline's entry there plays the first level of the first pack.
 #include "Flow/ScreenTypes.h"
 #include "LinuxRootSession.h"
 #include "Screens/FirstGeneration/Screen_Hub.h"
 #include "Screens/FirstGeneration/Screen_MainMenu.h"
 #include "Screens/Menus/Screen_MainMenu_v2.h"
+#include "Screens/Play/Screen_Game.h"
+#include "World/World.h"
 #include "Widgets/WidgetManager.h"
 #include "support/FrameCapture.h"
 
@@ -28,7 +30,7 @@ protected:
     }
 };
 
-TEST_F(FirstGenerationJourney, FromTheFirstGenerationMainMenuToTheHub)
+TEST_F(FirstGenerationJourney, FromTheFirstGenerationMainMenuThroughTheHubIntoTheFirstLevel)
 {
     start();
     auto menuReady = []
@@ -78,7 +80,46 @@ TEST_F(FirstGenerationJourney, FromTheFirstGenerationMainMenuToTheHub)
         const auto* hub = dynamic_cast<Dadez::Screen_Hub*>(screenNamed(Dadez::SCREEN_HUB));
         return hub != nullptr && !hub->buttonInfo().empty() && !Orvel::ScreenManager::isTransitioning();
     };
-    EXPECT_TRUE(runUntil(hubReady)) << "play opens the hub with its rows";
+    ASSERT_TRUE(runUntil(hubReady)) << "play opens the hub with its rows";
+    runUntil([] { return false; }, 10);
+
+    // A new player (no star yet) starts the main storyline's entry: its start button plays the
+    // first level of the first pack straight away.
+    auto* hub = dynamic_cast<Dadez::Screen_Hub*>(screenNamed(Dadez::SCREEN_HUB));
+    ASSERT_NE(hub, nullptr);
+    int mainEntry = -1;
+    for (const auto& [id, info] : hub->buttonInfo())
+        if (info.storyline == 1000)
+        {
+            mainEntry = id;
+            break;
+        }
+    ASSERT_NE(mainEntry, -1) << "the hub has an entry of the main storyline";
+    const Orvel::Widget* start = hub->mWidgetMgr->getWidget(Dadez::Screen_Hub::WNH_TEXT_BUTTON + mainEntry);
+    ASSERT_NE(start, nullptr);
+    ASSERT_TRUE(start->isVisible() && start->isEnabled());
+    tap(*start, nullptr);
+    EXPECT_EQ(Dadez::GameSettings::currentStoryline, 1000);
+    EXPECT_EQ(Dadez::GameSettings::currentLevelPackName, "LP_LEMONS");
+
+    auto firstLevelLoaded = []
+    {
+        const auto* game = dynamic_cast<Dadez::Screen_Game*>(screenNamed(Dadez::SCREEN_GAME_STORY));
+        return game != nullptr && game->finishedLoading() && game->getLevelPath() == "/Dadez/Levels/first_steps.png";
+    };
+    ASSERT_TRUE(runUntil(firstLevelLoaded)) << "the first level of LP_LEMONS loads in the play screen";
+    auto* game = dynamic_cast<Dadez::Screen_Game*>(screenNamed(Dadez::SCREEN_GAME_STORY));
+    EXPECT_EQ(Dadez::GameSettings::currentLevelPackName, "LP_LEMONS");
+    EXPECT_EQ(Dadez::GameSettings::currentLevelIndex, 0);
+    EXPECT_EQ(Dadez::GameSettings::currentLevelName, "first_steps");
+    ASSERT_NE(game->getWorld(), nullptr);
+    EXPECT_EQ(game->getWorld()->getLoadState(), Dadez::World::LS_Loaded);
+    auto playable = [game]
+    {
+        const Orvel::Widget* pause = game->mWidgetMgr->getWidget(Dadez::Screen_Game::W_Pause);
+        return pause != nullptr && pause->isEnabled() && game->getWorld()->mTouchesAllowed;
+    };
+    EXPECT_TRUE(runUntil(playable)) << "the level becomes playable once its intro ends";
 }
 
 } // namespace

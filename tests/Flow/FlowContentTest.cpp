@@ -27,8 +27,8 @@ TEST_F(FlowContentTest, PortalSettingsServeTheResultsPortalOfTheFirstPack)
     Dadez::PortalSettings settings(Orvel::FileManager::getInstancePtr());
     for (const char* transition : {"world", "payoff", "payoffFail", "fullscreen", "intro"})
     {
-        ASSERT_TRUE(settings.hasTransition("LP_TUTORIAL", transition)) << transition;
-        const auto& properties = settings.packs().at("LP_TUTORIAL").transitions.at(transition);
+        ASSERT_TRUE(settings.hasTransition("LP_LEMONS", transition)) << transition;
+        const auto& properties = settings.packs().at("LP_LEMONS").transitions.at(transition);
         for (const char* key :
              {"uv_pos", "widget_pos", "screen_pos", "uv_scale", "widget_scale", "screen_scale", "to_pos", "to_scale",
               "to_uv_pos", "to_uv_scale", "to_widget_pos", "to_widget_scale", "to_delay"})
@@ -36,9 +36,9 @@ TEST_F(FlowContentTest, PortalSettingsServeTheResultsPortalOfTheFirstPack)
     }
     for (const char* animation : {"intro", "replayIntro", "idle", "tapped", "success", "failWrongLiquid",
                                   "failNoLiquid", "resultsGag", "resultsPostGag", "resultsIdle", "resultsTapped"})
-        EXPECT_NE(settings.getAnimation("LP_TUTORIAL", 0, animation), "") << animation;
-    EXPECT_GT(settings.getTransitionTime("LP_TUTORIAL", "payoff", "minimum_to_wait"), 0.0f);
-    EXPECT_GE(settings.getAmbientLoop("LP_TUTORIAL"), 0);
+        EXPECT_NE(settings.getAnimation("LP_LEMONS", 0, animation), "") << animation;
+    EXPECT_GT(settings.getTransitionTime("LP_LEMONS", "payoff", "minimum_to_wait"), 0.0f);
+    EXPECT_GE(settings.getAmbientLoop("LP_LEMONS"), 0);
 }
 
 TEST_F(FlowContentTest, NotificationLayoutsHoldOneLabelAndTheirCurvesLastASecond)

@@ -7,6 +7,8 @@
 #include <limits>
 #include <memory>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "DadezGame_Linux.h"
 #include "App/DadezGame.h"
@@ -209,9 +211,18 @@ TEST_F(GameRootTest, AdsStoreAndAchievementsViewKeepTheirState)
 
 TEST_F(GameRootTest, FramesPerSecondFromTheSmoothedFrameTime)
 {
-    for (int i = 0; i < 50; ++i)
+    // One over the smoothed frame time, cut (not rounded) to a whole number.
+    const std::vector<std::pair<float, std::uint32_t>> cases = {{0.016f, 62u}, {0.03f, 33u}, {0.007f, 142u}};
+    for (const auto& [frameTime, fps] : cases)
+    {
+        for (int i = 0; i < 60; ++i)
+            mRoot->noteFrameTime(frameTime);
+        EXPECT_EQ(mRoot->getFPS(), fps) << frameTime;
+    }
+    Dadez::GameSettings::frameTime = 0.0f;
+    EXPECT_EQ(mRoot->getFPS(), 0u) << "no frame time yet";
+    for (int i = 0; i < 60; ++i)
         mRoot->noteFrameTime(0.025f);
-    EXPECT_EQ(mRoot->getFPS(), 40u);
     mRoot->noteFrameTime(0.05f);
     EXPECT_NEAR(mRoot->smoothedFrameTime(), 0.4f * 0.025f + 0.6f * 0.05f, 1e-6f);
 }

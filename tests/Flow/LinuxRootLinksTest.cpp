@@ -25,7 +25,7 @@ using LinuxRootLinksTest = FlowTest::LinuxRootSession;
 
 TEST_F(LinuxRootLinksTest, ALinkGivenAtStartOpensItsPackOnceTheGameHasLoaded)
 {
-    app().setStartLink("dadez://episodeselect?LP_TUTORIAL");
+    app().setStartLink("dadez://episodeselect?LP_LEMONS");
     start();
     EXPECT_FALSE(packChooserShown());
     EXPECT_TRUE(runUntil(packChooserShown));
@@ -42,7 +42,7 @@ TEST_F(LinuxRootLinksTest, ALinkOpenedWhileTheGameRunsReachesTheRunningGame)
     ASSERT_TRUE(runUntil(mainMenuShown));
 
     Dadez::SingleInstance second(socket);
-    EXPECT_TRUE(second.handOverOrListen("dadez://episodeselect?LP_TUTORIAL"));
+    EXPECT_TRUE(second.handOverOrListen("dadez://episodeselect?LP_LEMONS"));
     EXPECT_TRUE(runUntil(packChooserShown));
 
     // A link with a value that is no pack identifier changes nothing.

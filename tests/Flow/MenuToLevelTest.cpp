@@ -28,7 +28,7 @@
 namespace
 {
 
-constexpr int kFirstPackRowId = 1; // LP_TUTORIAL's row in LevelPackInfo
+constexpr int kFirstPackRowId = 1; // LP_LEMONS's row in LevelPackInfo
 constexpr int kLevelsButton = 201; // the results screen's way back to the level list
 constexpr int kTotalScoreLabel = 153;
 
@@ -135,7 +135,7 @@ TEST_F(MenuToLevel, FromTheMainMenuThroughTheFirstLevelWonBackToTheLevelListAndO
         = chooser->mWidgetMgr->getWidget(kFirstPackRowId + Dadez::Screen_WorldSelect_v2::kCardOffset);
     ASSERT_NE(card, nullptr) << "the first pack's card";
     tap(*card, chooser->camera());
-    EXPECT_EQ(Dadez::GameSettings::currentLevelPackName, "LP_TUTORIAL");
+    EXPECT_EQ(Dadez::GameSettings::currentLevelPackName, "LP_LEMONS");
 
     ASSERT_TRUE(runUntil([] { return readyLevelList() != nullptr; })) << "the card opens the level list";
     EXPECT_EQ(screen<Dadez::Screen_WorldSelect_v2>(Dadez::SCREEN_WORLD_SELECT_V2), nullptr);
@@ -154,7 +154,7 @@ TEST_F(MenuToLevel, FromTheMainMenuThroughTheFirstLevelWonBackToTheLevelListAndO
         << "the first level loads in the story play screen";
     auto* game = screen<Dadez::Screen_Game>(Dadez::SCREEN_GAME_STORY);
     EXPECT_EQ(screen<Dadez::Screen_LevelSelect_Sandbox>(Dadez::SCREEN_LEVEL_SELECT_SANDBOX), nullptr);
-    EXPECT_EQ(Dadez::GameSettings::currentLevelPackName, "LP_TUTORIAL");
+    EXPECT_EQ(Dadez::GameSettings::currentLevelPackName, "LP_LEMONS");
     EXPECT_EQ(Dadez::GameSettings::currentLevelIndex, 0);
     EXPECT_EQ(Dadez::GameSettings::currentLevelName, "first_steps");
     ASSERT_NE(game->getWorld(), nullptr);

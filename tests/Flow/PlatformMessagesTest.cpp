@@ -14,6 +14,8 @@
 #include "Flow/MessageID.h"
 #include "Flow/NotificationSingleton.h"
 #include "FlowTestSupport.h"
+#include "IO/FH_StandardFileSystem.h"
+#include "IO/FileManager.h"
 #include "IO/FilesTestSupport.h"
 #include "ScreenManagement/ScreenManager.h"
 
@@ -70,10 +72,50 @@ protected:
         }
     }
 
-    void writeEditorFile(const std::string& relative, const std::string& contents)
+    std::string overlay() const { return mDataHome.dataFolder() + "/editor"; }
+    void writeOverlayFile(const std::string& relative, const std::string& contents)
     {
-        FilesTest::writeFile(mDataHome.dataFolder() + "/Editor/" + relative, contents);
+        FilesTest::writeFile(overlay() + "/" + relative, contents);
+        Orvel::FileManager::getInstancePtr()->mFileMapper.discoverFilesOnDisk(overlay());
     }
+
+    // A content tree mounted like the installed one while the test runs.
+    struct MountedTree
+    {
+        explicit MountedTree(std::string folder)
+            : mFolder(std::move(folder))
+        {
+            std::filesystem::create_directories(mFolder);
+            Orvel::FileManager::getInstancePtr()->mDefaultHandler->addBasePath(mFolder, 50);
+        }
+        ~MountedTree() { Orvel::FileManager::getInstancePtr()->mDefaultHandler->removeBasePath(mFolder); }
+        std::string mFolder;
+    };
+
+    // What the game reads for a content path.
+    static std::string readThroughFileSystem(const std::string& path)
+    {
+        std::string contents = "<unread>";
+        Orvel::FileManager::getInstancePtr()->readFile(
+            path, Orvel::SharedPtr<Orvel::Callback>(new ReadInto(contents)), PropertyList(), Orvel::PP_PLAIN_NAME_ONLY);
+        return contents;
+    }
+    struct ReadInto : Orvel::Callback
+    {
+        explicit ReadInto(std::string& into)
+            : Orvel::Callback(nullptr)
+            , mInto(into)
+        {
+        }
+        void invoke(void* parameters) override
+        {
+            auto* read = static_cast<Orvel::ReadFileCallbackParameters*>(parameters);
+            mInto = read->buffer ? std::string(reinterpret_cast<char*>(read->buffer), read->length) : "<missing>";
+            delete[] read->buffer;
+            read->buffer = nullptr;
+        }
+        std::string& mInto;
+    };
 
     FlowTest::TempDataHome mDataHome;
     std::unique_ptr<DadezGame_Linux> mRoot;
@@ -268,47 +310,90 @@ TEST_F(PlatformMessagesTest, TimeUntilADateOnTheClocksOfLosAngeles)
                        {{MID_NotifyTimeUntilDate, props({{"timeInterval", c.seconds}})}});
 }
 
-TEST_F(PlatformMessagesTest, EditorListingStaysInsideTheEditorFolder)
+TEST_F(PlatformMessagesTest, EditorListingShowsTheContentAndTheOverlayAndNothingElse)
 {
     makeRoot();
-    writeEditorFile("Levels/b.png", "b");
-    writeEditorFile("Levels/a.png", "a");
-    writeEditorFile("Levels/notes.txt", "n");
+    // A content tree of the test's own, mounted below the overlay as the game mounts its tree.
+    const std::string tree = mDataHome.dataFolder() + "/tree";
+    MountedTree mounted(tree);
+    FilesTest::writeFile(tree + "/ListingTest/Levels/b.png", "b");
+    FilesTest::writeFile(tree + "/ListingTest/Levels/a.png", "a");
+    FilesTest::writeFile(tree + "/ListingTest/Levels/notes.txt", "n");
+    FilesTest::writeFile(tree + "/ListingTest/Levels/Sub/c.png", "c");
+    writeOverlayFile("ListingTest/Levels/a.png", "edited a");
+    writeOverlayFile("ListingTest/Levels/new.png", "new");
     FilesTest::writeFile(mDataHome.dataFolder() + "/secret.png", "s");
-    std::filesystem::create_symlink(mDataHome.dataFolder(), mDataHome.dataFolder() + "/Editor/out");
+    std::filesystem::create_symlink(mDataHome.dataFolder(), overlay() + "/ListingTest/Levels/out");
 
-    const PropertyList listing = props({{"count", 2}, {"0", "a.png"}, {"1", "b.png"}});
-    expectDelivery(MID_RequestListDirectory, props({{"dir", "Levels"}, {"extension", "png"}}),
-                   {{MID_NotifyDirectoryListing, listing}});
-    expectDelivery(MID_RequestListDirectory, props({{"dir", "/Levels/"}, {"extension", "png"}}),
-                   {{MID_NotifyDirectoryListing, listing}});
-    expectDelivery(MID_RequestListDirectory, props({{"dir", "Nothing"}, {"extension", "png"}}),
+    const PropertyList listing = props({{"count", 5},
+                                        {"0", "/Content/ListingTest/Levels/Sub"},
+                                        {"1", "/Content/ListingTest/Levels/a.png"},
+                                        {"2", "/Content/ListingTest/Levels/b.png"},
+                                        {"3", "/Content/ListingTest/Levels/new.png"},
+                                        {"4", "/Content/ListingTest/Levels/out"}});
+    for (const char* dir : {"/Content/ListingTest/Levels", "Content/ListingTest/Levels/", "/Content//ListingTest/Levels"})
+        expectDelivery(MID_RequestListDirectory, props({{"dir", dir}, {"extension", "png"}}),
+                       {{MID_NotifyDirectoryListing, listing}});
+    // The link leads out of the overlay: nothing behind it is listed.
+    expectDelivery(MID_RequestListDirectory, props({{"dir", "/Content/ListingTest/Levels/out"}, {"extension", "png"}}),
                    {{MID_NotifyDirectoryListing, props({{"count", 0}})}});
-    for (const char* outside : {"..", "Levels/../..", "../dadez", "out", "out/Editor/.."})
+    expectDelivery(MID_RequestListDirectory, props({{"dir", "/Content/Nothing"}, {"extension", "png"}}),
+                   {{MID_NotifyDirectoryListing, props({{"count", 0}})}});
+    for (const char* outside : {"..", "/Content/../tree", "/Content/ListingTest/../..", "/etc", "ListingTest/Levels",
+                                "../Content/ListingTest"})
     {
         testing::internal::CaptureStderr();
         expectDelivery(MID_RequestListDirectory, props({{"dir", outside}, {"extension", "png"}}), {});
         const std::string log = testing::internal::GetCapturedStderr();
-        EXPECT_NE(log.find("outside the editor's folder"), std::string::npos) << outside << ": " << log;
+        EXPECT_NE(log.find("directory listing refused"), std::string::npos) << outside << ": " << log;
     }
+    testing::internal::CaptureStderr();
+    expectDelivery(MID_RequestListDirectory, props({{"extension", "png"}}), {});
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("names no \"dir\""), std::string::npos);
 }
 
-TEST_F(PlatformMessagesTest, EditorCopiesStayInsideTheEditorFolder)
+TEST_F(PlatformMessagesTest, AFileCopiedIntoTheOverlayIsWhatTheGameReadsAndNothingEscapes)
 {
     makeRoot();
-    writeEditorFile("Levels/a.png", "level a");
-    expectDelivery(MID_RequestCopyFile, props({{"src", "Levels/a.png"}, {"dest", "/Saved/copy.png"}}), {});
-    EXPECT_EQ(FilesTest::readFile(mDataHome.dataFolder() + "/Editor/Saved/copy.png"), "level a");
+    const std::string tree = mDataHome.dataFolder() + "/tree";
+    MountedTree mounted(tree);
+    FilesTest::writeFile(tree + "/CopyTest/Objects/fan.hs", "installed");
+    Orvel::FileManager::getInstancePtr()->mFileMapper.discoverFilesOnDisk(tree);
+    EXPECT_EQ(readThroughFileSystem("/CopyTest/Objects/fan.hs"), "installed");
 
+    // The object-definition editor writes into the user's store and asks for a copy into the content.
+    FilesTest::writeFile(mDataHome.dataFolder() + "/CopyTest/Objects/fan.hs", "edited");
+    expectDelivery(MID_RequestCopyFile,
+                   props({{"src", mDataHome.dataFolder() + "/CopyTest/Objects/fan.hs"},
+                          {"dest", "Content//CopyTest/Objects/fan.hs"}}),
+                   {});
+    EXPECT_EQ(FilesTest::readFile(overlay() + "/CopyTest/Objects/fan.hs"), "edited");
+    EXPECT_EQ(FilesTest::readFile(tree + "/CopyTest/Objects/fan.hs"), "installed") << "the installed tree is never written";
+    EXPECT_EQ(readThroughFileSystem("/CopyTest/Objects/fan.hs"), "edited") << "the overlay is read first";
+    // A new file, copied from the content itself, is found at once too.
+    expectDelivery(MID_RequestCopyFile,
+                   props({{"src", "/Content/CopyTest/Objects/fan.hs"}, {"dest", "/Content/CopyTest/Objects/fan2.hs"}}),
+                   {});
+    EXPECT_EQ(readThroughFileSystem("/CopyTest/Objects/fan2.hs"), "edited");
+
+    const std::string settings = mDataHome.dataFolder() + "/settings.json";
+    FilesTest::writeFile(settings, "{}");
     const struct
     {
-        const char* source;
-        const char* destination;
+        std::string source;
+        std::string destination;
     } refused[] = {
-        {"Levels/a.png", "../escaped.png"},
-        {"../settings.json", "Saved/settings.json"},
-        {"Levels/a.png", ""},
-        {"Levels/../../x", "Saved/x"},
+        {"/Content/CopyTest/Objects/fan.hs", "Content/../escaped.hs"},
+        {"/Content/CopyTest/Objects/fan.hs", "/tmp/escaped.hs"},
+        {"/Content/CopyTest/Objects/fan.hs", "escaped.hs"},
+        {"/Content/CopyTest/Objects/fan.hs", "/Content/"},
+        {"/Content/CopyTest/Objects/fan.hs", ""},
+        {"/etc/hostname", "/Content/CopyTest/hostname"},
+        {"../settings.json", "/Content/CopyTest/settings.json"},
+        {mDataHome.dataFolder() + "/../x", "/Content/CopyTest/x"},
+        {"/Content/../settings.json", "/Content/CopyTest/settings.json"},
+        {"/Content/CopyTest/missing.hs", "/Content/CopyTest/missing.hs"},
+        {"", "/Content/CopyTest/empty.hs"},
     };
     for (const auto& c : refused)
     {
@@ -317,8 +402,13 @@ TEST_F(PlatformMessagesTest, EditorCopiesStayInsideTheEditorFolder)
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_NE(log.find("file copy refused"), std::string::npos) << c.source << " " << c.destination << log;
     }
-    EXPECT_FALSE(std::filesystem::exists(mDataHome.dataFolder() + "/escaped.png"));
-    EXPECT_FALSE(std::filesystem::exists(mDataHome.dataFolder() + "/Editor/Saved/settings.json"));
+    EXPECT_FALSE(std::filesystem::exists(mDataHome.dataFolder() + "/escaped.hs"));
+    EXPECT_FALSE(std::filesystem::exists(overlay() + "/CopyTest/hostname"));
+    EXPECT_FALSE(std::filesystem::exists(overlay() + "/CopyTest/settings.json"));
+
+    // Without the game's shell the overlay is no longer mounted: the installed file is read again.
+    mRoot.reset();
+    EXPECT_EQ(readThroughFileSystem("/CopyTest/Objects/fan.hs"), "installed");
 }
 
 TEST_F(PlatformMessagesTest, PushRegistrationIsAskedForUntilItSucceedsAndEveryRequestIsAnswered)

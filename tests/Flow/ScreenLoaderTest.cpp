@@ -51,7 +51,7 @@ TEST(ScreenLoader, BuiltIdsGiveANewScreenOfThatIdEachTime)
     Dadez::DeveloperMode::setOn(developer);
 }
 
-TEST(ScreenLoader, DeveloperScreensAreRefusedWithoutDeveloperModeAndTheEditorIsNotBuiltYet)
+TEST(ScreenLoader, DeveloperScreensAreRefusedWithoutDeveloperModeAndTheEditorsSideScreensBuiltWithIt)
 {
     const bool developer = Dadez::DeveloperMode::isOn();
     Dadez::DeveloperMode::setOn(false);
@@ -63,10 +63,15 @@ TEST(ScreenLoader, DeveloperScreensAreRefusedWithoutDeveloperModeAndTheEditorIsN
                            + ": the game was not started with --developer\n");
     }
     Dadez::DeveloperMode::setOn(true);
-    // The developer main menu leads to the editor's level browser, which logs until the editor exists.
-    std::string log;
-    EXPECT_EQ(build(Dadez::SCREEN_EDITOR_LEVEL_SELECT, &log), nullptr);
-    EXPECT_NE(log.find("Cannot load screen with id 514"), std::string::npos) << log;
+    // The developer main menu leads to the editor's level browser; the palette and the object editor
+    // are the level editor's side screens.
+    for (unsigned int id : {Dadez::SCREEN_EDITOR_LEVEL_SELECT, Dadez::SCREEN_EDITOR_OBJECT_EDITOR,
+                            Dadez::SCREEN_EDITOR_OBJECT_SELECT})
+    {
+        const std::unique_ptr<Orvel::GameScreen> screen = build(id);
+        ASSERT_NE(screen, nullptr) << id;
+        EXPECT_EQ(screen->mScreenName, id);
+    }
     Dadez::DeveloperMode::setOn(developer);
 }
 

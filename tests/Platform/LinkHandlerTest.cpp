@@ -24,8 +24,8 @@ TEST(LinkHandler, WhatALinkMayAskFor)
         const char* query;
     } cases[] = {
         {"dadez://saveimage?img=https://pics.test/a.png", true, "saveimage", "img=https://pics.test/a.png"},
-        {"dadez://episodeselect?LP_TUTORIAL", true, "episodeselect", "LP_TUTORIAL"},
-        {"dadez://episodeselect/?LP_TUTORIAL", true, "episodeselect", "LP_TUTORIAL"},
+        {"dadez://episodeselect?LP_LEMONS", true, "episodeselect", "LP_LEMONS"},
+        {"dadez://episodeselect/?LP_LEMONS", true, "episodeselect", "LP_LEMONS"},
         {"dadez://referralstore", true, "referralstore", ""},
         {"https://pics.test/a.png", false, "", ""},
         {"dadez:/saveimage", false, "", ""},
@@ -54,7 +54,7 @@ TEST(LinkHandler, WhatALinkMayAskFor)
 
     EXPECT_EQ(LinkHandler::imageAddressOfQuery("noequals"), "");
 
-    for (const char* pack : {"LP_TUTORIAL", "LP_LOTW", "pack7"})
+    for (const char* pack : {"LP_LEMONS", "LP_LOTW", "pack7"})
         EXPECT_TRUE(LinkHandler::isPackId(pack)) << pack;
     for (const char* pack : {"", "LP TUTORIAL", "../LP", "LP';--", "LP%20X"})
         EXPECT_FALSE(LinkHandler::isPackId(pack)) << pack;
@@ -88,10 +88,16 @@ TEST(LinkHandler, APictureLinkSavesOnlyAPictureFetchedOverHttps)
         return names;
     };
 
+    int alerts = 0;
+    handler.mOnPictureSaved = [&alerts] { ++alerts; };
     body = std::string("\x89PNG\r\n\x1a\n", 8) + "rest of the picture";
     EXPECT_TRUE(handler.open("dadez://saveimage?img=https://pics.test/../../a.png"));
     handler.finishDownloads();
     ASSERT_EQ(saved().size(), 1u);
+    EXPECT_EQ(alerts, 0) << "the alert is shown on the main thread's next poll";
+    EXPECT_EQ(handler.pollSavedPictures(), 1);
+    EXPECT_EQ(alerts, 1) << "the picture-saved alert, once";
+    EXPECT_EQ(handler.pollSavedPictures(), 0);
     EXPECT_EQ(saved()[0].rfind("Dadez ", 0), 0u) << saved()[0]; // the game's own name, not the link's
     EXPECT_EQ(std::filesystem::path(saved()[0]).extension(), ".png");
 
@@ -100,6 +106,8 @@ TEST(LinkHandler, APictureLinkSavesOnlyAPictureFetchedOverHttps)
     handler.open("dadez://saveimage?img=https://pics.test/b.png");
     handler.finishDownloads();
     EXPECT_EQ(saved().size(), 1u);
+    EXPECT_EQ(handler.pollSavedPictures(), 0) << "no alert for a picture not saved";
+    EXPECT_EQ(alerts, 1);
 
     // Addresses that are not https never reach the network; an empty one neither.
     fetched.clear();
@@ -140,12 +148,12 @@ TEST(SingleInstance, ASecondCopyHandsItsLinkToTheRunningOne)
 
     {
         SingleInstance second(path);
-        EXPECT_TRUE(second.handOverOrListen("dadez://episodeselect?LP_TUTORIAL"));
+        EXPECT_TRUE(second.handOverOrListen("dadez://episodeselect?LP_LEMONS"));
         EXPECT_FALSE(second.isListening());
     }
     SingleInstance third(path);
     EXPECT_TRUE(third.handOverOrListen("")); // a plain second start also ends, so data is never shared
-    EXPECT_EQ(running.takeLinks(), (std::vector<std::string>{"dadez://episodeselect?LP_TUTORIAL"}));
+    EXPECT_EQ(running.takeLinks(), (std::vector<std::string>{"dadez://episodeselect?LP_LEMONS"}));
     EXPECT_TRUE(running.takeLinks().empty());
 
     // Without a runtime folder every copy runs alone.

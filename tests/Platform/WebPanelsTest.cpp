@@ -309,7 +309,7 @@ TEST_F(WebPanelsTest, TheSponsorImageIsDrawnOverTheGameForItsTimeAndLetsTouchesP
     EXPECT_FALSE(mPanels->touchUp(160, 240)) << "touches reach the game";
     auto shot = frame();
     EXPECT_TRUE(near(shot.pixel(160, 240), Rgba8{200, 40, 90, 255}, 3));
-    EXPECT_TRUE(near(shot.pixel(2, 477), Rgba8{200, 40, 90, 255}, 3));
+    EXPECT_TRUE(near(shot.pixel(40, 440), Rgba8{200, 40, 90, 255}, 3));
     mPanels->update(0.6f);
     EXPECT_EQ(done, 0);
     mPanels->update(0.5f);

@@ -23,11 +23,11 @@ protected:
     }
     static float scaleOf(const char* transition, const char* entry)
     {
-        return PortalSettings::getInstance()->getTransitionScale("LP_TUTORIAL", transition, entry);
+        return PortalSettings::getInstance()->getTransitionScale("LP_LEMONS", transition, entry);
     }
     static float timeOf(const char* transition, const char* entry)
     {
-        return PortalSettings::getInstance()->getTransitionTime("LP_TUTORIAL", transition, entry);
+        return PortalSettings::getInstance()->getTransitionTime("LP_LEMONS", transition, entry);
     }
 };
 

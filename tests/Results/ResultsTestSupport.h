@@ -90,7 +90,7 @@ protected:
         ASSERT_TRUE(std::filesystem::exists(seed));
         std::filesystem::copy_file(seed, mDir / "danto.db");
         ASSERT_TRUE(Orvel::DatabaseManager::openDatabase(mDir / "danto.db", kDatabaseKey));
-        Dadez::GameSettings::currentLevelPackName = "LP_TUTORIAL";
+        Dadez::GameSettings::currentLevelPackName = "LP_LEMONS";
         Dadez::GameSettings::currentLevelIndex = 0;
         Dadez::GameSettings::currentLevelName = "dig_down";
         Dadez::GameSettings::currentStoryline = 1000;

@@ -1,6 +1,6 @@
 // The cut-scene and hand-over screens through the screen flow: the puppet show screen ending when
-// its show cannot load, the comic strip's panels and taps, the video screen with the movie
-// stand-in, the game transition's frames and release, the gadget transition's phases, and the
+// its show cannot load, the comic strip's panels and taps, the video screen with a movie
+// that cannot play, the game transition's frames and release, the gadget transition's phases, and the
 // performance test's choice of graphics level from frame times given as the screen manager's dt.
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "App/ScreenLoader.h"
 #include "Flow/ScreenTypes.h"
 #include "Data/PlayerDatabase.h"
-#include "MovieStandIn.h"
+#include "Movie/MoviePlayer.h"
 #include "Results/ResultsTestSupport.h"
 #include "ScreenManagement/ComicStrip.h"
 #include "ScreenManagement/TransitionLoader.h"
@@ -160,25 +160,23 @@ TEST_F(CutsceneScreensTest, TheComicStripHasItsEightPanelsAndEndsOnce)
     EXPECT_TRUE(ended) << "a tap during a panel transition, or the last panel, ends the strip";
 }
 
-TEST_F(CutsceneScreensTest, TheVideoStandInReportsTheEndAfterTheMovieLength)
+TEST_F(CutsceneScreensTest, AMovieThatCannotBeReadOrDecodedEndsAtOnce)
 {
-    mFiles.addFile("/Test/intro.mp4", "not really a movie");
-    mFiles.addFile("/Test/intro.mp4.length", "1.5\n");
-    mFiles.addFile("/Test/broken.mp4", "x");
-    mFiles.addFile("/Test/broken.mp4.length", "forever");
-    Dadez::MovieStandIn movie;
-    EXPECT_TRUE(movie.play("/Test/intro.mp4"));
-    movie.update(1.0f);
-    EXPECT_TRUE(movie.isPlaying());
-    EXPECT_EQ(mRecorder.find(Dadez::MID_NotifyMovieFinished), nullptr);
-    movie.update(0.5f);
-    EXPECT_FALSE(movie.isPlaying());
-    EXPECT_NE(mRecorder.find(Dadez::MID_NotifyMovieFinished), nullptr);
-    for (const char* path : {"/Test/missing.mp4", "/Test/broken.mp4"})
+    mFiles.addFile("/Test/broken.mp4", "not really a movie");
+    mFiles.addFile("/Test/empty.mp4", "");
+    Dadez::MoviePlayer movie;
+    for (const char* path : {"/Test/missing.mp4", "/Test/empty.mp4"})
+    {
         EXPECT_FALSE(movie.play(path)) << path << " ends at once";
-    EXPECT_FLOAT_EQ(Dadez::MovieStandIn::parseLength("12.5"), 12.5f);
-    EXPECT_LT(Dadez::MovieStandIn::parseLength("-1"), 0.0f);
-    EXPECT_LT(Dadez::MovieStandIn::parseLength("1e9"), 0.0f);
+        EXPECT_FALSE(movie.hasMovie());
+    }
+    EXPECT_EQ(mRecorder.find(Dadez::MID_NotifyMovieFinished), nullptr) << "the caller reports those";
+    ASSERT_TRUE(movie.play("/Test/broken.mp4")) << "read; its decoder finds out";
+    movie.waitForDecoder();
+    movie.update(1.0f / 60.0f);
+    EXPECT_NE(mRecorder.find(Dadez::MID_NotifyMovieFinished), nullptr) << "the end is reported on the next frame";
+    EXPECT_FALSE(movie.hasMovie());
+    EXPECT_FALSE(movie.isShown());
 }
 
 // The shell answering a movie that cannot play inside the request (as this machine's does).

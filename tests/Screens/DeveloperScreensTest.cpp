@@ -16,6 +16,9 @@
 #include "Screens/Developer/Screen_DebugInfoOverlay.h"
 #include "Screens/Developer/Screen_DebugMenu.h"
 #include "Screens/Developer/Screen_DropboxMainMenu.h"
+#include "Screens/Editor/Screen_EditorLevelSelect.h"
+#include "Screens/Editor/Screen_EditorObjectEditor.h"
+#include "Screens/Editor/Screen_EditorObjectSelect.h"
 #include "Screens/Menus/Screen_SettingsReset.h"
 #include "Utilities/AchievementManager.h"
 #include "Widgets/Widget_Label.h"
@@ -53,11 +56,21 @@ protected:
         EXPECT_GT(shareDrawn(*widget), 0.2) << what << " is not drawn";
     }
 
+    // Sets a switch of the menu by tapping it (when it is not already so).
     static void toggle(Dadez::Screen_DebugMenu& menu, int id, bool on)
     {
         auto* widget = dynamic_cast<Orvel::Widget_Toggle*>(menu.mWidgetMgr->getWidget(id));
         ASSERT_NE(widget, nullptr) << id;
-        widget->mOn = on;
+        if (widget->mOn != on)
+            tap(*widget);
+        EXPECT_EQ(widget->mOn, on) << "switch " << id << " follows the tap";
+    }
+
+    static void tapApply(Dadez::Screen_DebugMenu& menu)
+    {
+        Orvel::Widget* apply = menu.mWidgetMgr->getWidget(Dadez::Screen_DebugMenu::W_Apply);
+        ASSERT_NE(apply, nullptr);
+        tap(*apply);
     }
 
     Dadez::Screen_DebugMenu* openDebugMenu(int showVersion = 0)
@@ -84,6 +97,9 @@ TEST_F(DeveloperScreensTest, EachScreenOpensAndDrawsInDeveloperModeAndIsRefusedW
         {"debug menu", Dadez::SCREEN_DEBUG_MENU, Dadez::Screen_DebugMenu::W_Apply},
         {"animation test", Dadez::SCREEN_ANIMATION_TEST, Dadez::Screen_AnimationTest::W_Next},
         {"achievement test", Dadez::SCREEN_ACHIEVEMENTS_TEST, Dadez::Screen_AchievementsTest::W_Fire},
+        {"level browser", Dadez::SCREEN_EDITOR_LEVEL_SELECT, Dadez::Screen_EditorLevelSelect::W_ViewSwitch},
+        {"object editor", Dadez::SCREEN_EDITOR_OBJECT_EDITOR, Dadez::Screen_EditorObjectEditor::W_Back},
+        {"object palette", Dadez::SCREEN_EDITOR_OBJECT_SELECT, Dadez::Screen_EditorObjectSelect::W_Back},
     };
     for (const Case& c : cases)
     {
@@ -174,7 +190,7 @@ TEST_F(DeveloperScreensTest, TheDebugMenuSlidesUpOntoTheBottomEdgeAndOutAgain)
     frames(20);
     EXPECT_EQ(menu->slideTimer(), 0.0f);
     EXPECT_NEAR(panel->getLocalPosition2D().y, FrontendTest::kHeight - h / 2.0f, 0.5f) << "resting on the bottom edge";
-    press(*menu, Dadez::Screen_DebugMenu::W_Close);
+    tap(*menu->mWidgetMgr->getWidget(Dadez::Screen_DebugMenu::W_Close));
     EXPECT_EQ(menu->slideTimer(), 0.0f) << "close runs the spent back key";
 
     Orvel::ScreenManager::reset();
@@ -182,7 +198,7 @@ TEST_F(DeveloperScreensTest, TheDebugMenuSlidesUpOntoTheBottomEdgeAndOutAgain)
     mLoader.registerWithScreenManager();
     menu = openDebugMenu();
     ASSERT_NE(menu, nullptr);
-    press(*menu, Dadez::Screen_DebugMenu::W_Close);
+    tap(*menu->mWidgetMgr->getWidget(Dadez::Screen_DebugMenu::W_Close));
     EXPECT_LT(menu->slideTimer(), 0.0f);
     frames(20);
     EXPECT_EQ(Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_DEBUG_MENU), nullptr) << "popped once out";
@@ -210,6 +226,15 @@ TEST_F(DeveloperScreensTest, TheDebugMenuSwitchesChangeWhatTheyName)
          query("SELECT COUNT(*) FROM LevelInfo WHERE Stars <> 3"), "0"},
         {"collectibles", Dadez::Screen_DebugMenu::T_StorylineCompletion, "Unlock all collectibles.",
          query("SELECT COUNT(*) FROM CollectibleInfo WHERE Unlocked = 0"), "0"},
+        {"achievements", Dadez::Screen_DebugMenu::T_StorylineAchievements, "Unlock all achievements.",
+         []
+         {
+             int unfinished = 0;
+             for (const Orvel::Achievement& a : Orvel::AchievementManager::getInstancePtr()->mAchievements)
+                 unfinished += a.percentComplete < 100.0f ? 1 : 0;
+             return std::to_string(unfinished);
+         },
+         "0"},
         {"bonus levels", Dadez::Screen_DebugMenu::T_CompleteBonus, "Complete all bonus levels",
          query("SELECT COUNT(*) FROM LevelInfo WHERE PackName = 'LP_BONUS' AND TimesFinished = 0"), "0"},
         {"finger dot", Dadez::Screen_DebugMenu::T_FingerDot, "Show finger dot.",
@@ -235,7 +260,7 @@ TEST_F(DeveloperScreensTest, TheDebugMenuSwitchesChangeWhatTheyName)
         EXPECT_EQ(label->getText(), c.label);
         const std::string before = c.measure();
         toggle(*menu, c.toggle, true);
-        press(*menu, Dadez::Screen_DebugMenu::W_Apply);
+        tapApply(*menu);
         EXPECT_EQ(c.measure(), c.expected) << "was " << before;
         EXPECT_EQ(queuedPushes(Dadez::SCREEN_DEBUG_MENU), 0) << "the stack is rebuilt without the menu";
         Orvel::ScreenManager::destroyDebugInfoOverlay();
@@ -278,7 +303,10 @@ TEST_F(DeveloperScreensTest, WithoutDeveloperModeApplyChangesNoProgress)
     exec("UPDATE LevelInfo SET Stars = 2 WHERE ID = (SELECT MIN(ID) FROM LevelInfo)");
     const std::string locked = text("SELECT COUNT(*) FROM LevelInfo WHERE Unlocked = 0");
     DeveloperMode::setOn(false);
-    press(*menu, Dadez::Screen_DebugMenu::W_Apply);
+    testing::internal::CaptureStderr();
+    tapApply(*menu);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("Apply ignored: developer mode is off"), std::string::npos) << "the tap reached Apply";
     EXPECT_EQ(text("SELECT COUNT(*) FROM LevelInfo WHERE Unlocked = 0"), locked);
     EXPECT_EQ(text("SELECT COUNT(*) FROM LevelInfo WHERE Stars = 2"), "1");
 }

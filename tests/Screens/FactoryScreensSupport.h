@@ -2,7 +2,8 @@
 // headless context, the content tree, a game root over a copy of the seed database, the screen
 // factory, a message recorder) with the interface atlas and the game's fonts loaded, the game's two
 // screen layers, and developer mode put back as it was. `shareDrawn` tells whether a widget shows:
-// the share of the pixels of its box that change when it is hidden.
+// the share of the pixels of its box that change when it is hidden. `tap` puts a finger down on a
+// widget and lifts it, through the screen manager's touch entry points and real frames.
 #pragma once
 
 #include <GLES/gl.h>
@@ -12,6 +13,7 @@
 
 #include "Frontend/FrontendTestSupport.h"
 #include "Graphics/Textures/TextureManager.h"
+#include "Math/ScreenCoord.h"
 #include "Screens/Common/DeveloperMode.h"
 #include "Widgets/Widget.h"
 #include "support/FrameCapture.h"
@@ -71,6 +73,20 @@ protected:
                 if (!(with.pixel(x, y) == without.pixel(x, y)))
                     ++changed;
         return all > 0 ? static_cast<double>(changed) / all : 0.0;
+    }
+
+    // A finger down on the middle of the widget's box and up there two frames later. The frames
+    // take `dt` seconds each (none by default, so that timed tables stay exact after the tap).
+    static void tap(const Orvel::Widget& widget, float dt = 0.0f)
+    {
+        const Orvel::Vector2 size = Orvel::ScreenCoord::sScreenSize;
+        const Orvel::Vector2 at = (widget.getAABB().mMin + widget.getAABB().mMax) * 0.5f;
+        const Orvel::Vector2 fraction(at.x / size.x, at.y / size.y);
+        Orvel::ScreenManager::touchDown(0, fraction);
+        frame(dt);
+        frame(dt);
+        Orvel::ScreenManager::touchUp(0, fraction);
+        frame(dt);
     }
 
     static void save(const std::string& name)

@@ -53,15 +53,61 @@ protected:
         frames(1);
     }
     static bool dialogueShown() { return Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_DIALOGUE) != nullptr; }
+
+    static Orvel::Vector2 fractionOf(const Orvel::Vector2& at)
+    {
+        const Orvel::Vector2 size = Orvel::ScreenCoord::sScreenSize;
+        return Orvel::Vector2(at.x / size.x, at.y / size.y);
+    }
+    static Orvel::Vector2 middleOf(const Orvel::Widget& widget)
+    {
+        return (widget.getAABB().mMin + widget.getAABB().mMax) * 0.5f;
+    }
+    // A finger down on the middle of the widget and up there a few frames later.
+    static void tap(const Orvel::Widget& widget)
+    {
+        const Orvel::Vector2 at = fractionOf(middleOf(widget));
+        Orvel::ScreenManager::touchDown(0, at);
+        frames(2);
+        Orvel::ScreenManager::touchUp(0, at);
+        frames(1);
+    }
+    // Drags the list up along the screen's right edge (where no entry has a button) until the
+    // widget stands inside the screen; false when it never does.
+    static bool scrollIntoView(const Orvel::Widget& widget)
+    {
+        const float height = Orvel::ScreenCoord::sScreenSize.y;
+        auto inView = [&] { return middleOf(widget).y > 0.1f * height && middleOf(widget).y < 0.9f * height; };
+        for (int drag = 0; drag < 8 && !inView(); ++drag)
+        {
+            const Orvel::Vector2 from(0.97f, 0.7f);
+            const Orvel::Vector2 to(0.97f, 0.4f);
+            Orvel::ScreenManager::touchDown(0, from);
+            frames(1);
+            Orvel::Vector2 previous = from;
+            for (int step = 1; step <= 6; ++step)
+            {
+                const Orvel::Vector2 next = from + (to - from) * (static_cast<float>(step) / 6.0f);
+                Orvel::ScreenManager::touchMoved(0, next, previous);
+                frames(1);
+                previous = next;
+            }
+            Orvel::ScreenManager::touchUp(0, to);
+            frames(90);
+        }
+        return inView();
+    }
 };
 
 TEST_F(FirstGenHub, EverySeedRowIsAnEntryAndOtherStorylinesWaitForTheFirstStar)
 {
-    const int rows = intValue("SELECT COUNT(*) FROM HubInfo");
+    const int rows = intValue("SELECT COUNT(*) FROM HubInfo WHERE DisplayOrder <= 0");
     ASSERT_GE(rows, 3) << "the seed holds the hub's rows";
     Screen_Hub* hub = open();
     ASSERT_NE(hub, nullptr);
-    EXPECT_EQ(static_cast<int>(hub->buttonInfo().size()), rows);
+    EXPECT_EQ(static_cast<int>(hub->buttonInfo().size()), rows) << "the hub's rows only, not the main menu's pages";
+    for (const int page : {1, 2, 3, 4})
+        EXPECT_EQ(hub->buttonInfo().count(page), 0U) << "main-menu page " << page;
     EXPECT_FALSE(widget(hub, 70)->isVisible()) << "the debug button";
     for (const auto& [id, info] : hub->buttonInfo())
     {
@@ -75,13 +121,67 @@ TEST_F(FirstGenHub, EverySeedRowIsAnEntryAndOtherStorylinesWaitForTheFirstStar)
     EXPECT_FALSE(widget(hub, 1000)->isVisible()) << "prototype";
     EXPECT_TRUE(hub->scrollingEnabled());
 
+    // One entry of each kind the hub draws: the main story with its star and collectible counters
+    // and its what's-new note, a story locked until the first star, the demo level and the gift.
+    ASSERT_EQ(hub->buttonInfo().count(10), 1U);
+    EXPECT_EQ(hub->buttonInfo().at(10).storyline, 1000);
+    EXPECT_EQ(text(hub, 1200 + 10), Orvel::TextManager::getString("LP_LEMONS_TITLE"));
+    EXPECT_EQ(text(hub, 1300 + 10).find('%'), std::string::npos) << "the level count is filled in";
+    EXPECT_EQ(text(hub, 1400 + 10), "0/" + std::to_string(Dadez::GameSettings::getTotalStarCount(1000)));
+    EXPECT_NE(widget(hub, 2300 + 10), nullptr) << "the what's-new button";
+    EXPECT_EQ(widget(hub, 1600 + 10), nullptr) << "no collectible found yet: no item counter";
+    ASSERT_EQ(hub->buttonInfo().count(11), 1U);
+    EXPECT_NE(widget(hub, 2400 + 11), nullptr) << "the second story is locked";
+    ASSERT_EQ(hub->buttonInfo().count(80), 1U) << "the demo level";
+    EXPECT_EQ(hub->buttonInfo().at(80).storyline, -1);
+    EXPECT_NE(hub->giftItemId(), -1) << "the gift entry";
+    EXPECT_EQ(hub->buttonInfo().at(hub->giftItemId()).storyline, -1);
+
+    // A found collectible shows the item counter.
+    exec("UPDATE CollectibleInfo SET Unlocked = 1 WHERE ID = (SELECT MIN(ID) FROM CollectibleInfo)");
+    reopen();
+    hub = open();
+    ASSERT_NE(hub, nullptr);
+    EXPECT_EQ(text(hub, 1600 + 10), "1/" + std::to_string(intValue("SELECT COUNT(*) FROM CollectibleInfo")));
+
     // One star of the main storyline unlocks them all.
-    exec("UPDATE LevelInfo SET Stars = 1 WHERE ID = (SELECT MIN(ID) FROM LevelInfo WHERE PackName = 'LP_TUTORIAL')");
+    exec("UPDATE LevelInfo SET Stars = 1 WHERE ID = (SELECT MIN(ID) FROM LevelInfo WHERE PackName = 'LP_LEMONS')");
     reopen();
     hub = open();
     ASSERT_NE(hub, nullptr);
     for (const auto& [id, info] : hub->buttonInfo())
         EXPECT_EQ(widget(hub, 2400 + id), nullptr) << id;
+}
+
+TEST_F(FirstGenHub, TheGiftAndDemoEntriesStartNoStoryline)
+{
+    // The seed's gift entry, reached by dragging the list, offers the gift; the demo entry asks
+    // whether the demo is installed and, told it is not, opens the demo-level screen alone.
+    Screen_Hub* hub = open();
+    ASSERT_NE(hub, nullptr);
+    const int gift = hub->giftItemId();
+    ASSERT_NE(gift, -1);
+    Orvel::Widget* giftButton = widget(hub, Screen_Hub::WNH_TEXT_BUTTON + gift);
+    ASSERT_NE(giftButton, nullptr);
+    ASSERT_TRUE(scrollIntoView(*giftButton)) << "the list scrolls to its last entry";
+    tap(*giftButton);
+    frames(1);
+    EXPECT_TRUE(dialogueShown()) << "the gift offer";
+    EXPECT_EQ(Dadez::GameSettings::currentStoryline, 1000) << "no storyline starts";
+
+    reopen();
+    hub = open();
+    ASSERT_NE(hub, nullptr);
+    Orvel::Widget* demoButton = widget(hub, Screen_Hub::WNH_TEXT_BUTTON + 80);
+    ASSERT_NE(demoButton, nullptr);
+    ASSERT_TRUE(scrollIntoView(*demoButton));
+    tap(*demoButton);
+    EXPECT_EQ(Dadez::GameSettings::currentStoryline, 1000);
+    Orvel::Message answer(Orvel::kMessageCategoryGame, Dadez::MID_NotifyZuzozEverInstalled);
+    answer.setValueForKey("exists", 0);
+    Orvel::BroadcastManager::getInstancePtr()->messageTx(answer);
+    settle();
+    EXPECT_EQ(stackIds(), (std::vector<unsigned int>{Dadez::SCREEN_ZUZOZ_EVER})) << "the demo-level screen";
 }
 
 TEST_F(FirstGenHub, TheListScrollsFromThreeEntriesOn)
@@ -91,7 +191,7 @@ TEST_F(FirstGenHub, TheListScrollsFromThreeEntriesOn)
     {
         SCOPED_TRACE(count);
         exec("INSERT INTO HubInfo (ID, Storyline, MainTexture, TextLine1) VALUES (" + std::to_string(count)
-             + ", 1000, 'titlecard_tutorial.png', 'LP_TUTORIAL_TITLE')");
+             + ", 1000, 'titlecard_tutorial.png', 'LP_LEMONS_TITLE')");
         Screen_Hub* hub = open();
         ASSERT_NE(hub, nullptr);
         EXPECT_EQ(hub->scrollingEnabled(), count >= 3);
@@ -179,7 +279,7 @@ TEST_F(FirstGenHub, StartingAnEntryClearsItsNoteAndTheLowerActionFamilyWins)
     exec("DELETE FROM HubInfo");
     exec("INSERT INTO HubInfo (ID, Storyline, MainTexture, TextButton, AlertText) VALUES "
          "(5, 1000, 'titlecard_tutorial.png', 'PLAY', 'LOCKED'), (1005, 1001, 'titlecard_tutorial.png', 'PLAY', '')");
-    exec("UPDATE LevelInfo SET Stars = 1 WHERE ID = (SELECT MIN(ID) FROM LevelInfo WHERE PackName = 'LP_TUTORIAL')");
+    exec("UPDATE LevelInfo SET Stars = 1 WHERE ID = (SELECT MIN(ID) FROM LevelInfo WHERE PackName = 'LP_LEMONS')");
     Screen_Hub* hub = open();
     ASSERT_NE(hub, nullptr);
     Orvel::Widget::WidgetActionRet pressed;

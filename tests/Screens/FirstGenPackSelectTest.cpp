@@ -27,9 +27,9 @@ protected:
         Dadez::GameSettings::currentLevelPackName.clear();
         exec("INSERT INTO LevelPackInfo (ID, Storyline, PackName, Unlocked, StarsRequired, TitleText, SubtitleText, "
              "LockedText, MainTexture, FrameTexture, LockedTexture) VALUES "
-             "(10, 1000, 'LP_BEACH', 1, 0, 'LP_TUTORIAL_TITLE', 'LP_TUTORIAL_SUBTITLE', 'LOCKED', "
+             "(10, 1000, 'LP_BEACH', 1, 0, 'LP_LEMONS_TITLE', 'LP_LEMONS_SUBTITLE', 'LOCKED', "
              "'titlecard_tutorial.png', 'panel.png', 'icon_lock.png'), "
-             "(11, 1000, 'LP_CANYON', 0, 50, 'LP_TUTORIAL_TITLE', 'LP_TUTORIAL_SUBTITLE', 'LOCKED', "
+             "(11, 1000, 'LP_CANYON', 0, 50, 'LP_LEMONS_TITLE', 'LP_LEMONS_SUBTITLE', 'LOCKED', "
              "'titlecard_tutorial.png', 'panel.png', 'icon_lock.png')");
     }
 
@@ -66,7 +66,7 @@ TEST_F(FirstGenPackSelect, UnlockedPacksShowTheirPictureAndLockedPacksTheirCover
     EXPECT_EQ(widget(select, 1000 + 11), nullptr);
     EXPECT_EQ(text(select, 4000 + 11), "Locked") << "the locked body text";
     EXPECT_EQ(text(select, 5000 + 11), "50 more stars");
-    EXPECT_EQ(text(select, 2000 + 10), Orvel::TextManager::getString("LP_TUTORIAL_TITLE"));
+    EXPECT_EQ(text(select, 2000 + 10), Orvel::TextManager::getString("LP_LEMONS_TITLE"));
     EXPECT_FALSE(widget(select, 220)->isVisible()) << "the debug button";
     EXPECT_FALSE(widget(select, 1000)->isVisible()) << "prototype";
     EXPECT_FALSE(widget(select, 110)->isVisible()) << "fewer than seven tiles: no slider";
@@ -81,6 +81,7 @@ TEST_F(FirstGenPackSelect, ALockedPackExplainsTheMissingStarsAndJigglesAnUnlocke
     EXPECT_EQ(select->lockedBody(), "Earn 50 more stars to open this pack.");
     EXPECT_GT(select->jiggleLeft(11000 + 11), 0.0f);
     EXPECT_EQ(Dadez::GameSettings::currentLevelPackName, "") << "a locked pack does not open";
+    EXPECT_EQ(Dadez::GameSettings::selectedLevelPackName, "LP_CANYON") << "the pressed locked pack is remembered";
     frames(1);
     EXPECT_NE(Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_DIALOGUE), nullptr);
     frames(30);

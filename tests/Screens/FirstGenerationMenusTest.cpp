@@ -6,12 +6,14 @@
 
 #include <cmath>
 
+#include "Data/DadezConstants.h"
 #include "Flow/MessageID.h"
 #include "Flow/ScreenSettings.h"
 #include "Flow/ScreenTypes.h"
 #include "Screens/FirstGeneration/Screen_MainMenu.h"
 #include "Screens/FirstGeneration/Screen_MenuBackground.h"
 #include "Screens/FirstGeneration/Screen_SettingsProfile.h"
+#include "Utilities/SoundManager.h"
 #include "Widgets/Widget_Label.h"
 #include "Widgets/Widget_ProgressBar.h"
 #include "Widgets/Widget_Toggle.h"
@@ -205,7 +207,9 @@ TEST_F(FirstGenerationMenusTest, WithoutFirstLoadTheMenuRunsAtOnceAndItsButtonsG
     // anything else shows the no-connection dialogue.
     Orvel::ScreenManager::mPrepList.clear();
     mRecorder.mReceived.clear();
-    press(*menuScreen, Screen_MainMenu::W_MoreGames);
+    Orvel::Widget* moreGames = menuScreen->mWidgetMgr->getWidget(Screen_MainMenu::W_MoreGames);
+    ASSERT_NE(moreGames, nullptr);
+    tap(*moreGames);
     const Orvel::Message* answer = mRecorder.find(Dadez::MID_NotifyConnectionStatus);
     ASSERT_NE(answer, nullptr);
     const bool onWifi = answer->getValueForKey("IsConnectedToWifi")->asInt() == 1;
@@ -229,11 +233,53 @@ TEST_F(FirstGenerationMenusTest, WithoutFirstLoadTheMenuRunsAtOnceAndItsButtonsG
     partial.setValueForKey("version", std::string("1.0.0"));
     send(Dadez::MID_NotifyBuildInfo, partial);
     EXPECT_EQ(queuedPushes(Dadez::SCREEN_DIALOGUE), 1);
+    // A device-model reply without its model is logged and changes nothing.
+    Orvel::Widget* settingsRow = menuScreen->mWidgetMgr->getWidget(Screen_MainMenu::W_Settings);
+    ASSERT_NE(settingsRow, nullptr);
+    const Orvel::Vector2 settingsAt = settingsRow->getLocalPosition2D();
+    testing::internal::CaptureStderr();
+    send(Dadez::MID_NotifyDeviceModel, Orvel::PropertyList());
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("device model without \"modelName\" ignored"), std::string::npos) << log;
+    EXPECT_EQ(settingsRow->getLocalPosition2D().y, settingsAt.y);
     // Play goes on to the hub.
     Orvel::ScreenManager::mPrepList.clear();
-    press(*menuScreen, Screen_MainMenu::W_Play);
+    Orvel::Widget* play = menuScreen->mWidgetMgr->getWidget(Screen_MainMenu::W_Play);
+    ASSERT_NE(play, nullptr);
+    tap(*play);
     EXPECT_TRUE(Dadez::GameSettings::isSkulker);
     EXPECT_EQ(queuedPushes(Dadez::SCREEN_HUB), 1);
+}
+
+TEST_F(FirstGenerationMenusTest, TheMenuTakesTheStoredSoundSwitchAndAMissingOneMeansOn)
+{
+    // The menu's entry settings read the "AudioOn" row: a stored switch is followed, and a database
+    // without the row (one from before the switch existed) plays sound, as a new player's does.
+    struct Case
+    {
+        const char* what;
+        const char* sql;
+        bool soundBefore;
+        bool soundAfter;
+    };
+    const Case cases[] = {
+        {"no row", "DELETE FROM Settings WHERE Name = 'AudioOn'", false, true},
+        {"stored off", "INSERT OR REPLACE INTO Settings (Name, Value) VALUES ('AudioOn', 0)", true, false},
+        {"stored on", "INSERT OR REPLACE INTO Settings (Name, Value) VALUES ('AudioOn', 1)", false, true},
+    };
+    Orvel::SoundManager* sound = Orvel::SoundManager::getInstancePtr();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        restack();
+        exec(c.sql);
+        Dadez::GameSettings::soundOn = c.soundBefore;
+        sound->setSoundVolume(c.soundBefore ? DadezConstants::SFX_VOL : 0.0f);
+        ASSERT_NE(open<Screen_MainMenu>(Dadez::SCREEN_MAIN_MENU), nullptr);
+        EXPECT_EQ(Dadez::GameSettings::soundOn, c.soundAfter);
+        EXPECT_FLOAT_EQ(sound->mSoundVolume, c.soundAfter ? DadezConstants::SFX_VOL : 0.0f);
+    }
+    Dadez::GameSettings::soundOn = true;
 }
 
 TEST_F(FirstGenerationMenusTest, TheHolidayEventCountsWhileItRunsBothEndsIncluded)
@@ -381,8 +427,10 @@ TEST_F(FirstGenerationMenusTest, TheProfileColumnRevealsAndCollapsesOverATableOf
     EXPECT_EQ(column[4].timer, 0.0f) << "the publishing row";
     EXPECT_TRUE(dynamic_cast<Orvel::Widget_Toggle*>(profile->mWidgetMgr->getWidget(Screen_SettingsProfile::W_PublishingToggle))->mOn);
 
-    // Signing out collapses both over a second: fade over the first half, shrink over the second.
-    press(*profile, Screen_SettingsProfile::W_SocialLogout);
+    // Signing out (a tap on the sign-out button) collapses both over a second of frames: fade over
+    // the first half, shrink over the second.
+    ASSERT_TRUE(signOut->isEnabled());
+    tap(*signOut);
     EXPECT_EQ(Dadez::GameSettings::getAllowFacebookPublishing(), -1);
     struct Step
     {
@@ -399,7 +447,7 @@ TEST_F(FirstGenerationMenusTest, TheProfileColumnRevealsAndCollapsesOverATableOf
     };
     for (const Step& step : steps)
     {
-        profile->_updateWidgetsUsingTimer(step.dt);
+        frame(step.dt);
         EXPECT_NEAR(column[1].timer, step.timer, 1e-5f) << step.dt;
         EXPECT_NEAR(signOut->getLocalScale2D().x, step.scale, 1e-4f) << "timer " << step.timer;
     }

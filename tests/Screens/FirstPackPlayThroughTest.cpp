@@ -97,7 +97,7 @@ protected:
         Dadez::GameSettings::currentLevelIsChallenge = false;
         Dadez::GameSettings::currentLevelIsLOTW = false;
         Dadez::GameSettings::currentLevelIsSandbox = false;
-        Dadez::GameSettings::currentLevelPackName = "LP_TUTORIAL";
+        Dadez::GameSettings::currentLevelPackName = "LP_LEMONS";
         Dadez::GameSettings::currentLevelName = name;
         Dadez::GameSettings::currentLevelIndex
             = static_cast<int>(std::find(kFirstPack.begin(), kFirstPack.end(), name) - kFirstPack.begin());
@@ -152,12 +152,12 @@ INSTANTIATE_TEST_SUITE_P(FirstPack, FirstPackLevel, ::testing::ValuesIn(kFirstPa
 TEST_F(FirstPackPlayThrough, TheSeedDatabaseListsThePackInOrderFromItsOpenFirstLevel)
 {
     std::vector<std::string> names;
-    Orvel::DatabaseIterator it(kKey, "SELECT Name FROM LevelInfo WHERE PackName = 'LP_TUTORIAL' ORDER BY ID");
+    Orvel::DatabaseIterator it(kKey, "SELECT Name FROM LevelInfo WHERE PackName = 'LP_LEMONS' ORDER BY ID");
     while (it.next())
         names.push_back(it.getStringAtIndex(0));
     EXPECT_EQ(names, kFirstPack);
     EXPECT_EQ(intValue("SELECT Unlocked" + row(kFirstPack.front())), 1);
-    EXPECT_EQ(intValue("SELECT SUM(Unlocked) FROM LevelInfo WHERE PackName = 'LP_TUTORIAL'"), 1);
+    EXPECT_EQ(intValue("SELECT SUM(Unlocked) FROM LevelInfo WHERE PackName = 'LP_LEMONS'"), 1);
 }
 
 TEST_F(FirstPackPlayThrough, ALevelLeftAloneIsNotWonAndNothingIsWrittenAsWon)

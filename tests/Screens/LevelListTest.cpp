@@ -30,7 +30,7 @@ protected:
     {
         PackScreensFixture::SetUp();
         exec("INSERT INTO LevelPackInfo (ID, Storyline, PackName, SubtitleText, MainTexture) VALUES "
-             "(10, 1000, 'LP_BEACH', 'LP_TUTORIAL_SUBTITLE', 'titlecard_tutorial.png')");
+             "(10, 1000, 'LP_BEACH', 'LP_LEMONS_SUBTITLE', 'titlecard_tutorial.png')");
         Dadez::GameSettings::currentLevelPackName = "LP_BEACH";
         Dadez::PackScreens::setClock([] { return kNow; });
     }
@@ -51,6 +51,25 @@ protected:
         return screen<Screen_LevelSelect_Sandbox>(GetParam());
     }
 
+    // A finger on the middle of the widget, through the screen manager's touch entry points.
+    static Orvel::Vector2 fingerOn(const Orvel::Widget& widget)
+    {
+        const Orvel::Vector2 size = Orvel::ScreenCoord::sScreenSize;
+        const Orvel::Vector2 at = (widget.getAABB().mMin + widget.getAABB().mMax) * 0.5f;
+        return Orvel::Vector2(at.x / size.x, at.y / size.y);
+    }
+    // Down, held for `heldFrames` frames, up, and one more frame.
+    static void touch(Screen_LevelSelect_Sandbox* list, int id, int heldFrames = 2)
+    {
+        const Orvel::Widget* widget = list->mWidgetMgr->getWidget(id);
+        ASSERT_NE(widget, nullptr) << id;
+        const Orvel::Vector2 at = fingerOn(*widget);
+        Orvel::ScreenManager::touchDown(0, at);
+        frames(heldFrames);
+        Orvel::ScreenManager::touchUp(0, at);
+        frames(1);
+    }
+
     static std::string textureOf(Screen_LevelSelect_Sandbox* list, int id)
     {
         auto* button = dynamic_cast<Orvel::Widget_PushButton*>(list->mWidgetMgr->getWidget(id));
@@ -60,17 +79,24 @@ protected:
 
 TEST_P(LevelList, ButtonTexturesFollowStarsAndBestScores)
 {
+    // The sandbox list shows a perfect look for a best score of 5000; the older list looks by
+    // stars only.
     struct Row
     {
         int unlocked, stars, best;
         const char* texture;
+        const char* olderTexture;
         const char* text;
     };
     const std::vector<Row> table = {
-        {1, 0, 100, "levelTile_even_0.png", "1"},        {1, 2, 4999, "levelTile_odd_2.png", "2"},
-        {1, 3, 4000, "levelTile_even_3.png", "3"},       {1, 1, 5000, "levelTile_odd_perfect.png", "4"},
-        {1, 3, 5000, "levelTile_even_perfect.png", "5"}, {0, 0, 0, "levelTile_locked.png", ""},
+        {1, 0, 100, "levelTile_even_0.png", "levelTile_even_0.png", "1"},
+        {1, 2, 4999, "levelTile_odd_2.png", "levelTile_odd_2.png", "2"},
+        {1, 3, 4000, "levelTile_even_3.png", "levelTile_even_3.png", "3"},
+        {1, 1, 5000, "levelTile_odd_perfect.png", "levelTile_odd_1.png", "4"},
+        {1, 3, 5000, "levelTile_even_perfect.png", "levelTile_even_3.png", "5"},
+        {0, 0, 0, "levelTile_locked.png", "levelTile_locked.png", ""},
     };
+    const bool older = GetParam() == Dadez::SCREEN_LEVEL_SELECT;
     for (size_t i = 0; i < table.size(); ++i)
         level(static_cast<int>(200 + i), "lvl" + std::to_string(i), table[i].unlocked, table[i].stars, table[i].best);
     Screen_LevelSelect_Sandbox* list = open();
@@ -79,12 +105,60 @@ TEST_P(LevelList, ButtonTexturesFollowStarsAndBestScores)
     {
         SCOPED_TRACE(i);
         const int id = Screen_LevelSelect_Sandbox::W_FirstLevel + static_cast<int>(i);
-        EXPECT_EQ(textureOf(list, id), table[i].texture);
+        EXPECT_EQ(textureOf(list, id), older ? table[i].olderTexture : table[i].texture);
         auto* button = dynamic_cast<Orvel::Widget_PushButton*>(list->mWidgetMgr->getWidget(id));
         EXPECT_EQ(button->mText, table[i].text);
         EXPECT_EQ(list->buttonInfo().at(static_cast<int>(i)).unlocked, table[i].unlocked == 1);
     }
     EXPECT_EQ(list->buttonInfo().count(static_cast<int>(table.size())), 0u) << "no row, no button info";
+}
+
+TEST_P(LevelList, EachListDressesItsButtonsFromItsOwnLookTemplates)
+{
+    // Each layout's template ids: the older list's even rows 600-603 and odd rows 604-607 by stars
+    // and 608 locked, the tooltip 2003; the sandbox list's 600-604, 605-609 (with the perfect look),
+    // 610 and 611. A template's texture changed in the layout shows on the button that copies it.
+    const bool older = GetParam() == Dadez::SCREEN_LEVEL_SELECT;
+    level(200, "a", 1, 2, 0);
+    level(201, "b", 1, 3, 0);
+    level(202, "c", 0, 0, 0);
+    Screen_LevelSelect_Sandbox* list = open();
+    ASSERT_NE(list, nullptr);
+    const int even = 600;
+    const int odd = older ? 604 : 605;
+    const int locked = older ? 608 : 610;
+    EXPECT_EQ(list->toolTip()->getWidgetNameAsInt(), older ? 2003 : 611);
+    EXPECT_EQ(list->mWidgetMgr->getWidget(older ? 2003 : 611), list->toolTip());
+    EXPECT_EQ(textureOf(list, even + 2), textureOf(list, 300));
+    EXPECT_EQ(textureOf(list, odd + 3), textureOf(list, 301));
+    EXPECT_EQ(textureOf(list, locked), textureOf(list, 302));
+    EXPECT_EQ(textureOf(list, 301), "levelTile_odd_3.png");
+    EXPECT_EQ(textureOf(list, 302), "levelTile_locked.png");
+}
+
+TEST_P(LevelList, OnlyTheOlderListFitsChineseNumbersIntoATallerMargin)
+{
+    level(200, "a", 1, 0, 0);
+    const Orvel::Language before = Orvel::TextManager::mCurrentLanguage;
+    for (const Orvel::Language language : {Orvel::CHINESE_SIMPLIFIED, Orvel::CHINESE_TRADITIONAL, Orvel::ENGLISH_NTSC})
+    {
+        SCOPED_TRACE(static_cast<int>(language));
+        Orvel::TextManager::mCurrentLanguage = language;
+        Screen_LevelSelect_Sandbox* list = open();
+        ASSERT_NE(list, nullptr);
+        auto* button = dynamic_cast<Orvel::Widget_PushButton*>(list->mWidgetMgr->getWidget(300));
+        ASSERT_NE(button, nullptr);
+        const float margin = 0.65f * button->getBaseSize().y * button->getWorldScale2D().y;
+        const bool taller = GetParam() == Dadez::SCREEN_LEVEL_SELECT && language != Orvel::ENGLISH_NTSC;
+        if (taller)
+            EXPECT_NEAR(button->mEdgePadding.y, margin, 1e-3f);
+        else
+            EXPECT_LT(button->mEdgePadding.y, margin);
+        Orvel::ScreenManager::popAllScreens();
+        Orvel::ScreenManager::commitScreenChanges();
+        Orvel::ScreenManager::update(0.0f);
+    }
+    Orvel::TextManager::mCurrentLanguage = before;
 }
 
 TEST_P(LevelList, ThePacksFirstLevelIsAlwaysPlayable)
@@ -146,11 +220,11 @@ TEST_P(LevelList, ATapOnAWaitingGiftShowsItsDateAndATapOnALockedLevelDoesNothing
     level(302, "waiting", 0, 0, 0, 2, "2026-12-24 00:00:00", "");
     Screen_LevelSelect_Sandbox* list = open();
     ASSERT_NE(list, nullptr);
-    Orvel::Widget::WidgetActionRet pressed;
-    list->handleEvent(301, pressed, nullptr);
+    touch(list, 301);
     frames(1);
     EXPECT_EQ(screen<Orvel::GameScreen>(Dadez::SCREEN_FULL_SCREEN_ALERT), nullptr);
-    list->handleEvent(302, pressed, nullptr);
+    EXPECT_TRUE(list->chosenLevel().empty());
+    touch(list, 302);
     frames(1);
     auto* alert = screen<Dadez::Screen_FullScreenAlert>(Dadez::SCREEN_FULL_SCREEN_ALERT);
     ASSERT_NE(alert, nullptr);
@@ -162,18 +236,20 @@ TEST_P(LevelList, AHeldPressShowsTheTooltipAndDoesNotStartTheLevel)
     level(300, "first_dig", 1, 0, 0);
     Screen_LevelSelect_Sandbox* list = open();
     ASSERT_NE(list, nullptr);
-    Orvel::Widget* button = list->mWidgetMgr->getWidget(300);
-    list->handleFocus(button, Orvel::FE_ACCEPT_DOWN);
+    // A finger held on the button for two thirds of a second shows the level's name; lifting it
+    // hides the name and starts nothing.
+    const Orvel::Vector2 at = fingerOn(*list->mWidgetMgr->getWidget(300));
+    Orvel::ScreenManager::touchDown(0, at);
     frames(40);
     EXPECT_EQ(list->toolTipCount(), 1);
     EXPECT_TRUE(list->toolTip()->isVisible());
-    Orvel::Widget::WidgetActionRet pressed;
-    list->handleEvent(300, pressed, nullptr);
-    EXPECT_TRUE(list->chosenLevel().empty()) << "a press that showed the tooltip starts nothing";
-    list->handleFocus(button, Orvel::FE_RELEASE_UP);
+    Orvel::ScreenManager::touchUp(0, at);
     frames(2);
+    EXPECT_TRUE(list->chosenLevel().empty()) << "a press that showed the tooltip starts nothing";
     EXPECT_EQ(list->toolTipCount(), 0);
-    list->handleEvent(300, pressed, nullptr);
+    EXPECT_FALSE(list->toolTip()->isVisible());
+    // A quick tap starts the level and never shows the name.
+    touch(list, 300);
     EXPECT_EQ(list->chosenLevel(), "/Dadez/Levels/first_dig");
 }
 

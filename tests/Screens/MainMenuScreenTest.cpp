@@ -101,7 +101,7 @@ protected:
     }
 
     // Gives every level of the first pack three stars: the player is past the first play.
-    static void earnStars() { exec("UPDATE LevelInfo SET Stars = 3 WHERE PackName = 'LP_TUTORIAL'"); }
+    static void earnStars() { exec("UPDATE LevelInfo SET Stars = 3 WHERE PackName = 'LP_LEMONS'"); }
 
     static Screen_MainMenu_v2* open(bool firstLoad = false)
     {
@@ -137,7 +137,7 @@ TEST_F(MainMenuScreenTest, TheHubRowsBuildFourPagesSevenTenthsOfAScreenApart)
     Screen_MainMenu_v2* screen = open();
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(screen->widgetsLoaded());
-    EXPECT_EQ(screen->pageCount(), 4);
+    EXPECT_EQ(screen->pageCount(), 4) << "the main menu's rows only, not the first-generation hub's";
     const int groups[] = {1902, 1903, 1904, 1905};
     for (int i = 0; i < 4; ++i)
     {
@@ -240,10 +240,10 @@ TEST_F(MainMenuScreenTest, DailyVisitsCountAcrossDaysAndTheThirdReportsOnce)
 
 TEST_F(MainMenuScreenTest, PackPropsShowForPacksFinishedWithEveryStar)
 {
-    exec("INSERT INTO LevelPackInfo (ID, Storyline, PackName, Hidden) VALUES (20, 1000, 'LP_LEMONS', 0),"
+    earnStars(); // the first pack, LP_LEMONS, as the seed has it
+    exec("INSERT INTO LevelPackInfo (ID, Storyline, PackName, Hidden) VALUES"
          " (21, 1000, 'LP_FLAMES', 0), (22, 1000, 'LP_GOAT', 1), (23, 1000, 'LP_GROWING', 0)");
     exec("INSERT INTO LevelInfo (ID, Name, Filename, PackName, Stars) VALUES"
-         " (201, 'a', '/a', 'LP_LEMONS', 3), (202, 'b', '/b', 'LP_LEMONS', 3), (203, 'c', '/c', 'LP_LEMONS', 3),"
          " (211, 'd', '/d', 'LP_FLAMES', 3), (212, 'e', '/e', 'LP_FLAMES', 3), (213, 'f', '/f', 'LP_FLAMES', 2),"
          " (221, 'g', '/g', 'LP_GOAT', 3)");
     open();
@@ -445,7 +445,7 @@ TEST_F(MainMenuScreenTest, AnInstalledLevelOfTheWeekShowsItsCountdownAndAsksForT
 {
     earnStars();
     exec("INSERT INTO LOWInfo (ID, Storyline, PackName, LevelName, ExpirationDate) "
-         "VALUES (1, 1000, 'LP_TUTORIAL', 'first_steps', '2030-01-01 00:00:00')");
+         "VALUES (1, 1000, 'LP_LEMONS', 'first_steps', '2030-01-01 00:00:00')");
     Screen_MainMenu_v2* screen = open();
     ASSERT_NE(screen, nullptr);
     for (int frame = 0; frame < 120 && !screen->widgetsLoaded(); ++frame)

@@ -27,8 +27,8 @@ protected:
     {
         PackScreensFixture::SetUp();
         exec("INSERT INTO LevelPackInfo (ID, Storyline, PackName, SubtitleText, MainTexture, Sandbox_Level) VALUES "
-             "(10, 1000, 'LP_BEACH', 'LP_TUTORIAL_SUBTITLE', 'titlecard_tutorial.png', '/Dadez/Levels/test'), "
-             "(11, 1001, 'LP_CANYON', 'LP_TUTORIAL_SUBTITLE', 'titlecard_tutorial.png', '/Dadez/Levels/test')");
+             "(10, 1000, 'LP_BEACH', 'LP_LEMONS_SUBTITLE', 'titlecard_tutorial.png', '/Dadez/Levels/test'), "
+             "(11, 1001, 'LP_CANYON', 'LP_LEMONS_SUBTITLE', 'titlecard_tutorial.png', '/Dadez/Levels/test')");
         exec(
             "INSERT INTO LevelInfo (ID, Name, Filename, PackName, Unlocked, Stars) VALUES "
             "(9100, 'b1', '/Dadez/Levels/test', 'LP_BEACH', 1, 2), (9101, 'b2', '/Dadez/Levels/test', 'LP_BEACH', 1, 3), "
@@ -140,7 +140,7 @@ TEST_F(PackChooser, ATapOnANeighbourScrollsToItAndASecondTapOpensThePack)
     chooser->handleEvent(10 + Screen_WorldSelect_v2::kPlayOffset, pressed, nullptr);
     EXPECT_EQ(Dadez::GameSettings::currentLevelPackName, "LP_BEACH");
     EXPECT_EQ(Dadez::GameSettings::currentStoryline, 1000);
-    EXPECT_EQ(Dadez::GameSettings::currentLevelPackIndex, 1) << "LP_TUTORIAL (ID 1) comes first in its storyline";
+    EXPECT_EQ(Dadez::GameSettings::currentLevelPackIndex, 1) << "LP_LEMONS (ID 1) comes first in its storyline";
     EXPECT_EQ(mFlow.count("navigation_action"), 1);
     settle();
     EXPECT_NE(Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_GAME_STORY), nullptr)

@@ -29,7 +29,7 @@ TEST_F(PackToLevel, FromThePackChooserThroughTheLevelListIntoALevel)
 
     Orvel::Widget::WidgetActionRet pressed;
     chooser->handleEvent(seedPack + Dadez::Screen_WorldSelect_v2::kCardOffset, pressed, nullptr);
-    EXPECT_EQ(Dadez::GameSettings::currentLevelPackName, "LP_TUTORIAL");
+    EXPECT_EQ(Dadez::GameSettings::currentLevelPackName, "LP_LEMONS");
     settle();
     EXPECT_EQ(screen<Dadez::Screen_WorldSelect_v2>(Dadez::SCREEN_WORLD_SELECT_V2), nullptr);
     ASSERT_NE(dynamic_cast<Dadez::Screen_Game_Sandbox*>(Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_GAME_STORY)),

@@ -131,7 +131,7 @@ protected:
             return;
         mBroken = std::make_unique<BrokenContent>(mDir / "content");
         exec("INSERT INTO LevelInfo (ID, Name, Filename, PackName, Unlocked, ParTime, Type, Available) VALUES ("
-             + std::to_string(kBrokenRow) + ", 'broken', '', 'LP_TUTORIAL', 1, 30, 0, 1)");
+             + std::to_string(kBrokenRow) + ", 'broken', '', 'LP_LEMONS', 1, 30, 0, 1)");
         listenForNotices();
         mSeverity = Orvel::Logger::mMinimalSeverityToLog;
         Orvel::Logger::mMinimalSeverityToLog = Orvel::Logger::LS_WARN;

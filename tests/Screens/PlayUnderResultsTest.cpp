@@ -99,7 +99,7 @@ TEST_F(PlayUnderResults, BackFromTheCollectiblesTheResultsButtonsAnswerAgain)
     Dadez::GameSettings::currentLevelIsChallenge = false;
     Dadez::GameSettings::currentLevelIsLOTW = false;
     Dadez::GameSettings::currentLevelIsSandbox = false;
-    Dadez::GameSettings::currentLevelPackName = "LP_TUTORIAL";
+    Dadez::GameSettings::currentLevelPackName = "LP_LEMONS";
     Dadez::GameSettings::currentLevelName = name;
     Dadez::GameSettings::currentLevelIndex = 0;
     ASSERT_NE(play("/Dadez/Levels/" + name), nullptr);
@@ -143,7 +143,7 @@ TEST_F(PlayUnderResults, AWinTellsTheStarsLeftBehindTheyWereAbandoned)
     ASSERT_TRUE(solution.parse("wait 1.5\nstroke 20,34 20,46\nstroke 24,34 24,46\nstroke 28,34 28,46\n", error))
         << error;
     Dadez::GameSettings::currentLevelIsBonus = false;
-    Dadez::GameSettings::currentLevelPackName = "LP_TUTORIAL";
+    Dadez::GameSettings::currentLevelPackName = "LP_LEMONS";
     Dadez::GameSettings::currentLevelName = name;
     Dadez::GameSettings::currentLevelIndex = 8;
     ASSERT_NE(play("/Dadez/Levels/" + name), nullptr);

@@ -489,7 +489,7 @@ std::map<std::string, std::set<std::string>> schemaOf(sqlite3* db)
 }
 
 // The version of the built seed: the last update script's.
-constexpr int kSeedVersion = 4;
+constexpr int kSeedVersion = 6;
 
 struct Database
 {
@@ -594,7 +594,7 @@ TEST_F(ContentTree, SeedDatabaseHasEveryTableColumnAndTheVersionRow)
     }
     sqlite3_finalize(statement);
     // First pack: every level of the first pack has its solution and its hint beside it.
-    ASSERT_EQ(sqlite3_prepare_v2(seed.db, "SELECT Filename FROM LevelInfo WHERE PackName = 'LP_TUTORIAL'", -1,
+    ASSERT_EQ(sqlite3_prepare_v2(seed.db, "SELECT Filename FROM LevelInfo WHERE PackName = 'LP_LEMONS'", -1,
                                  &statement, nullptr),
               SQLITE_OK);
     int firstPack = 0;

@@ -117,6 +117,10 @@ TEST(FrontendContent, LayoutsHoldTheWidgetIdsTheirScreensUse)
                                       445, 446, 447, 448, 460, 461, 470, 500}},
         {"SN_AnimationTest.xml", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 501, 502, 503, 504, 505}},
         {"SN_AchievementTest.xml", {0, 1, 2, 3, 4, 5, 6, 7}},
+        // The level editor's browser, palette and object editor.
+        {"SN_EditorLevelSelect.xml", {100, 200, 210, 220, 300, 310}},
+        {"SN_EditorObjectSelect.xml", {0, 1}},
+        {"SN_EditorObjectEditor.xml", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
         // First-generation menus.
         {"SN_MainMenu.xml", {10, 11, 20, 60, 100, 200, 201, 202, 210, 211, 220, 221, 310, 500}},
         {"SN_MenuBackground.xml", {10, 20}},
@@ -144,7 +148,8 @@ TEST(FrontendContent, EveryTextKeyIsWrittenInEnglishFrenchAndGerman)
         "ARE_YOU_SURE_BASIC", "QUIT_APP", "WHOOPS", "ERROR_NETWORK",
     };
     for (const char* name : {"SN_Loading.xml", "SN_Settings.xml", "SN_SettingsReset.xml", "SN_Languages.xml",
-                             "SN_Credits.xml", "SN_MainMenu.xml", "SN_SettingsProfile.xml", "SN_DropboxMainMenu.xml"})
+                             "SN_Credits.xml", "SN_MainMenu.xml", "SN_SettingsProfile.xml", "SN_DropboxMainMenu.xml",
+                             "SN_EditorLevelSelect.xml", "SN_EditorObjectEditor.xml"})
         for (const std::string& key : readLayout(name).textKeys)
             keys.insert(key);
     for (const std::string& key : keys)

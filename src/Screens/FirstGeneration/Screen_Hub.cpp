@@ -6,6 +6,7 @@
 
 #include "Data/DadezConstants.h"
 #include "Data/GameSettings.h"
+#include "Data/HubRows.h"
 #include "Flow/MessageID.h"
 #include "Flow/ScreenSettings.h"
 #include "Flow/ScreenTypes.h"
@@ -166,7 +167,7 @@ void Screen_Hub::_finishedLoadingWidgets(void* result)
                                    "ID, Storyline, TitleTexture, MainTexture, FrameTexture, TextColor, TextLine1, "
                                    "TextLine2, StarCharacter, ItemCharacter, StarSQL1, StarSQL2, ItemSQL1, ItemSQL2, "
                                    "TextButton, AlertText",
-                                   "HubInfo");
+                                   "HubInfo", HubRows::kHubEntries);
         while (it.next())
         {
             Row row;

@@ -7,7 +7,7 @@ namespace Dadez
 
 Screen_LevelSelect::Screen_LevelSelect()
     : Screen_LevelSelect_Sandbox(Variant{SCREEN_LEVEL_SELECT, "LevelSelectXML", kLayoutPath, "screen_level_select", true,
-                                         true})
+                                         true, kLooks})
 {
 }
 

@@ -788,7 +788,10 @@ bool Screen_MainMenu::messageRx(const Orvel::Message& message)
     {
         const Orvel::Property* model = message.getValueForKey("modelName");
         if (model == nullptr)
+        {
+            Logger::printf(kTag, Logger::LS_ERROR, "[Screen_MainMenu] device model without \"modelName\" ignored\n");
             return true;
+        }
         Logger::printf("KQJ", Logger::LS_ERROR, "modelName='%s'\n", model->asString().c_str());
         const Orvel::Widget* settings = mWidgetMgr->getWidget(W_Settings);
         if (model->asString() == "Kindle Fire" && mFirstLoad && settings != nullptr)

@@ -546,6 +546,7 @@ void Screen_WorldSelect::_press(int widgetId, Orvel::Widget*)
         _nextScreen();
         return;
     }
+    GameSettings::selectedLevelPackName = info.packName;
     GameSettings::currentLevelPackIndex = info.position;
     const int missing = std::max(0, info.starsRequired - GameSettings::getStarCount(GameSettings::currentStoryline));
     // The body is a translated text used as a format: only one integer conversion is accepted.

@@ -8,6 +8,7 @@
 #include "Animation/SkeletonActorManager.h"
 #include "Data/DadezConstants.h"
 #include "Data/GameSettings.h"
+#include "Data/HubRows.h"
 #include "Data/PlayerDatabase.h"
 #include "Flow/GameRoot.h"
 #include "Flow/MessageID.h"
@@ -286,8 +287,9 @@ void Screen_MainMenu_v2::_buildPages()
 {
     mPageSubscreens.clear();
     Orvel::DatabaseIterator rows(PlayerDatabase::Key,
-                                 "SELECT Storyline, TitleTexture, FrameTexture, ItemSQL1, MainTexture FROM HubInfo "
-                                 "ORDER BY DisplayOrder");
+                                 std::string("SELECT Storyline, TitleTexture, FrameTexture, ItemSQL1, MainTexture FROM "
+                                             "HubInfo WHERE ")
+                                     + HubRows::kMainMenuPages + " ORDER BY DisplayOrder");
     int index = 0;
     while (rows.next())
     {

@@ -219,7 +219,7 @@ void Screen_MainMenu_v2::_playStory(int storyline)
     {
         _navigationEvent("dadez_play", location, "screen_game");
         if (const auto album
-            = PlayerDatabase::readText("FB_AlbumName", "LevelPackInfo", "PackName = ?", {std::string("LP_TUTORIAL")}))
+            = PlayerDatabase::readText("FB_AlbumName", "LevelPackInfo", "PackName = ?", {std::string("LP_LEMONS")}))
         {
             GameSettings::currentLevelPackFacebookName = *album;
             Orvel::PropertyList photos;
@@ -228,7 +228,7 @@ void Screen_MainMenu_v2::_playStory(int storyline)
         }
         Orvel::SoundManager::getInstancePtr()->clearHubMusicChannels();
         bool wentToLevelList = false;
-        GameSettings::goPlayPack("LP_TUTORIAL", 0, wentToLevelList);
+        GameSettings::goPlayPack("LP_LEMONS", 0, wentToLevelList);
         return;
     }
     if (storyline == SUBSCREEN_WOMPEL)

@@ -71,7 +71,7 @@ void copyTile(Orvel::Widget_PushButton* button, const Orvel::Widget_PushButton* 
 
 Screen_LevelSelect_Sandbox::Screen_LevelSelect_Sandbox()
     : Screen_LevelSelect_Sandbox(Variant{SCREEN_LEVEL_SELECT_SANDBOX, "SandboxLevelSelectXML", kDefaultLayout,
-                                         "screen_levelselect_sandbox", false, false})
+                                         "screen_levelselect_sandbox", false, false, kSandboxLooks})
 {
 }
 
@@ -82,7 +82,7 @@ Screen_LevelSelect_Sandbox::Screen_LevelSelect_Sandbox(const Variant& variant)
 {
     Orvel::CurveManager::getManager()->getCurve(mGrowCurve, "/Dadez/Curves/zero_to_one_with_bounce.xml",
                                                 Orvel::SharedPtr<Orvel::Callback>());
-    mToolTip = new Widget_ToolTip(W_ToolTip, std::string(), Orvel::Color(0, 0, 0, 191));
+    mToolTip = new Widget_ToolTip(mVariant.looks.toolTip, std::string(), Orvel::Color(0, 0, 0, 191));
     mToolTip->setLayer(25);
     mToolTip->setVisible(false);
     mToolTip->setToolTipOffset(Vector2(0.0f, -18.0f));
@@ -333,15 +333,24 @@ void Screen_LevelSelect_Sandbox::_unlockedLook(Orvel::Widget_PushButton* button,
 {
     if (row.type != kGiftType)
         button->mHilightColor = Orvel::Color(255, 255, 255, 255);
-    if (Orvel::TextManager::mCurrentLanguage == static_cast<Orvel::Language>(kJapanese))
+    const Orvel::Language language = Orvel::TextManager::mCurrentLanguage;
+    if (mVariant.firstGeneration
+        && (language == Orvel::CHINESE_SIMPLIFIED || language == Orvel::CHINESE_TRADITIONAL))
+    {
+        // The older list fits Chinese numbers into a taller margin.
+        button->mEdgePadding.y = 0.65f * button->getBaseSize().y * button->getWorldScale2D().y;
+    }
+    else if (!mVariant.firstGeneration && language == static_cast<Orvel::Language>(kJapanese))
     {
         button->mTextOffset = Vector2(0.0f, -0.11f * button->getBaseSize().y);
         button->mTextHilightOffset = button->mTextOffset;
     }
     button->setText(std::to_string(index + 1));
     button->_resizeFont();
-    const int base = index % 2 == 0 ? W_EvenTiles : W_OddTiles;
-    const int tile = base + (row.bestScore < DadezConstants::MAX_TOTAL_SCORE ? row.stars : 4);
+    const Looks& looks = mVariant.looks;
+    const int base = index % 2 == 0 ? looks.evenTiles : looks.oddTiles;
+    const bool perfect = looks.perfectLook && row.bestScore >= DadezConstants::MAX_TOTAL_SCORE;
+    const int tile = base + (perfect ? 4 : std::clamp(row.stars, 0, 3));
     copyTile(button, PackScreens::widgetAs<Orvel::Widget_PushButton>(mWidgetMgr, tile));
     _collectibleLabel(index, row.collectible);
     if (opening)
@@ -353,7 +362,7 @@ void Screen_LevelSelect_Sandbox::_unlockedLook(Orvel::Widget_PushButton* button,
 
 void Screen_LevelSelect_Sandbox::_lockedLook(Orvel::Widget_PushButton* button)
 {
-    copyTile(button, PackScreens::widgetAs<Orvel::Widget_PushButton>(mWidgetMgr, W_LockedTile));
+    copyTile(button, PackScreens::widgetAs<Orvel::Widget_PushButton>(mWidgetMgr, mVariant.looks.lockedTile));
     button->setText(std::string());
     button->mHilightColor = Orvel::Color(255, 255, 255, 255);
 }

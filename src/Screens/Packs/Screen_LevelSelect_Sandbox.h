@@ -68,8 +68,20 @@ public:
     Screen_LevelSelect_Sandbox();
     ~Screen_LevelSelect_Sandbox() override;
 
-    // What tells the older level select (its own screen id, layout column and default layout, and
-    // the location it reports) from this list; both share everything else.
+    // The look templates of a layout: unlocked tiles of even and of odd rows by stars (0-3, then
+    // the perfect look at +4 when the list has one), the locked tile, and the tooltip's widget id.
+    struct Looks
+    {
+        int evenTiles;
+        int oddTiles;
+        int lockedTile;
+        int toolTip;
+        bool perfectLook;
+    };
+    static constexpr Looks kSandboxLooks{W_EvenTiles, W_OddTiles, W_LockedTile, W_ToolTip, true};
+
+    // What tells the older level select (its own screen id, layout column and default layout, the
+    // location it reports, its look templates) from this list; both share everything else.
     struct Variant
     {
         unsigned int screenId;
@@ -80,6 +92,7 @@ public:
         // The older list: a tap starts the level as it stands (no intro, no forced unlock), and a
         // tap on a locked level jiggles its button, or the calendar of a waiting gift.
         bool firstGeneration;
+        Looks looks;
     };
 
     void enter() override;

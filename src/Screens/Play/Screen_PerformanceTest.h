@@ -15,7 +15,7 @@ class Screen_PerformanceTest : public QelmScreen
 {
 public:
     static constexpr const char* kLayoutPath = "/Dadez/Data/SN_PerformanceTest.xml";
-    static constexpr const char* kFirstPack = "LP_TUTORIAL";
+    static constexpr const char* kFirstPack = "LP_LEMONS";
 
     Screen_PerformanceTest();
     ~Screen_PerformanceTest() override;

@@ -176,6 +176,15 @@ void Screen_Video::handleEvent(int widgetId, const Orvel::Widget::WidgetActionRe
     mActionTimeline.addActionToTrack(kPromptTrack, hide);
 }
 
+void Screen_Video::backKeyPressed()
+{
+    if (mMovedOn)
+        return;
+    _sendGameAction("gag_skip");
+    mSkipped = true;
+    progressToNextScreen();
+}
+
 void Screen_Video::_showSkip(void*)
 {
     mPromptShown = true;

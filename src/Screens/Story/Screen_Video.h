@@ -34,6 +34,8 @@ public:
     void handleEvent(int widgetId, const Orvel::Widget::WidgetActionRet& ret, Orvel::Widget* widget) override;
     void handleFocus(Orvel::Widget*, Orvel::FocusEvent) override { }
     bool messageRx(const Orvel::Message& message) override;
+    // The back key skips the movie at once, as a tap on the shown skip prompt does.
+    void backKeyPressed() override;
 
     void progressToNextScreen(void* = nullptr);
     void _showSkip(void* = nullptr);
