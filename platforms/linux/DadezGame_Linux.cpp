@@ -60,6 +60,29 @@ DadezGame_Linux::DadezGame_Linux()
     GameSettings::frameTime = mFrameTime;
     GameSettings::weightRatio = kFrameTimeWeight;
     mAnalyticsServices = std::make_unique<AnalyticsServices>(mUserDataFolder);
+    mWebPanels = std::make_unique<WebPanels>(_webPanelsConfig());
+}
+
+WebPanels::Config DadezGame_Linux::_webPanelsConfig()
+{
+    WebPanels::Config config;
+    config.openOutside = [this](const std::string& address) { return mResponder.outsidePages().openAddress(address); };
+    config.settings = Services::ServicesSettings::load(mUserDataFolder);
+    config.hasConnectivity = [this] { return mResponder.reachability().status() != kReachabilityNone; };
+    config.offlinePageHtml = [] {
+        std::ifstream file(sContentFolder + "/Dadez/Data/offline.html", std::ios::binary);
+        std::ostringstream text;
+        text << file.rdbuf();
+        return text.str();
+    };
+    // The store's "ad_action" events go where the game's own analytics events go.
+    config.analytics = [this](const std::string& name, const Services::QLNReferralStoreViewController::Context& context) {
+        Orvel::PropertyList parameters;
+        for (const auto& [key, value] : context)
+            parameters.setValueForKey(key, Orvel::Property(value));
+        sendAnalyticsEvent(name.c_str(), parameters);
+    };
+    return config;
 }
 
 DadezGame_Linux::~DadezGame_Linux()
@@ -199,7 +222,7 @@ void DadezGame_Linux::_appendLine(const char* fileName, const std::string& line)
 void DadezGame_Linux::launchReferralStore()
 {
     mReferralStoreShown = true;
-    Logger::printf(kTag, Logger::LS_DEBUG, "store of other apps: not on this machine\n");
+    mWebPanels->openReferralStore();
 }
 
 void DadezGame_Linux::authenticatePlayerWithPlatform()
@@ -327,7 +350,10 @@ void DadezGame_Linux::update(float dt)
     mResponder.links().pollSavedPictures();
     mResponder.contentDownloads().update();
     mAnalyticsServices->update();
-    DadezGame::update(dt);
+    mWebPanels->update(dt);
+    // The store of other apps stops the game's frame loop while it is shown.
+    if (mWebPanels->referralStore() == nullptr)
+        DadezGame::update(dt);
     _tellWhenSilent();
 }
 
@@ -340,6 +366,7 @@ void DadezGame_Linux::draw()
     const Orvel::Vector2 view = Orvel::ScreenCoord::sScreenSize;
     const int pixels[4] = {viewport[0], viewport[1], viewport[2], viewport[3]};
     mResponder.movie().draw(pixels, view.x, view.y);
+    mWebPanels->draw();
 }
 
 void DadezGame_Linux::_tellWhenSilent()

@@ -25,6 +25,7 @@
 #include "App/DadezGame.h"
 #include "App/ScreenLoader.h"
 #include "PlatformResponder.h"
+#include "WebPanels.h"
 
 namespace Dadez
 {
@@ -71,6 +72,7 @@ public:
     void _applyThreadGLContext() override;
 
     void sendAnalyticsEvent(const char* eventName, Orvel::PropertyList parameters) override;
+    // Shows the store of other apps in a web panel over the game (services.json names its pages).
     void launchReferralStore() override;
     void authenticatePlayerWithPlatform() override;
     void showPlatformAchievementsView() override;
@@ -87,7 +89,8 @@ public:
     void resumeMovieImmediate() override { mResponder.movie().resumeImmediate(); }
     // The frame, with the movie advanced first.
     void update(float dt) override;
-    // The game's frame, with the movie view drawn over it while a movie shows.
+    // The game's frame, with the movie view drawn over it while a movie shows and the web panels
+    // (promotion view, store of other apps, sponsor image) over everything.
     void draw() override;
 
     // Folds one frame's dt into the smoothed frame time (the host calls it every frame).
@@ -119,6 +122,8 @@ public:
     PlatformResponder& responder() { return mResponder; }
     // The service library's analytics (inactive without a configured endpoint).
     AnalyticsServices& analyticsServices() { return *mAnalyticsServices; }
+    // The promotion view and the store of other apps, shown over the game.
+    WebPanels& webPanels() { return *mWebPanels; }
     // The desktop's language as a device language code ("fr", "es-sp"), from LANGUAGE, LC_ALL,
     // LC_MESSAGES or LANG; empty when none names a language.
     static std::string desktopLanguageCode();
@@ -139,8 +144,8 @@ private:
     // Points the player database at the user's data folder and the seed at the content tree.
     void _setUpPlayerDatabasePaths();
     void _appendLine(const char* fileName, const std::string& line) const;
-    // Reads the achievements kept by earlier runs; a file that cannot be read is named in the log
-    // and set aside (".damaged"), so that the next write does not lose what it may still hold.
+    // The web panels' settings, browser, connectivity, offline page and analytics path.
+    WebPanels::Config _webPanelsConfig();
 
     static std::string sContentFolder;
     std::string mUserDataFolder;
@@ -160,6 +165,7 @@ private:
     bool mAchievementsViewShown = false;
     std::string mLastOpenedURL;
     AppLifecycle mLifecycle{*this};
+    std::unique_ptr<WebPanels> mWebPanels;
 };
 
 } // namespace Dadez

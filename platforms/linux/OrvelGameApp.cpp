@@ -85,6 +85,16 @@ void OrvelGameApp::touch(const TouchEvent& event)
 {
     const int fingerId = static_cast<int>(event.id);
     const Orvel::Vector2 position(event.x, event.y);
+    // A web panel over the game takes every touch, in view points.
+    if (mGame && mGame->webPanels().shown())
+    {
+        const Orvel::Vector2 at(event.x * Orvel::ScreenCoord::sScreenSize.x, event.y * Orvel::ScreenCoord::sScreenSize.y);
+        if (event.action == TouchAction::Down)
+            mGame->webPanels().touchDown(at.x, at.y);
+        else if (event.action == TouchAction::Up)
+            mGame->webPanels().touchUp(at.x, at.y);
+        return;
+    }
     switch (event.action)
     {
     case TouchAction::Down:

@@ -4,6 +4,8 @@
 #include <cctype>
 
 #include "Utilities/Logger.h"
+#include "analytics/ServiceStorage.h"
+#include "analytics/network/QLAHTTPRequest.h"
 #include "analytics/network/utility/QLAClientInfo.h"
 #include "analytics/network/utility/QLAJSON.h"
 #include "http/UrlPolicy.h"
@@ -48,7 +50,9 @@ std::string attributeValue(const std::string& text)
 } // namespace
 
 QLAPromoter::QLAPromoter(const std::string& key, const std::string& secret, const std::string& endpoint)
-    : mConnection(QLABackendConnection::initWithURL(endpoint, key, secret)), mSponsor(std::make_unique<QLASponsor>())
+    : mConnection(QLABackendConnection::initWithURL(endpoint, key, secret)), mSponsor(std::make_unique<QLASponsor>(
+          ServiceStorage::cachesDirectory(), ServiceStorage::folder(),
+          QLAConnectionQueueManager::sharedConnectionQueueManager().httpSettings()))
 {
 }
 
@@ -176,7 +180,7 @@ void QLAPromoter::processSponsor(const PlistValue& record)
         error.description = "Failed to parse sponsor object from server: " + QLAJSON::JSONStringFromDictionary(record);
         handleRequestFailure(error);
     }
-    mSponsor->setSponsor(record);
+    mSponsor->setSponsor(SponsorRecord::fromPlist(record));
 }
 
 void QLAPromoter::removeSponsor()
@@ -192,12 +196,12 @@ void QLAPromoter::handleRequestFailure(const PromoterError& error)
 
 std::optional<std::string> QLAPromoter::sponsorImage() const
 {
-    return mSponsor->image();
+    return mSponsor->imageBytes();
 }
 
 void QLAPromoter::presentSponsorInView(SponsorView& view, double intervalSeconds)
 {
-    const std::optional<std::string> image = mSponsor->image();
+    const std::optional<std::string> image = mSponsor->imageBytes();
     if (!image)
     {
         if (mDelegate != nullptr && mDelegate->sponsorComplete)

@@ -2,132 +2,270 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
+#include <sstream>
+#include <system_error>
 
-#include "analytics/ServiceStorage.h"
-#include "analytics/network/QLAHTTPRequest.h"
+#include "Graphics/Textures/ImageFile.h"
+#include "Utilities/Logger.h"
 #include "http/UrlPolicy.h"
 
 namespace Services
 {
-namespace fs = std::filesystem;
-
-QLASponsor::QLASponsor()
+namespace
 {
-    const std::optional<fs::path> existing = existingSponsorImagePath();
-    mHasSponsor = existing.has_value();
+constexpr const char* kTag = "Orvel";
+
+HttpSettings imageSettings(HttpSettings settings)
+{
+    settings.timeoutSeconds = QLAFileDownload::kTimeoutSeconds;
+    settings.maxMemoryBody = QLAFileDownload::kMaxImageBytes;
+    return settings;
+}
+
+std::string lowerCase(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// The last component of the address's path (no query, no fragment).
+std::string lastPathComponent(const std::string& url)
+{
+    UrlParts parts;
+    if (!splitUrl(url, parts))
+        return std::string();
+    std::string path = parts.path;
+    const size_t end = path.find_first_of("?#");
+    if (end != std::string::npos)
+        path.resize(end);
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+} // namespace
+
+SponsorRecord SponsorRecord::fromPlist(const PlistValue& map)
+{
+    SponsorRecord record;
+    if (const PlistValue* content = map.find("content"); content != nullptr && content->is(PlistValue::Type::String))
+        record.content = content->text();
+    if (const PlistValue* id = map.find("id"); id != nullptr && id->is(PlistValue::Type::Integer) && id->integerValue() > 0)
+        record.id = static_cast<uint64_t>(id->integerValue());
+    return record;
+}
+
+QLASponsor::QLASponsor(std::filesystem::path cachesFolder, std::filesystem::path defaultsFolder, HttpSettings http)
+    : mCachesFolder(std::move(cachesFolder)), mDefaultsFolder(std::move(defaultsFolder)),
+      mClient(imageSettings(std::move(http)), MainThreadQueue::shared(), 1)
+{
+    std::error_code error;
+    std::filesystem::create_directories(mCachesFolder, error);
+    if (error)
+        Orvel::Logger::printf(kTag, Orvel::Logger::LS_ERROR, "[libDRAV] cannot make the caches folder %s: %s\n",
+                              mCachesFolder.c_str(), error.message().c_str());
+    mCachedImagePath = existingSponsorImagePath();
+    mHasSponsor = !mCachedImagePath.empty();
     if (!mHasSponsor)
         return;
-    mCachedImagePath = *existing;
-    const std::optional<PlistValue> info = UserDefaults::standard().value(kDefaultsKey);
-    if (!info || !info->is(PlistValue::Type::Dictionary))
+    // The image this store shows is the one found now: a download during this run replaces the
+    // file for the next launch only.
+    _readFoundImage();
+    if (const std::optional<PlistValue> info = sponsorInfo())
+    {
+        if (const PlistValue* url = info->find(kSourceURLKey); url != nullptr && url->is(PlistValue::Type::String))
+            mSourceImageURL = url->text();
+        if (const PlistValue* id = info->find(kUUIDKey); id != nullptr && id->is(PlistValue::Type::Integer))
+            mImageUUID = static_cast<uint64_t>(id->integerValue());
+    }
+}
+
+QLASponsor::~QLASponsor() = default;
+
+bool QLASponsor::isUsableURL(const std::string& url)
+{
+    UrlParts parts;
+    return splitUrl(url, parts) && (parts.scheme == "http" || parts.scheme == "https") && !parts.host.empty();
+}
+
+void QLASponsor::setSponsor(const std::optional<SponsorRecord>& record)
+{
+    if (!record)
         return;
-    if (const PlistValue* url = info->find("QLASponsorInfoKey_SourceURL"); url != nullptr && url->is(PlistValue::Type::String))
-        mSourceImageURL = url->text();
-    if (const PlistValue* id = info->find("QLASponsorInfoKey_UUID"); id != nullptr && id->is(PlistValue::Type::Integer))
-        mImageUUID = static_cast<uint64_t>(id->integerValue());
+    if (record->id == mImageUUID)
+        return;
+    if (!isUsableURL(record->content))
+    {
+        removeSponsor();
+        return;
+    }
+    mImageUUID = record->id;
+    mSourceImageURL = record->content;
+    setSponsorWithURL(record->content);
 }
 
-fs::path QLASponsor::sponsorImageDirectoryPath()
+void QLASponsor::setSponsorWithURL(const std::string& url)
 {
-    return ServiceStorage::cachesDirectory();
+    if (url.empty())
+    {
+        removeSponsor();
+        return;
+    }
+    const std::string extension = normalizeImagePathExtension(lastPathComponent(url));
+    if (extension.empty())
+        return;
+    const std::filesystem::path destination = mCachesFolder / (std::string(kImageBaseName) + "." + extension);
+    mDownload = std::make_unique<QLAFileDownload>(mClient);
+    mDownload->downloadImageFromURL(url, destination, [this](bool written) {
+        // The record on disk names the image on disk, so the next launch does not fetch it again.
+        if (written)
+            persistSponsorInfo();
+        if (mDownloadFinished)
+            mDownloadFinished(written);
+    });
 }
 
-std::optional<fs::path> QLASponsor::existingSponsorImagePath()
-{
-    const fs::path folder = sponsorImageDirectoryPath();
-    std::error_code error;
-    if (folder.empty())
-        return std::nullopt;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
-        if (entry.path().stem() == kImageName)
-            return entry.path();
-    return std::nullopt;
-}
-
-std::optional<std::string> QLASponsor::normalizeImagePathExtension(const std::string& fileName)
+std::string QLASponsor::normalizeImagePathExtension(const std::string& fileName)
 {
     const size_t dot = fileName.rfind('.');
     if (dot == std::string::npos)
-        return std::nullopt;
-    std::string extension = fileName.substr(dot + 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return std::string();
+    const std::string extension = lowerCase(fileName.substr(dot + 1));
     if (extension == "jpg" || extension == "jpeg")
-        return std::string("jpg");
+        return "jpg";
     if (extension == "png")
-        return std::string("png");
-    return std::nullopt;
-}
-
-void QLASponsor::setSponsor(const std::optional<PlistValue>& record)
-{
-    if (!record || !record->is(PlistValue::Type::Dictionary))
-        return;
-    const PlistValue* content = record->find("content");
-    const PlistValue* id = record->find("id");
-    const uint64_t newId = id != nullptr && id->is(PlistValue::Type::Integer) ? static_cast<uint64_t>(id->integerValue())
-                                                                              : 0;
-    if (newId == mImageUUID)
-        return;
-    UrlParts parts;
-    if (content == nullptr || !content->is(PlistValue::Type::String) || !splitUrl(content->text(), parts))
-    {
-        removeSponsor();
-        return;
-    }
-    mImageUUID = newId;
-    mSourceImageURL = content->text();
-    setSponsorWithURL(mSourceImageURL);
-}
-
-void QLASponsor::setSponsorWithURL(const std::optional<std::string>& url)
-{
-    if (!url)
-    {
-        removeSponsor();
-        return;
-    }
-    UrlParts parts;
-    if (!splitUrl(*url, parts))
-        return;
-    const std::string path = parts.path.substr(0, parts.path.find_first_of("?#"));
-    const std::string lastComponent = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
-    const std::optional<std::string> extension = normalizeImagePathExtension(lastComponent);
-    const fs::path folder = sponsorImageDirectoryPath();
-    if (!extension || folder.empty())
-        return;
-    const fs::path destination = folder / (std::string(kImageName) + "." + *extension);
-    ++mDownloadsStarted;
-    std::shared_ptr<QLAHTTPRequest> download = QLAHTTPRequest::dataWithURL(*url);
-    download->setTarget(
-        [destination](QLAHTTPRequest& finished) {
-            if (finished.lastResponseCode() >= 200 && finished.lastResponseCode() < 300 && !finished.data().empty())
-                writeFileAtomically(destination, finished.data());
-        },
-        [](QLAHTTPRequest&) {});
-    download->startRequest();
+        return "png";
+    return std::string();
 }
 
 void QLASponsor::removeSponsor()
 {
     if (!mHasSponsor)
         return;
-    if (const std::optional<fs::path> existing = existingSponsorImagePath())
+    const std::filesystem::path existing = existingSponsorImagePath();
+    if (!existing.empty())
     {
         std::error_code error;
-        fs::remove(*existing, error);
+        std::filesystem::remove(existing, error);
+        if (error)
+            Orvel::Logger::printf(kTag, Orvel::Logger::LS_ERROR, "[libDRAV] cannot delete %s: %s\n", existing.c_str(),
+                                  error.message().c_str());
     }
     mCachedImagePath.clear();
+    mFoundImageBytes.clear();
     mHasSponsor = false;
-    mSourceImageURL.reset();
+    mSourceImageURL.clear();
     mImageUUID = 0;
-    UserDefaults::standard().remove(kDefaultsKey);
+    removeSponsorInfo();
 }
 
-std::optional<std::string> QLASponsor::image() const
+std::filesystem::path QLASponsor::existingSponsorImagePath() const
 {
-    if (mCachedImagePath.empty())
+    std::error_code error;
+    std::filesystem::directory_iterator entries(mCachesFolder, error);
+    if (error)
+        return {};
+    for (const auto& entry : entries)
+        if (entry.path().stem() == kImageBaseName && entry.is_regular_file(error))
+            return entry.path();
+    return {};
+}
+
+bool QLASponsor::_readFoundImage()
+{
+    std::error_code error;
+    const auto size = std::filesystem::file_size(mCachedImagePath, error);
+    if (error || size == 0 || size > static_cast<uintmax_t>(QLAFileDownload::kMaxImageBytes))
+    {
+        Orvel::Logger::printf(kTag, Orvel::Logger::LS_ERROR, "[libDRAV] sponsor image %s unreadable or too large\n",
+                              mCachedImagePath.c_str());
+        return false;
+    }
+    std::ifstream file(mCachedImagePath, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    mFoundImageBytes = bytes.str();
+    return true;
+}
+
+std::optional<SponsorImage> QLASponsor::image() const
+{
+    if (mCachedImagePath.empty() || mFoundImageBytes.empty())
         return std::nullopt;
-    return readWholeFile(mCachedImagePath, 16 * 1024 * 1024);
+    SponsorImage image;
+    std::string reason;
+    unsigned char* pixels =
+        Orvel::decodeImageFile(reinterpret_cast<const unsigned char*>(mFoundImageBytes.data()), mFoundImageBytes.size(),
+                               image.width, image.height, reason);
+    if (pixels == nullptr)
+    {
+        Orvel::Logger::printf(kTag, Orvel::Logger::LS_ERROR, "[libDRAV] sponsor image %s skipped: %s\n",
+                              mCachedImagePath.c_str(), reason.c_str());
+        return std::nullopt;
+    }
+    image.rgba.assign(pixels, pixels + static_cast<size_t>(image.width) * image.height * 4);
+    Orvel::freeImageFilePixels(pixels);
+    return image;
+}
+
+std::optional<std::string> QLASponsor::imageBytes() const
+{
+    if (mCachedImagePath.empty() || mFoundImageBytes.empty())
+        return std::nullopt;
+    return mFoundImageBytes;
+}
+
+std::filesystem::path QLASponsor::_defaultsPath() const
+{
+    return mDefaultsFolder / kDefaultsFileName;
+}
+
+std::optional<PlistValue> QLASponsor::sponsorInfo() const
+{
+    std::ifstream file(_defaultsPath(), std::ios::binary);
+    if (!file)
+        return std::nullopt;
+    std::ostringstream text;
+    text << file.rdbuf();
+    PlistValue root;
+    std::string error;
+    if (!readPropertyList(text.str(), root, error) || !root.is(PlistValue::Type::Dictionary))
+    {
+        Orvel::Logger::printf(kTag, Orvel::Logger::LS_ERROR, "[libDRAV] %s unreadable (%s); no sponsor record\n",
+                              _defaultsPath().c_str(), error.c_str());
+        return std::nullopt;
+    }
+    const PlistValue* info = root.find(kDefaultsKey);
+    if (info == nullptr || !info->is(PlistValue::Type::Dictionary))
+        return std::nullopt;
+    return *info;
+}
+
+void QLASponsor::persistSponsorInfo()
+{
+    if (mSourceImageURL.empty())
+    {
+        removeSponsorInfo();
+        return;
+    }
+    PlistValue info = PlistValue::dictionary();
+    info.set(kSourceURLKey, PlistValue::string(mSourceImageURL));
+    info.set(kUUIDKey, PlistValue::integer(static_cast<int64_t>(mImageUUID)));
+    PlistValue root = PlistValue::dictionary();
+    root.set(kDefaultsKey, std::move(info));
+    std::error_code error;
+    std::filesystem::create_directories(mDefaultsFolder, error);
+    QLAFileDownload::writeFileAtomically(_defaultsPath(), writePropertyList(root));
+}
+
+void QLASponsor::removeSponsorInfo()
+{
+    std::error_code error;
+    std::filesystem::remove(_defaultsPath(), error);
+}
+
+bool QLASponsor::downloading() const
+{
+    return mDownload != nullptr && mDownload->running();
 }
 } // namespace Services

@@ -178,7 +178,12 @@ TEST_F(PromoterTest, WithoutTheInternetNothingIsAskedOrTold)
 
 TEST_F(PromoterTest, ASponsorRecordBringsTheImageWhichIsShownForItsInterval)
 {
-    const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "sponsor pixels";
+    // A whole 2 x 2 PNG: the store keeps only bytes that decode as an image.
+    const std::string png(
+        "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x02\x00\x00\x00\x02\x08\x06"
+        "\x00\x00\x00\x72\xb6\x0d\x24\x00\x00\x00\x15\x49\x44\x41\x54\x78\x9c\x63\x78\xd0\x60\xf0\x1f\x84\x19\x0c"
+        "\x1a\x1e\xfc\x07\x61\x00\x59\x54\x0a\x3d\xb9\xe9\x63\xee\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+        78);
     mCollector.serve("/sponsor/BANNER.PNG", png);
     mCollector.setPromoterReply(reply(1, "<dict><key>type</key><string>Image</string><key>content</key><string>"
                                              + mCollector.baseURL()
@@ -216,8 +221,8 @@ TEST_F(PromoterTest, SponsorAddressesPickTheirFileKind)
     const struct
     {
         const char* name;
-        std::optional<std::string> kind;
-    } cases[] = {{"a.JPEG", "jpg"}, {"a.jpg", "jpg"}, {"b.Png", "png"}, {"c.gif", std::nullopt}, {"noext", std::nullopt}};
+        const char* kind;
+    } cases[] = {{"a.JPEG", "jpg"}, {"a.jpg", "jpg"}, {"b.Png", "png"}, {"c.gif", ""}, {"noext", ""}};
     for (const auto& c : cases)
         EXPECT_EQ(Services::QLASponsor::normalizeImagePathExtension(c.name), c.kind) << c.name;
     EXPECT_EQ(Services::QLAPromoter::imageHTML("x\"><script>"), "<html><body><img src=\"x&quot;&gt;&lt;script&gt;\"/></body></html>");

@@ -173,6 +173,7 @@ struct FaultServer::Impl
     std::atomic<bool> stopping{false};
     mutable std::mutex mutex;
     std::map<std::string, std::string> files;
+    std::map<std::string, int> statuses;
     std::vector<std::map<std::string, std::string>> seen;
 };
 
@@ -182,6 +183,7 @@ FaultServer::FaultServer() : mImpl(std::make_unique<Impl>())
     auto remember = [&impl](const httplib::Request& request) {
         std::map<std::string, std::string> headers(request.headers.begin(), request.headers.end());
         headers[":path"] = request.path;
+        headers[":target"] = request.target;
         std::lock_guard lock(impl.mutex);
         impl.seen.push_back(std::move(headers));
     };
@@ -208,6 +210,12 @@ FaultServer::FaultServer() : mImpl(std::make_unique<Impl>())
                                           return sink.write("x", 1);
                                       });
     });
+    // Answers nothing for up to five seconds (a server that has stalled), then an empty body.
+    impl.server.Get(R"(.*/stall)", [&impl](const httplib::Request&, httplib::Response& response) {
+        for (int waited = 0; waited < 50 && !impl.stopping; ++waited)
+            usleep(100000);
+        response.set_content("", "text/plain");
+    });
     impl.server.Get(R"(.*/loop)", [](const httplib::Request&, httplib::Response& response) {
         response.set_redirect("/loop");
     });
@@ -224,6 +232,9 @@ FaultServer::FaultServer() : mImpl(std::make_unique<Impl>())
             response.status = 404;
             return;
         }
+        const auto status = impl.statuses.find(path);
+        if (status != impl.statuses.end())
+            response.status = status->second;
         response.set_content(found->second, "application/octet-stream");
     });
     impl.port = impl.server.bind_to_any_port("127.0.0.1");
@@ -281,6 +292,13 @@ void FaultServer::serve(const std::string& path, const std::string& body)
 {
     std::lock_guard lock(mImpl->mutex);
     mImpl->files[path] = body;
+}
+
+void FaultServer::serve(const std::string& path, const std::string& body, int status)
+{
+    std::lock_guard lock(mImpl->mutex);
+    mImpl->files[path] = body;
+    mImpl->statuses[path] = status;
 }
 
 std::string FaultServer::resetBaseURL() const

@@ -80,7 +80,10 @@ public:
     // The base address of the reset listener (any path resets).
     std::string resetBaseURL() const;
     void serve(const std::string& path, const std::string& body);
-    // Requests seen, with their headers, for tests of what the client sends.
+    // The same, answered with the given HTTP status.
+    void serve(const std::string& path, const std::string& body, int status);
+    // Requests seen, with their headers, for tests of what the client sends (":path" the path,
+    // ":target" the path with its query). The path .../stall answers nothing for up to five seconds.
     std::vector<std::map<std::string, std::string>> requestHeaders() const;
 
     struct Impl;
