@@ -29,7 +29,9 @@ ServicesSettings ServicesSettings::load(const std::string& folder)
     {
         Orvel::Logger::printf(kTag, Orvel::Logger::LS_ERROR, "[libDRAV] %s is larger than %zu bytes; not read\n",
                               path.c_str(), kMaxFileBytes);
-        return {};
+        ServicesSettings unread;
+        unread.mReadable = false;
+        return unread;
     }
     return parse(text.str(), path);
 }
@@ -42,6 +44,7 @@ ServicesSettings ServicesSettings::parse(const std::string& text, const std::str
     {
         Orvel::Logger::printf(kTag, Orvel::Logger::LS_ERROR, "[libDRAV] %s is not a JSON object; services stay off\n",
                               nameForLog.c_str());
+        settings.mReadable = false;
         return settings;
     }
     for (const auto& [key, value] : document.items())

@@ -26,6 +26,8 @@ public:
     // The text under `key`; empty when absent (a value of another kind is logged and dropped).
     std::string text(const std::string& key) const;
     bool has(const std::string& key) const { return mTexts.count(key) != 0; }
+    // False when the file was there but was not a JSON object (or was too large to read).
+    bool readable() const { return mReadable; }
     // The truth value under `key`; `fallback` when absent.
     bool flag(const std::string& key, bool fallback = false) const;
 
@@ -35,5 +37,6 @@ public:
 private:
     std::map<std::string, std::string> mTexts;
     std::map<std::string, bool> mFlags;
+    bool mReadable = true;
 };
 } // namespace Services

@@ -1,5 +1,5 @@
 #pragma once
-// The service library's settings: endpoints, keys, secrets and credentials, read from "services.json"
+// The analytics and promoter settings, typed, from the services settings file (ServicesSettings): endpoints, keys, secrets and credentials, read from "services.json"
 // in the user's data folder. Nothing has a built-in value: with no analytics endpoint (the default)
 // no client is made, nothing leaves the machine and nothing fails. Secrets are never logged; the file
 // should be readable by its owner only, and a warning is logged when it is not.
@@ -17,6 +17,8 @@
 
 namespace Services
 {
+class ServicesSettings;
+
 struct ServiceSettings
 {
     static constexpr const char* kFileName = "services.json";
@@ -41,5 +43,7 @@ struct ServiceSettings
     // Missing file: the defaults. A file that is not a JSON object is named in the log and ignored.
     static ServiceSettings load(const std::filesystem::path& folder);
     static bool parse(const std::string& text, ServiceSettings& settings);
+    // The typed fields of the generic settings (texts and flags by key).
+    static ServiceSettings from(const ServicesSettings& generic);
 };
 } // namespace Services
