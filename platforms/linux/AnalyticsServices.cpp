@@ -1,11 +1,13 @@
 #include "AnalyticsServices.h"
 
 #include <filesystem>
+#include <utility>
 
 #include "BuildInfo.h"
 #include "Utilities/Logger.h"
 #include "analytics/QLAAnalytics.h"
 #include "analytics/ServiceStorage.h"
+#include "analytics/network/QLABackendConnection.h"
 #include "analytics/network/QLADownloadHelper.h"
 #include "analytics/network/QLAHTTPRequest.h"
 #include "analytics/network/utility/DeviceIdentity.h"
@@ -26,23 +28,32 @@ Services::PlistValue emptyTexts(std::initializer_list<const char*> keys)
 }
 } // namespace
 
-AnalyticsServices::AnalyticsServices(const std::string& userDataFolder)
+AnalyticsServices::AnalyticsServices(const std::string& userDataFolder, ReachabilityStatus readReachability,
+                                     const std::string& languageCode)
     : mSettings(Services::ServiceSettings::load(userDataFolder))
+    , mReadReachability(std::move(readReachability))
 {
     if (!mSettings.analyticsConfigured() || userDataFolder.empty())
         return;
+    if (mReadReachability)
+        mReachabilityStatus = mReadReachability();
     Services::ServiceStorage::setFolder(std::filesystem::path(userDataFolder) / "services");
     Services::DeviceIdentity::reset();
     Services::AppDescription description;
     description.appVersion = buildInfo().version;
     description.bundleIdentifier = "com.dadez.game";
+    description.languageCode = languageCode;
     Services::QLAClientInfo::setAppDescription(description);
+    Services::QLAAnalytics::setLocaleLanguage(languageCode);
+    // Both readers see the value update() last copied: the download helper reads it from transfer
+    // threads, where the shell's reachability object is not to be touched.
+    Services::QLABackendConnection::setInternetConnectionStatusSource([this] { return reachabilityStatus(); });
     Services::HttpSettings http;
     http.allowLoopbackHttp = mSettings.allowLoopbackHttp;
     http.timeoutSeconds = 30;
     Services::QLAConnectionQueueManager::sharedConnectionQueueManager().setHttpSettings(http);
     Services::QLADownloadHelper::sharedDownloadHelper().configure(mSettings.downloadHelper, mSettings.trafficHost,
-                                                                  [] { return 2; });
+                                                                  [this] { return reachabilityStatus(); });
     Services::QLAAnalytics::setPushTokenEndpoint(mSettings.pushTokenEndpoint);
     Services::QLAAnalytics& client = Services::QLAAnalytics::initWithURL(
         mSettings.analyticsEndpoint, mSettings.analyticsKey, mSettings.analyticsSecret, true,
@@ -69,6 +80,8 @@ AnalyticsServices::~AnalyticsServices()
     Services::QLAConnectionQueueManager::sharedConnectionQueueManager().setHttpSettings({});
     Services::MainThreadQueue::shared().drain();
     Services::ServiceStorage::setFolder({});
+    Services::QLABackendConnection::setInternetConnectionStatusSource({});
+    Services::QLADownloadHelper::sharedDownloadHelper().configure(false, {}, {});
 }
 
 void AnalyticsServices::send(const std::string& name, const Orvel::PropertyList& parameters)
@@ -98,10 +111,22 @@ void AnalyticsServices::update()
 {
     if (!mActive)
         return;
+    if (mReadReachability)
+        mReachabilityStatus = mReadReachability();
     Services::MainThreadQueue::shared().drain();
     Services::QLADownloadHelper::sharedDownloadHelper().poll();
     if (Services::QLAAnalytics* client = Services::QLAAnalytics::sharedAnalyticsManager())
         client->update();
+}
+
+void AnalyticsServices::setLanguage(const std::string& languageCode)
+{
+    if (!mActive)
+        return;
+    Services::AppDescription description = Services::QLAClientInfo::appDescription();
+    description.languageCode = languageCode;
+    Services::QLAClientInfo::setAppDescription(description);
+    Services::QLAAnalytics::setLocaleLanguage(languageCode);
 }
 
 } // namespace Dadez

@@ -1,9 +1,13 @@
 // The service library on this machine: reads "services.json" of the user's data folder, keeps the
 // library's files in its "services" folder, and, when an analytics endpoint is configured, makes the
 // analytics client, sends the start-up events and hands it the game's events and the lifecycle. Without
-// an endpoint (the default) nothing is made and nothing leaves the machine.
+// an endpoint (the default) nothing is made and nothing leaves the machine. The shell hands it where
+// the reachability status comes from (0 none, 1 cellular, 2 Wi-Fi) and the game's language code; both
+// go into what the library sends ("onlineflag", "language", "locale").
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,8 +20,14 @@ namespace Dadez
 class AnalyticsServices
 {
 public:
-    explicit AnalyticsServices(const std::string& userDataFolder);
-    // Sends the end event, and waits until the queue file holds what was not acknowledged.
+    using ReachabilityStatus = std::function<int()>;
+
+    // `readReachability` is called on the main thread only (in the constructor and in update()); the
+    // library reads the last value seen, from any thread.
+    AnalyticsServices(const std::string& userDataFolder, ReachabilityStatus readReachability,
+                      const std::string& languageCode);
+    // Sends the end event, and waits until the queue file holds what was not acknowledged; the library
+    // no longer reads the reachability status through this object afterwards.
     ~AnalyticsServices();
     AnalyticsServices(const AnalyticsServices&) = delete;
     AnalyticsServices& operator=(const AnalyticsServices&) = delete;
@@ -30,11 +40,17 @@ public:
     void send(const std::string& name, const Orvel::PropertyList& parameters);
     void enteredBackground();
     void enteredForeground();
-    // Each frame: answers and the scheduled flush.
+    // Each frame: the reachability status, answers and the scheduled flush.
     void update();
+    // The game's language changed (an ISO code such as "fr" or "zh-hans").
+    void setLanguage(const std::string& languageCode);
+    // The reachability status the library reads.
+    int reachabilityStatus() const { return mReachabilityStatus.load(); }
 
 private:
     Services::ServiceSettings mSettings;
+    ReachabilityStatus mReadReachability;
+    std::atomic<int> mReachabilityStatus{1};
     bool mActive = false;
 };
 

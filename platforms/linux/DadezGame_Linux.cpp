@@ -59,7 +59,10 @@ DadezGame_Linux::DadezGame_Linux()
     GameSettings::UserStoreBasePath = mUserDataFolder;
     GameSettings::frameTime = mFrameTime;
     GameSettings::weightRatio = kFrameTimeWeight;
-    mAnalyticsServices = std::make_unique<AnalyticsServices>(mUserDataFolder);
+    _chooseLanguage();
+    mAnalyticsServices = std::make_unique<AnalyticsServices>(
+        mUserDataFolder, [this] { return mResponder.reachability().status(); },
+        Orvel::TextManager::getISOCodeForCurrentLanguage());
     mWebPanels = std::make_unique<WebPanels>(_webPanelsConfig());
 }
 
@@ -165,6 +168,10 @@ void DadezGame_Linux::_applyLanguageOverride()
             return;
         }
     }
+    // The language is chosen at construction and again at start: the player is told once.
+    if (mToldUnknownLanguage == code)
+        return;
+    mToldUnknownLanguage = code;
     Logger::printf(kTag, Logger::LS_ERROR, "language override \"%s\" is no language of the game; ignored\n",
                    code.c_str());
 }

@@ -136,9 +136,12 @@ private:
     void _applyDeviceProfile();
     void _buildAdViews();
     void _applyLanguageOverride();
+    std::string mToldUnknownLanguage;
     // Localisation: the language comes from the settings file's override, else the desktop's
     // language; the text and subtitle tables hold only that language's column and are reloaded
-    // whenever the language changes.
+    // whenever the language changes. The language is chosen once more at construction, so that the
+    // service library's first events already carry it.
+    void _chooseLanguage();
     void _initLocalization();
     void _loadLocalizationScript();
     // Points the player database at the user's data folder and the seed at the content tree.

@@ -54,7 +54,7 @@ std::string DadezGame_Linux::desktopLanguageCode()
     return language;
 }
 
-void DadezGame_Linux::_initLocalization()
+void DadezGame_Linux::_chooseLanguage()
 {
     if (mResponder.settings().languageOverride.empty())
     {
@@ -66,11 +66,18 @@ void DadezGame_Linux::_initLocalization()
     {
         _applyLanguageOverride();
     }
+}
+
+void DadezGame_Linux::_initLocalization()
+{
+    _chooseLanguage();
     _loadLocalizationScript();
 }
 
 void DadezGame_Linux::_loadLocalizationScript()
 {
+    if (mAnalyticsServices)
+        mAnalyticsServices->setLanguage(Orvel::TextManager::getISOCodeForCurrentLanguage());
     const std::vector<Orvel::Language> only = {Orvel::TextManager::mCurrentLanguage};
     Orvel::TextManager::mDictionary.clear();
     Orvel::TextManager::loadScriptFromTSV("/Dadez/Script/Qelm.txt", only);

@@ -1,7 +1,9 @@
 // A headless game run with an analytics endpoint in its services settings: the start-up events, the
 // events the screens record while a player starts the first level and pauses it, and the lifecycle
 // events all reach the loopback collector, signed with the configured secret and carrying the
-// configured credentials. Without the settings file nothing is sent (every other flow test).
+// configured credentials. Without the settings file nothing is sent (every other flow test). What the
+// client sends says how the desktop reaches the network ("onlineflag") and which language the game
+// speaks.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,6 +11,8 @@
 
 #include "LinuxRootSession.h"
 #include "Flow/ScreenTypes.h"
+#include "Text/TextManager.h"
+#include "analytics/network/utility/QLAClientInfo.h"
 #include "Services/AnalyticsTestSupport.h"
 
 namespace
@@ -30,6 +34,13 @@ protected:
     {
         FlowTest::LinuxRootSession::TearDown();
         TestServers::forgetServices();
+        Orvel::TextManager::mCurrentLanguage = mLanguageBefore;
+    }
+
+    void writeDesktopSettings(const std::string& json) const
+    {
+        std::ofstream settings(dataFolder() + "/settings.json");
+        settings << json << "\n";
     }
 
     std::multiset<std::string> storedMethods() const
@@ -40,6 +51,7 @@ protected:
         return methods;
     }
 
+    const Orvel::Language mLanguageBefore = Orvel::TextManager::mCurrentLanguage;
     TestServers::TempFolder mCollectorFolder;
     TestServers::Collector mCollector{TestServers::kAnalyticsSecret, TestServers::analyticsAuthorization(),
                                       mCollectorFolder.path() / "collector.db"};
@@ -78,3 +90,43 @@ TEST_F(AnalyticsGameRunTest, TheGamesEventsReachTheCollectorSigned)
     quit();
     EXPECT_TRUE(TestServers::pumpUntil([&] { return storedMethods().count("app_end") == 1; }));
 }
+
+namespace
+{
+struct DesktopCase
+{
+    const char* settings;
+    const char* onlineflag;
+    const char* language; // nullptr: the desktop's own language
+};
+
+class AnalyticsGameRunDesktopTest : public AnalyticsGameRunTest, public ::testing::WithParamInterface<DesktopCase>
+{
+};
+} // namespace
+
+TEST_P(AnalyticsGameRunDesktopTest, TheOnlineFlagAndLanguageFollowTheDesktop)
+{
+    const DesktopCase& row = GetParam();
+    writeDesktopSettings(row.settings);
+    start();
+    ASSERT_TRUE(runUntil([&] { return storedMethods().count("app_start") == 1; }, 1200));
+    for (const TestServers::Collector::Stored& stored : mCollector.stored())
+    {
+        const auto flag = stored.fields.find("onlineflag");
+        EXPECT_EQ(flag != stored.fields.end() ? flag->second : "missing", row.onlineflag) << stored.method;
+    }
+    const std::string language
+        = row.language != nullptr ? std::string(row.language) : Orvel::TextManager::getISOCodeForCurrentLanguage();
+    EXPECT_EQ(Services::QLAClientInfo::locale(), language);
+    const Services::PlistValue info = Services::QLAClientInfo::clientInfo();
+    const Services::PlistValue* sent = info.find("language");
+    ASSERT_NE(sent, nullptr);
+    EXPECT_EQ(sent->text(), language);
+    quit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Connectivity, AnalyticsGameRunDesktopTest,
+                         ::testing::Values(DesktopCase{"{}", "0", nullptr},
+                                           DesktopCase{R"({"connectivity": "cellular", "language": "de"})", "1", "de"},
+                                           DesktopCase{R"({"connectivity": "wifi", "language": "fr"})", "2", "fr"}));

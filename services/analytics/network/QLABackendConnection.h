@@ -5,6 +5,7 @@
 //
 // The secret is key material only: it is never sent, logged or written anywhere.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -92,8 +93,10 @@ public:
     std::shared_ptr<QLABackendResponse> analyticsStart();
     std::shared_ptr<QLABackendResponse> analyticsEnd();
     std::shared_ptr<QLABackendResponse> analyticsLogEventID(int eventID, const std::string& message);
-    // Where the reachability status comes from (0 not reachable, 1 or 2 reachable); 1 when unset.
-    static void setInternetConnectionStatusSource(int (*source)());
+    // Where the reachability status comes from (0 not reachable, 1 or 2 reachable); 1 when unset. Read
+    // on the main thread; whoever sets a source that captures something clears it (an empty source)
+    // before that goes away.
+    static void setInternetConnectionStatusSource(std::function<int()> source);
     static int internetConnectionStatus();
 
 private:

@@ -1,6 +1,8 @@
 // The analytics requests of the backend connection: core tracking fields, the analytics signature and
 // the service's credentials header.
+#include <functional>
 #include <string_view>
+#include <utility>
 
 #include "analytics/network/QLABackendConnection.h"
 #include "analytics/network/QLABackendResponse.h"
@@ -12,7 +14,7 @@ namespace Services
 {
 namespace
 {
-int (*gStatusSource)() = nullptr;
+std::function<int()> gStatusSource;
 std::shared_ptr<QLABackendConnection> gAnalyticsShared;
 bool gAnalyticsSharedTaken = false;
 
@@ -28,14 +30,14 @@ const char* tagForEvent(std::string_view name)
 }
 } // namespace
 
-void QLABackendConnection::setInternetConnectionStatusSource(int (*source)())
+void QLABackendConnection::setInternetConnectionStatusSource(std::function<int()> source)
 {
-    gStatusSource = source;
+    gStatusSource = std::move(source);
 }
 
 int QLABackendConnection::internetConnectionStatus()
 {
-    return gStatusSource != nullptr ? gStatusSource() : 1;
+    return gStatusSource ? gStatusSource() : 1;
 }
 
 ParamMap QLABackendConnection::coreTrackingInfo() const
