@@ -6,7 +6,10 @@
 #include "Math/Color.h"
 #include "Math/ScreenCoord.h"
 #include "Math/Vector2.h"
+#include "Text/TextManager.h"
 #include "Utilities/Logger.h"
+#include "Utilities/PlatformManager.h"
+#include "referral/source/QLNReferralStoreDeviceInfo.h"
 
 namespace Dadez
 {
@@ -76,11 +79,28 @@ DesktopWebView* WebPanels::promotionWebView() const
     return mPromotion ? mPromotionView : nullptr;
 }
 
+void WebPanels::_tellStoreTheDevice() const
+{
+    // The game's language and country ("fr_FR": "fr" and "FR"), and the view the store is drawn in.
+    Services::QLNReferralStoreDeviceInfo::PlatformFacts facts = Services::QLNReferralStoreDeviceInfo::platformFacts();
+    const std::string locale = Orvel::TextManager::getISOLanguageCountryCodeForCurrentLanguage();
+    const size_t split = locale.find_first_of("_-");
+    facts.preferredLanguage = locale.substr(0, split);
+    if (split != std::string::npos)
+        facts.countryCode = locale.substr(split + 1);
+    facts.screenWidth = mConfig.viewWidth;
+    facts.screenHeight = mConfig.viewHeight;
+    if (const Orvel::PlatformManager* device = Orvel::PlatformManager::getInstancePtr())
+        facts.screenScale = device->mContentScale;
+    Services::QLNReferralStoreDeviceInfo::setPlatformFacts(facts);
+}
+
 void WebPanels::openReferralStore()
 {
     if (mReferralStore)
         return;
     _takeViewSize();
+    _tellStoreTheDevice();
     Services::QLNReferralStoreViewController::Platform platform;
     platform.applySettings(mConfig.settings);
     platform.makeWebView = [this]() -> std::unique_ptr<Services::WebView> {

@@ -72,6 +72,8 @@ public:
 private:
     void _drawPage(const DesktopWebView& view);
     void _takeViewSize();
+    // The store's device description: the game's language and country, the view's size and scale.
+    void _tellStoreTheDevice() const;
     // Lets go of the controllers that asked to close (never from inside their own calls).
     void _release();
 

@@ -6,6 +6,9 @@
 #include "Flow/MessageID.h"
 #include "LinuxRootSession.h"
 #include "TouchEvent.h"
+#include "Text/TextManager.h"
+#include "Utilities/PlatformManager.h"
+#include "referral/source/QLNReferralStoreDeviceInfo.h"
 #include "support/FrameCapture.h"
 
 namespace
@@ -13,6 +16,13 @@ namespace
 class ReferralStoreRoot : public FlowTest::LinuxRootSession
 {
 protected:
+    void TearDown() override
+    {
+        FlowTest::LinuxRootSession::TearDown();
+        Services::QLNReferralStoreDeviceInfo::setPlatformFacts({});
+        Orvel::TextManager::mCurrentLanguage = mLanguageBefore;
+    }
+
     void touch(Dadez::TouchAction action, float x, float y)
     {
         Dadez::TouchEvent event;
@@ -22,6 +32,8 @@ protected:
         event.y = y / float(kHeight);
         app().touch(event);
     }
+
+    const Orvel::Language mLanguageBefore = Orvel::TextManager::mCurrentLanguage;
 };
 } // namespace
 
@@ -63,4 +75,33 @@ TEST_F(ReferralStoreRoot, TheGameAsksForTheStoreAndThePlayerClosesItFromItsDrawn
     frame();
     const auto after = TestSupport::FrameCapture::read();
     EXPECT_NE(after.pixel(160, 240), (Dadez::Rgba8{244, 234, 210, 255}));
+}
+
+TEST_F(ReferralStoreRoot, TheStoreIsToldTheGamesLanguageAndScreen)
+{
+    struct Case
+    {
+        Orvel::Language language;
+        const char* described;
+    };
+    start();
+    ASSERT_TRUE(runUntil([] { return Orvel::ScreenManager::peekTop() != nullptr && !Orvel::OrvelGame::isLoadingThreadBusy(); }));
+    for (const Case& row : {Case{Orvel::GERMAN, "de-DE"}, Case{Orvel::PORTUGUESE_BRAZILIAN, "pt-BR"},
+                            Case{Orvel::CASTILIANSPANISH, "es-ES"}})
+    {
+        SCOPED_TRACE(row.described);
+        Orvel::TextManager::mCurrentLanguage = row.language;
+        Dadez::sendPlatformMessage(Dadez::MID_RequestOpenReferralStore);
+        ASSERT_TRUE(game().webPanels().shown());
+        const Services::QLNReferralStoreDeviceInfo described = Services::QLNReferralStoreDeviceInfo::deviceInfo();
+        EXPECT_EQ(described.language, row.described);
+        EXPECT_EQ(described.viewWidth, float(kWidth));
+        EXPECT_EQ(described.viewHeight, float(kHeight));
+        EXPECT_EQ(described.pixelDensityRatio, Orvel::PlatformManager::getInstancePtr()->mContentScale == 2.0f ? 2 : 1);
+        const Services::WebRect button = game().webPanels().referralStore()->closeButtonRect();
+        touch(Dadez::TouchAction::Down, button.x + 22, button.y + 22);
+        frame();
+        touch(Dadez::TouchAction::Up, button.x + 22, button.y + 22);
+        ASSERT_FALSE(game().webPanels().shown());
+    }
 }
