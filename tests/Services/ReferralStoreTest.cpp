@@ -234,6 +234,23 @@ TEST(ReferralStoreFetch, AnErrorPageIsAnAnswerAndTransportFaultsAreFailures)
     }
 }
 
+TEST(ReferralStoreFetch, ARedirectIsNotFollowedWithTheCredentials)
+{
+    FaultServer server;
+    server.serve("/config/moved-here", R"({"apps":[]})");
+    QLNReferralStoreConnectionManager manager({kUserId, kPassword}, loopbackSettings());
+    FetchOutcome outcome;
+    ASSERT_TRUE(manager.fetchConfigDetailForUrl(server.baseURL() + "/config/moved", "", recordInto(outcome)));
+    ASSERT_TRUE(pumpUntil([&] { return outcome.successes + outcome.failures > 0; }));
+    // The redirect is the answer (as any other status is); its target is never asked.
+    EXPECT_EQ(outcome.successes, 1);
+    EXPECT_EQ(outcome.data.find("apps"), std::string::npos);
+    pumpUntil([] { return false; }, 5);
+    const auto seen = server.requestHeaders();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen.front().at(":path"), "/config/moved");
+}
+
 TEST(ReferralStoreFetch, AFetchThatCannotStartTellsNothingAndSendsNothing)
 {
     FaultServer server;

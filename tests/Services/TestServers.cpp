@@ -216,6 +216,11 @@ FaultServer::FaultServer() : mImpl(std::make_unique<Impl>())
             usleep(100000);
         response.set_content("", "text/plain");
     });
+    // Sends the client on to the same path with "-here" added.
+    impl.server.Get(R"(.*/moved)", [remember](const httplib::Request& request, httplib::Response& response) {
+        remember(request);
+        response.set_redirect(request.path + "-here");
+    });
     impl.server.Get(R"(.*/loop)", [](const httplib::Request&, httplib::Response& response) {
         response.set_redirect("/loop");
     });

@@ -65,7 +65,8 @@ private:
 };
 
 // The fault server. Besides the fixed fault paths it serves what the test puts in `files` (path ->
-// body) and the path /reset answers by resetting the connection.
+// body) and the path /reset answers by resetting the connection; a path ending in /moved is sent on
+// (302) to the same path with "-here" added.
 class FaultServer
 {
 public:

@@ -53,8 +53,10 @@ bool QLNReferralStoreConnectionManager::fetchConfigDetailForUrl(const std::strin
         {"Accept-Encoding", "deflate, gzip"},
         {"Authorization", "FD " + mCredentials.userId + ":" + mCredentials.password},
     };
+    // The credentials go to the configured host only: a redirect ends the fetch with its own answer.
+    request.followRedirects = false;
     HttpCallbacks callbacks;
-    // A redirect or a second response starts the answer over.
+    // A second response starts the answer over.
     callbacks.onResponse = [this](const HttpResponseHead&) { mResponseData.clear(); };
     callbacks.onFinished = [this](const HttpResult& result) { _finished(result); };
     if (mTransfer != 0)
