@@ -378,8 +378,8 @@ TEST_P(LevelList, TheOlderListJigglesALockedLevelOrAWaitingGiftsCalendarWhenTapp
         Orvel::CurveManager::getManager()->getCurve(curve, "/Dadez/Curves/one_to_one_bounce_fade.xml",
                                                     Orvel::SharedPtr<Orvel::Callback>());
         ASSERT_NE(curve, nullptr);
-        const float v = curve->evaluate(1.0f - list->giftJiggleLeft(302) / Dadez::DadezConstants::JIGGLE_DURATION);
-        const float squash = (v - 1.0f) * Dadez::DadezConstants::JIGGLE_CURVE_FACTOR;
+        const float v = curve->evaluate(1.0f - list->giftJiggleLeft(302) / DadezConstants::JIGGLE_DURATION);
+        const float squash = (v - 1.0f) * DadezConstants::JIGGLE_CURVE_FACTOR;
         EXPECT_NEAR(calendar->getLocalScale2D().x, rest.x + squash, 1e-4f);
         EXPECT_NEAR(calendar->getLocalScale2D().y, rest.y - squash, 1e-4f);
     }
@@ -413,8 +413,12 @@ TEST_P(LevelList, TheOlderListBurstsGiftParticlesAsEachGiftOpens)
             before.push_back(downStep(i));
         frames(10);
         for (size_t i = 0; i < before.size(); ++i)
+        {
             if (set->mParticles[i].alive)
+            {
                 EXPECT_GT(downStep(i), before[i] + 0.05f) << "particle " << i;
+            }
+        }
         Orvel::ScreenManager::draw(1);
         frames(120); // the particles live 1.5 s
         EXPECT_EQ(list->liveParticles(), 0);
@@ -430,8 +434,10 @@ TEST_P(LevelList, LiftingTheFingerOffALevelWithoutARowHidesTheTooltipAtOnce)
     level(300, "first_dig", 1, 0, 0);
     Screen_LevelSelect_Sandbox* list = open();
     ASSERT_NE(list, nullptr);
-    Orvel::Widget* empty = list->mWidgetMgr->getWidget(305); // no level row behind it
+    // A layout button with no level row behind it, shown (the list hides the ones past its levels).
+    Orvel::Widget* empty = list->mWidgetMgr->getWidget(305);
     ASSERT_NE(empty, nullptr);
+    empty->setVisible(true);
     const Orvel::Vector2 at = fingerOn(*list->mWidgetMgr->getWidget(300));
     Orvel::ScreenManager::touchDown(0, at);
     frames(40);
