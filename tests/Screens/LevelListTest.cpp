@@ -481,7 +481,9 @@ TEST_P(LevelList, ACompletedPackIsSharedAsAPostOrATweetAfterTheConnectionAnswer)
     EXPECT_NE(recorder.find(Dadez::MID_RequestConnectionStatus), nullptr);
     EXPECT_TRUE(list->messageRx(message(Dadez::MID_NotifyConnectionStatus, "IsConnected", 1)));
     EXPECT_NE(recorder.find(Dadez::MID_RequestFacebookLogin), nullptr);
-    EXPECT_TRUE(list->messageRx(message(Dadez::MID_NotifyFacebookLoggedIn, "isLoggedIn", 1)));
+    EXPECT_TRUE(list->messageRx(message(Dadez::MID_NotifyFacebookLoggedIn, "isLoggedIn", 0)));
+    EXPECT_EQ(recorder.find(Dadez::MID_RequestFacebookFeedPost), nullptr) << "not logged in: nothing";
+    EXPECT_TRUE(list->messageRx(message(Dadez::MID_NotifyFacebookLoggedIn, "isLoggedIn", 2)));
     const Orvel::Message* post = recorder.find(Dadez::MID_RequestFacebookFeedPost);
     ASSERT_NE(post, nullptr);
     EXPECT_EQ(capture(post), 1);

@@ -1045,7 +1045,7 @@ bool Screen_LevelSelect_Sandbox::messageRx(const Orvel::Message& message)
         _updateShareButtons();
         return true;
     case MID_NotifyFacebookLoggedIn:
-        if (PackScreens::intOf(message, "isLoggedIn", 0) == 1)
+        if (PackScreens::intOf(message, "isLoggedIn", 0) != 0)
         {
             Orvel::PropertyList post;
             post.setValueForKey("message", _shareText(false));
