@@ -76,6 +76,7 @@ int GameSettings::TargetFramerate = 1;
 float GameSettings::frameTime = 0.0f;
 float GameSettings::weightRatio = 0.0f;
 bool GameSettings::isTakingScreenShot = false;
+std::string GameSettings::tweetAccountHandle = "@seektolvo";
 
 // ---- Tools and currency -----------------------------------------------------------------------
 std::vector<std::string> GameSettings::mLevelList;

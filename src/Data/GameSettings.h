@@ -122,6 +122,8 @@ public:
     static float frameTime;
     static float weightRatio;
     static bool isTakingScreenShot;
+    // The game maker's short-message account, named at the front of a shared tweet.
+    static std::string tweetAccountHandle;
 
     // ---- Tools and currency ------------------------------------------------------------------
     static std::vector<std::string> mLevelList;

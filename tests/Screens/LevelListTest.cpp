@@ -5,10 +5,17 @@
 // waiting gift that shows its date, and layout names from the database kept inside the content tree.
 #include "Screens/PackScreensTestSupport.h"
 
+#include "Flow/FlowTestSupport.h"
+
 #include "Screens/Menus/Screen_FullScreenAlert.h"
 #include "Screens/FirstGeneration/Screen_LevelSelect.h"
 #include "Screens/Packs/Screen_LevelSelect_Sandbox.h"
+#include "Data/DadezConstants.h"
+#include "Flow/MessageID.h"
+#include "Graphics/Particles/ParticleSet.h"
 #include "Graphics/Sprites/Sprite.h"
+#include "Animation/CurveManager.h"
+#include "Text/StringHelper.h"
 #include "Widgets/WidgetManager.h"
 #include "Widgets/Widget_Label.h"
 #include "Widgets/Widget_PushButton.h"
@@ -356,10 +363,26 @@ TEST_P(LevelList, TheOlderListJigglesALockedLevelOrAWaitingGiftsCalendarWhenTapp
     EXPECT_NEAR(locked->getLocalScale2D().x, 1.0f, 1e-3f) << "and back at rest";
     EXPECT_NEAR(locked->getLocalScale2D().y, 1.0f, 1e-3f);
 
+    Orvel::Sprite* calendar = list->giftSprite(302);
+    ASSERT_NE(calendar, nullptr);
+    const Orvel::Vector2 rest = calendar->getLocalScale2D();
     list->handleEvent(302, pressed, list->mWidgetMgr->getWidget(302));
     EXPECT_EQ(list->giftJiggleLeft(302) > 0.0f, older) << "the waiting gift's calendar";
     EXPECT_EQ(list->buttonJiggleLeft(302), 0.0f);
     frames(1);
+    if (older)
+    {
+        // The calendar squashes by one amount added to its fitted scale: rest + (s, -s).
+        frames(5);
+        Orvel::SharedPtr<Orvel::Curve> curve;
+        Orvel::CurveManager::getManager()->getCurve(curve, "/Dadez/Curves/one_to_one_bounce_fade.xml",
+                                                    Orvel::SharedPtr<Orvel::Callback>());
+        ASSERT_NE(curve, nullptr);
+        const float v = curve->evaluate(1.0f - list->giftJiggleLeft(302) / DadezConstants::JIGGLE_DURATION);
+        const float squash = (v - 1.0f) * DadezConstants::JIGGLE_CURVE_FACTOR;
+        EXPECT_NEAR(calendar->getLocalScale2D().x, rest.x + squash, 1e-4f);
+        EXPECT_NEAR(calendar->getLocalScale2D().y, rest.y - squash, 1e-4f);
+    }
     EXPECT_NE(screen<Orvel::GameScreen>(Dadez::SCREEN_FULL_SCREEN_ALERT), nullptr);
     Orvel::ScreenManager::popScreen(false);
     Orvel::ScreenManager::commitScreenChanges();
@@ -382,6 +405,20 @@ TEST_P(LevelList, TheOlderListBurstsGiftParticlesAsEachGiftOpens)
     {
         EXPECT_GE(list->liveParticles(), 6);
         EXPECT_LE(list->liveParticles(), 8);
+        // The burst falls: each particle's downward step grows from frame to frame.
+        const Orvel::ParticleSet* set = list->particles();
+        auto downStep = [set](size_t i) { return set->mParticles[i].position.y - set->mParticles[i].oldPosition.y; };
+        std::vector<float> before;
+        for (size_t i = 0; i <= static_cast<size_t>(set->mHighestIndex); ++i)
+            before.push_back(downStep(i));
+        frames(10);
+        for (size_t i = 0; i < before.size(); ++i)
+        {
+            if (set->mParticles[i].alive)
+            {
+                EXPECT_GT(downStep(i), before[i] + 0.05f) << "particle " << i;
+            }
+        }
         Orvel::ScreenManager::draw(1);
         frames(120); // the particles live 1.5 s
         EXPECT_EQ(list->liveParticles(), 0);
@@ -390,6 +427,98 @@ TEST_P(LevelList, TheOlderListBurstsGiftParticlesAsEachGiftOpens)
     {
         EXPECT_EQ(list->liveParticles(), 0);
     }
+}
+
+TEST_P(LevelList, LiftingTheFingerOffALevelWithoutARowHidesTheTooltipAtOnce)
+{
+    level(300, "first_dig", 1, 0, 0);
+    Screen_LevelSelect_Sandbox* list = open();
+    ASSERT_NE(list, nullptr);
+    // A layout button with no level row behind it, shown (the list hides the ones past its levels).
+    Orvel::Widget* empty = list->mWidgetMgr->getWidget(305);
+    ASSERT_NE(empty, nullptr);
+    empty->setVisible(true);
+    const Orvel::Vector2 at = fingerOn(*list->mWidgetMgr->getWidget(300));
+    Orvel::ScreenManager::touchDown(0, at);
+    frames(40);
+    ASSERT_TRUE(list->toolTip()->isVisible());
+    Orvel::ScreenManager::touchMoved(0, fingerOn(*empty), at);
+    frames(1);
+    Orvel::ScreenManager::touchUp(0, fingerOn(*empty));
+    frames(2); // well under the 0.75 s a finger sliding off waits
+    EXPECT_FALSE(list->toolTip()->isVisible());
+    EXPECT_EQ(list->toolTipCount(), 0);
+}
+
+TEST_P(LevelList, ACompletedPackIsSharedAsAPostOrATweetAfterTheConnectionAnswer)
+{
+    level(300, "first_dig", 1, 3, 0);
+    Screen_LevelSelect_Sandbox* list = open();
+    ASSERT_NE(list, nullptr);
+    FlowTest::MessageRecorder recorder;
+    auto text_ = [](const Orvel::Message* m) { return m->mProperties.getValueForKey("message")->asString(); };
+    auto capture = [](const Orvel::Message* m) { return Dadez::PackScreens::intOf(*m, "capture_screen", 0); };
+    auto message = [](int id, const char* key, int value)
+    {
+        Orvel::Message m(Orvel::kMessageCategoryGame, id);
+        m.mProperties.setValueForKey(key, value);
+        return m;
+    };
+    Orvel::Widget::WidgetActionRet pressed;
+    Orvel::Widget* back = list->mWidgetMgr->getWidget(200);
+    auto* tweet = dynamic_cast<Orvel::Widget_PushButton*>(list->mWidgetMgr->getWidget(211));
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(tweet, nullptr);
+
+    EXPECT_FALSE(list->messageRx(message(Dadez::MID_NotifyConnectionStatus, "IsConnected", 1))) << "nobody asked";
+    EXPECT_FALSE(list->messageRx(message(Dadez::MID_NotifyTwitterAvailable, "isAvailable", 0)));
+    EXPECT_FALSE(tweet->isVisible());
+    EXPECT_TRUE(list->messageRx(message(Dadez::MID_NotifyFacebookAvailable, "isAvailable", 1)));
+    EXPECT_TRUE(list->mWidgetMgr->getWidget(210)->isVisible());
+
+    // The post: the connection answer asks for the login, whose answer posts the pack's title.
+    list->handleEvent(210, pressed, nullptr);
+    EXPECT_NE(recorder.find(Dadez::MID_RequestConnectionStatus), nullptr);
+    EXPECT_TRUE(list->messageRx(message(Dadez::MID_NotifyConnectionStatus, "IsConnected", 1)));
+    EXPECT_NE(recorder.find(Dadez::MID_RequestFacebookLogin), nullptr);
+    EXPECT_TRUE(list->messageRx(message(Dadez::MID_NotifyFacebookLoggedIn, "isLoggedIn", 0)));
+    EXPECT_EQ(recorder.find(Dadez::MID_RequestFacebookFeedPost), nullptr) << "not logged in: nothing";
+    EXPECT_TRUE(list->messageRx(message(Dadez::MID_NotifyFacebookLoggedIn, "isLoggedIn", 2)));
+    const Orvel::Message* post = recorder.find(Dadez::MID_RequestFacebookFeedPost);
+    ASSERT_NE(post, nullptr);
+    EXPECT_EQ(capture(post), 1);
+    Orvel::PropertyList title;
+    title.setValueForKey("s", GetParam() == Dadez::SCREEN_LEVEL_SELECT
+                                  ? Orvel::TextManager::getString("LP_BEACH_TITLE")
+                                  : Dadez::GameSettings::getChapterTitleShort("LP_BEACH"));
+    const std::string text
+        = Orvel::StringHelper::formatString(Orvel::TextManager::getString("RED_ERAZ_PACK_SHARE"), title);
+    EXPECT_EQ(text_(post), text);
+
+    // The tweet: buttons fade out (phase 1), the tweet goes with the screenshot (3), they fade
+    // back in (2); meanwhile the back button is off and taps are ignored.
+    list->handleEvent(211, pressed, nullptr);
+    EXPECT_TRUE(list->messageRx(message(Dadez::MID_NotifyConnectionStatus, "IsConnected", 1)));
+    EXPECT_FALSE(back->isEnabled());
+    EXPECT_TRUE(Dadez::GameSettings::isTakingScreenShot);
+    frames(30);
+    EXPECT_GT(tweet->mColor.a, 0);
+    EXPECT_LT(tweet->mColor.a, 255) << "fading out";
+    list->handleEvent(200, pressed, back);
+    EXPECT_FALSE(list->mIsLeaving) << "ignored while sharing";
+    EXPECT_EQ(recorder.find(Dadez::MID_RequestTweet), nullptr);
+    frames(40);
+    const Orvel::Message* sent = recorder.find(Dadez::MID_RequestTweet);
+    ASSERT_NE(sent, nullptr);
+    EXPECT_EQ(text_(sent), "@seektolvo " + text + " #seektolvo");
+    EXPECT_EQ(capture(sent), 1);
+    EXPECT_EQ(tweet->mColor.a, 0) << "invisible for the screenshot";
+    frames(70);
+    EXPECT_EQ(tweet->mColor.a, 255) << "back in";
+    EXPECT_TRUE(back->isEnabled());
+    list->handleEvent(200, pressed, back);
+    EXPECT_TRUE(list->mIsLeaving);
+    Dadez::GameSettings::isTakingScreenShot = false;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLists, LevelList,

@@ -629,7 +629,13 @@ void Screen_LevelSelect_Sandbox::update(float dt, bool)
     _updateGifts(dt);
     _updateJiggles(dt);
     if (mParticles != nullptr)
+    {
         mParticles->updateParticles(dt);
+        // The older list's burst falls: the next update pulls each live particle down by 32.
+        for (int32_t i = 0; mVariant.firstGeneration && i <= mParticles->mHighestIndex; ++i)
+            if (mParticles->mParticles[static_cast<size_t>(i)].alive)
+                mParticles->mParticles[static_cast<size_t>(i)].force.y += 32.0f;
+    }
     _updateShare(dt);
     _updateOpening(dt);
     mActionTimeline.execute(dt);
@@ -660,12 +666,15 @@ void Screen_LevelSelect_Sandbox::draw(int layer)
     Orvel::GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     mSpriteBatch.start(Orvel::SpriteBatch::BM_OPTIMAL_LAYERED);
     mWidgetMgr->drawLayerRange(mSpriteBatch, 2, 3);
-    for (auto& sprite : mOpeningSprites)
-        sprite->draw(&mSpriteBatch);
-    if (mParticles != nullptr)
-        mParticles->drawParticles(&mSpriteBatch, mParticleTextures, Orvel::Color(255, 255, 255, 255), 1);
-    for (auto& sprite : mGiftSprites)
-        sprite->draw(&mSpriteBatch);
+    for (auto* list : {&mOpeningSprites, &mGiftSprites})
+        for (auto& sprite : *list)
+            sprite->draw(&mSpriteBatch);
+    mSpriteBatch.flush();
+    // The burst particles go in a batch of their own, over every calendar.
+    if (mParticles == nullptr)
+        return;
+    mSpriteBatch.start(Orvel::SpriteBatch::BM_OPTIMAL_LAYERED);
+    mParticles->drawParticles(&mSpriteBatch, mParticleTextures, Orvel::Color(255, 255, 255, 255), mParticleLayer);
     mSpriteBatch.flush();
 }
 
@@ -720,6 +729,13 @@ void Screen_LevelSelect_Sandbox::handleFocus(Orvel::Widget* widget, Orvel::Focus
     }
     if (id == W_Back || id < W_FirstLevel || id > W_LastLevel)
         return;
+    // Lifting the finger hides the tooltip whichever level button it lifts from.
+    if (event == Orvel::FE_RELEASE_UP)
+    {
+        if (mToolTipCount <= 1)
+            _clearToolTip(0.0f);
+        return;
+    }
     const auto info = mButtonInfo.find(id - W_FirstLevel);
     if (info == mButtonInfo.end())
         return;
@@ -759,10 +775,6 @@ void Screen_LevelSelect_Sandbox::handleFocus(Orvel::Widget* widget, Orvel::Focus
         --mToolTipCount;
         if (mToolTipCount <= 1)
             _clearToolTip(0.75f);
-        return;
-    case Orvel::FE_RELEASE_UP:
-        if (mToolTipCount <= 1)
-            _clearToolTip(0.0f);
         return;
     default:
         return;
@@ -842,9 +854,10 @@ void Screen_LevelSelect_Sandbox::_updateJiggles(float dt)
     }
     for (auto it = mGiftJiggle.begin(); it != mGiftJiggle.end();)
     {
-        const Vector2 factor = squash(it->second, dt);
+        // The calendar squashes by the same amount on both axes about its fitted scale.
+        const Vector2 squashed = squash(it->second, dt);
         const Vector2 rest = mGiftRestScale[it->first];
-        it->first->setLocalScale2D(Vector2(rest.x * factor.x, rest.y * factor.y));
+        it->first->setLocalScale2D(Vector2(rest.x + squashed.x - 1.0f, rest.y + squashed.y - 1.0f));
         it = it->second <= 0.0f ? mGiftJiggle.erase(it) : std::next(it);
     }
 }
@@ -853,6 +866,12 @@ float Screen_LevelSelect_Sandbox::buttonJiggleLeft(int widgetId) const
 {
     const auto it = mButtonJiggle.find(mWidgetMgr->getWidget(widgetId));
     return it != mButtonJiggle.end() ? it->second : 0.0f;
+}
+
+Orvel::Sprite* Screen_LevelSelect_Sandbox::giftSprite(int widgetId) const
+{
+    const auto sprite = mButtonSprites.find(mWidgetMgr->getWidget(widgetId));
+    return sprite != mButtonSprites.end() ? sprite->second : nullptr;
 }
 
 float Screen_LevelSelect_Sandbox::giftJiggleLeft(int widgetId) const
@@ -906,10 +925,13 @@ void Screen_LevelSelect_Sandbox::_networkDialogue()
 std::string Screen_LevelSelect_Sandbox::_shareText(bool tweet) const
 {
     Orvel::PropertyList values;
-    values.setValueForKey("s", GameSettings::getChapterTitleShort(GameSettings::currentLevelPackName));
+    // The older list names the pack by its localised title.
+    const std::string& pack = GameSettings::currentLevelPackName;
+    values.setValueForKey("s", mVariant.firstGeneration ? Orvel::TextManager::getString(pack + "_TITLE")
+                                                        : GameSettings::getChapterTitleShort(pack));
     const std::string text
         = Orvel::StringHelper::formatString(Orvel::TextManager::getString("RED_ERAZ_PACK_SHARE"), values);
-    return tweet ? "@seektolvo " + text + " #seektolvo" : text;
+    return tweet ? GameSettings::tweetAccountHandle + " " + text + " #seektolvo" : text;
 }
 
 void Screen_LevelSelect_Sandbox::_updateShareButtons()
@@ -1023,7 +1045,7 @@ bool Screen_LevelSelect_Sandbox::messageRx(const Orvel::Message& message)
         _updateShareButtons();
         return true;
     case MID_NotifyFacebookLoggedIn:
-        if (PackScreens::intOf(message, "isLoggedIn", 0) == 1)
+        if (PackScreens::intOf(message, "isLoggedIn", 0) != 0)
         {
             Orvel::PropertyList post;
             post.setValueForKey("message", _shareText(false));

@@ -123,6 +123,8 @@ public:
     float giftJiggleLeft(int widgetId) const;
     // Live particles of the gift bursts (the older list only).
     int liveParticles() const;
+    const Orvel::ParticleSet* particles() const { return mParticles.get(); }
+    Orvel::Sprite* giftSprite(int widgetId) const;
     Orvel::Sprite* openingSprite(size_t k) const { return k < mOpeningSprites.size() ? mOpeningSprites[k].get() : nullptr; }
     int toolTipCount() const { return mToolTipCount; }
     Widget_ToolTip* toolTip() const { return mToolTip; }
@@ -220,6 +222,7 @@ private:
     std::map<Orvel::Sprite*, float> mGiftJiggle;
     std::map<Orvel::Sprite*, Orvel::Vector2> mGiftRestScale;
     std::unique_ptr<Orvel::ParticleSet> mParticles;
+    int mParticleLayer = 1; // sprite layer of the burst particles
     std::vector<Orvel::SharedPtr<Orvel::Texture>> mParticleTextures;
     Variant mVariant;
     Widget_ToolTip* mToolTip = nullptr;
