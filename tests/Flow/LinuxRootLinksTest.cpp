@@ -46,10 +46,12 @@ struct RegisteredCommand
     std::vector<Orvel::CommandData> runs;
 };
 
-long connectionRequests(const FlowTest::MessageRecorder& recorder)
+// The answers to "is this machine online?" that a receiver after the root heard (the root takes the
+// question itself and answers at once).
+long connectionAnswers(const FlowTest::MessageRecorder& recorder)
 {
     const std::vector<int> ids = recorder.ids();
-    return std::count(ids.begin(), ids.end(), Dadez::MID_RequestConnectionStatus);
+    return std::count(ids.begin(), ids.end(), Dadez::MID_NotifyConnectionStatus);
 }
 
 } // namespace
@@ -118,10 +120,10 @@ TEST_F(LinuxRootLinksTest, TheLevelOfTheWeekLinkPressesTheMenusButtonOnlyInTheUn
         lifecycle(Dadez::LifecycleEvent::DidBecomeActive);
         ASSERT_TRUE(runUntil(mainMenuShown));
         // The button, with the week's levels not downloaded yet, first asks whether the machine is
-        // online; nothing else on the main menu asks in the same moment.
+        // online, and is answered at once; nothing else on the main menu asks in the same moment.
         FlowTest::MessageRecorder recorder;
         EXPECT_TRUE(game().responder().links().open("dadez://episodeselect?LP_LOTW"));
-        EXPECT_EQ(connectionRequests(recorder), c.presses);
+        EXPECT_EQ(connectionAnswers(recorder), c.presses);
         EXPECT_EQ(Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_WORLD_SELECT_V2), nullptr)
             << "the week's pack is never opened in the pack chooser";
     }
