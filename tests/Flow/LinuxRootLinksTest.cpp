@@ -95,9 +95,11 @@ TEST_F(LinuxRootLinksTest, ANotificationCommandReceivedDuringTheStartRunsOnceThe
         nlohmann::json{{Dadez::PushNotifications::kCommandKey, "dadez://ShowPack?pack=LP_LEMONS"}}, false);
     EXPECT_TRUE(showPack.runs.empty()) << "held while the game loads";
     ASSERT_TRUE(runUntil(mainMenuShown));
-    for (int k = 0; k < 10; ++k)
+    // The game counts as loaded once the main menu's first slide has ended.
+    ASSERT_TRUE(runUntil([&showPack] { return !showPack.runs.empty(); }));
+    for (int k = 0; k < 30; ++k)
         frame();
-    ASSERT_EQ(showPack.runs.size(), 1u);
+    ASSERT_EQ(showPack.runs.size(), 1u) << "it runs once";
     EXPECT_EQ(showPack.runs[0].parameters.at("pack"), "LP_LEMONS");
     EXPECT_TRUE(game().responder().push().launchedFromNotification());
 }
