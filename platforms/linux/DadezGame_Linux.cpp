@@ -22,6 +22,8 @@
 #include "GLContext.h"
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/Textures/TextureManager.h"
+#include "Utilities/ProfileTimer.h"
+#include "Utilities/ValueTweaker.h"
 #include "Screens/Common/LayoutFailureGuard.h"
 #include "IO/FileHelper.h"
 #include "IO/FileManager.h"
@@ -114,12 +116,20 @@ void DadezGame_Linux::initialize()
     // The state cache starts from the main context's real state.
     Orvel::GraphicsGL::resetState();
     _applyDeviceProfile();
+    Orvel::ProfileTimer::reserve(25);
+    // The desktop window stands upright: the portrait orientation.
+    GameSettings::CurrentDeviceOrientation = 0;
     _initLocalization();
+    // Filters, wrapping and colour formats of particular textures, before any screen loads one.
+    Orvel::TextureManager::getManager()->loadTextureSettings("/Dadez/Data/textureSettings.xml");
     mScreenLoader.registerWithScreenManager();
     // A screen whose layout cannot be read falls back (and names the file) instead of staying blank.
     LayoutFailureGuard::instance().install();
     // Gadget transition: the game's own transition id.
     CustomTransitionLoader::init();
+    // The shipped tweakable values, which name the game's own built-in values; a developer edits
+    // the file to try others without a rebuild.
+    Orvel::ValueTweaker::loadFromFile(sContentFolder + "/Dadez/Data/tweakables.csv");
     Orvel::ScreenManager::mLayerCount = kScreenLayerCount;
     _setUpPlayerDatabasePaths();
     _buildAdViews();

@@ -1,7 +1,8 @@
 // The achievements service of this machine. The phone's service signs the player in, caches the
 // player's achievement objects by identifier and reports progress to its server; here the service
 // is a local store, achievements.json in the user's data folder (identifier to percent complete),
-// which the game's achievements screen reads. The local player signs in at once (its alias is the
+// the service's own record of what was reported; the game's achievements screen reads the player
+// database's Achievements table, not this store. The local player signs in at once (its alias is the
 // desktop login name). The cache is the store's copy: a report sets the cached percent and keeps
 // it in the store at once, so no progress is lost; while the player is signed in the report is
 // also "sent" (recorded in sentReports(), the stand-in for the server). Percentages in the store

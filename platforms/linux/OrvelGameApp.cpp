@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "DadezGame_Linux.h"
+#include "DesktopSettings.h"
+#include "DeviceHelpers.h"
 #include "Math/ScreenCoord.h"
 #include "UserDataFolder.h"
 #include "ScreenManagement/ScreenManager.h"
@@ -40,8 +42,13 @@ void OrvelGameApp::start(const HostEnvironment& environment)
 {
     clearGameQuitRequest();
     mGame = mMakeGame();
-    Orvel::ScreenCoord::sScreenSize
-        = Orvel::Vector2(static_cast<float>(environment.viewWidth), static_cast<float>(environment.viewHeight));
+    // The view in points and the physical screen the device profile stands for, so that layouts
+    // given in millimetres get their size.
+    const bool tablet = mGame->responder().settings().deviceProfile == DesktopSettings::DeviceProfile::Tablet;
+    const ScreenSizeMM millimetres = DeviceHelpers::screenDimensionsInMMPortrait(tablet);
+    Orvel::ScreenCoord::setScreenMeasures(
+        Orvel::Vector2(static_cast<float>(environment.viewWidth), static_cast<float>(environment.viewHeight)),
+        Orvel::Vector2(millimetres.width, millimetres.height));
     Orvel::PlatformManager::getInstancePtr()->mContentScale = environment.contentScale;
     mGame->setLoadingContext(environment.loadingContext);
     mGame->initialize();

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include <GLES/gl.h>
+#include <libxml/parser.h>
 
 #include "ContentMount.h"
 #include "DadezGame_Linux.h"
@@ -20,12 +21,16 @@
 #include "ScreenManagement/ScreenManager.h"
 #include "Math/ScreenCoord.h"
 #include "Data/DadezConstants.h"
+#include "Data/GameSettings.h"
+#include "DeviceHelpers.h"
+#include "Widgets/WidgetHelper.h"
 #include "support/GLTestContext.h"
 #include "Flow/MessageID.h"
 #include "Text/TextManager.h"
 #include "Utilities/AchievementManager.h"
 #include "Utilities/BroadcastManager.h"
 #include "Utilities/SoundManager.h"
+#include "Utilities/ValueTweaker.h"
 
 namespace
 {
@@ -139,6 +144,46 @@ TEST(LinuxRootStart, TheLoadingScreenOpensTheMainMenu)
     Orvel::TextManager::mCurrentLanguage = Orvel::GERMAN;
     game.app().game()->messageRx(Orvel::Message(Orvel::kMessageCategoryGame, Dadez::MID_NotifyLanguageChanged));
     EXPECT_EQ(Orvel::TextManager::getString("MM_PLAY"), "Spielen");
+}
+
+TEST(LinuxRootStart, TheStartDescribesThePortraitScreenInPointsAndMillimetres)
+{
+    FrenchStart game(copySeed);
+    ASSERT_TRUE(game.ready()) << game.error();
+    game.start();
+    game.runToMainMenu();
+    EXPECT_EQ(Dadez::GameSettings::CurrentDeviceOrientation, 0) << "the desktop window stands upright";
+    // The default profile is a phone: its screen is 50.8 x 76.2 mm, shown on 320 x 480 points.
+    const Dadez::ScreenSizeMM phone = Dadez::DeviceHelpers::screenDimensionsInMMPortrait(false);
+    EXPECT_FLOAT_EQ(Orvel::ScreenCoord::sRealScreenSize.x, phone.width);
+    EXPECT_FLOAT_EQ(Orvel::ScreenCoord::sRealScreenSize.y, phone.height);
+    // A layout size given in millimetres takes its size in points from that screen.
+    const std::string layout = R"(<Widget iconSizeMM="10 20"/>)";
+    xmlDocPtr document
+        = xmlReadMemory(layout.data(), static_cast<int>(layout.size()), "layout.xml", nullptr, XML_PARSE_NONET);
+    ASSERT_NE(document, nullptr);
+    const Orvel::Vector2 size = Orvel::WidgetHelper::parseMillimetres(xmlDocGetRootElement(document), "iconSizeMM");
+    xmlFreeDoc(document);
+    EXPECT_FLOAT_EQ(size.x, 10.0f * 320.0f / phone.width);
+    EXPECT_FLOAT_EQ(size.y, 20.0f * 480.0f / phone.height);
+}
+
+TEST(LinuxRootStart, TheShippedTweakablesAreTheGamesOwnValues)
+{
+    FrenchStart game(copySeed);
+    ASSERT_TRUE(game.ready()) << game.error();
+    game.start();
+    const Orvel::TweakableValue* gravity = Orvel::ValueTweaker::getTweakable("GRAVITY");
+    const Orvel::TweakableValue* distance = Orvel::ValueTweaker::getTweakable("COLLISION_DISTANCE");
+    const Orvel::TweakableValue* densityMin = Orvel::ValueTweaker::getTweakable("PARTICLE_SIZE_DENSITY_MIN");
+    const Orvel::TweakableValue* densityMax = Orvel::ValueTweaker::getTweakable("PARTICLE_SIZE_DENSITY_MAX");
+    ASSERT_TRUE(gravity != nullptr && distance != nullptr && densityMin != nullptr && densityMax != nullptr)
+        << "the start loads the content's tweakables";
+    // The fluids play as tuned: the file names the values the simulation starts from.
+    EXPECT_EQ(gravity->asVector2(), DadezConstants::GRAVITY);
+    EXPECT_FLOAT_EQ(distance->asFloat(), DadezConstants::COLLISION_DISTANCE);
+    EXPECT_FLOAT_EQ(densityMin->asFloat(), 0.0f);
+    EXPECT_FLOAT_EQ(densityMax->asFloat(), 1.0f);
 }
 
 TEST(LinuxRootStart, ADamagedPlayerDatabaseIsToldInThePlayersLanguage)
