@@ -52,7 +52,9 @@ protected:
         FlowTest::MessageRecorder recorder;
         Dadez::sendPlatformMessage(request);
         if (failure != 0)
+        {
             EXPECT_NE(recorder.find(failure), nullptr);
+        }
         frame();
         auto* alert =
             dynamic_cast<Dadez::Screen_Dialogue*>(Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_DIALOGUE));
