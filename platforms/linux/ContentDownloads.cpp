@@ -12,9 +12,12 @@
 #include "Data/GameSettings.h"
 #include "DesktopSettings.h"
 #include "Flow/MessageID.h"
+#include "Flow/ScreenSettings.h"
 #include "IO/DatabaseManager.h"
 #include "IO/FH_StandardFileSystem.h"
 #include "IO/FileManager.h"
+#include "IO/ZipUtilities.h"
+#include "Text/TextManager.h"
 #include "Utilities/Logger.h"
 #include "assets/EasyReachability.h"
 #include "assets/EasyURLCopy.h"
@@ -200,6 +203,30 @@ void IAPAssetManager::assetManagerServerListDidFinishLoading()
         sendPlatformMessage(MID_NotifyPackContentInstalled);
 }
 
+void IAPAssetManager::loadArchiveDescription(const Services::QLAAsset& asset)
+{
+    const auto& local = mAssetManager.currentLocalAssetCatalog();
+    if (local.find(asset.assetName) == local.end())
+    {
+        Logger::printf(kTag, Logger::LS_ERROR, "ERROR: THIS ASSET SHOULD BE IN THE LOCAL CATALOG!!!!\n");
+        return;
+    }
+    // An archive's description of the files it brings, applied to the downloaded content.
+    const fs::path description = mAssetManager.docsDirectory() / "archive_desc.xml";
+    std::error_code error;
+    if (!fs::exists(description, error))
+        return;
+    Logger::printf(kTag, Logger::LS_INFO, "archive description found for %s, renaming!\n", asset.assetName.c_str());
+    const fs::path renamed = mAssetManager.docsDirectory() / ("archive_desc-" + asset.assetName + ".xml");
+    fs::rename(description, renamed, error);
+    if (error)
+        Logger::printf(kTag, Logger::LS_WARN, "File rename error: %s\n", error.message().c_str());
+    else
+        Logger::printf(kTag, Logger::LS_INFO, "great success for %s, renaming!\n", asset.assetName.c_str());
+    Orvel::ZipUtilities::LoadArchiveDescription(error ? description.string() : renamed.string(),
+                                                (mAssetManager.docsDirectory() / "Content").string(), true);
+}
+
 void IAPAssetManager::assetManagerServerListDidFailWithError(const std::string& error)
 {
     Logger::printf(kTag, Logger::LS_WARN, "[IAPAssetManager] Error getting asset catalog: %s\n", error.c_str());
@@ -223,16 +250,18 @@ void IAPAssetManager::downloadAssets()
 bool IAPAssetManager::handleDownloadSucceeded(const Services::DownloadNotification& notification)
 {
     const Services::QLAAsset& asset = *notification.item->userInfo.asset;
-    if (Services::QLAAsset* local = &mAssetManager.currentLocalAssetCatalog()[asset.assetName])
+    auto& local = mAssetManager.currentLocalAssetCatalog();
+    if (auto found = local.find(asset.assetName); found != local.end())
     {
         // The version that arrived is the one now installed.
         if (auto latest = mAssetManager.latestVersionForAssetNamed(asset.assetName))
-            local->assetVersion = *latest;
-        local->isInstalled = true;
+            found->second.assetVersion = *latest;
+        found->second.isInstalled = true;
     }
     mTotalBytesDownloaded += asset.fileSizeCompressed;
     Logger::printf(kTag, Logger::LS_INFO, "[DantoGameViewController] Download Succeeded for Vexler IAP asset: %s\n",
                    asset.assetName.c_str());
+    loadArchiveDescription(asset);
     if (mTotalBytesDownloaded >= mNumBytesForDownload)
     {
         mTotalBytesDownloaded = 0;
@@ -274,6 +303,7 @@ ContentDownloads::ContentDownloads(std::string userDataFolder, ContentDownloadSe
     : mUserDataFolder(std::move(userDataFolder)), mSettings(std::move(settings)),
       mDravFolder(fs::path(mUserDataFolder) / "DRAV")
 {
+    mountDownloadedContentOnDisk();
     if (!online())
         return;
     Services::HttpSettings http;
@@ -297,8 +327,19 @@ ContentDownloads::~ContentDownloads()
     mWaterDemoClient.reset();
     mAssetManager.reset();
     Services::MainThreadQueue::shared().drain();
+    unmountDownloadedContent();
     if (online())
         Services::QLAAssetManager::setServiceSettings({});
+}
+
+void ContentDownloads::presentConnectionProblemAlert()
+{
+    Orvel::PropertyList properties;
+    properties.setValueForKey("DialogueType", 1);
+    properties.setValueForKey("Header", Orvel::TextManager::getString("ERROR_OCCURED"));
+    properties.setValueForKey("Layout", "/Dadez/Data/SN_Dialogue_Checkmark.xml");
+    properties.setValueForKey("Body", Orvel::TextManager::getString("ERROR_NETWORK"));
+    ScreenSettings::goDialogue(properties);
 }
 
 int32_t ContentDownloads::reachabilityStatus() const
@@ -342,6 +383,7 @@ bool ContentDownloads::messageRx(const Orvel::Message& message)
         }
         else
         {
+            presentConnectionProblemAlert();
             sendPlatformMessage(MID_NotifyPackContentDownloadFailed);
             mPackClient->stopAllDownloads();
         }

@@ -71,6 +71,9 @@ public:
 
 private:
     bool needsDownload(const Services::QLAAsset& asset) const;
+    // The description an arrived archive brings of its files ("archive_desc.xml"), applied to the
+    // downloaded content and kept under the asset's name.
+    void loadArchiveDescription(const Services::QLAAsset& asset);
 
     std::filesystem::path mHome;
     std::filesystem::path mCatalogPath;
@@ -104,6 +107,9 @@ public:
     void stopDownloadsOnExit();
     // The shell's connection status, on its first report and on every change.
     void reachabilityChanged(int32_t status);
+    // The alert shown when a download is asked for without a connection: "ERROR_OCCURED" over
+    // "ERROR_NETWORK" and one "OK" button.
+    static void presentConnectionProblemAlert();
 
     IAPAssetManager* packClient() { return mPackClient.get(); }
     LevelOfWeekAssetManager* levelOfTheWeekClient() { return mLevelOfTheWeekClient.get(); }
@@ -123,6 +129,11 @@ private:
     void packDownloadSucceeded(const Services::DownloadNotification& notification);
     void packDownloadEvent(const Services::DownloadNotification& notification);
     void mountPackContent();
+    // At start: the downloaded content folders present on disk are mounted and their script paths
+    // set (ContentDownloadsMount.cpp); undone when the program's run ends.
+    void mountDownloadedContentOnDisk();
+    void rememberPackUpdateScript();
+    void unmountDownloadedContent();
     int32_t reachabilityStatus() const;
     bool runVerifiedScript(const Services::DownloadNotification& notification, const std::filesystem::path& script);
 

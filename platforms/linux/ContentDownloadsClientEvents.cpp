@@ -64,7 +64,10 @@ bool ContentDownloads::clientMessage(const Orvel::Message& message)
             sendPlatformMessage(MID_NotifyLevelOfTheWeekDownloadStarted);
         }
         else
+        {
+            presentConnectionProblemAlert();
             sendPlatformMessage(MID_NotifyLevelOfTheWeekDownloadFailed);
+        }
         return true;
     case MID_RequestStopLevelOfTheWeekDownloads:
         if (mLevelOfTheWeekClient)

@@ -90,7 +90,10 @@ bool ContentDownloads::mainContentMessage(const Orvel::Message& message)
             sendPlatformMessage(MID_NotifyContentDownloadStarted);
         }
         else if (mHasAssetsToDownload)
+        {
             Logger::printf(kTag, Logger::LS_WARN, "ERROR_NETWORK: no connection for the content download\n");
+            presentConnectionProblemAlert();
+        }
         return true;
     default:
         return false;

@@ -68,6 +68,83 @@ protected:
         Orvel::DatabaseIterator it(DadezConstants::PLAYER_DATABASE_KEY, sql);
         return it.next() ? it.getStringAtIndex(0) : std::string("<no row>");
     }
+
+    // Starts the game over the data folder pointed at the server and downloads the canyon pack
+    // through the content-pack overlay and its banner.
+    void startAndDownloadThePack()
+    {
+        start();
+        auto menuReady = []
+        {
+            const auto* menu = screen<Dadez::Screen_MainMenu_v2>(Dadez::SCREEN_MAIN_MENU_V2);
+            return menu != nullptr && menu->widgetsLoaded() && menu->state() == Dadez::Screen_MainMenu_v2::MENU_STATE_PAGES
+                && !Orvel::ScreenManager::isTransitioning();
+        };
+        ASSERT_TRUE(runUntil(menuReady));
+        EXPECT_EQ(row("SELECT COUNT(*) FROM LevelPackInfo WHERE PackName = 'LP_CANYON'"), "0");
+
+        // The content-pack overlay asks for the catalogue; the offer brings the banner, whose start asks
+        // for the download; the pack arrives, the banner fills and leaves.
+        Dadez::ScreenSettings::goIAPProcessing();
+        Dadez::NotificationSingleton* notices = Dadez::NotificationSingleton::getInstancePtr();
+        ASSERT_TRUE(runUntil([notices] { return notices->noticeOnShowName() == "iap_assets"; }, 600))
+            << "the offer shows the content-pack banner";
+        const fs::path installed = fs::path(dataFolder()) / "DRAV/iapassets/Content/Dadez/Levels/canyon_drop.png";
+        ASSERT_TRUE(runUntil([&] { return fs::exists(installed) && notices->noticeOnShowName() != "iap_assets"; }, 1200))
+            << "the pack downloads and the banner leaves";
+        EXPECT_EQ(row("SELECT COUNT(*) FROM LevelInfo WHERE PackName = 'LP_CANYON'"), "6");
+        EXPECT_EQ(row("SELECT Unlocked FROM LevelInfo WHERE Name = 'canyon_drop'"), "1");
+    }
+
+    // From the main menu: the pack chooser's canyon card opens the pack's level list, whose first
+    // level loads.
+    void openTheCanyonPacksFirstLevel()
+    {
+        // The pack chooser now shows the canyon pack; its card opens its level list.
+        ASSERT_TRUE(Orvel::DatabaseManager::queryDatabase(DadezConstants::PLAYER_DATABASE_KEY,
+                                                          "UPDATE LevelInfo SET Stars = 1 WHERE Name = 'first_steps'"));
+        auto* menu = screen<Dadez::Screen_MainMenu_v2>(Dadez::SCREEN_MAIN_MENU_V2);
+        ASSERT_NE(menu, nullptr);
+        tap(*menu->widgets()->getWidget(kMenuPlayButton), menu->camera());
+        auto chooserReady = []
+        {
+            const auto* chooser = screen<Dadez::Screen_WorldSelect_v2>(Dadez::SCREEN_WORLD_SELECT_V2);
+            return chooser != nullptr && chooser->widgetsLoaded() && !Orvel::ScreenManager::isTransitioning()
+                && chooser->camera() != nullptr;
+        };
+        ASSERT_TRUE(runUntil(chooserReady)) << "the play button opens the pack chooser";
+        runUntil([] { return false; }, 30);
+        auto* chooser = screen<Dadez::Screen_WorldSelect_v2>(Dadez::SCREEN_WORLD_SELECT_V2);
+        EXPECT_EQ(chooser->pageCount(), 2) << "the first pack and the downloaded one";
+        const Orvel::Widget* card = chooser->mWidgetMgr->getWidget(kCanyonRowId + Dadez::Screen_WorldSelect_v2::kCardOffset);
+        ASSERT_NE(card, nullptr) << "the canyon pack's card";
+        // The first tap brings the neighbouring card to the middle, the second opens it.
+        for (int taps = 0; taps < 3 && Dadez::GameSettings::currentLevelPackName != "LP_CANYON"; ++taps)
+        {
+            tap(*card, chooser->camera());
+            runUntil([] { return false; }, 40);
+        }
+        EXPECT_EQ(Dadez::GameSettings::currentLevelPackName, "LP_CANYON");
+        auto listReady = []
+        {
+            auto* list = screen<Dadez::Screen_LevelSelect_Sandbox>(Dadez::SCREEN_LEVEL_SELECT_SANDBOX);
+            return list != nullptr && !list->buttonInfo().empty() && !Orvel::ScreenManager::isTransitioning();
+        };
+        ASSERT_TRUE(runUntil(listReady)) << "the card opens the pack's level list";
+        runUntil([] { return false; }, 10);
+        auto* list = screen<Dadez::Screen_LevelSelect_Sandbox>(Dadez::SCREEN_LEVEL_SELECT_SANDBOX);
+        ASSERT_EQ(list->buttonInfo().size(), 6u);
+        tap(*list->mWidgetMgr->getWidget(Dadez::Screen_LevelSelect_Sandbox::W_FirstLevel), nullptr);
+        EXPECT_EQ(list->chosenLevel(), "/Dadez/Levels/canyon_drop");
+
+        auto loaded = []
+        {
+            auto* game = screen<Dadez::Screen_Game>(Dadez::SCREEN_GAME_STORY);
+            return game != nullptr && dynamic_cast<const Dadez::Screen_Game_Sandbox*>(game) == nullptr
+                && game->finishedLoading() && game->getLevelPath() == "/Dadez/Levels/canyon_drop.png";
+        };
+        ASSERT_TRUE(runUntil(loaded)) << "the downloaded level loads";
+    }
 };
 
 TEST_F(SecondPackByDownload, IsPublishedDownloadedShownInThePackChooserAndItsFirstLevelWon)
@@ -82,72 +159,10 @@ TEST_F(SecondPackByDownload, IsPublishedDownloadedShownInThePackChooserAndItsFir
     std::ofstream(fs::path(dataFolder()) / "settings.json")
         << R"({"contentServer": ")" << nginx.baseURL() << R"(/drav/api/", "allowLoopbackHttp": true})";
 
-    start();
-    auto menuReady = []
-    {
-        const auto* menu = screen<Dadez::Screen_MainMenu_v2>(Dadez::SCREEN_MAIN_MENU_V2);
-        return menu != nullptr && menu->widgetsLoaded() && menu->state() == Dadez::Screen_MainMenu_v2::MENU_STATE_PAGES
-            && !Orvel::ScreenManager::isTransitioning();
-    };
-    ASSERT_TRUE(runUntil(menuReady));
-    EXPECT_EQ(row("SELECT COUNT(*) FROM LevelPackInfo WHERE PackName = 'LP_CANYON'"), "0");
-
-    // The content-pack overlay asks for the catalogue; the offer brings the banner, whose start asks
-    // for the download; the pack arrives, the banner fills and leaves.
-    Dadez::ScreenSettings::goIAPProcessing();
-    Dadez::NotificationSingleton* notices = Dadez::NotificationSingleton::getInstancePtr();
-    ASSERT_TRUE(runUntil([notices] { return notices->noticeOnShowName() == "iap_assets"; }, 600))
-        << "the offer shows the content-pack banner";
-    const fs::path installed = fs::path(dataFolder()) / "DRAV/iapassets/Content/Dadez/Levels/canyon_drop.png";
-    ASSERT_TRUE(runUntil([&] { return fs::exists(installed) && notices->noticeOnShowName() != "iap_assets"; }, 1200))
-        << "the pack downloads and the banner leaves";
-    EXPECT_EQ(row("SELECT COUNT(*) FROM LevelInfo WHERE PackName = 'LP_CANYON'"), "6");
-    EXPECT_EQ(row("SELECT Unlocked FROM LevelInfo WHERE Name = 'canyon_drop'"), "1");
-
-    // The pack chooser now shows the canyon pack; its card opens its level list.
-    ASSERT_TRUE(Orvel::DatabaseManager::queryDatabase(DadezConstants::PLAYER_DATABASE_KEY,
-                                                      "UPDATE LevelInfo SET Stars = 1 WHERE Name = 'first_steps'"));
-    auto* menu = screen<Dadez::Screen_MainMenu_v2>(Dadez::SCREEN_MAIN_MENU_V2);
-    ASSERT_NE(menu, nullptr);
-    tap(*menu->widgets()->getWidget(kMenuPlayButton), menu->camera());
-    auto chooserReady = []
-    {
-        const auto* chooser = screen<Dadez::Screen_WorldSelect_v2>(Dadez::SCREEN_WORLD_SELECT_V2);
-        return chooser != nullptr && chooser->widgetsLoaded() && !Orvel::ScreenManager::isTransitioning()
-            && chooser->camera() != nullptr;
-    };
-    ASSERT_TRUE(runUntil(chooserReady)) << "the play button opens the pack chooser";
-    runUntil([] { return false; }, 30);
-    auto* chooser = screen<Dadez::Screen_WorldSelect_v2>(Dadez::SCREEN_WORLD_SELECT_V2);
-    EXPECT_EQ(chooser->pageCount(), 2) << "the first pack and the downloaded one";
-    const Orvel::Widget* card = chooser->mWidgetMgr->getWidget(kCanyonRowId + Dadez::Screen_WorldSelect_v2::kCardOffset);
-    ASSERT_NE(card, nullptr) << "the canyon pack's card";
-    // The first tap brings the neighbouring card to the middle, the second opens it.
-    for (int taps = 0; taps < 3 && Dadez::GameSettings::currentLevelPackName != "LP_CANYON"; ++taps)
-    {
-        tap(*card, chooser->camera());
-        runUntil([] { return false; }, 40);
-    }
-    EXPECT_EQ(Dadez::GameSettings::currentLevelPackName, "LP_CANYON");
-    auto listReady = []
-    {
-        auto* list = screen<Dadez::Screen_LevelSelect_Sandbox>(Dadez::SCREEN_LEVEL_SELECT_SANDBOX);
-        return list != nullptr && !list->buttonInfo().empty() && !Orvel::ScreenManager::isTransitioning();
-    };
-    ASSERT_TRUE(runUntil(listReady)) << "the card opens the pack's level list";
-    runUntil([] { return false; }, 10);
-    auto* list = screen<Dadez::Screen_LevelSelect_Sandbox>(Dadez::SCREEN_LEVEL_SELECT_SANDBOX);
-    ASSERT_EQ(list->buttonInfo().size(), 6u);
-    tap(*list->mWidgetMgr->getWidget(Dadez::Screen_LevelSelect_Sandbox::W_FirstLevel), nullptr);
-    EXPECT_EQ(list->chosenLevel(), "/Dadez/Levels/canyon_drop");
-
-    auto loaded = []
-    {
-        auto* game = screen<Dadez::Screen_Game>(Dadez::SCREEN_GAME_STORY);
-        return game != nullptr && dynamic_cast<const Dadez::Screen_Game_Sandbox*>(game) == nullptr
-            && game->finishedLoading() && game->getLevelPath() == "/Dadez/Levels/canyon_drop.png";
-    };
-    ASSERT_TRUE(runUntil(loaded)) << "the downloaded level loads";
+    startAndDownloadThePack();
+    ASSERT_FALSE(HasFatalFailure());
+    openTheCanyonPacksFirstLevel();
+    ASSERT_FALSE(HasFatalFailure());
     auto* game = screen<Dadez::Screen_Game>(Dadez::SCREEN_GAME_STORY);
     auto playable = [game]
     {
@@ -175,6 +190,34 @@ TEST_F(SecondPackByDownload, IsPublishedDownloadedShownInThePackChooserAndItsFir
     EXPECT_EQ(row("SELECT TimesFinished FROM LevelInfo WHERE Name = 'canyon_drop'"), "1");
     EXPECT_GE(std::stoi(row("SELECT Stars FROM LevelInfo WHERE Name = 'canyon_drop'")), 1);
     EXPECT_EQ(row("SELECT Unlocked FROM LevelInfo WHERE Name = 'canyon_shaft'"), "1") << "the win opens the next";
+}
+
+TEST_F(SecondPackByDownload, IsFoundAfterARestartWithoutAServer)
+{
+    TestServers::TempFolder site;
+    ASSERT_TRUE(publish(site.path()));
+    {
+        TestServers::NginxServer nginx(site.path());
+        ASSERT_TRUE(nginx.running());
+        fs::create_directories(dataFolder());
+        std::ofstream(fs::path(dataFolder()) / "settings.json")
+            << R"({"contentServer": ")" << nginx.baseURL() << R"(/drav/api/", "allowLoopbackHttp": true})";
+        startAndDownloadThePack();
+        ASSERT_FALSE(HasFatalFailure());
+    }
+    // The player comes back later, with no content server: the pack's rows stay in the database
+    // and its levels are still found.
+    fs::remove(fs::path(dataFolder()) / "settings.json");
+    restart();
+    auto menuReady = []
+    {
+        const auto* menu = screen<Dadez::Screen_MainMenu_v2>(Dadez::SCREEN_MAIN_MENU_V2);
+        return menu != nullptr && menu->widgetsLoaded() && menu->state() == Dadez::Screen_MainMenu_v2::MENU_STATE_PAGES
+            && !Orvel::ScreenManager::isTransitioning();
+    };
+    ASSERT_TRUE(runUntil(menuReady));
+    EXPECT_EQ(row("SELECT COUNT(*) FROM LevelInfo WHERE PackName = 'LP_CANYON'"), "6");
+    openTheCanyonPacksFirstLevel();
 }
 
 } // namespace

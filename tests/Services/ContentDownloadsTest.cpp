@@ -13,6 +13,7 @@
 #include "Flow/FlowTestSupport.h"
 #include "Flow/MessageID.h"
 #include "IO/DatabaseManager.h"
+#include "IO/ZipUtilities.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Services/ServicesTestSupport.h"
 #include "Services/TestServers.h"
@@ -164,4 +165,30 @@ TEST_F(ContentDownloadsTest, PackDownloadsWaitWhileTheGameIsAwayAndGoOnWhenItIsB
     EXPECT_EQ(mRecorder->find(MID_NotifyPackContentInstalled), nullptr) << "nothing moves while the game is away";
     mRoot->lifecycle().handle(LifecycleEvent::DidBecomeActive);
     ASSERT_TRUE(pumpUntil([&] { return mRecorder->find(MID_NotifyPackContentInstalled) != nullptr; }));
+}
+
+TEST_F(ContentDownloadsTest, APacksArchiveDescriptionIsAppliedAndNotLeftBehind)
+{
+    TempFolder site;
+    TempFolder folder;
+    writeZip(folder.path() / "pack2.zip", {{"Content/Dadez/Levels/pack2_level1.xml", "<Level/>"},
+                                           {"archive_desc.xml", "<ArchiveDescription/>"}});
+    const std::string archive = readFile(folder.path() / "pack2.zip");
+    publishPack(site.path(), archive);
+    NginxServer nginx(site.path());
+    ASSERT_TRUE(nginx.running());
+    makeRoot(R"({"contentServer": ")" + nginx.baseURL() + R"(/drav/api/", "allowLoopbackHttp": true})");
+    sendPlatformMessage(MID_RequestPackContentCatalog);
+    ASSERT_TRUE(pumpUntil([&] { return mRecorder->find(MID_NotifyPackContentAvailability) != nullptr; }));
+    sendPlatformMessage(MID_RequestDownloadPackContent);
+    ASSERT_TRUE(pumpUntil([&] {
+        return mRecorder->find(MID_NotifyPackContentInstalled) != nullptr ||
+               mRecorder->find(MID_NotifyPackContentDownloadFailed) != nullptr;
+    }));
+    ASSERT_NE(mRecorder->find(MID_NotifyPackContentInstalled), nullptr);
+    const fs::path home = fs::path(mDataHome.dataFolder()) / "DRAV/iapassets";
+    EXPECT_EQ(readFile(home / "Content/Dadez/Levels/pack2_level1.xml"), "<Level/>");
+    // The description was taken up under the pack's name and read (and then deleted).
+    EXPECT_FALSE(fs::exists(home / "archive_desc.xml"));
+    EXPECT_EQ(fs::path(Orvel::ZipUtilities::mUserStoreBasePath), home / "Content");
 }
