@@ -24,7 +24,7 @@ struct WorldLevel
 // The pack as tools/levelpack/world_pack.py writes it.
 const WorldLevel kWorldPack[] = {
     {"snow_steps", "snow"},       {"paris_tunnel", "paris"},       {"shipwreck_pool", "wompel_beach"},
-    {"canyon_acid", "canyon"},    {"venice_canal", "venice"},      {"gallery_clouds", "wompel_art"},
+    {"gorge_acid", "canyon"},     {"venice_canal", "venice"},      {"gallery_clouds", "wompel_art"},
     {"space_steam", "xl_space"},
 };
 

@@ -22,7 +22,7 @@ WORLD_PACK = [
     ("snow_steps", "snow", "first_steps", 201),
     ("paris_tunnel", "paris", "side_tunnel", 202),
     ("shipwreck_pool", "wompel_beach", "hidden_pool", 203),
-    ("canyon_acid", "canyon", "acid_neighbour", 204),
+    ("gorge_acid", "canyon", "acid_neighbour", 204),
     ("venice_canal", "venice", "two_bowls", 205),
     ("gallery_clouds", "wompel_art", "cloud_bowl", 206),
     ("space_steam", "xl_space", "steam_rise", 207),
