@@ -477,4 +477,23 @@ TEST_F(EditorScreen, SavingThenOpeningAgainGivesTheSameFiles)
     EXPECT_EQ(plants, 1);
 }
 
+// The level as the level maker sees it with linked objects selected: their boxes and link lines are
+// drawn over the level, and the frame is kept for the level editor's guide (editor_level.png).
+TEST_F(EditorScreen, SelectedObjectsShowTheirBoxesAndLinksOverTheLevel)
+{
+    editor()->selectObject(nullptr, true);
+    redraw();
+    const TestSupport::FrameCapture plain = TestSupport::FrameCapture::read();
+    selectOnly({"drain", "converter", "lever", "vacuum"});
+    ASSERT_EQ(editor()->selection().size(), 4u);
+    redraw();
+    const TestSupport::FrameCapture selected = TestSupport::FrameCapture::read();
+    int changed = 0;
+    for (int y = 0; y < selected.height(); ++y)
+        for (int x = 0; x < selected.width(); ++x)
+            changed += selected.pixel(x, y) == plain.pixel(x, y) ? 0 : 1;
+    EXPECT_GT(changed, 200) << "the selection's boxes and links are drawn";
+    keepFrame(selected, "editor_level");
+}
+
 } // namespace EditorTest

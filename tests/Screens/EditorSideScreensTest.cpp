@@ -3,6 +3,7 @@
 // second finger stands where the right button was pressed): the object palette's rows, skipped
 // definitions, scrolling and taps; the object-definition editor's gestures, commands, path mode and
 // writer; the level browser's folders and levels.
+#include "EditorSupport.h"
 #include "FactoryScreensSupport.h"
 
 #include <cmath>
@@ -45,13 +46,7 @@ std::string boxXml(float halfWidth, float halfHeight)
     return shapeXml({{-halfWidth, -halfHeight}, {halfWidth, -halfHeight}, {halfWidth, halfHeight}, {-halfWidth, halfHeight}});
 }
 
-// Keeps a drawn frame as a picture in the build folder ("test-frames"), for a look and for the docs.
-void keepFrame(const TestSupport::FrameCapture& frame, const std::string& name)
-{
-    const std::filesystem::path folder = std::filesystem::path(DADEZ_BUILD_DIR) / "test-frames";
-    std::filesystem::create_directories(folder);
-    EXPECT_TRUE(frame.writePng((folder / (name + ".png")).string())) << name;
-}
+using EditorTest::keepFrame;
 
 class EditorSideScreensTest : public FactoryScreensTest::FactoryScreensFixture
 {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,14 @@ namespace EditorTest
 
 // The workshop level: an empty room of 40 x 30 cells with one object of each kind the editor links.
 inline const char* const kWorkshop = "/Dadez/Levels/EditorTest/workshop.png";
+
+// Keeps a drawn frame as a picture in the build folder ("test-frames"), for a look and for the docs.
+inline void keepFrame(const TestSupport::FrameCapture& frame, const std::string& name)
+{
+    const std::filesystem::path folder = std::filesystem::path(DADEZ_BUILD_DIR) / "test-frames";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(frame.writePng((folder / (name + ".png")).string())) << name;
+}
 
 class EditorFixture : public FactoryScreensTest::FactoryScreensFixture
 {
