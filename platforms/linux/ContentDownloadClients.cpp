@@ -337,6 +337,12 @@ void VoiceAssetManager::deleteZipFile()
     // The name came from the server's catalogue: it must stay inside the folder.
     if (Services::isSafeRelativeFileName(mCurrentAssetName + ".zip"))
         removeLogged(mHome / (mCurrentAssetName + ".zip"), "Deleted file %s (%s)\n", "Error deleting file %s: %s\n");
+    // A pack already installed stays: only a half-made one goes with its archive (a second download
+    // of the same pack can still be queued when the first has finished).
+    const auto& catalog = mAssetManager->currentLocalAssetCatalog();
+    const auto local = catalog.find(mCurrentAssetName);
+    if (local != catalog.end() && local->second.isInstalled)
+        return;
     deletePreviousLanguageVO();
 }
 
