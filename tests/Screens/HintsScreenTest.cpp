@@ -184,7 +184,6 @@ TEST_F(HintsScreen, AStrokesNumberIsDrawnWithoutABoxBehindIt)
         return TestSupport::FrameCapture::read(0, 0, 320, 480);
     };
     const TestSupport::FrameCapture with = drawFrame();
-    with.saveForInspection("hint_over_level");
     number->setVisible(false);
     const TestSupport::FrameCapture without = drawFrame();
     number->setVisible(true);

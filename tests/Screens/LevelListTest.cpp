@@ -551,7 +551,6 @@ TEST_P(LevelList, LevelNumbersSitOnTheirTilesWithoutABox)
     ASSERT_NE(list, nullptr);
     frames(30);
     const TestSupport::FrameCapture frame = drawList(list);
-    frame.saveForInspection(GetParam() == Dadez::SCREEN_LEVEL_SELECT ? "older_level_list" : "sandbox_level_list");
     for (int i = 0; i < 4; ++i)
     {
         SCOPED_TRACE(i);

@@ -256,7 +256,6 @@ TEST_F(PackChooser, CloudsAndTheStarCounterLeaveWhatIsAroundThemUntouched)
         ids.push_back(id);
     ids.push_back(1 + Screen_WorldSelect_v2::kCounterOffset); // the first pack's counter, on the first page
     const TestSupport::FrameCapture with = drawChooser(chooser);
-    with.saveForInspection("pack_chooser");
     int measured = 0;
     for (const int id : ids)
     {
