@@ -3,6 +3,7 @@
 // drain took, resident memory above the steady state); and response-cache lookups at 1,000 entries.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <signal.h>
@@ -18,6 +20,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <minizip/zip.h>
+
+#include "assets/ArchiveUnpacker.h"
 #include "assets/EasyCache.h"
 #include "http/HttpClient.h"
 #include "http/MainThreadQueue.h"
@@ -157,6 +162,68 @@ void BM_DownloadFromLoopbackNginx(benchmark::State& state)
     state.counters["peak_extra_rss_MB"] = static_cast<double>(peakExtraKb) / 1024.0;
 }
 BENCHMARK(BM_DownloadFromLoopbackNginx)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// Unpacking a downloaded 50 MB archive (fifty 1 MB files, stored as a pack's pictures are: they do
+// not compress) through the temporary folder into the target, on a worker thread as the download
+// pipeline does, while the game thread goes on with its frames: throughput, and the longest frame
+// the game thread waited on anything while it ran.
+void BM_UnpackFiftyMegabyteArchive(benchmark::State& state)
+{
+    const fs::path folder = fs::temp_directory_path() / ("dadez-bench-unpack-" + std::to_string(getpid()));
+    fs::create_directories(folder / "target");
+    const fs::path original = folder / "original.zip";
+    {
+        std::mt19937 random(11);
+        std::string bytes(1024 * 1024, '\0');
+        zipFile zip = zipOpen64(original.c_str(), APPEND_STATUS_CREATE);
+        for (int i = 0; i < 50; ++i)
+        {
+            for (char& c : bytes)
+                c = static_cast<char>(random());
+            const std::string name = "Content/Dadez/Levels/picture_" + std::to_string(i) + ".bin";
+            zip_fileinfo info{};
+            zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, 0, 0, 0);
+            zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size()));
+            zipCloseFileInZip(zip);
+        }
+        zipClose(zip, nullptr);
+    }
+    const fs::path archive = folder / "target/pack.zip";
+    double longestFrameMs = 0.0;
+    int64_t bytes = 0;
+    bool failed = false;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        fs::copy_file(original, archive, fs::copy_options::overwrite_existing);
+        state.ResumeTiming();
+        std::atomic<bool> done{false};
+        Services::UnpackResult result;
+        std::thread worker([&] {
+            result = Services::unpackArchive(archive, false, false);
+            done = true;
+        });
+        // The game thread: a frame every 2 ms, each measured, until the worker is through.
+        auto last = std::chrono::steady_clock::now();
+        while (!done)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            const auto now = std::chrono::steady_clock::now();
+            longestFrameMs = std::max(longestFrameMs, std::chrono::duration<double, std::milli>(now - last).count() - 2.0);
+            last = now;
+        }
+        worker.join();
+        failed = failed || !result.succeeded;
+        bytes += 50 * 1024 * 1024;
+    }
+    std::error_code error;
+    fs::remove_all(folder, error);
+    if (failed)
+        state.SkipWithError("the archive did not unpack");
+    state.SetBytesProcessed(bytes);
+    state.counters["longest_frame_overrun_ms"] = longestFrameMs;
+}
+BENCHMARK(BM_UnpackFiftyMegabyteArchive)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 void BM_ResponseCacheLookupAt1000Entries(benchmark::State& state)
 {
