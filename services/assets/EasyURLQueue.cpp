@@ -43,7 +43,7 @@ uint64_t EasyURLQueue::startTransfer(HttpRequest request, HttpCallbacks callback
     auto id = std::make_shared<uint64_t>(0);
     auto finished = std::move(callbacks.onFinished);
     callbacks.onFinished = [this, id, finished](const HttpResult& result) {
-        forget(*id);
+        forget(id);
         if (finished)
             finished(result);
     };
@@ -55,9 +55,10 @@ uint64_t EasyURLQueue::startTransfer(HttpRequest request, HttpCallbacks callback
     return *id;
 }
 
-void EasyURLQueue::forget(uint64_t id)
+void EasyURLQueue::forget(const std::shared_ptr<uint64_t>& transfer)
 {
     std::lock_guard lock(mMutex);
+    const uint64_t id = *transfer;
     for (auto it = mTransfersByOwner.begin(); it != mTransfersByOwner.end(); ++it)
         if (it->second == id)
         {

@@ -57,7 +57,8 @@ protected:
     uint64_t startTransfer(HttpRequest request, HttpCallbacks callbacks, const void* owner);
 
 private:
-    void forget(uint64_t id);
+    // The id is read under the lock it was written under.
+    void forget(const std::shared_ptr<uint64_t>& transfer);
     void announce(size_t count);
 
     mutable std::mutex mMutex;

@@ -332,8 +332,12 @@ TEST_F(EasyURLQueuesTest, TheMemoryQueueHonoursItsWidthCountsItsJobsAndSendsItsO
         ASSERT_TRUE(pumpUntil([&] { return completed() == done + 1; }));
     }
     ASSERT_TRUE(pumpUntil([&] {
-        std::lock_guard lock(announcedMutex);
-        return !downloader.isOperating() && lastCount == 0;
+        uint32_t heard = 0;
+        {
+            std::lock_guard lock(announcedMutex);
+            heard = lastCount;
+        }
+        return heard == 0 && !downloader.isOperating();
     }));
     EXPECT_EQ(server.mostHeldAtOnce(), 2);
     for (const MemoryOutcome& outcome : outcomes)
