@@ -3,7 +3,6 @@
 // drain took, resident memory above the steady state); and response-cache lookups at 1,000 entries.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -163,10 +162,9 @@ void BM_DownloadFromLoopbackNginx(benchmark::State& state)
 }
 BENCHMARK(BM_DownloadFromLoopbackNginx)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
-// Unpacking a downloaded 50 MB archive (fifty 1 MB files, stored as a pack's pictures are: they do
-// not compress) through the temporary folder into the target, on a worker thread as the download
-// pipeline does, while the game thread goes on with its frames: throughput, and the longest frame
-// the game thread waited on anything while it ran.
+// Unpacking a downloaded 50 MB archive (fifty 1 MB files that do not compress) through the
+// temporary folder into the target, on a thread of its own as the download pipeline does (the game
+// thread takes no part in it): throughput.
 void BM_UnpackFiftyMegabyteArchive(benchmark::State& state)
 {
     const fs::path folder = fs::temp_directory_path() / ("dadez-bench-unpack-" + std::to_string(getpid()));
@@ -189,7 +187,6 @@ void BM_UnpackFiftyMegabyteArchive(benchmark::State& state)
         zipClose(zip, nullptr);
     }
     const fs::path archive = folder / "target/pack.zip";
-    double longestFrameMs = 0.0;
     int64_t bytes = 0;
     bool failed = false;
     for (auto _ : state)
@@ -197,21 +194,8 @@ void BM_UnpackFiftyMegabyteArchive(benchmark::State& state)
         state.PauseTiming();
         fs::copy_file(original, archive, fs::copy_options::overwrite_existing);
         state.ResumeTiming();
-        std::atomic<bool> done{false};
         Services::UnpackResult result;
-        std::thread worker([&] {
-            result = Services::unpackArchive(archive, false, false);
-            done = true;
-        });
-        // The game thread: a frame every 2 ms, each measured, until the worker is through.
-        auto last = std::chrono::steady_clock::now();
-        while (!done)
-        {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            const auto now = std::chrono::steady_clock::now();
-            longestFrameMs = std::max(longestFrameMs, std::chrono::duration<double, std::milli>(now - last).count() - 2.0);
-            last = now;
-        }
+        std::thread worker([&] { result = Services::unpackArchive(archive, false, false); });
         worker.join();
         failed = failed || !result.succeeded;
         bytes += 50 * 1024 * 1024;
@@ -221,7 +205,6 @@ void BM_UnpackFiftyMegabyteArchive(benchmark::State& state)
     if (failed)
         state.SkipWithError("the archive did not unpack");
     state.SetBytesProcessed(bytes);
-    state.counters["longest_frame_overrun_ms"] = longestFrameMs;
 }
 BENCHMARK(BM_UnpackFiftyMegabyteArchive)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
