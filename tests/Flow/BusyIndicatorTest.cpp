@@ -83,7 +83,6 @@ TEST_F(BusyIndicator, TurnsInTheCornerWhileMainContentDownloadsAndLeavesWhenItAr
     ASSERT_TRUE(runUntil([&] { return notices->busyIndicatorShown() && notices->busyIndicatorSlide() == 1.0f; }))
         << "the download's start switches the indicator on and it slides in";
     const TestSupport::FrameCapture busy = TestSupport::FrameCapture::read();
-    busy.saveForInspection("busy_indicator_on");
     EXPECT_GT(tealInTheTopRightCorner(busy), tealInTheTopRightCorner(before) + 6)
         << "the indicator's teal is drawn in the top-right corner";
     EXPECT_GT(changedInTheCorner(before, busy), 150) << "over what was there";
