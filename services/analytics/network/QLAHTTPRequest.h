@@ -63,6 +63,10 @@ class QLAHTTPRequest : public std::enable_shared_from_this<QLAHTTPRequest>
 public:
     using Action = std::function<void(QLAHTTPRequest&)>;
 
+    virtual ~QLAHTTPRequest() = default;
+    QLAHTTPRequest(const QLAHTTPRequest&) = delete;
+    QLAHTTPRequest& operator=(const QLAHTTPRequest&) = delete;
+
     // A GET of the address (timeout 60 s), or a prepared request.
     static std::shared_ptr<QLAHTTPRequest> dataWithURL(const std::string& url);
     static std::shared_ptr<QLAHTTPRequest> dataWithRequest(HttpRequest request);
@@ -75,7 +79,8 @@ public:
     void cancelRequest() { mCancelled = true; }
     bool cancelled() const { return mCancelled; }
 
-    const HttpRequest& request() const { return mRequest; }
+    // What each start sends: the request given at creation (or the GET made for the address).
+    virtual HttpRequest request() const { return mRequest; }
     const std::string& url() const { return mRequest.url; }
     const std::string& data() const { return mData; }
     std::any& object() { return mObject; }
@@ -91,8 +96,10 @@ public:
     void setAuthPassword(std::string password) { mAuthPassword = std::move(password); }
     const std::string& lastError() const { return mLastError; }
 
-private:
+protected:
     explicit QLAHTTPRequest(HttpRequest request) : mRequest(std::move(request)) { }
+
+private:
     void _didReceiveResponse(const HttpResponseHead& head);
     void _progress(int64_t received);
     void _finished(const HttpResult& result);
