@@ -60,7 +60,7 @@ std::string isoDate(double secondsSinceReference)
     const auto moment = static_cast<std::time_t>(std::isnan(unix) ? 0.0 : std::fmin(std::fmax(unix, lowest), highest));
     std::tm utc{};
     gmtime_r(&moment, &utc);
-    char text[32];
+    char text[80];
     std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
                   utc.tm_hour, utc.tm_min, utc.tm_sec);
     return text;

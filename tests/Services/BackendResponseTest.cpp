@@ -154,6 +154,38 @@ TEST_F(BackendResponseTest, APostRequestSendsAFreshRequestForItsAddressAtEverySt
     EXPECT_EQ(plain->request().headers.size(), 1u);
 }
 
+TEST_F(BackendResponseTest, StoredCredentialsAnswerChallengesOnlyAndATwiceRefusedLoginEnds)
+{
+    const struct
+    {
+        std::optional<std::string> username;
+        std::optional<std::string> password;
+        long status;
+        std::vector<bool> attemptsWithCredentials;
+    } cases[] = {
+        {"player", "open sesame", 200, {false, true}},
+        {"player", "wrong", 401, {false, true}},
+        {std::nullopt, std::nullopt, 401, {false}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.password.value_or("no credentials"));
+        TestServers::FaultServer server;
+        auto request = Services::QLAHTTPRequest::dataWithURL(server.baseURL() + "/challenge");
+        bool done = false;
+        request->setTarget([&done](Services::QLAHTTPRequest&) { done = true; },
+                           [&done](Services::QLAHTTPRequest&) { done = true; });
+        request->startRequestWithUsername(c.username, c.password);
+        ASSERT_TRUE(TestServers::pumpUntil([&] { return done; }));
+        EXPECT_EQ(request->lastResponseCode(), c.status);
+        EXPECT_EQ(request->data(), c.status == 200 ? "welcome" : "who are you");
+        std::vector<bool> attempts;
+        for (const auto& headers : server.requestHeaders())
+            attempts.push_back(headers.count("Authorization") > 0);
+        EXPECT_EQ(attempts, c.attemptsWithCredentials) << "nothing sent unasked, at most one answer to a challenge";
+    }
+}
+
 TEST(DownloadHelper, CountsAlwaysAndActsOnlyWhenEnabledOnWifi)
 {
     Services::QLADownloadHelper& helper = Services::QLADownloadHelper::sharedDownloadHelper();

@@ -3,7 +3,9 @@
 // progress, last status and completion target. The layer's worker threads stand where each request
 // had a thread and run loop of its own; every event reaches the request on the main thread, in order.
 //
-// A status of 400 or more and a failed transfer post the backend-failure notification. cancelRequest
+// The stored user name and password answer the server's authentication challenges (a server that
+// refuses them ends the transfer with its status); they are never sent unasked. A status of 400 or
+// more and a failed transfer post the backend-failure notification. cancelRequest
 // does not stop a started transfer: its action and delegate call still arrive.
 
 #include <any>
