@@ -242,7 +242,9 @@ TEST_P(AnalyticsGameKillTest, EveryRequestQueuedBeforeAKillReachesTheCollectorOn
         EXPECT_EQ(arrivals[signature], 1) << method << " " << signature;
     EXPECT_EQ(mCollector.rejected(), 0) << (mCollector.rejections().empty() ? "" : mCollector.rejections()[0]);
     if (duringPlay == TestServers::Collector::Mode::Fail)
+    {
         EXPECT_EQ(mCollector.repeats(), repeatsBefore) << "nothing the collector refused was stored, none arrives twice";
+    }
     quit();
 }
 
