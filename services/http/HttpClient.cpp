@@ -353,6 +353,13 @@ void HttpClient::runTransfer(const std::shared_ptr<Transfer>& transfer)
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, mSettings.lowSpeedSeconds);
         curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 512L * 1024L);
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        if (!request.username.empty() || !request.password.empty())
+        {
+            // Any method the server offers, chosen after its challenge (the first attempt carries none).
+            curl_easy_setopt(curl, CURLOPT_USERNAME, request.username.c_str());
+            curl_easy_setopt(curl, CURLOPT_PASSWORD, request.password.c_str());
+            curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
+        }
         curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
         curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeaderLine);
         curl_easy_setopt(curl, CURLOPT_HEADERDATA, &context);

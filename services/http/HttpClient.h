@@ -55,6 +55,11 @@ struct HttpRequest
     // False for requests that carry credentials: a redirect then ends the transfer with the redirect's
     // own status instead of taking the request (and its headers) elsewhere.
     bool followRedirects = true;
+    // Credentials answered only when the server asks for them (an authentication challenge): never
+    // sent unasked and never to a host a redirect leads to. One answer per challenge, so a refused
+    // login ends the transfer with the server's status. Empty: none.
+    std::string username;
+    std::string password;
 };
 
 struct HttpResponseHead
