@@ -113,6 +113,10 @@ public:
     unsigned maxConnections() const;
     // Transfers queued or running.
     size_t pending() const;
+    // Called with the number of transfers queued or running each time that list changes, on the
+    // thread that changed it (a caller's or a worker's), one call at a time, never under the lock of
+    // the transfer lists; the handler must not call back into the client.
+    void setQueueChangedHandler(std::function<void(size_t pending)> handler);
     const HttpSettings& settings() const { return mSettings; }
 
     struct Transfer;
@@ -122,6 +126,7 @@ private:
     void runTransfer(const std::shared_ptr<Transfer>& transfer);
     static void _finishDestinationFile(Transfer& transfer);
     void ensureWorkers();
+    void announceQueueChange();
 
     HttpSettings mSettings;
     MainThreadQueue& mMainThread;
@@ -133,5 +138,7 @@ private:
     unsigned mMaxConnections;
     TransferId mNextId = 1;
     bool mStopping = false;
+    std::mutex mHandlerMutex;
+    std::function<void(size_t)> mQueueChanged;
 };
 } // namespace Services
