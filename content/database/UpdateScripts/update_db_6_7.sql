@@ -7,14 +7,14 @@ INSERT OR IGNORE INTO LevelPackInfo (ID, Storyline, PackName, Hidden, Unlocked, 
   (2, 1000, 'LP_WORLD', 0, 1, 0, 'LP_WORLD_TITLE', 'LP_WORLD_SUBTITLE', 'LOCKED',
    'panel.png', 'panel.png', 'icon_lock.png', 1, 'Around the World', 1, '/Dadez/Levels/test');
 INSERT OR IGNORE INTO LevelInfo (ID, Name, Filename, PackName, Unlocked, ParTime, Type, Available) VALUES
-  (301, 'snow_steps', '/Dadez/Levels/snow_steps', 'LP_WORLD', 1, 30, 0, 1),
-  (302, 'paris_tunnel', '/Dadez/Levels/paris_tunnel', 'LP_WORLD', 0, 40, 0, 1),
-  (303, 'shipwreck_pool', '/Dadez/Levels/shipwreck_pool', 'LP_WORLD', 0, 35, 0, 1),
-  (304, 'gorge_acid', '/Dadez/Levels/gorge_acid', 'LP_WORLD', 0, 35, 0, 1),
-  (305, 'venice_canal', '/Dadez/Levels/venice_canal', 'LP_WORLD', 0, 45, 0, 1),
-  (306, 'gallery_clouds', '/Dadez/Levels/gallery_clouds', 'LP_WORLD', 0, 40, 0, 1),
-  (307, 'space_steam', '/Dadez/Levels/space_steam', 'LP_WORLD', 0, 40, 0, 1),
-  (308, 'shell_steps', '/Dadez/Levels/shell_steps', 'LP_WORLD', 0, 40, 0, 1);
+  (321, 'snow_steps', '/Dadez/Levels/snow_steps', 'LP_WORLD', 1, 30, 0, 1),
+  (322, 'paris_tunnel', '/Dadez/Levels/paris_tunnel', 'LP_WORLD', 0, 40, 0, 1),
+  (323, 'shipwreck_pool', '/Dadez/Levels/shipwreck_pool', 'LP_WORLD', 0, 35, 0, 1),
+  (324, 'gorge_acid', '/Dadez/Levels/gorge_acid', 'LP_WORLD', 0, 35, 0, 1),
+  (325, 'venice_canal', '/Dadez/Levels/venice_canal', 'LP_WORLD', 0, 45, 0, 1),
+  (326, 'gallery_clouds', '/Dadez/Levels/gallery_clouds', 'LP_WORLD', 0, 40, 0, 1),
+  (327, 'space_steam', '/Dadez/Levels/space_steam', 'LP_WORLD', 0, 40, 0, 1),
+  (328, 'shell_steps', '/Dadez/Levels/shell_steps', 'LP_WORLD', 0, 40, 0, 1);
 
 -- The bonus levels live in their own hidden pack. The shells' row of the collectibles screen opens
 -- cloud_meet once every shell of the row is found.
