@@ -50,6 +50,9 @@ struct FluidSortedParticles
     std::vector<float> viscosityMass;
     // Fluid x slots per fluid + slot: the owner of a pair is the particle with the lower key.
     std::vector<int32_t> key;
+    // The entry's place in the 4-unit cell order (columns, each column's cells top to bottom,
+    // each cell's list in order), which orders a particle's neighbours as the neighbour table does.
+    std::vector<int32_t> rank;
     // 1 << fluid, and the fluids (as bits) with which it makes a density pair, with which a pair
     // may make a record or a clouds-join call, and with which it is not skipped outright.
     std::vector<int32_t> typeBit;
@@ -70,10 +73,10 @@ struct FluidPairBlock
 
 // A pair that may make a collision record, a clouds-join call or a collision bubble, kept to be
 // replayed in the order of the slot-by-slot search: by the owner's key, then the neighbour's
-// entry (the layout order is the order of the neighbour cells and of their lists).
+// rank (the 4-unit cell order is the order of the neighbour cells and of their lists).
 struct FluidPairEvent
 {
-    uint64_t order = 0; // owner key << 32 | neighbour entry
+    uint64_t order = 0; // owner key << 32 | neighbour rank
     int32_t owner = 0;  // entry
     int32_t afterLimit = 0; // met once the pair list was full (the exact search only)
 

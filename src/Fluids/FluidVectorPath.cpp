@@ -16,10 +16,13 @@ bool processorHas(FluidVectorPath path)
     case FluidVectorPath::Scalar:
     case FluidVectorPath::Sse2:
         return true;
+    // Every instruction set the path's kernels are built with.
     case FluidVectorPath::Avx2:
-        return __builtin_cpu_supports("avx2") != 0;
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
     case FluidVectorPath::Avx512:
-        return __builtin_cpu_supports("avx512f") != 0;
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq")
+            && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")
+            && __builtin_cpu_supports("popcnt");
     }
     return false;
 #else
