@@ -31,9 +31,9 @@ bool processorHas(FluidVectorPath path)
 #endif
 }
 
-// Ranked by speed on the dam break rather than by width: the sixteen-lane kernels, as the
-// compiler builds them today, keep too many values on the stack and run slower than eight lanes,
-// so they are chosen only on a processor with sixteen lanes and no eight.
+// Ranked by speed on the dam break rather than by width: the AVX-512 build of the eight-lane
+// kernels has not been measured faster than the AVX2 one, so it is chosen only on a processor
+// with AVX-512 and no AVX2.
 FluidVectorPath detect()
 {
     for (FluidVectorPath path : {FluidVectorPath::Avx2, FluidVectorPath::Avx512, FluidVectorPath::Sse2})
