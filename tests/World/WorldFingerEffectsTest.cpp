@@ -83,7 +83,9 @@ TEST(WorldBreeze, ATapInOpenAirOnABonusLevelBlowsARingOfBreezesThatGoOnePerStep)
     for (const auto& record : h.world().mObjects)
     {
         if (const auto* fan = dynamic_cast<const WindGenerator*>(record->mObject.get()); fan && fan->isBreeze())
+        {
             EXPECT_EQ(fan->getWorldPosition2D(), h.centreOf({45, 10}));
+        }
     }
     h.step(5);
     EXPECT_GT(h.world().mWindSimulation->mParticleSet->mLiveCount, 0) << "the breeze blows wind";
