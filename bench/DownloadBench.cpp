@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <signal.h>
@@ -18,6 +19,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <minizip/zip.h>
+
+#include "assets/ArchiveUnpacker.h"
 #include "assets/EasyCache.h"
 #include "http/HttpClient.h"
 #include "http/MainThreadQueue.h"
@@ -157,6 +161,52 @@ void BM_DownloadFromLoopbackNginx(benchmark::State& state)
     state.counters["peak_extra_rss_MB"] = static_cast<double>(peakExtraKb) / 1024.0;
 }
 BENCHMARK(BM_DownloadFromLoopbackNginx)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// Unpacking a downloaded 50 MB archive (fifty 1 MB files that do not compress) through the
+// temporary folder into the target, on a thread of its own as the download pipeline does (the game
+// thread takes no part in it): throughput.
+void BM_UnpackFiftyMegabyteArchive(benchmark::State& state)
+{
+    const fs::path folder = fs::temp_directory_path() / ("dadez-bench-unpack-" + std::to_string(getpid()));
+    fs::create_directories(folder / "target");
+    const fs::path original = folder / "original.zip";
+    {
+        std::mt19937 random(11);
+        std::string bytes(1024 * 1024, '\0');
+        zipFile zip = zipOpen64(original.c_str(), APPEND_STATUS_CREATE);
+        for (int i = 0; i < 50; ++i)
+        {
+            for (char& c : bytes)
+                c = static_cast<char>(random());
+            const std::string name = "Content/Dadez/Levels/picture_" + std::to_string(i) + ".bin";
+            zip_fileinfo info{};
+            zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, 0, 0, 0);
+            zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size()));
+            zipCloseFileInZip(zip);
+        }
+        zipClose(zip, nullptr);
+    }
+    const fs::path archive = folder / "target/pack.zip";
+    int64_t bytes = 0;
+    bool failed = false;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        fs::copy_file(original, archive, fs::copy_options::overwrite_existing);
+        state.ResumeTiming();
+        Services::UnpackResult result;
+        std::thread worker([&] { result = Services::unpackArchive(archive, false, false); });
+        worker.join();
+        failed = failed || !result.succeeded;
+        bytes += 50 * 1024 * 1024;
+    }
+    std::error_code error;
+    fs::remove_all(folder, error);
+    if (failed)
+        state.SkipWithError("the archive did not unpack");
+    state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_UnpackFiftyMegabyteArchive)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 void BM_ResponseCacheLookupAt1000Entries(benchmark::State& state)
 {

@@ -306,6 +306,10 @@ ContentDownloads::ContentDownloads(std::string userDataFolder, ContentDownloadSe
     mountDownloadedContentOnDisk();
     if (!online())
         return;
+    // The response cache's folder sits with the service library's caches; it is made with the shared
+    // download queue, just below.
+    if (!mUserDataFolder.empty())
+        Services::EasyURLDownloader::setSharedCachesFolder(fs::path(mUserDataFolder) / "services" / "caches");
     Services::HttpSettings http;
     http.allowLoopbackHttp = mSettings.allowLoopbackHttp;
     Services::EasyURLCopy::sharedCopier().setHttpSettings(http);

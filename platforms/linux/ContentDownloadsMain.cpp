@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "Data/PlayerDatabase.h"
+#include "Flow/NotificationSingleton.h"
 #include "Flow/MessageID.h"
 #include "IO/DatabaseManager.h"
 #include "IO/FH_StandardFileSystem.h"
@@ -264,6 +265,7 @@ void ContentDownloads::mainContentEvent(const Services::DownloadNotification& no
     {
         ++mNumDownloads;
         ++mCurrentDownloadCount;
+        NotificationSingleton::getInstancePtr()->showBusyIndicator();
     }
     else if (name == Services::DownloadSucceededNotification)
     {
@@ -294,6 +296,8 @@ void ContentDownloads::mainDownloadSucceeded(const Services::QLAAsset& asset)
         --mNumDownloads;
     if (mCurrentDownloadCount > 0)
         --mCurrentDownloadCount;
+    if (mCurrentDownloadCount == 0)
+        NotificationSingleton::getInstancePtr()->hideBusyIndicator();
     if (mNumDownloads == 0)
         PlayerDatabase::setPlayerDataValue(kInterrupted, 0);
     ++mReturnedDownloads;
@@ -365,6 +369,8 @@ void ContentDownloads::mainDownloadEnded(const Services::QLAAsset& asset, bool f
     setDRAVDownloadInterrupted();
     if (mCurrentDownloadCount > 0)
         --mCurrentDownloadCount;
+    if (mCurrentDownloadCount == 0)
+        NotificationSingleton::getInstancePtr()->hideBusyIndicator();
 }
 
 } // namespace Dadez

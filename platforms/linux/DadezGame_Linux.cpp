@@ -67,6 +67,18 @@ DadezGame_Linux::DadezGame_Linux()
         mUserDataFolder, [this] { return mResponder.reachability().status(); },
         Orvel::TextManager::getISOCodeForCurrentLanguage());
     mWebPanels = std::make_unique<WebPanels>(_webPanelsConfig());
+    mPromoter.connect(mAnalyticsServices->libraryReady() ? mAnalyticsServices->settings() : Services::ServiceSettings{},
+                      _promoterShell());
+}
+
+Promoter::Shell DadezGame_Linux::_promoterShell()
+{
+    Promoter::Shell shell;
+    shell.showInterstitial = [this](const std::string& html) { mWebPanels->showInterstitial(html); };
+    shell.viewWidth = [] { return Orvel::ScreenCoord::sScreenSize.x; };
+    shell.viewHeight = [] { return Orvel::ScreenCoord::sScreenSize.y; };
+    shell.booting = [] { return Orvel::OrvelGame::isLoadingThreadBusy(); };
+    return shell;
 }
 
 WebPanels::Config DadezGame_Linux::_webPanelsConfig()
@@ -82,6 +94,11 @@ WebPanels::Config DadezGame_Linux::_webPanelsConfig()
         return text.str();
     };
     // The store's "ad_action" events go where the game's own analytics events go.
+    // A promotion closed by the player lets the frame loop run again.
+    config.closed = [this] {
+        if (mPromoter.hasInterstitial() && mWebPanels->promotion() == nullptr)
+            mPromoter.didDismissInterstitial();
+    };
     config.analytics = [this](const std::string& name, const Services::QLNReferralStoreViewController::Context& context) {
         Orvel::PropertyList parameters;
         for (const auto& [key, value] : context)
@@ -93,6 +110,7 @@ WebPanels::Config DadezGame_Linux::_webPanelsConfig()
 
 DadezGame_Linux::~DadezGame_Linux()
 {
+    mPromoter.disconnect();
     mAnalyticsServices.reset();
     LayoutFailureGuard::instance().uninstall();
 }
@@ -296,7 +314,7 @@ void DadezGame_Linux::_buildAdViews()
     mMenuBanner = OfferWallComponent::buildMenuBanner(view.x, view.y, settings.adPublisherId, settings.adBannerZone);
     // Ads start hidden.
     hideAds();
-    // The launch interstitial; the frame loop runs whatever the answer.
+    // The launch interstitial; the frame loop runs on while it is asked for.
     mPromoter.requestInterstitial(Promoter::kLaunchPlacement);
 }
 
@@ -369,8 +387,9 @@ void DadezGame_Linux::update(float dt)
     mResponder.contentDownloads().update();
     mAnalyticsServices->update();
     mWebPanels->update(dt);
-    // The store of other apps stops the game's frame loop while it is shown.
-    if (mWebPanels->referralStore() == nullptr)
+    // The store of other apps, and a promotion that arrived after booting, stop the game's frame loop
+    // while they are shown.
+    if (mWebPanels->referralStore() == nullptr && !mPromoter.pausesFrameLoop())
         DadezGame::update(dt);
     _tellWhenSilent();
 }

@@ -149,6 +149,8 @@ private:
     void _appendLine(const char* fileName, const std::string& line) const;
     // The web panels' settings, browser, connectivity, offline page and analytics path.
     WebPanels::Config _webPanelsConfig();
+    // Where the promoter shows its interstitial, the view's size and whether the game is booting.
+    Promoter::Shell _promoterShell();
 
     static std::string sContentFolder;
     std::string mUserDataFolder;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <limits>
+#include <set>
 #include <sstream>
 #include <system_error>
 
@@ -84,13 +85,18 @@ EasyCache::~EasyCache()
 
 fs::path EasyCache::initCache(const fs::path& cachesFolder)
 {
-    static std::once_flag once;
+    // Each folder is made once per process; a folder made earlier is left in place.
+    static std::mutex mutex;
+    static std::set<fs::path> made;
     const fs::path folder = cachesFolder / kURLCacheDir;
-    std::call_once(once, [&] {
+    std::lock_guard lock(mutex);
+    if (made.insert(folder).second)
+    {
         std::error_code error;
-        if (!fs::exists(folder, error))
-            fs::create_directories(folder, error);
-    });
+        if (!fs::exists(folder, error) && !fs::create_directories(folder, error))
+            Orvel::Logger::printf("EasyCache", Orvel::Logger::LS_ERROR, "Could not create the cache folder %s: %s\n",
+                                  folder.c_str(), error.message().c_str());
+    }
     return folder;
 }
 

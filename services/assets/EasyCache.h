@@ -72,7 +72,8 @@ public:
     EasyCache(const EasyCache&) = delete;
     EasyCache& operator=(const EasyCache&) = delete;
 
-    // The folder of the process-wide cache below the user's caches folder, made once.
+    // The folder of the process-wide cache below the user's caches folder, made (with its parents) the
+    // first time it is asked for; the shared URL download queue asks when it is made.
     static std::filesystem::path initCache(const std::filesystem::path& cachesFolder);
     static std::string keyForRequest(const CacheRequest& request);
 

@@ -7,6 +7,7 @@
 #include "Graphics/Textures/ImageFile.h"
 #include "Utilities/Logger.h"
 #include "assets/EasyCache.h"
+#include "analytics/ServiceStorage.h"
 #include "assets/EasyReachability.h"
 #include "http/UrlPolicy.h"
 
@@ -103,28 +104,6 @@ EasyURLCopy& EasyURLCopy::sharedCopier()
     return copier;
 }
 
-EasyURLCopy::EasyURLCopy() : mClient(std::make_unique<HttpClient>()) {}
-
-EasyURLCopy::~EasyURLCopy() = default;
-
-void EasyURLCopy::setHttpSettings(const HttpSettings& settings)
-{
-    std::unique_ptr<HttpClient> old;
-    {
-        std::lock_guard lock(mMutex);
-        const unsigned width = mClient->maxConnections();
-        old = std::move(mClient);
-        mClient = std::make_unique<HttpClient>(settings, MainThreadQueue::shared(), width);
-        mTransfersByOwner.clear();
-    }
-}
-
-const HttpSettings& EasyURLCopy::httpSettings() const
-{
-    std::lock_guard lock(mMutex);
-    return mClient->settings();
-}
-
 uint64_t EasyURLCopy::startDownloading(const std::string& src, const std::string& dst, EasyURLCopyReceiver receiver,
                                        const EasyURLStartOptions& options)
 {
@@ -200,7 +179,6 @@ uint64_t EasyURLCopy::start(const std::string& src, const std::string& dst, Easy
     request.headers = easyURLRequestHeaders(src, userAgent(), applicationName(), options);
     addCacheHeaders(request, stale, cache && behavior == EasyURLUseCache);
 
-    auto id = std::make_shared<uint64_t>(0);
     HttpCallbacks callbacks;
     callbacks.onResponse = [shared, src, dst, tag](const HttpResponseHead& head) {
         if (shared->started)
@@ -210,8 +188,7 @@ uint64_t EasyURLCopy::start(const std::string& src, const std::string& dst, Easy
         if (expected > 0 && shared->progress)
             shared->progress(src, dst, static_cast<float>(double(received) / double(expected)), tag);
     };
-    callbacks.onFinished = [this, shared, src, dst, tag, id, stale](const HttpResult& result) {
-        forget(id);
+    callbacks.onFinished = [shared, src, dst, tag, stale](const HttpResult& result) {
         if (result.completed)
         {
             // Not modified and nothing written: the cached body is the result; the file stays as it is.
@@ -222,130 +199,60 @@ uint64_t EasyURLCopy::start(const std::string& src, const std::string& dst, Easy
         else if (shared->failed)
             shared->failed(src, dst, result.error, tag);
     };
-    std::lock_guard lock(mMutex);
-    *id = mClient->start(std::move(request), std::move(callbacks));
-    if (*id == 0)
-    {
+    const uint64_t id = startTransfer(std::move(request), std::move(callbacks), shared->owner);
+    if (id == 0)
         failNow("address not allowed: " + src);
-        return 0;
-    }
-    mTransfersByOwner.emplace(shared->owner, *id);
-    return *id;
-}
-
-void EasyURLCopy::forget(const std::shared_ptr<uint64_t>& transfer)
-{
-    // The id is written under the same lock once the transfer is queued.
-    std::lock_guard lock(mMutex);
-    const uint64_t id = *transfer;
-    for (auto it = mTransfersByOwner.begin(); it != mTransfersByOwner.end(); ++it)
-        if (it->second == id)
-        {
-            mTransfersByOwner.erase(it);
-            return;
-        }
-}
-
-void EasyURLCopy::cancelAllPendingDownloads()
-{
-    std::lock_guard lock(mMutex);
-    mClient->cancelAll();
-    mTransfersByOwner.clear();
-}
-
-void EasyURLCopy::cancelAllPendingDownloadsForDelegate(const void* owner)
-{
-    std::lock_guard lock(mMutex);
-    auto [first, last] = mTransfersByOwner.equal_range(owner);
-    for (auto it = first; it != last; ++it)
-        mClient->cancel(it->second);
-    mTransfersByOwner.erase(first, last);
-}
-
-void EasyURLCopy::setMaxConnections(unsigned count)
-{
-    std::lock_guard lock(mMutex);
-    mClient->setMaxConnections(count);
-}
-
-unsigned EasyURLCopy::maxConnections() const
-{
-    std::lock_guard lock(mMutex);
-    return mClient->maxConnections();
-}
-
-uint32_t EasyURLCopy::currentlyDownloading() const
-{
-    std::lock_guard lock(mMutex);
-    return static_cast<uint32_t>(mClient->pending());
-}
-
-std::string EasyURLCopy::userAgent() const
-{
-    std::lock_guard lock(mMutex);
-    return mUserAgent;
-}
-
-void EasyURLCopy::setUserAgent(std::string agent)
-{
-    std::lock_guard lock(mMutex);
-    mUserAgent = std::move(agent);
-}
-
-std::string EasyURLCopy::applicationName() const
-{
-    std::lock_guard lock(mMutex);
-    return mApplicationName;
-}
-
-void EasyURLCopy::setApplicationName(std::string name)
-{
-    std::lock_guard lock(mMutex);
-    mApplicationName = std::move(name);
+    return id;
 }
 
 // --- to memory --------------------------------------------------------------------------------
 
+namespace
+{
+std::mutex& sharedCachesFolderMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::filesystem::path& sharedCachesFolder()
+{
+    static std::filesystem::path folder;
+    return folder;
+}
+} // namespace
+
+void EasyURLDownloader::setSharedCachesFolder(const std::filesystem::path& folder)
+{
+    std::lock_guard lock(sharedCachesFolderMutex());
+    sharedCachesFolder() = folder;
+}
+
 EasyURLDownloader& EasyURLDownloader::sharedDownloader()
 {
-    static EasyURLDownloader downloader;
+    static EasyURLDownloader downloader([] {
+        std::lock_guard lock(sharedCachesFolderMutex());
+        return sharedCachesFolder().empty() ? ServiceStorage::cachesDirectory() : sharedCachesFolder();
+    }());
     return downloader;
 }
 
-EasyURLDownloader::EasyURLDownloader() : mClient(std::make_unique<HttpClient>()) {}
-
-EasyURLDownloader::~EasyURLDownloader() = default;
-
-void EasyURLDownloader::setHttpSettings(const HttpSettings& settings)
+EasyURLDownloader::EasyURLDownloader(const std::filesystem::path& cachesFolder)
 {
-    std::unique_ptr<HttpClient> old;
-    std::lock_guard lock(mMutex);
-    old = std::move(mClient);
-    mClient = std::make_unique<HttpClient>(settings);
+    if (!cachesFolder.empty())
+        EasyCache::initCache(cachesFolder);
 }
 
 void EasyURLDownloader::setCache(std::shared_ptr<EasyCache> cache)
 {
-    std::lock_guard lock(mMutex);
+    std::lock_guard lock(mCacheMutex);
     mCache = std::move(cache);
 }
 
 std::shared_ptr<EasyCache> EasyURLDownloader::cache() const
 {
-    std::lock_guard lock(mMutex);
+    std::lock_guard lock(mCacheMutex);
     return mCache;
-}
-
-size_t EasyURLDownloader::pending() const
-{
-    std::lock_guard lock(mMutex);
-    return mClient->pending();
-}
-
-void EasyURLDownloader::cancelAllPendingDownloads()
-{
-    std::lock_guard lock(mMutex);
-    mClient->cancelAll();
 }
 
 EasyURLResultKind easyURLResultKindNamed(const std::string& name)
@@ -467,8 +374,7 @@ uint64_t EasyURLDownloader::start(const std::string& src, EasyURLDownloaderRecei
     HttpRequest request;
     request.url = src;
     request.priority = options.highPriority ? kEasyURLVeryHighPriority : 0;
-    const EasyURLCopy& copier = EasyURLCopy::sharedCopier();
-    request.headers = easyURLRequestHeaders(src, copier.userAgent(), copier.applicationName(), options);
+    request.headers = easyURLRequestHeaders(src, userAgent(), applicationName(), options);
     addCacheHeaders(request, stale, cache && behavior == UseCache);
 
     HttpCallbacks callbacks;
@@ -508,8 +414,7 @@ uint64_t EasyURLDownloader::start(const std::string& src, EasyURLDownloaderRecei
         }
         deliverResult(shared, src, kind, result.head.status, std::move(body), tag);
     };
-    std::lock_guard lock(mMutex);
-    const uint64_t id = mClient->start(std::move(request), std::move(callbacks));
+    const uint64_t id = startTransfer(std::move(request), std::move(callbacks), shared->owner);
     if (id == 0 && shared->failed)
         MainThreadQueue::shared().post([shared, src, tag] { shared->failed(src, "address not allowed: " + src, tag); });
     return id;

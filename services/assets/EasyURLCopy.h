@@ -14,6 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include <filesystem>
+
+#include "assets/EasyURLQueue.h"
 #include "http/HttpClient.h"
 #include "plist/PropertyList.h"
 
@@ -65,16 +68,11 @@ struct EasyURLCopyReceiver
     std::function<void(const std::string& src, const std::string& dst, const std::string& error, int tag)> failed;
 };
 
-class EasyURLCopy
+class EasyURLCopy : public EasyURLQueue
 {
 public:
     static EasyURLCopy& sharedCopier();
-    EasyURLCopy();
-    ~EasyURLCopy();
-
-    // Replaces the transfer settings (cancels what runs); tests allow loopback http here.
-    void setHttpSettings(const HttpSettings& settings);
-    const HttpSettings& httpSettings() const;
+    EasyURLCopy() = default;
 
     using Headers = std::vector<std::pair<std::string, std::string>>;
     // 0 when refused (address not allowed, host not reachable: the receiver hears the failure) or
@@ -85,29 +83,11 @@ public:
                               const Headers& headers, bool noCache, int tag);
     // A cached response, written into the destination, or nothing at all (tag 0).
     void startDownloadingOnlyFromCache(const std::string& src, const std::string& dst, EasyURLCopyReceiver receiver);
-    void cancelAllPendingDownloads();
-    void cancelAllPendingDownloadsForDelegate(const void* owner);
     static void cancelDownloadsFor(const void* owner) { sharedCopier().cancelAllPendingDownloadsForDelegate(owner); }
-
-    void setMaxConnections(unsigned count);
-    unsigned maxConnections() const;
-    uint32_t currentlyDownloading() const;
-    bool isOperating() const { return currentlyDownloading() != 0; }
-    std::string userAgent() const;
-    void setUserAgent(std::string agent);
-    std::string applicationName() const;
-    void setApplicationName(std::string name);
 
 private:
     uint64_t start(const std::string& src, const std::string& dst, EasyURLCopyReceiver receiver,
                    EasyURLCacheBehavior behavior, const EasyURLStartOptions& options);
-    void forget(const std::shared_ptr<uint64_t>& transfer);
-
-    mutable std::mutex mMutex;
-    std::unique_ptr<HttpClient> mClient;
-    std::multimap<const void*, uint64_t> mTransfersByOwner;
-    std::string mUserAgent = "Mozilla/5.0 (iPhone; U; CPU like Mac OS X; en)";
-    std::string mApplicationName = "iPhone App";
 };
 
 // The result kinds of the to-memory queue, by the names callers give them.
@@ -141,6 +121,8 @@ bool makeEasyURLObject(EasyURLResultKind kind, long status, std::string body, Ea
 
 struct EasyURLDownloaderReceiver
 {
+    // Identifies the receiver for cancelAllPendingDownloadsForDelegate.
+    const void* owner = nullptr;
     std::function<void(const std::string& src, const HttpResponseHead&, int tag)> started;
     std::function<void(const std::string& src, float fraction, int tag)> progress;
     // The result of the job's kind (from the network or the cache). When there is no completion, no
@@ -150,7 +132,7 @@ struct EasyURLDownloaderReceiver
     std::function<void(const std::string& src, const std::string& error, int tag)> failed;
 };
 
-class EasyURLDownloader
+class EasyURLDownloader : public EasyURLQueue
 {
 public:
     using CacheBehavior = EasyURLCacheBehavior;
@@ -158,11 +140,13 @@ public:
     static constexpr CacheBehavior NoCache = EasyURLNoCache;
     static constexpr CacheBehavior CacheOnly = EasyURLCacheOnly;
 
+    // Made on first use; making it creates the response cache's folder below the caches folder (the
+    // one set with setSharedCachesFolder, else the service library's).
     static EasyURLDownloader& sharedDownloader();
-    EasyURLDownloader();
-    ~EasyURLDownloader();
+    static void setSharedCachesFolder(const std::filesystem::path& folder);
+    // Creates the response cache's folder below `cachesFolder` when one is given.
+    explicit EasyURLDownloader(const std::filesystem::path& cachesFolder = {});
 
-    void setHttpSettings(const HttpSettings& settings);
     // The response cache consulted by UseCache and CacheOnly, by this queue and the to-file one; none
     // by default.
     void setCache(std::shared_ptr<EasyCache> cache);
@@ -175,15 +159,17 @@ public:
                               int tag = -1, const std::string& forType = "DATA");
     void startDownloadingOnlyFromCache(const std::string& src, EasyURLDownloaderReceiver receiver,
                                        const std::string& forType = "DATA");
-    void cancelAllPendingDownloads();
-    size_t pending() const;
+    static void cancelDownloadsFor(const void* owner)
+    {
+        sharedDownloader().cancelAllPendingDownloadsForDelegate(owner);
+    }
+    size_t pending() const { return currentlyDownloading(); }
 
 private:
     uint64_t start(const std::string& src, EasyURLDownloaderReceiver receiver, CacheBehavior behavior,
                    const EasyURLStartOptions& options, EasyURLResultKind kind);
 
-    mutable std::mutex mMutex;
-    std::unique_ptr<HttpClient> mClient;
+    mutable std::mutex mCacheMutex;
     std::shared_ptr<EasyCache> mCache;
 };
 } // namespace Services

@@ -58,6 +58,10 @@ class QLAAssetManager
 public:
     static void setServiceSettings(AssetServiceSettings settings);
     static AssetServiceSettings serviceSettings();
+    // The application's resources, where "asset_defaults.plist" (a catalogue shipped with the game)
+    // is looked for; empty (the default): none.
+    static void setResourceFolder(std::filesystem::path folder);
+    static std::filesystem::path resourceFolder();
     static void setDeviceDescription(DeviceDescription device);
 
     QLAAssetManager(std::filesystem::path homePath, std::string appName, std::string locale, std::string quality,
@@ -81,6 +85,12 @@ public:
     bool saveLocalAssetCatalogStateToFileAtPath(const std::filesystem::path& path, CatalogError* error = nullptr);
     bool restoreLocalAssetCatalogStateFromFileAtPath(const std::filesystem::path& path, CatalogError* error = nullptr);
     void importAssetsFromArray(const PlistValue& array);
+    // Imports the catalogue shipped in the resources ("asset_defaults.plist", the local catalogue
+    // file's form); false (logged, nothing imported) when there is none or it cannot be read.
+    bool loadAssetCatalogDefaultPlist();
+    // The version text of the first asset of that name in the list, or nothing.
+    static std::optional<std::string> versionStringForAssetInArray(const std::vector<QLAAsset>& assets,
+                                                                   const std::string& name);
     void useStagingServer(bool staging);
     // The request addresses, as sent.
     std::string catalogURL() const;

@@ -376,4 +376,52 @@ void QLAAssetManager::importAssetsFromArray(const PlistValue& array)
         mLocalCatalog[asset.assetName] = std::move(asset);
     }
 }
+
+namespace
+{
+std::mutex gResourceFolderMutex;
+fs::path gResourceFolder;
+} // namespace
+
+void QLAAssetManager::setResourceFolder(fs::path folder)
+{
+    std::lock_guard lock(gResourceFolderMutex);
+    gResourceFolder = std::move(folder);
+}
+
+fs::path QLAAssetManager::resourceFolder()
+{
+    std::lock_guard lock(gResourceFolderMutex);
+    return gResourceFolder;
+}
+
+bool QLAAssetManager::loadAssetCatalogDefaultPlist()
+{
+    const fs::path folder = resourceFolder();
+    if (folder.empty())
+        return false;
+    const fs::path path = folder / "asset_defaults.plist";
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    PlistValue root;
+    std::string reason;
+    if (!in || !readPropertyList(bytes.str(), root, reason) || !root.is(PlistValue::Type::Array))
+    {
+        Orvel::Logger::printf(kTag, Orvel::Logger::LS_WARN, "[QLAAssetMgr] cannot read default catalogue %s: %s\n",
+                              path.c_str(), reason.empty() ? "not an array" : reason.c_str());
+        return false;
+    }
+    importAssetsFromArray(root);
+    return true;
+}
+
+std::optional<std::string> QLAAssetManager::versionStringForAssetInArray(const std::vector<QLAAsset>& assets,
+                                                                         const std::string& name)
+{
+    for (const QLAAsset& asset : assets)
+        if (asset.assetName == name)
+            return asset.assetVersion;
+    return std::nullopt;
+}
 } // namespace Services

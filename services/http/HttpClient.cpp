@@ -97,31 +97,58 @@ HttpClient::TransferId HttpClient::start(HttpRequest request, HttpCallbacks call
         ensureWorkers();
     }
     mWork.notify_one();
+    announceQueueChange();
     return transfer->id;
 }
 
 void HttpClient::cancel(TransferId id)
 {
-    std::lock_guard lock(mMutex);
-    auto queued = std::find_if(mQueued.begin(), mQueued.end(), [id](auto& t) { return t->id == id; });
-    if (queued != mQueued.end())
+    bool removed = false;
     {
-        (*queued)->cancelled = true;
-        mQueued.erase(queued);
+        std::lock_guard lock(mMutex);
+        auto queued = std::find_if(mQueued.begin(), mQueued.end(), [id](auto& t) { return t->id == id; });
+        if (queued != mQueued.end())
+        {
+            (*queued)->cancelled = true;
+            mQueued.erase(queued);
+            removed = true;
+        }
+        for (auto& transfer : mRunning)
+            if (transfer->id == id)
+                transfer->cancelled = true;
     }
-    for (auto& transfer : mRunning)
-        if (transfer->id == id)
-            transfer->cancelled = true;
+    if (removed)
+        announceQueueChange();
 }
 
 void HttpClient::cancelAll()
 {
-    std::lock_guard lock(mMutex);
-    for (auto& transfer : mQueued)
-        transfer->cancelled = true;
-    mQueued.clear();
-    for (auto& transfer : mRunning)
-        transfer->cancelled = true;
+    bool removed = false;
+    {
+        std::lock_guard lock(mMutex);
+        for (auto& transfer : mQueued)
+            transfer->cancelled = true;
+        removed = !mQueued.empty();
+        mQueued.clear();
+        for (auto& transfer : mRunning)
+            transfer->cancelled = true;
+    }
+    if (removed)
+        announceQueueChange();
+}
+
+void HttpClient::setQueueChangedHandler(std::function<void(size_t pending)> handler)
+{
+    std::lock_guard lock(mHandlerMutex);
+    mQueueChanged = std::move(handler);
+}
+
+void HttpClient::announceQueueChange()
+{
+    // Announcements are one at a time and each counts afresh, so the last one heard is the count now.
+    std::lock_guard lock(mHandlerMutex);
+    if (mQueueChanged)
+        mQueueChanged(pending());
 }
 
 void HttpClient::setMaxConnections(unsigned count)
@@ -175,6 +202,7 @@ void HttpClient::workerLoop()
             mRunning.erase(std::find(mRunning.begin(), mRunning.end(), transfer));
         }
         mWork.notify_all();
+        announceQueueChange();
     }
 }
 
@@ -182,25 +210,6 @@ namespace
 {
 using Transfer = HttpClient::Transfer;
 
-size_t onHeaderLine(char* data, size_t size, size_t count, void* user)
-{
-    auto* transfer = static_cast<Transfer*>(user);
-    const std::string line(data, size * count);
-    if (line.rfind("HTTP/", 0) == 0)
-    {
-        // A new response of a redirect chain: its headers replace the earlier ones.
-        transfer->pendingHead.headers.clear();
-        return size * count;
-    }
-    const auto colon = line.find(':');
-    if (colon != std::string::npos)
-        transfer->pendingHead.headers[lowerCase(trimmed(line.substr(0, colon)))] = trimmed(line.substr(colon + 1));
-    return size * count;
-}
-} // namespace
-
-namespace
-{
 void postHead(Transfer& transfer, CURL* curl, MainThreadQueue& mainThread, const std::shared_ptr<Transfer>& keep)
 {
     if (transfer.headPosted)
@@ -225,6 +234,7 @@ struct WriteContext
     CURL* curl;
     MainThreadQueue* mainThread;
     int64_t maxMemoryBody;
+    bool followRedirects;
 };
 
 size_t onBody(char* data, size_t size, size_t count, void* user)
@@ -263,6 +273,36 @@ size_t onBody(char* data, size_t size, size_t count, void* user)
     return bytes;
 }
 
+size_t onHeaderLine(char* data, size_t size, size_t count, void* user)
+{
+    auto* context = static_cast<WriteContext*>(user);
+    Transfer& transfer = *context->transfer;
+    const std::string line(data, size * count);
+    if (line.rfind("HTTP/", 0) == 0)
+    {
+        // A new response of a redirect chain: its headers replace the earlier ones.
+        transfer.pendingHead.headers.clear();
+        return size * count;
+    }
+    const auto colon = line.find(':');
+    if (colon != std::string::npos)
+        transfer.pendingHead.headers[lowerCase(trimmed(line.substr(0, colon)))] = trimmed(line.substr(colon + 1));
+    else if (trimmed(line).empty())
+    {
+        // The end of a response head: the caller hears of the final response as soon as it has
+        // arrived, before any of its body (a response that only sends the client on, or an interim
+        // one, is not final).
+        long status = 0;
+        curl_easy_getinfo(context->curl, CURLINFO_RESPONSE_CODE, &status);
+        const bool interim = status < 200;
+        const bool followed = context->followRedirects && status >= 300 && status < 400 &&
+                              transfer.pendingHead.headers.count("location") != 0;
+        if (!interim && !followed && !transfer.cancelled)
+            postHead(transfer, context->curl, *context->mainThread, context->transfer);
+    }
+    return size * count;
+}
+
 int onTransferInfo(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
     return static_cast<Transfer*>(user)->cancelled ? 1 : 0;
@@ -286,7 +326,7 @@ void HttpClient::runTransfer(const std::shared_ptr<Transfer>& transfer)
     if (curl != nullptr)
     {
         const char* protocols = mSettings.allowLoopbackHttp ? "http,https" : "https";
-        WriteContext context{transfer, curl, &mMainThread, mSettings.maxMemoryBody};
+        WriteContext context{transfer, curl, &mMainThread, mSettings.maxMemoryBody, request.followRedirects};
         curl_slist* headers = nullptr;
         std::string acceptEncoding;
         for (const auto& [name, value] : request.headers)
@@ -313,9 +353,16 @@ void HttpClient::runTransfer(const std::shared_ptr<Transfer>& transfer)
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, mSettings.lowSpeedSeconds);
         curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 512L * 1024L);
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        if (!request.username.empty() || !request.password.empty())
+        {
+            // Any method the server offers, chosen after its challenge (the first attempt carries none).
+            curl_easy_setopt(curl, CURLOPT_USERNAME, request.username.c_str());
+            curl_easy_setopt(curl, CURLOPT_PASSWORD, request.password.c_str());
+            curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
+        }
         curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
         curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeaderLine);
-        curl_easy_setopt(curl, CURLOPT_HEADERDATA, transfer.get());
+        curl_easy_setopt(curl, CURLOPT_HEADERDATA, &context);
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &context);
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onTransferInfo);

@@ -55,6 +55,11 @@ struct HttpRequest
     // False for requests that carry credentials: a redirect then ends the transfer with the redirect's
     // own status instead of taking the request (and its headers) elsewhere.
     bool followRedirects = true;
+    // Credentials answered only when the server asks for them (an authentication challenge): never
+    // sent unasked and never to a host a redirect leads to. One answer per challenge, so a refused
+    // login ends the transfer with the server's status. Empty: none.
+    std::string username;
+    std::string password;
 };
 
 struct HttpResponseHead
@@ -111,6 +116,10 @@ public:
     unsigned maxConnections() const;
     // Transfers queued or running.
     size_t pending() const;
+    // Called with the number of transfers queued or running each time that list changes, on the
+    // thread that changed it (a caller's or a worker's), one call at a time, never under the lock of
+    // the transfer lists; the handler must not call back into the client.
+    void setQueueChangedHandler(std::function<void(size_t pending)> handler);
     const HttpSettings& settings() const { return mSettings; }
 
     struct Transfer;
@@ -119,6 +128,7 @@ private:
     void workerLoop();
     void runTransfer(const std::shared_ptr<Transfer>& transfer);
     void ensureWorkers();
+    void announceQueueChange();
 
     HttpSettings mSettings;
     MainThreadQueue& mMainThread;
@@ -130,5 +140,7 @@ private:
     unsigned mMaxConnections;
     TransferId mNextId = 1;
     bool mStopping = false;
+    std::mutex mHandlerMutex;
+    std::function<void(size_t)> mQueueChanged;
 };
 } // namespace Services

@@ -3,6 +3,7 @@
 #include <GLES/gl.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "Data/DadezConstants.h"
 #include "Data/GameSettings.h"
@@ -215,6 +216,7 @@ void NotificationSingleton::update(void* dtPointer)
         mVOLabel->setVisible(false);
     }
 
+    _updateBusyIndicator(dt);
     VoiceController::getInstancePtr()->update(dt);
     _updateSubtitle(dt);
     mSubtitleWidgets.update(dt);
@@ -268,6 +270,52 @@ void NotificationSingleton::draw(void*)
         mVOWidgets.drawAll(mBatch);
         mBatch.flush();
     }
+    _drawBusyIndicator();
+}
+
+void NotificationSingleton::showBusyIndicator()
+{
+    mBusyShown = true;
+    mBusyElapsed = 0.0f;
+}
+
+void NotificationSingleton::hideBusyIndicator()
+{
+    mBusyShown = false;
+}
+
+void NotificationSingleton::_updateBusyIndicator(float dt)
+{
+    if (mBusyShown)
+    {
+        mBusyElapsed += std::max(dt, 0.0f);
+        // A download that never reports its end does not leave the indicator up for good.
+        if (mBusyElapsed > kBusyIndicatorLifetime)
+            mBusyShown = false;
+    }
+    const float target = mBusyShown ? 1.0f : 0.0f;
+    mBusySlide += (target - mBusySlide) / 5.0f;
+    if (std::abs(target - mBusySlide) < 0.001f)
+        mBusySlide = target;
+}
+
+void NotificationSingleton::_drawBusyIndicator()
+{
+    if (mBusySlide <= 0.0f)
+        return;
+    const Orvel::SharedPtr<Orvel::Texture> busy = texture(mBusyTexturePath);
+    if (!busy)
+        return;
+    const Vector2 screen = ScreenCoord::sScreenSize;
+    const float side = std::max(32.0f, 0.1f * std::min(screen.x, screen.y));
+    const float margin = 0.5f * side;
+    // In place its centre is a margin in from the top-right corner; out, it is beyond the right edge.
+    const Vector2 inPlace(screen.x - margin - 0.5f * side, margin + 0.5f * side);
+    const Vector2 position(inPlace.x + (1.0f - mBusySlide) * 2.0f * side, inPlace.y);
+    const float turns = mBusyElapsed - std::floor(mBusyElapsed);
+    mBatch.start(Orvel::SpriteBatch::BM_OPTIMAL_LAYERED);
+    mBatch.drawQuad(busy, position, turns * 2.0f * static_cast<float>(M_PI), Vector2(side, side), Orvel::Color::White);
+    mBatch.flush();
 }
 
 void NotificationSingleton::touchFirstResponder(void* touchPointer)

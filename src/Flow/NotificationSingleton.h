@@ -87,6 +87,16 @@ public:
     void reloadFont();
     void reloadWidgets();
     void setBusyTexture(const std::string& path) { mBusyTexturePath = path; }
+    // The busy indicator: the busy texture in the top-right corner, turning once a second. Switched on
+    // it slides in (a fifth of the remaining distance each frame) with its elapsed time 0; switched
+    // off, or after 60 seconds on, it slides out again.
+    void showBusyIndicator();
+    void hideBusyIndicator();
+    bool busyIndicatorShown() const { return mBusyShown; }
+    float busyIndicatorElapsed() const { return mBusyElapsed; }
+    // 0 entirely off the screen, 1 entirely in place.
+    float busyIndicatorSlide() const { return mBusySlide; }
+    static constexpr float kBusyIndicatorLifetime = 60.0f;
 
     bool messageRx(const Orvel::Message& message) override;
 
@@ -112,6 +122,8 @@ private:
     void _forgetNoticeOnShow();
     void _updateSubtitle(float dt);
     void _resetCheckDate();
+    void _updateBusyIndicator(float dt);
+    void _drawBusyIndicator();
     std::string _voiceOverDownloadText() const;
 
     std::priority_queue<NotificationData, std::deque<NotificationData>, NotificationData::NotificationCompare> mQueue;
@@ -143,6 +155,9 @@ private:
 
     int mInset = 0;
     std::string mBusyTexturePath = "/Dadez/Textures/BUSY_INDICATOR.webp";
+    bool mBusyShown = false;
+    float mBusyElapsed = 0.0f;
+    float mBusySlide = 0.0f;
 };
 
 } // namespace Dadez

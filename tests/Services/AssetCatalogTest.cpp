@@ -228,3 +228,32 @@ TEST(AssetCatalogTest, FileChecksAndSpace)
     manager.removeCatalogAssetNamed("a", true);
     EXPECT_FALSE(std::filesystem::exists(home.path() / "a.bin"));
 }
+
+TEST(AssetCatalogTest, ImportsTheCatalogueShippedInTheResources)
+{
+    TempFolder home;
+    TempFolder resources;
+    QLAAssetManager::setResourceFolder(resources.path());
+    QLAAssetManager manager(home.path(), "kqz", "ge", "HQ", "1.0", "iphone", "0640x0960");
+
+    // None shipped: nothing imported, the catalogue as it was.
+    EXPECT_FALSE(manager.loadAssetCatalogDefaultPlist());
+    EXPECT_TRUE(manager.currentLocalAssetCatalog().empty());
+    writeFile(resources.path() / "asset_defaults.plist", "<plist><dict/></plist>");
+    EXPECT_FALSE(manager.loadAssetCatalogDefaultPlist());
+
+    writeFile(resources.path() / "asset_defaults.plist",
+              "<plist><array><dict><key>assetName</key><string>intro</string><key>fileName</key>"
+              "<string>intro.zip</string><key>assetVersion</key><string>1.2</string><key>isInstalled</key><true/>"
+              "</dict></array></plist>");
+    ASSERT_TRUE(manager.loadAssetCatalogDefaultPlist());
+    ASSERT_NE(manager.assetNamed("intro"), nullptr);
+    EXPECT_EQ(manager.assetNamed("intro")->assetFileName, "intro.zip");
+    EXPECT_TRUE(manager.assetNamed("intro")->isInstalled);
+    QLAAssetManager::setResourceFolder({});
+
+    // The version of the first asset of a name in a list, exactly as written.
+    manager.processServerAssetList(reply(entry("a", "1.10") + "," + entry("b", "2.0")));
+    EXPECT_EQ(QLAAssetManager::versionStringForAssetInArray(manager.serverAssetCatalog(), "a"), "1.10");
+    EXPECT_EQ(QLAAssetManager::versionStringForAssetInArray(manager.serverAssetCatalog(), "missing"), std::nullopt);
+}

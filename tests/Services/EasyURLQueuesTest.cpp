@@ -3,7 +3,10 @@
 // revalidation paths (nginx answers 304 to its own entity tag), and high-priority jobs going first.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <mutex>
 
 #include "FrameImage.h"
 #include "Services/ServicesTestSupport.h"
@@ -282,4 +285,129 @@ TEST_F(EasyURLQueuesTest, AHighPriorityJobRunsBeforeTheJobsQueuedAheadOfIt)
     EXPECT_EQ(finished, (std::vector<std::string>{"high", "normal"}));
     EXPECT_EQ(slow.completed + slow.failed, 0);
     copier.setMaxConnections(3);
+}
+
+TEST_F(EasyURLQueuesTest, TheMemoryQueueHonoursItsWidthCountsItsJobsAndSendsItsOwnAgent)
+{
+    FaultServer server;
+    EasyURLDownloader& downloader = EasyURLDownloader::sharedDownloader();
+    downloader.setMaxConnections(2);
+    downloader.setUserAgent("DadezCatalogue/2");
+    downloader.setApplicationName("Dadez");
+    std::mutex announcedMutex;
+    std::vector<std::string> announced;
+    uint32_t lastCount = 99;
+    struct Observing
+    {
+        EasyURLDownloader& queue;
+        int id;
+        ~Observing() { queue.removeObserver(id); }
+    } observing{downloader, downloader.addObserver([&](const std::string& property, uint32_t count) {
+        std::lock_guard lock(announcedMutex);
+        announced.push_back(property);
+        lastCount = count;
+    })};
+    EXPECT_FALSE(downloader.isOperating());
+
+    // Five jobs, two connections: two requests reach the server, the rest wait their turn.
+    std::vector<MemoryOutcome> outcomes(5);
+    for (size_t i = 0; i < outcomes.size(); ++i)
+        downloader.startDownloading(server.baseURL() + "/job" + std::to_string(i) + "/held", recordInto(outcomes[i]));
+    EXPECT_EQ(downloader.currentlyDownloading(), 5u);
+    EXPECT_TRUE(downloader.isOperating());
+    auto completed = [&outcomes] {
+        int count = 0;
+        for (const MemoryOutcome& outcome : outcomes)
+            count += outcome.completed;
+        return count;
+    };
+    // Released one at a time, each answer lets exactly one waiting job in.
+    for (int done = 0; done < 5; ++done)
+    {
+        const int open = std::min(2, 5 - done);
+        ASSERT_TRUE(pumpUntil([&] {
+            return server.heldNow() == open && downloader.currentlyDownloading() == uint32_t(5 - done);
+        })) << "after " << done << " answers";
+        server.releaseHeld(1);
+        ASSERT_TRUE(pumpUntil([&] { return completed() == done + 1; }));
+    }
+    ASSERT_TRUE(pumpUntil([&] {
+        uint32_t heard = 0;
+        {
+            std::lock_guard lock(announcedMutex);
+            heard = lastCount;
+        }
+        return heard == 0 && !downloader.isOperating();
+    }));
+    EXPECT_EQ(server.mostHeldAtOnce(), 2);
+    for (const MemoryOutcome& outcome : outcomes)
+        EXPECT_EQ(outcome.object.body, "held");
+
+    // Every request carried the memory queue's own agent and application name, not the copier's.
+    const auto requests = server.requestHeaders();
+    ASSERT_EQ(requests.size(), 5u);
+    for (const auto& request : requests)
+    {
+        EXPECT_EQ(request.at("User-Agent"), "DadezCatalogue/2");
+        EXPECT_EQ(request.at("X-Application"), "Dadez");
+    }
+    EXPECT_EQ(EasyURLCopy::sharedCopier().userAgent(), "Mozilla/5.0 (iPhone; U; CPU like Mac OS X; en)");
+    {
+        std::lock_guard lock(announcedMutex);
+        EXPECT_GE(std::count(announced.begin(), announced.end(), "currentlyDownloading"), 10);
+        EXPECT_EQ(std::count(announced.begin(), announced.end(), "currentlyDownloading"),
+                  std::count(announced.begin(), announced.end(), "isOperating"));
+    }
+    downloader.setMaxConnections(3);
+    downloader.setUserAgent("Mozilla/5.0 (iPhone; U; CPU like Mac OS X; en)");
+    downloader.setApplicationName("iPhone App");
+}
+
+TEST_F(EasyURLQueuesTest, CancellingOneReceiversMemoryJobsLeavesTheOthersRunning)
+{
+    FaultServer server;
+    EasyURLDownloader& downloader = EasyURLDownloader::sharedDownloader();
+    downloader.setMaxConnections(1);
+    const int ownerA = 0;
+    const int ownerB = 0;
+    MemoryOutcome runningA, waitingB, waitingA;
+    auto receiverOf = [](MemoryOutcome& outcome, const void* owner) {
+        EasyURLDownloaderReceiver receiver = recordInto(outcome);
+        receiver.owner = owner;
+        return receiver;
+    };
+    downloader.startDownloading(server.baseURL() + "/a1/held", receiverOf(runningA, &ownerA));
+    downloader.startDownloading(server.baseURL() + "/b1/held", receiverOf(waitingB, &ownerB));
+    downloader.startDownloading(server.baseURL() + "/a2/held", receiverOf(waitingA, &ownerA));
+    ASSERT_TRUE(pumpUntil([&] { return server.heldNow() == 1; }));
+    EXPECT_EQ(downloader.currentlyDownloading(), 3u);
+
+    // A's running job is stopped and its waiting one never sent; B's job takes the connection.
+    downloader.cancelAllPendingDownloadsForDelegate(&ownerA);
+    ASSERT_TRUE(pumpUntil([&] { return server.requestHeaders().size() == 2; }));
+    server.releaseHeld(2);
+    ASSERT_TRUE(pumpUntil([&] { return waitingB.completed > 0 && !downloader.isOperating(); }));
+    MainThreadQueue::shared().drain();
+    EXPECT_EQ(waitingB.object.body, "held");
+    // (Its response head may have come before the cancel; nothing after it does.)
+    EXPECT_EQ(runningA.completed + runningA.failed, 0);
+    EXPECT_EQ(waitingA.started + waitingA.completed + waitingA.failed, 0);
+    std::vector<std::string> paths;
+    for (const auto& request : server.requestHeaders())
+        paths.push_back(request.at(":path"));
+    EXPECT_EQ(paths, (std::vector<std::string>{"/a1/held", "/b1/held"}));
+    downloader.setMaxConnections(3);
+}
+
+TEST_F(EasyURLQueuesTest, MakingTheMemoryQueueCreatesTheResponseCacheFolder)
+{
+    TempFolder caches;
+    const auto folder = caches.path() / "caches" / kURLCacheDir;
+    ASSERT_FALSE(std::filesystem::exists(folder));
+    EasyURLDownloader downloader(caches.path() / "caches");
+    // Made with the queue, before anything is stored; asking again leaves it in place.
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    writeFile(folder / "kept", "entry");
+    EXPECT_EQ(EasyCache::initCache(caches.path() / "caches"), folder);
+    EXPECT_EQ(readFile(folder / "kept"), "entry");
 }

@@ -57,6 +57,13 @@ protected:
         Services::EasyURLCopy::sharedCopier().setHttpSettings({});
         Services::EasyURLDownloader::sharedDownloader().setHttpSettings({});
         Services::EasyURLDownloader::sharedDownloader().setCache(nullptr);
+        for (Services::EasyURLQueue* queue : {static_cast<Services::EasyURLQueue*>(&Services::EasyURLCopy::sharedCopier()),
+                                              static_cast<Services::EasyURLQueue*>(&Services::EasyURLDownloader::sharedDownloader())})
+        {
+            queue->setMaxConnections(3);
+            queue->setUserAgent("Mozilla/5.0 (iPhone; U; CPU like Mac OS X; en)");
+            queue->setApplicationName("iPhone App");
+        }
         Services::EasyReachability::sharedReachability().setFlagsSource(
             std::make_shared<Services::SystemReachabilityFlags>());
         Services::QLAAssetManager::setServiceSettings({});

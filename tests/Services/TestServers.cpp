@@ -1,6 +1,8 @@
 #include "Services/TestServers.h"
 
 #include <arpa/inet.h>
+#include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -175,6 +177,10 @@ struct FaultServer::Impl
     std::map<std::string, std::string> files;
     std::map<std::string, int> statuses;
     std::vector<std::map<std::string, std::string>> seen;
+    std::condition_variable heldChanged;
+    int held = 0;
+    int mostHeld = 0;
+    int releases = 0;
 };
 
 FaultServer::FaultServer() : mImpl(std::make_unique<Impl>())
@@ -196,6 +202,18 @@ FaultServer::FaultServer() : mImpl(std::make_unique<Impl>())
                                           sink.write(half.data(), half.size());
                                           return true;
                                       });
+    });
+    impl.server.Get(R"(.*/challenge)", [remember](const httplib::Request& request, httplib::Response& response) {
+        remember(request);
+        // "Basic " and the base64 of "player:open sesame".
+        if (request.get_header_value("Authorization") == "Basic cGxheWVyOm9wZW4gc2VzYW1l")
+        {
+            response.set_content("welcome", "text/plain");
+            return;
+        }
+        response.status = 401;
+        response.set_header("WWW-Authenticate", "Basic realm=\"dadez\"");
+        response.set_content("who are you", "text/plain");
     });
     impl.server.Get(R"(.*/error500)", [](const httplib::Request&, httplib::Response& response) {
         response.status = 500;
@@ -220,6 +238,24 @@ FaultServer::FaultServer() : mImpl(std::make_unique<Impl>())
     impl.server.Get(R"(.*/moved)", [remember](const httplib::Request& request, httplib::Response& response) {
         remember(request);
         response.set_redirect(request.path + "-here");
+    });
+    // The response head goes out at once; the body waits for the test's release.
+    impl.server.Get(R"(.*/held)", [&impl, remember](const httplib::Request& request, httplib::Response& response) {
+        remember(request);
+        {
+            std::lock_guard lock(impl.mutex);
+            impl.mostHeld = std::max(impl.mostHeld, ++impl.held);
+        }
+        response.set_content_provider(4, "text/plain", [&impl](size_t, size_t, httplib::DataSink& sink) {
+            {
+                std::unique_lock lock(impl.mutex);
+                impl.heldChanged.wait(lock, [&impl] { return impl.releases > 0 || impl.stopping; });
+                if (impl.releases > 0)
+                    --impl.releases;
+                --impl.held;
+            }
+            return sink.write("held", 4);
+        });
     });
     impl.server.Get(R"(.*/loop)", [](const httplib::Request&, httplib::Response& response) {
         response.set_redirect("/loop");
@@ -280,7 +316,11 @@ FaultServer::FaultServer() : mImpl(std::make_unique<Impl>())
 
 FaultServer::~FaultServer()
 {
-    mImpl->stopping = true;
+    {
+        std::lock_guard lock(mImpl->mutex);
+        mImpl->stopping = true;
+    }
+    mImpl->heldChanged.notify_all();
     mImpl->server.stop();
     mImpl->thread.join();
     shutdown(mImpl->resetSocket, SHUT_RDWR);
@@ -320,5 +360,25 @@ std::vector<std::map<std::string, std::string>> FaultServer::requestHeaders() co
 {
     std::lock_guard lock(mImpl->mutex);
     return mImpl->seen;
+}
+void FaultServer::releaseHeld(int count)
+{
+    {
+        std::lock_guard lock(mImpl->mutex);
+        mImpl->releases += count;
+    }
+    mImpl->heldChanged.notify_all();
+}
+
+int FaultServer::heldNow() const
+{
+    std::lock_guard lock(mImpl->mutex);
+    return mImpl->held;
+}
+
+int FaultServer::mostHeldAtOnce() const
+{
+    std::lock_guard lock(mImpl->mutex);
+    return mImpl->mostHeld;
 }
 } // namespace TestServers

@@ -64,7 +64,8 @@ private:
     bool mReady = false;
 };
 
-// The fault server. Besides the fixed fault paths it serves what the test puts in `files` (path ->
+// The fault server. Besides the fixed fault paths (among them .../challenge, which asks for the Basic
+// credentials "player" / "open sesame" and answers "welcome" once they come) it serves what the test puts in `files` (path ->
 // body) and the path /reset answers by resetting the connection; a path ending in /moved is sent on
 // (302) to the same path with "-here" added.
 class FaultServer
@@ -86,6 +87,11 @@ public:
     // Requests seen, with their headers, for tests of what the client sends (":path" the path,
     // ":target" the path with its query). The path .../stall answers nothing for up to five seconds.
     std::vector<std::map<std::string, std::string>> requestHeaders() const;
+    // A path ending in /held is answered with its response head at once and its body ("held") only
+    // once the test releases it, so a test can see how many requests a client has open at once.
+    void releaseHeld(int count);
+    int heldNow() const;
+    int mostHeldAtOnce() const;
 
     struct Impl;
 
