@@ -58,6 +58,7 @@ DadezGame_Linux::DadezGame_Linux()
     , mResponder(*this, DesktopSettings::load(mUserDataFolder), mUserDataFolder)
     , mGameCenter(mUserDataFolder.empty() ? std::string() : mUserDataFolder + "/" + kAchievementsFileName)
 {
+    GameSettings::ContentBasePath = sContentFolder;
     GameSettings::UserStoreBasePath = mUserDataFolder;
     GameSettings::frameTime = mFrameTime;
     GameSettings::weightRatio = kFrameTimeWeight;

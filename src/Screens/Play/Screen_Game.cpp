@@ -223,6 +223,13 @@ void Screen_Game::_loadLevelPart2(void* failure)
         _levelFailedToLoad();
         return;
     }
+    if (_levelCannotBeWon())
+    {
+        Orvel::Logger::printf("KQJ", Orvel::Logger::LS_ERROR, "level %s has no portal and is not a bonus level\n",
+                              mLevelPath.c_str());
+        _levelFailedToLoad();
+        return;
+    }
     mPlayTime = 0.0f;
     mPlayTimeWritten = false;
     _loadCharacter();

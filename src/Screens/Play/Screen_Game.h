@@ -364,6 +364,8 @@ public:
     bool mLeftFailedLevel = false;
     bool levelLoadFailed() const { return mLevelLoadFailed; }
     void _levelFailedToLoad();
+    // A loaded level without a portal that is not a bonus level: it cannot be won.
+    bool _levelCannotBeWon() const;
     void _leaveFailedLevel();
     // Pops the screens down to the one below this one (the level editor of a test play).
     void _leaveToEditor();
