@@ -390,7 +390,9 @@ void VisualHint::_setCurrentHintStroke(int step)
             if (number == nullptr)
                 continue;
             number->setVisible(chosen >= 0);
-            number->mBackgroundColor = colour;
+            // The number stands alone over the level: its box stays see-through, its digits take
+            // the step's colour.
+            number->mBackgroundColor = Orvel::Color(colour.r, colour.g, colour.b, 0);
             number->mTextColor = colour;
             number->mTransparency = opacity;
             number->setLayer(index);

@@ -1,11 +1,16 @@
 // Every level of the first pack played through the real play screen at a fixed 1/60 s, under the
 // game's own results screen: its solution strokes (Dadez/Levels/<name>.solution of the built tree)
-// must win it, the results screen must reveal at least one star, the time and the score, and the
-// player database must hold what it shows; a level left alone is not won and nothing is written as
-// won. One case a level, so that they run in parallel.
+// must win it, the results screen must reveal its stars (all three on every level after the first
+// two), the time and the score, and the player database must hold what it shows; the level's par
+// time comes from its solution's time. A careless stroke on each of those levels loses it or earns
+// fewer stars; a level left alone is not won and nothing is written as won. One case a level, so
+// that they run in parallel.
 #include "Screens/PlayScreenSupport.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 
 #include "Screens/Play/LevelSolution.h"
@@ -22,6 +27,9 @@ namespace
 const std::vector<std::string> kFirstPack
     = {"first_steps", "deep_dig",  "side_tunnel", "hidden_pool", "acid_neighbour", "acid_around", "cloud_burst",
        "cloud_bowl",  "two_bowls", "acid_pocket", "steam_rise",  "switch_spout",   "door_gate"};
+
+// The first two levels teach digging with one star seed; every later one holds three.
+constexpr size_t kOneStarLevels = 2;
 
 constexpr int kFramesToWin = 40 * 60;    // after the last stroke
 constexpr int kFramesToReveal = 30 * 60; // from the win to the results written and the reveal begun
@@ -68,6 +76,8 @@ protected:
         int frames = 0; // until the level was over
         bool won = false;
         int lossReason = 0;
+        int hatched = 0; // star seeds hatched before the level was over
+        int seeds = 0;
     };
 
     // Frames until the level is over, at most `most`; then, for a win, until the results screen
@@ -81,6 +91,9 @@ protected:
         const Dadez::GameState& state = *screen()->getWorld()->mGameState;
         outcome.won = state.isGameWon();
         outcome.lossReason = state.mLost ? state.mLossReason : 0;
+        outcome.seeds = static_cast<int>(state.mSecondaryGoals.size());
+        outcome.hatched = static_cast<int>(std::count_if(state.mSecondaryGoals.begin(), state.mSecondaryGoals.end(),
+                                                         [](const auto& goal) { return goal.hatched; }));
         for (int extra = 0; outcome.won && extra < kFramesToReveal && !resultsRevealed(name); ++extra)
             frames(1);
         frames(kFramesToCountUp);
@@ -137,17 +150,94 @@ TEST_P(FirstPackLevel, ItsSolutionWinsItWithAStarAndTheWinIsWritten)
     ASSERT_TRUE(resultsRevealed(name)) << name << ": the win was not written and revealed";
     const int stars = static_cast<int>(shown->getStars());
     EXPECT_GE(stars, 1) << name;
+    const bool firstLessons = std::find(kFirstPack.begin(), kFirstPack.end(), name) - kFirstPack.begin()
+        < static_cast<std::ptrdiff_t>(kOneStarLevels);
+    EXPECT_EQ(outcome.seeds, firstLessons ? 1 : 3) << name << ": star seeds in the level";
+    EXPECT_EQ(stars, outcome.seeds) << name << ": the solution wakes every star seed";
     EXPECT_EQ(shown->getStarsShown(), 3) << "every star slot is shown, the earned ones lit";
 
     // The player database holds what the screen shows.
     EXPECT_EQ(intValue("SELECT TimesFinished" + row(name)), 1);
     EXPECT_EQ(intValue("SELECT Stars" + row(name)), stars);
     EXPECT_EQ(std::to_string(intValue("SELECT BestScore" + row(name))), label(153)) << "the total score";
-    EXPECT_GT(std::stof(value("SELECT PlayTime" + row(name)).value_or("0")), 1.0f) << "the time played";
+    const float played = std::stof(value("SELECT PlayTime" + row(name)).value_or("0"));
+    EXPECT_GT(played, 1.0f) << "the time played";
+
+    // The par time of a reworked level is its solution's time rounded up, with seconds to spare: the
+    // recorded solution earns the whole time bonus, and a player a little slower part of it.
+    const int par = intValue("SELECT ParTime" + row(name));
+    std::printf("%s: solution won in %.2f s, par %d s\n", name.c_str(), played, par);
+    if (!firstLessons)
+    {
+        EXPECT_GE(static_cast<float>(par), played + 5.0f) << name << ": par time too close to the solution's time";
+        EXPECT_LE(static_cast<float>(par), played + 20.0f) << name << ": par time far above the solution's time";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(FirstPack, FirstPackLevel, ::testing::ValuesIn(kFirstPack),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// A careless try at each level after the first two: its own opening move done right, then one
+// straight stroke down from where the water arrives (or into the acid), instead of the winding
+// way past the star seeds. It loses the level, or wins it with fewer than three stars.
+enum class Careless
+{
+    Loses,     // not won: the water stays stuck or the level is lost
+    FewerStars // won, with fewer than three stars
+};
+
+struct CarelessCase
+{
+    std::string level;
+    std::string strokes; // a solution text
+    Careless outcome;
+};
+
+std::ostream& operator<<(std::ostream& out, const CarelessCase& c) { return out << c.level; }
+
+class FirstPackCareless : public FirstPackPlayThrough, public ::testing::WithParamInterface<CarelessCase>
+{
+};
+
+TEST_P(FirstPackCareless, AStraightStrokeLosesOrEarnsFewerStars)
+{
+    const CarelessCase& careless = GetParam();
+    Dadez::LevelSolution solution;
+    std::string error;
+    ASSERT_TRUE(solution.parse(careless.strokes, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(start(careless.level));
+    Dadez::LevelSolutionPlayer player(solution);
+    while (player.beforeFrame(*screen()) && !screen()->isGameOver())
+        frames(1);
+    const Outcome outcome = framesUntilOver(careless.level, kFramesToWin);
+    std::printf("%s careless: won %d, lost %d, stars %d of %d\n", careless.level.c_str(), outcome.won,
+                outcome.lossReason, outcome.hatched, outcome.seeds);
+    EXPECT_EQ(outcome.seeds, 3);
+    if (careless.outcome == Careless::Loses)
+        EXPECT_FALSE(outcome.won) << careless.level << ": won with " << outcome.hatched << " stars";
+    else
+    {
+        EXPECT_TRUE(outcome.won) << careless.level << " not won, loss reason " << outcome.lossReason;
+        EXPECT_LT(outcome.hatched, 3) << careless.level;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FirstPack, FirstPackCareless,
+    ::testing::Values(
+        CarelessCase{"side_tunnel", "wait 1.5\nstroke 22,36 22,72\nstroke 22,22 22,33\n", Careless::Loses},
+        CarelessCase{"hidden_pool", "wait 1.5\nstroke 24,34 24,80\n", Careless::FewerStars},
+        CarelessCase{"acid_neighbour", "wait 1.5\nstroke 39,34 39,80\n", Careless::FewerStars},
+        CarelessCase{"acid_around", "wait 1.5\nstroke 23,36 23,80\nstroke 23,22 23,33\n", Careless::FewerStars},
+        CarelessCase{"cloud_burst", "wait 1.5\nstroke 36,44 36,80\nhold 45,33 8\n", Careless::FewerStars},
+        CarelessCase{"cloud_bowl", "wait 1.5\nhold 45,16 8\nhold 36,16 4\nhold 54,16 4\nstroke 45,38 45,82\n", Careless::FewerStars},
+        CarelessCase{"two_bowls", "wait 1.5\nstroke 24,34 24,80\n", Careless::FewerStars},
+        CarelessCase{"acid_pocket", "wait 1.5\nstroke 55,30 55,82\n", Careless::FewerStars},
+        CarelessCase{"steam_rise", "wait 1.5\nstroke 45,40 45,89\n", Careless::FewerStars},
+        CarelessCase{"switch_spout", "wait 1.5\nstroke 45,50 45,82\nstroke 17,27 17,34\n", Careless::FewerStars},
+        CarelessCase{"door_gate", "wait 1.5\nstroke 39,58 39,82\nwait 2.5\nstroke 54,37 54,44\n",
+                     Careless::FewerStars}),
+    [](const ::testing::TestParamInfo<CarelessCase>& info) { return info.param.level; });
 
 TEST_F(FirstPackPlayThrough, TheSeedDatabaseListsThePackInOrderFromItsOpenFirstLevel)
 {

@@ -12,6 +12,12 @@
 #include "Text/TextManager.h"
 #include "Widgets/WidgetManager.h"
 #include "Widgets/Widget_Label.h"
+#include "support/FrameCapture.h"
+#include "support/GameStartLoads.h"
+
+#include <GLES/gl.h>
+
+#include <algorithm>
 
 using namespace PlayTest;
 
@@ -147,4 +153,55 @@ TEST(HintsScreenText, TheUnlockMessageIsFilledInNotUsedAsAFormat)
     EXPECT_EQ(Screen_Hints::formatUnlockMessage("100%% sure: %i", 1), "100%% sure: 1");
     EXPECT_EQ(Screen_Hints::formatUnlockMessage("no number", 1), "no number");
     EXPECT_EQ(Screen_Hints::formatUnlockMessage("trailing %", 1), "trailing %");
+}
+
+// The hint's stroke labels: each stroke's number stands over the paused level in the step's
+// colour. Its label once took that colour for its box as well, and the number sat on a plain
+// yellow rectangle; now what the number changes in a frame is the digits' own shape.
+TEST_F(HintsScreen, AStrokesNumberIsDrawnWithoutABoxBehindIt)
+{
+    Dadez::GameSettings::reloadGameFonts();
+    Dadez::GameSettings::currency.init();
+    Dadez::GameSettings::currency.addCount(Dadez::CurrencySystem::CT_Hint, 3);
+    Dadez::Screen_Game* game = play(kFirstDig);
+    ASSERT_NE(game, nullptr);
+    press(game, Dadez::Screen_Game::W_Hint);
+    frames(1);
+    ASSERT_NE(hintsScreen(), nullptr);
+    press(hintsScreen(), Dadez::Screen_Hints::W_Unlock);
+    frames(30);
+    ASSERT_NE(visualHints(), nullptr);
+    Orvel::Widget_Label* number = game->getVisualHint()->getNumberLabel(0, 0);
+    ASSERT_NE(number, nullptr);
+    ASSERT_TRUE(number->isVisible());
+    ASSERT_EQ(number->getText(), "1");
+
+    auto drawFrame = [] {
+        glViewport(0, 0, 320, 480);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        Orvel::ScreenManager::draw(Orvel::ScreenManager::DM_ALL);
+        return TestSupport::FrameCapture::read(0, 0, 320, 480);
+    };
+    const TestSupport::FrameCapture with = drawFrame();
+    number->setVisible(false);
+    const TestSupport::FrameCapture without = drawFrame();
+    number->setVisible(true);
+
+    int changed = 0;
+    int left = 320, top = 480, right = -1, bottom = -1;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 320; ++x)
+            if (!TestSupport::colourNear(with.pixel(x, y), without.pixel(x, y), 12))
+            {
+                ++changed;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    ASSERT_GT(changed, 20) << "the number is drawn";
+    const int area = (right - left + 1) * (bottom - top + 1);
+    EXPECT_LT(changed, area * 24 / 25) << "the number fills its box: " << changed << " of " << area;
+    TestSupport::forgetWhatTheGameStartLoaded();
 }

@@ -5,6 +5,10 @@
 // waiting gift that shows its date, and layout names from the database kept inside the content tree.
 #include "Screens/PackScreensTestSupport.h"
 
+#include <GLES/gl.h>
+
+#include <algorithm>
+
 #include "Flow/FlowTestSupport.h"
 
 #include "Screens/Menus/Screen_FullScreenAlert.h"
@@ -17,6 +21,8 @@
 #include "Animation/CurveManager.h"
 #include "Text/StringHelper.h"
 #include "Widgets/WidgetManager.h"
+#include "support/FrameCapture.h"
+#include "support/GameStartLoads.h"
 #include "Widgets/Widget_Label.h"
 #include "Widgets/Widget_PushButton.h"
 #include "Widgets/Widget_ToolTip.h"
@@ -519,6 +525,61 @@ TEST_P(LevelList, ACompletedPackIsSharedAsAPostOrATweetAfterTheConnectionAnswer)
     list->handleEvent(200, pressed, back);
     EXPECT_TRUE(list->mIsLeaving);
     Dadez::GameSettings::isTakingScreenShot = false;
+}
+
+// The list drawn as the screen manager draws it (both layers) into a 320 x 480 frame.
+TestSupport::FrameCapture drawList(Screen_LevelSelect_Sandbox* list)
+{
+    glViewport(0, 0, 320, 480);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    list->draw(0);
+    list->draw(1);
+    return TestSupport::FrameCapture::read(0, 0, 320, 480);
+}
+
+// A level's number is drawn with the game's outlined font over its tile. The font's page keeps
+// straight alpha around white glyphs: blended as premultiplied, each number sat on a pale
+// rectangle. Drawn as it is, what the number changes on its tile is the digit's own shape (with
+// its outline), not a filled box.
+TEST_P(LevelList, LevelNumbersSitOnTheirTilesWithoutABox)
+{
+    for (int i = 0; i < 4; ++i)
+        level(200 + i, "lvl" + std::to_string(i), 1, i % 4, 100);
+    Dadez::GameSettings::reloadGameFonts();
+    Screen_LevelSelect_Sandbox* list = open();
+    ASSERT_NE(list, nullptr);
+    frames(30);
+    const TestSupport::FrameCapture frame = drawList(list);
+    for (int i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE(i);
+        auto* button = dynamic_cast<Orvel::Widget_PushButton*>(
+            list->mWidgetMgr->getWidget(Screen_LevelSelect_Sandbox::W_FirstLevel + i));
+        ASSERT_NE(button, nullptr);
+        ASSERT_EQ(button->mText, std::to_string(i + 1));
+        button->setText("");
+        const TestSupport::FrameCapture bare = drawList(list);
+        button->setText(std::to_string(i + 1));
+        const Orvel::AABB& box = button->getAABB();
+        int changed = 0;
+        int left = 320, top = 480, right = -1, bottom = -1;
+        for (int y = static_cast<int>(box.mMin.y); y < static_cast<int>(box.mMax.y); ++y)
+            for (int x = static_cast<int>(box.mMin.x); x < static_cast<int>(box.mMax.x); ++x)
+                if (!TestSupport::colourNear(frame.pixel(x, y), bare.pixel(x, y), 12))
+                {
+                    ++changed;
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        ASSERT_GT(changed, 40) << "the number is drawn";
+        const int area = (right - left + 1) * (bottom - top + 1);
+        // An outlined digit fills most of its box, but not its rounded corners: a box fills all of it.
+        EXPECT_LT(changed, area * 24 / 25) << "the number fills its box: " << changed << " of " << area;
+    }
+    TestSupport::forgetWhatTheGameStartLoaded();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLists, LevelList,

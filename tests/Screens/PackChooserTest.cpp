@@ -5,13 +5,18 @@
 // connection question.
 #include "Screens/PackScreensTestSupport.h"
 
+#include <GLES/gl.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "Flow/MessageID.h"
 #include "Screens/Packs/Screen_WorldSelect_v2.h"
 #include "Widgets/WidgetManager.h"
 #include "Widgets/Widget_Label.h"
 #include "Widgets/Widget_ScrollableCamera.h"
+#include "support/FrameCapture.h"
 
 using namespace PackTest;
 using Dadez::Screen_WorldSelect_v2;
@@ -205,3 +210,79 @@ TEST_F(PackChooser, BackLeavesOnce)
 }
 
 } // namespace
+
+// ---- Pixels: the clouds and the star counter blend their straight-alpha textures ----
+
+namespace
+{
+
+TestSupport::FrameCapture drawChooser(Screen_WorldSelect_v2* chooser)
+{
+    glViewport(0, 0, 320, 480);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    chooser->draw(1);
+    return TestSupport::FrameCapture::read(0, 0, 320, 480);
+}
+
+} // namespace
+
+// A widget's box on a 320 x 480 frame (row 0 at the top), from its place under the chooser's camera.
+struct Box
+{
+    int left, top, right, bottom; // right and bottom are the last pixels inside
+};
+
+Box boxOnScreen(Screen_WorldSelect_v2* chooser, const Orvel::Widget& widget)
+{
+    const Vector2 size = widget.getBaseSize() * widget.getWorldScale2D();
+    const Vector2 centre = widget.getWorldPosition2D() - chooser->camera()->getPosition() + Vector2(160.0f, 240.0f);
+    // The outermost pixels touched by the box: their centres lie within half a pixel of its edge.
+    return {static_cast<int>(std::floor(centre.x - size.x / 2.0f)), static_cast<int>(std::floor(centre.y - size.y / 2.0f)),
+            static_cast<int>(std::ceil(centre.x + size.x / 2.0f)) - 1,
+            static_cast<int>(std::ceil(centre.y + size.y / 2.0f)) - 1};
+}
+
+// The clouds' and the star counter's pictures keep straight (not premultiplied) alpha, and the
+// texels around their shapes are see-through but not black: blended as premultiplied they lit up
+// as pale boxes over the sky. Drawn as they are, the outermost pixels of each box show the sky and
+// the card behind unchanged.
+TEST_F(PackChooser, CloudsAndTheStarCounterLeaveWhatIsAroundThemUntouched)
+{
+    Screen_WorldSelect_v2* chooser = open();
+    ASSERT_NE(chooser, nullptr);
+    std::vector<int> ids;
+    for (int id = Screen_WorldSelect_v2::W_FirstCloud; id <= Screen_WorldSelect_v2::W_LastCloud; ++id)
+        ids.push_back(id);
+    ids.push_back(1 + Screen_WorldSelect_v2::kCounterOffset); // the first pack's counter, on the first page
+    const TestSupport::FrameCapture with = drawChooser(chooser);
+    int measured = 0;
+    for (const int id : ids)
+    {
+        Orvel::Widget* shown = widget(chooser, id);
+        ASSERT_NE(shown, nullptr) << id;
+        ASSERT_TRUE(shown->isVisible()) << id;
+        const Box box = boxOnScreen(chooser, *shown);
+        if (box.left < 0 || box.top < 0 || box.right >= 320 || box.bottom >= 480)
+            continue;
+        ++measured;
+        // The same frame without this one widget: whatever else overlaps it is drawn in both.
+        shown->setVisible(false);
+        const TestSupport::FrameCapture without = drawChooser(chooser);
+        shown->setVisible(true);
+        int changed = 0;
+        int inside = 0;
+        for (int x = box.left; x <= box.right; ++x)
+            for (const int y : {box.top, box.bottom})
+                changed += TestSupport::colourNear(with.pixel(x, y), without.pixel(x, y), 6) ? 0 : 1;
+        for (int y = box.top; y <= box.bottom; ++y)
+            for (const int x : {box.left, box.right})
+                changed += TestSupport::colourNear(with.pixel(x, y), without.pixel(x, y), 6) ? 0 : 1;
+        for (int y = box.top; y <= box.bottom; ++y)
+            for (int x = box.left; x <= box.right; ++x)
+                inside += TestSupport::colourNear(with.pixel(x, y), without.pixel(x, y), 6) ? 0 : 1;
+        EXPECT_EQ(changed, 0) << "the edge of the box at " << box.left << "," << box.top << " shows";
+        EXPECT_GT(inside, (box.right - box.left) * (box.bottom - box.top) / 4) << "the picture itself is drawn";
+    }
+    EXPECT_GE(measured, 4) << "clouds and the counter wholly on the first page";
+}

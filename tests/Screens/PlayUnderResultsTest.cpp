@@ -139,15 +139,18 @@ TEST_F(PlayUnderResults, AWinTellsTheStarsLeftBehindTheyWereAbandoned)
     const std::string name = "two_bowls";
     Dadez::LevelSolution solution;
     std::string error;
-    // The left bowl's three strokes of the level's solution: its water alone fills the portal.
-    ASSERT_TRUE(solution.parse("wait 1.5\nstroke 20,34 20,46\nstroke 24,34 24,46\nstroke 28,34 28,46\n", error))
+    // The left bowl's three strokes of the level's solution and one straight shaft under it through
+    // the bed: its water alone fills the portal.
+    ASSERT_TRUE(solution.parse("wait 1.5\nstroke 24,80 24,44\nstroke 20,34 20,46\nstroke 24,34 24,46\n"
+                               "stroke 28,34 28,46\n",
+                               error))
         << error;
     Dadez::GameSettings::currentLevelIsBonus = false;
     Dadez::GameSettings::currentLevelPackName = "LP_LEMONS";
     Dadez::GameSettings::currentLevelName = name;
     Dadez::GameSettings::currentLevelIndex = 8;
     ASSERT_NE(play("/Dadez/Levels/" + name), nullptr);
-    // Only the strokes up to the first star's bowl: the level is won without the second star.
+    // Only the left bowl's way down: the level is won without the other two stars.
     Dadez::LevelSolutionPlayer player(solution);
     while (player.beforeFrame(*screen()) && !screen()->isGameOver())
         frames(1);
@@ -168,7 +171,7 @@ TEST_F(PlayUnderResults, AWinTellsTheStarsLeftBehindTheyWereAbandoned)
         }
     }
     EXPECT_EQ(hatched, 0) << "a hatched star leaves the level's list of stars";
-    EXPECT_EQ(abandoned, 1) << "the right bowl's star stays behind";
+    EXPECT_EQ(abandoned, 2) << "the right bowl's star and the one where the tunnels meet stay behind";
 }
 
 // A collectible picked up fades the top bar's slot out; played again, the level shows the slot

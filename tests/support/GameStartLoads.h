@@ -5,6 +5,7 @@
 
 #include "Containers/SharedPtr.h"
 #include "Data/DadezConstants.h"
+#include "Flow/NotificationSingleton.h"
 #include "Graphics/FontManager.h"
 #include "Math/ScreenCoord.h"
 #include "Utilities/AchievementManager.h"
@@ -16,6 +17,8 @@ namespace TestSupport
 inline void forgetWhatTheGameStartLoaded()
 {
     Orvel::FontManager::getInstancePtr()->removeAllFonts();
+    // The process-wide notifications' labels took the fonts while they were loaded: they let go.
+    Dadez::NotificationSingleton::getInstancePtr()->reloadFont();
     Orvel::AchievementManager::getInstancePtr()->unloadAchievements();
     for (DadezConstants::FluidDescription& fluid : DadezConstants::FluidDescriptions)
     {

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the first pack's levels and their solutions from the compact descriptions below.
 
-    python3 tools/levelpack/first_pack.py [content/levels]
+    python3 tools/levelpack/first_pack.py [content/levels [content/database/UpdateScripts]]
 
 Every level is 90 x 120 cells (the play camera shows 120 rows; a portrait screen shows the middle
 80 columns, a wide one all 90), so everything that matters lies between columns 8 and 81. A level
@@ -10,6 +10,7 @@ is described by shapes drawn in order onto a map of empty cells: rectangles, the
 The output is one `<name>.level` text map (see docs/content.md) and one `<name>.solution` per
 level (see docs/levelpack.md). The generated files are committed; run this again after a change.
 """
+import math
 import os
 import sys
 
@@ -173,6 +174,25 @@ def basin(level, c0, c1, floor_row, top_row, plug_c0, plug_c1):
     level.rect("d", plug_c0, floor_row - 1, plug_c1, floor_row + 2)
 
 
+def bed(level, top, bottom, c0=WALL_LEFT, c1=WALL_RIGHT - 1):
+    """A bed of dirt from row top through row bottom: the star seeds of the later levels sit in it,
+    each in the little hollow it opens around itself, away from the straight way down."""
+    level.rect("d", c0, top, c1, bottom)
+
+
+def tunnel(level, points, rising=False):
+    """Two strokes along a route through the dirt, just above the points (just below them for
+    steam, which rises), the second a little higher (lower for steam): a tunnel about ten cells
+    high, narrow enough that the legs of a winding route stay apart. A star seed placed at a point
+    of the route sits in the hollow it opens around itself, a little below the tunnel's floor, where
+    the water gathers round its body. The strokes run from the route's end back to its start, so
+    the way is open before the fluid reaches it."""
+    back = list(reversed(points))
+    up = 1 if rising else -1
+    for dy in (2 * up, 4 * up):
+        level.stroke(*[(c, r + dy) for c, r in back])
+
+
 LEVELS = []
 
 
@@ -217,44 +237,46 @@ def deep_dig():
 @level
 def side_tunnel():
     lv = Level("side_tunnel", "Guide the water: a rock shelf under the dirt stops a straight shaft.\n"
-               "Dig a sloping tunnel to the open end of the shelf.", 103)
+               "Dig a sloping tunnel past three star seeds to the open end of the shelf.", 103)
     lv.frame(pits=((60, 7),))
-    lv.rect("d", WALL_LEFT, 44, WALL_RIGHT - 1, 66)
+    bed(lv, 44, 66)
     lv.rect("r", WALL_LEFT, 62, 50, 66)
     basin(lv, 10, 34, 30, 4, 17, 27)
-    lv.spout((22, 12), 160)
-    lv.star("star1", (22, 38))
-    lv.goal((60, 105), converter=(20, 71), portal=(74, 30))
+    lv.spout((22, 12), 200)
+    lv.star("star1", (22, 50))
+    lv.star("star2", (38, 56))
+    lv.star("star3", (58, 63))
+    lv.goal((60, 105), converter=(20, 72), portal=(72, 24))
     lv.wait(1.5)
+    tunnel(lv, [(22, 40), (22, 50), (38, 56), (58, 63), (60, 72)])
     for column in (18, 22, 26):
         lv.stroke((column, 22), (column, 33))
-    for offset in (-4, 0, 4):
-        lv.stroke((22, 46 + offset), (60, 58 + offset), (60, 72))
     return lv
 
 
 @level
 def hidden_pool():
     lv = Level("hidden_pool", "Guide the water: a pool lies sealed in the dirt. Open it and lead the\n"
-               "water down and across to the star seed and the drain.", 104)
+               "water down past three star seeds, back and forth, to the drain.", 104)
     lv.frame()
-    lv.rect("d", WALL_LEFT, 14, WALL_RIGHT - 1, 70)
+    bed(lv, 14, 70)
     lv.rect("r", 10, 14, 40, 16)
     lv.rect("r", 10, 14, 12, 38)
     lv.rect("r", 38, 14, 40, 30)
     lv.rect("w", 13, 17, 37, 35)
-    lv.star("star1", (45, 80))
-    lv.goal((45, 105), converter=(70, 30), portal=(60, 50))
+    lv.star("star1", (30, 46))
+    lv.star("star2", (58, 56))
+    lv.star("star3", (40, 66))
+    lv.goal((45, 105), converter=(56, 7), portal=(72, 7))
     lv.wait(1.5)
-    for offset in (-4, 0, 4):
-        lv.stroke((24, 34 + offset), (45, 54 + offset), (45, 76))
+    tunnel(lv, [(24, 34), (30, 46), (58, 56), (40, 66), (40, 76)])
     return lv
 
 
 @level
 def acid_neighbour():
     lv = Level("acid_neighbour", "Avoid acid: the acid beside the bowl would break the converter. Dig\n"
-               "only under the water; leave the acid's dirt alone.", 105)
+               "under the water past three star seeds; leave the acid's dirt alone.", 105)
     lv.frame()
     basin(lv, 26, 52, 40, 6, 33, 45)
     # The acid's own bowl, its dirt floor a few cells from the water's.
@@ -263,10 +285,14 @@ def acid_neighbour():
     lv.rect("r", 58, 42, 78, 44)
     lv.rect("d", 62, 40, 74, 44)
     lv.rect("x", 61, 27, 75, 39)
-    lv.spout((39, 14), 160)
-    lv.star("star1", (39, 62))
-    lv.goal((45, 105), converter=(16, 62), portal=(74, 58))
+    bed(lv, 48, 74)
+    lv.spout((39, 14), 200)
+    lv.star("star1", (26, 56))
+    lv.star("star2", (54, 65))
+    lv.star("star3", (38, 73))
+    lv.goal((45, 105), converter=(14, 30), portal=(70, 12))
     lv.wait(1.5)
+    tunnel(lv, [(39, 46), (26, 56), (54, 65), (38, 73), (38, 80)])
     lv.stroke((39, 34), (39, 46))
     lv.stroke((35, 34), (35, 46))
     lv.stroke((43, 34), (43, 46))
@@ -276,32 +302,40 @@ def acid_neighbour():
 @level
 def acid_around():
     lv = Level("acid_around", "Avoid acid: acid sits in the middle of the dirt. Dig around it, down\n"
-               "the left, then back under it to the drain.", 106)
+               "the left past the star seeds, then back under it to the drain.", 106)
     lv.frame(pits=((62, 7),))
-    lv.rect("d", WALL_LEFT, 44, WALL_RIGHT - 1, 74)
+    bed(lv, 44, 74)
     lv.rect("r", 40, 46, 72, 62)
     lv.rect("x", 43, 49, 69, 59)
     basin(lv, 10, 36, 30, 4, 17, 29)
-    lv.spout((23, 12), 170)
-    lv.star("star1", (23, 38))
+    lv.spout((23, 12), 200)
+    lv.star("star1", (22, 54))
+    lv.star("star2", (36, 66))
+    lv.star("star3", (60, 73))
     lv.goal((62, 105), converter=(20, 86), portal=(72, 24))
     lv.wait(1.5)
+    tunnel(lv, [(23, 40), (22, 54), (36, 66), (60, 73), (62, 80)])
     for column in (19, 23, 27):
         lv.stroke((column, 22), (column, 33))
-    for offset in (-4, 0, 4):
-        lv.stroke((23 + offset, 44), (23 + offset, 70), (62, 70 + offset // 2), (62, 80))
     return lv
 
 
 @level
 def cloud_burst():
-    lv = Level("cloud_burst", "Clouds: a cloud full of water hangs over the funnel. Hold a finger on\n"
-               "it to make it rain onto the star seed and into the drain.", 108)
+    lv = Level("cloud_burst", "Clouds: a cloud full of water hangs over a bed of dirt. Dig a way past\n"
+               "the star seeds, then hold a finger on the cloud to make it rain.", 108)
     lv.frame()
     lv.rect("K", 30, 26, 60, 40)
-    lv.star("star1", (45, 66))
-    lv.goal((45, 105))
+    bed(lv, 50, 74)
+    # The bed's top slopes down to where the way in is dug, so that the rain runs there.
+    lv.slope("d", 40, 50, WALL_LEFT, 30, WALL_RIGHT - 1, 42)
+    lv.walls()
+    lv.star("star1", (46, 57))
+    lv.star("star2", (53, 66))
+    lv.star("star3", (66, 73))
+    lv.goal((45, 105), converter=(14, 20), portal=(74, 20))
     lv.wait(1.5)
+    tunnel(lv, [(36, 48), (46, 57), (53, 66), (66, 73), (66, 80)])
     lv.hold((45, 33), 8)
     lv.hold((38, 33), 4)
     lv.hold((52, 33), 4)
@@ -310,17 +344,21 @@ def cloud_burst():
 
 @level
 def two_bowls():
-    lv = Level("two_bowls", "Star seeds: two bowls, two plugs, a star seed under each. Empty both\n"
-               "bowls to wake both stars.", 109)
+    lv = Level("two_bowls", "Star seeds: two bowls, two plugs, a star seed under each, and a third\n"
+               "where their tunnels meet. Lead both bowls' water to it.", 109)
     lv.frame()
     basin(lv, 10, 38, 40, 6, 19, 29)
     basin(lv, 52, 80, 40, 6, 61, 71)
-    lv.spout((24, 14), 120, name="spout_left")
-    lv.spout((66, 14), 120, name="spout_right")
-    lv.star("star1", (24, 58))
-    lv.star("star2", (66, 58))
-    lv.goal((45, 105), converter=(14, 70), portal=(45, 30))
+    bed(lv, 48, 74)
+    lv.spout((24, 14), 140, name="spout_left")
+    lv.spout((66, 14), 140, name="spout_right")
+    lv.star("star1", (24, 56))
+    lv.star("star2", (66, 56))
+    lv.star("star3", (45, 70))
+    lv.goal((45, 105), converter=(45, 22), portal=(45, 34))
     lv.wait(1.5)
+    tunnel(lv, [(24, 44), (24, 56), (45, 70), (45, 80)])
+    tunnel(lv, [(66, 44), (66, 56), (47, 68)])
     for column in (20, 24, 28):
         lv.stroke((column, 34), (column, 46))
     for column in (62, 66, 70):
@@ -330,57 +368,68 @@ def two_bowls():
 
 @level
 def cloud_bowl():
-    lv = Level("cloud_bowl", "Clouds and dirt: rain from the cloud fills a bowl; then dig its plug\n"
-               "and let the water fall past the star seed.", 111)
+    lv = Level("cloud_bowl", "Clouds and dirt: rain from the cloud fills a bowl; dig a way through the\n"
+               "dirt below past three star seeds, then cut the bowl's plug.", 111)
     lv.frame()
     lv.rect("K", 28, 10, 62, 22)
     basin(lv, 22, 68, 44, 28, 38, 52)
-    lv.star("star1", (45, 64))
-    lv.goal((45, 105))
+    bed(lv, 50, 74)
+    lv.star("star1", (55, 56))
+    lv.star("star2", (61, 66))
+    lv.star("star3", (73, 73))
+    lv.goal((45, 105), converter=(12, 30), portal=(76, 30))
     lv.wait(1.5)
     lv.hold((45, 16), 8)
     lv.hold((36, 16), 4)
     lv.hold((54, 16), 4)
+    tunnel(lv, [(45, 48), (55, 56), (61, 66), (73, 73), (73, 80)])
     for column in (41, 45, 49):
-        lv.stroke((column, 38), (column, 50))
+        lv.stroke((column, 38), (column, 46))
     return lv
 
 
 @level
 def acid_pocket():
     lv = Level("acid_pocket", "Avoid acid: a pocket of acid hides in the dirt bed under the bowl.\n"
-               "Dig the shaft beside it, not through it.", 112)
+               "Wind the shaft past three star seeds beside it, not through it.", 112)
     lv.frame()
-    lv.rect("d", WALL_LEFT, 44, WALL_RIGHT - 1, 68)
+    bed(lv, 44, 74)
     lv.rect("r", 20, 48, 40, 64)
     lv.rect("x", 23, 51, 37, 61)
     basin(lv, 40, 70, 36, 4, 49, 61)
-    lv.spout((55, 12), 160)
-    lv.star("star1", (55, 76))
-    lv.goal((45, 105), converter=(16, 74), portal=(74, 30))
+    lv.spout((55, 12), 200)
+    lv.star("star1", (68, 52))
+    lv.star("star2", (47, 64))
+    lv.star("star3", (66, 74))
+    lv.goal((45, 105), converter=(16, 30), portal=(76, 24))
     lv.wait(1.5)
+    tunnel(lv, [(55, 40), (68, 52), (47, 64), (66, 74), (66, 82)])
     for column in (51, 55, 59):
-        lv.stroke((column, 30), (column, 72))
+        lv.stroke((column, 30), (column, 40))
     return lv
 
 
 @level
 def steam_rise():
     lv = Level("steam_rise", "Steam: a steam spout fills a chamber under a lid of dirt. Steam rises:\n"
-               "cut the lid and the steam climbs past the star seed into the drain in the roof.", 107)
+               "wind a way up through the dirt past the star seeds to the drain in the roof.", 107)
     lv.walls()
     # The roof: a funnel at 45 degrees up into the pit that holds the drain.
     for c in range(WALL_LEFT, WALL_RIGHT):
         distance = max(0, 38 - c, c - 51)
         lv.rect("r", c, 0, c, 10 if distance == 0 else min(40, 18 + distance))
+    bed(lv, 44, 80)
     # The steam chamber on the floor, its roof a lid of dirt.
     lv.rect("r", 33, 84, 57, FLOOR)
     lv.rect(".", 36, 87, 54, 108)
     lv.rect("d", 38, 84, 52, 86)
-    lv.spout((45, 104), 160, fluid="steam", angle=90)
-    lv.star("star1", (45, 62), steam=True)
-    lv.goal((45, 14), converter=(16, 60), portal=(72, 60), fluid="steam", drain_angle=180)
+    lv.spout((45, 104), 200, fluid="steam", angle=90)
+    lv.star("star1", (30, 72), steam=True)
+    lv.star("star2", (58, 60), steam=True)
+    lv.star("star3", (40, 48), steam=True)
+    lv.goal((45, 14), converter=(16, 96), portal=(74, 96), fluid="steam", drain_angle=180)
     lv.wait(1.5)
+    tunnel(lv, [(45, 84), (30, 72), (58, 60), (40, 48), (40, 40)], rising=True)
     for column in (41, 45, 49):
         lv.stroke((column, 82), (column, 89))
     return lv
@@ -393,17 +442,21 @@ def switch_spout():
     lv.frame()
     # The spout's mouth lies in the rock roof until the switch runs it down its path.
     lv.rect("r", 30, 0, 60, 16)
-    lv.obj("spout", (45, 9), "spout", SPOUT, Angle=-90, FluidType="water", NumberParticles=160,
+    lv.obj("spout", (45, 9), "spout", SPOUT, Angle=-90, FluidType="water", NumberParticles=200,
            PathPos0="0 0", PathPos1="0 -8", MotorMoveSpeed=4)
+    bed(lv, 52, 75)
     # A small pool sealed over the switch's cup, its floor a plug of dirt.
     lv.rect("r", 10, 18, 26, 50)
     lv.rect("w", 14, 23, 21, 28)
     lv.rect(".", 13, 33, 23, 46)
     lv.rect("d", 16, 29, 19, 32)
     lv.switch("switch", (18, 44), "spout")
-    lv.star("star1", (45, 62))
-    lv.goal((45, 105), converter=(70, 30), portal=(70, 52))
+    lv.star("star1", (55, 58))
+    lv.star("star2", (60, 67))
+    lv.star("star3", (72, 74))
+    lv.goal((45, 105), converter=(72, 22), portal=(70, 40))
     lv.wait(1.5)
+    tunnel(lv, [(45, 50), (55, 58), (60, 67), (72, 74), (72, 80)])
     lv.stroke((17, 27), (17, 34))
     lv.stroke((18, 34), (18, 27))
     return lv
@@ -422,14 +475,51 @@ def door_gate():
     lv.rect("r", 46, 43, 62, 56)
     lv.rect(".", 49, 43, 59, 53)
     lv.rect("d", 53, 39, 55, 42)
+    bed(lv, 60, 75)
     lv.obj("door", (39, 39), "object", GATE, Angle=90, PathPos0="0 0", PathPos1="-10 0", MotorMoveSpeed=12)
     lv.switch("switch", (54, 51), "door")
     lv.spout((40, 14), 200)
-    lv.star("star1", (39, 56))
-    lv.goal((45, 105), converter=(14, 70), portal=(74, 62))
-    lv.wait(4)
+    lv.star("star1", (39, 52))
+    lv.star("star2", (30, 66))
+    lv.star("star3", (20, 74))
+    lv.goal((45, 105), converter=(14, 50), portal=(74, 30))
+    lv.wait(1.5)
+    tunnel(lv, [(39, 58), (30, 66), (20, 74), (20, 80)])
+    lv.wait(2.5)
     lv.stroke((54, 37), (54, 44))
     return lv
+
+
+# Par times in seconds: each level's recorded solution's time (the play time the play-through test
+# prints for it: tests/Screens/FirstPackPlayThroughTest.cpp), rounded up to whole seconds, with ten
+# seconds to spare, so that the solution earns the whole time bonus and a slower player part of it.
+# The first two levels keep the par times they were shipped with.
+SOLUTION_SECONDS = {
+    "side_tunnel": 7.87, "hidden_pool": 8.13, "acid_neighbour": 9.03, "acid_around": 7.97, "cloud_burst": 8.70,
+    "cloud_bowl": 23.18, "two_bowls": 6.18, "acid_pocket": 9.58, "steam_rise": 12.97, "switch_spout": 11.10,
+    "door_gate": 8.47,
+}
+PAR_SPARE = 10
+PAR_SCRIPT = "update_db_6_7.sql"
+
+
+def par_time(name):
+    return int(math.ceil(SOLUTION_SECONDS[name])) + PAR_SPARE
+
+
+def write_par_times(folder):
+    """The update script that gives the reworked levels their par times, for the seed database and
+    for players' databases alike."""
+    lines = ["-- Version 6 to 7: the levels of the first pack after the first two hold three star seeds each and are",
+             "-- won by a winding way past them, and their par times follow from their recorded solutions.",
+             "-- Generated by %s: edit the times there." % "tools/levelpack/first_pack.py"]
+    for fn in LEVELS:
+        if fn.__name__ in SOLUTION_SECONDS:
+            lines.append("UPDATE LevelInfo SET ParTime = %d WHERE Name = '%s';" % (par_time(fn.__name__), fn.__name__))
+    lines.append("")
+    lines.append("UPDATE Settings SET Value = 7 WHERE Name = 'DatabaseVersion';")
+    with open(os.path.join(folder, PAR_SCRIPT), "w") as f:
+        f.write("\n".join(lines) + "\n")
 
 
 def write_all(folder):
@@ -438,5 +528,6 @@ def write_all(folder):
 
 
 if __name__ == "__main__":
-    write_all(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..",
-                                                                   "content", "levels"))
+    content = os.path.join(os.path.dirname(__file__), "..", "..", "content")
+    write_all(sys.argv[1] if len(sys.argv) > 1 else os.path.join(content, "levels"))
+    write_par_times(sys.argv[2] if len(sys.argv) > 2 else os.path.join(content, "database", "UpdateScripts"))

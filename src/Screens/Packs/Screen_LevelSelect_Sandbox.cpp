@@ -663,7 +663,9 @@ void Screen_LevelSelect_Sandbox::draw(int layer)
             if (button != mButtonSprites.end())
                 sprite->setLocalPosition2D(button->first->getLocalPosition2D());
         }
-    Orvel::GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    // The buttons, their numbers (the font's page) and the gift sprites keep straight alpha: blended
+    // as premultiplied, the see-through texels around each glyph showed as a pale box.
+    Orvel::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     mSpriteBatch.start(Orvel::SpriteBatch::BM_OPTIMAL_LAYERED);
     mWidgetMgr->drawLayerRange(mSpriteBatch, 2, 3);
     for (auto* list : {&mOpeningSprites, &mGiftSprites})
@@ -673,6 +675,8 @@ void Screen_LevelSelect_Sandbox::draw(int layer)
     // The burst particles go in a batch of their own, over every calendar.
     if (mParticles == nullptr)
         return;
+    // The particle pictures are loaded premultiplied.
+    Orvel::GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     mSpriteBatch.start(Orvel::SpriteBatch::BM_OPTIMAL_LAYERED);
     mParticles->drawParticles(&mSpriteBatch, mParticleTextures, Orvel::Color(255, 255, 255, 255), mParticleLayer);
     mSpriteBatch.flush();

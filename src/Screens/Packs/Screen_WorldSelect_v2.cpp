@@ -466,7 +466,9 @@ void Screen_WorldSelect_v2::draw(int layer)
 {
     if (layer == 0 || !mWidgetsLoaded)
         return;
-    Orvel::GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    // The chooser's pictures (sky, clouds, cards, counters) keep straight alpha, and the see-through
+    // texels around their shapes are not black: blended as premultiplied they would show as pale boxes.
+    Orvel::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     mCamera->updateViewport(true);
     const int ranges[4][2] = {{0, 1}, {2, 6}, {7, 8}, {9, -1}};
     for (const auto& range : ranges)
