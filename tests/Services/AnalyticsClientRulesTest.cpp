@@ -38,12 +38,12 @@ TEST_F(AnalyticsClientRules, APushTokenGoesUpSignedAsHexWithTheLanguageOverOneCo
     Services::QLAAnalytics& analytics = TestServers::makeAnalyticsClient(mCollector);
 
     analytics.sendDeviceToken(std::string("\x0A\xFF", 2), TestServers::kAnalyticsKey, TestServers::kAnalyticsSecret);
-    ASSERT_TRUE(pumpUntil([&] { return tokens.requests() == 1; }));
+    ASSERT_TRUE(TestServers::pumpUntil([&] { return tokens.requests() == 1; }));
     const auto first = analytics.tokenConnection();
     ASSERT_NE(first, nullptr);
     // A later upload reuses the connection and ignores its own key and secret.
     analytics.sendDeviceToken(std::string("\x01\x02\x03", 3), "other-key", "other-secret");
-    ASSERT_TRUE(pumpUntil([&] { return tokens.requests() == 2; }));
+    ASSERT_TRUE(TestServers::pumpUntil([&] { return tokens.requests() == 2; }));
     EXPECT_EQ(analytics.tokenConnection(), first);
 
     EXPECT_EQ(tokens.rejected(), 0) << (tokens.rejections().empty() ? "" : tokens.rejections()[0]);
