@@ -23,6 +23,8 @@ struct HttpClient::Transfer
     // The destination's working file ("<destination>.part") while the body streams in.
     std::unique_ptr<Orvel::AtomicFileWriter> file;
     bool headPosted = false;
+    // A server's first authentication challenge, which libcurl answers with the stored credentials.
+    bool challengeAnswered = false;
     bool overflowed = false;
     std::atomic<int64_t> received{0};
     std::atomic<bool> progressWaiting{false};
@@ -299,7 +301,13 @@ size_t onHeaderLine(char* data, size_t size, size_t count, void* user)
         const bool interim = status < 200;
         const bool followed = context->followRedirects && status >= 300 && status < 400 &&
                               transfer.pendingHead.headers.count("location") != 0;
-        if (!interim && !followed && !transfer.cancelled)
+        // The first challenge of a transfer that holds credentials is answered by a second attempt:
+        // its response is the final one, not the challenge.
+        const bool answered = (status == 401 || status == 407) && !transfer.challengeAnswered &&
+                              (!transfer.request.username.empty() || !transfer.request.password.empty());
+        if (answered)
+            transfer.challengeAnswered = true;
+        if (!interim && !followed && !answered && !transfer.cancelled)
             postHead(transfer, context->curl, *context->mainThread, context->transfer);
     }
     return size * count;

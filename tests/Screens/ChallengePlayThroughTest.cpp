@@ -26,7 +26,7 @@ struct ShippedChallenge
     int touches; // strokes at most
 };
 
-const ShippedChallenge kChallenges[] = {{2, 1, 3}, {3, 2, 6}};
+const ShippedChallenge kChallenges[] = {{2, 1, 3}, {3, 3, 10}};
 constexpr int kFramesToWin = 40 * 60;   // after the last stroke
 constexpr int kFramesToWrite = 30 * 60; // the results portal grows and writes the win
 

@@ -104,7 +104,7 @@ TEST_F(FirstGenPackSelect, ATranslatedLockedBodyGetsOnlyItsOneNumber)
         {"%d of %d", "50"},
         {"%ld", "50"},
         {"%*d", "50"},
-        {"%99999999d", std::string(255, ' ')}, // accepted, bounded, cut to 255 characters
+        {"%99999999d", "50"}, // a width of more than two digits is refused: the bare number
         {"Still %d to go", "Still 50 to go"},
     };
     for (const auto& [format, expected] : table)

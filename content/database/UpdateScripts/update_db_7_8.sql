@@ -29,9 +29,9 @@ UPDATE CollectionInfo SET LevelFile = '/Dadez/Levels/cloud_meet' WHERE GroupTitl
   AND LevelFile = '';
 
 -- Challenges on first-pack levels, completing the first panel of three: the first dig with three
--- strokes at most and its star seed hatched, and the two bowls with both star seeds and six strokes.
+-- strokes at most and its star seed hatched, and the two bowls with all three star seeds and ten strokes.
 INSERT OR IGNORE INTO VexlerChallengeInfo (ID, Available, LevelName, LevelRequirements, Desc) VALUES
   (2, 1, '/Dadez/Levels/first_steps', 'seeds:1 touches:3', 'CHALLENGE_FIRST_STEPS_DESC'),
-  (3, 1, '/Dadez/Levels/two_bowls', 'seeds:2 touches:6', 'CHALLENGE_TWO_BOWLS_DESC');
+  (3, 1, '/Dadez/Levels/two_bowls', 'seeds:3 touches:10', 'CHALLENGE_TWO_BOWLS_DESC');
 
 UPDATE Settings SET Value = 8 WHERE Name = 'DatabaseVersion';
