@@ -13,6 +13,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -41,22 +42,6 @@ struct HttpSettings
     int64_t maxMemoryBody = 32 * 1024 * 1024;
 };
 
-struct HttpRequest
-{
-    std::string url;
-    std::string method = "GET";
-    // Sent in this order.
-    std::vector<std::pair<std::string, std::string>> headers;
-    std::string body;
-    // Empty: the body is kept in memory. Otherwise the file is opened, cut to length 0 and written.
-    std::filesystem::path destinationFile;
-    // Queued transfers of a higher priority start first; equal priorities keep their order.
-    int priority = 0;
-    // False for requests that carry credentials: a redirect then ends the transfer with the redirect's
-    // own status instead of taking the request (and its headers) elsewhere.
-    bool followRedirects = true;
-};
-
 struct HttpResponseHead
 {
     long status = 0;
@@ -78,6 +63,27 @@ struct HttpResult
     std::string body;
     // What went wrong, for the log and the caller's error value.
     std::string error;
+};
+
+struct HttpRequest
+{
+    std::string url;
+    std::string method = "GET";
+    // Sent in this order.
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    // Empty: the body is kept in memory. Otherwise the file is opened, cut to length 0 and written.
+    std::filesystem::path destinationFile;
+    // Queued transfers of a higher priority start first; equal priorities keep their order.
+    int priority = 0;
+    // False for requests that carry credentials: a redirect then ends the transfer with the redirect's
+    // own status instead of taking the request (and its headers) elsewhere.
+    bool followRedirects = true;
+    // Runs on the transfer's worker before anything is sent (work that may block, such as a name
+    // lookup or a disk cache, stays off the caller's thread): it may change the request, or end the
+    // transfer at once with the result it gives (a failure, or an answer kept from before), which the
+    // callbacks then hear as they would hear one from the network.
+    std::function<std::optional<HttpResult>(HttpRequest&)> beforeTransfer;
 };
 
 struct HttpCallbacks
@@ -122,6 +128,8 @@ public:
 private:
     void workerLoop();
     void runTransfer(const std::shared_ptr<Transfer>& transfer);
+    // Ends the transfer with the result its before-transfer step gave.
+    void finishEarly(const std::shared_ptr<Transfer>& transfer, HttpResult result);
     void ensureWorkers();
     void announceQueueChange();
 

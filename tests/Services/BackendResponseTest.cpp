@@ -82,7 +82,9 @@ TEST_F(BackendResponseTest, AsynchronousReturnsFollowTheirArgumentsAndCancelSupp
     EXPECT_TRUE(Services::QLABackendResponse::networkActivityIndicatorVisible());
     ASSERT_TRUE(TestServers::pumpUntil([&] { return Services::QLABackendResponse::QLABackendResponseCount() == under; }));
     if (under == 0)
+    {
         EXPECT_FALSE(Services::QLABackendResponse::networkActivityIndicatorVisible());
+    }
     EXPECT_EQ(noArguments, 1);
     EXPECT_EQ(withData, 1);
     EXPECT_EQ(heardData->text(), "caller data");
