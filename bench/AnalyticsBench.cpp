@@ -86,11 +86,12 @@ void BM_AnalyticsPersistAndRestore10000(benchmark::State& state)
         state.PauseTiming();
         ServiceFolder folder;
         auto backend = Services::QLABackendConnection::initWithURL("https://analytics.invalid/api", "key", "secret");
-        std::vector<Services::ParamMap> requests;
+        // The requests' parameters as the queue hands them to its writer: shared, not copied.
+        std::vector<std::shared_ptr<const Services::ParamMap>> requests;
         {
             Services::QLAPersistentAnalyticsConnection source(backend);
             for (int n = 0; n < 10000; ++n)
-                requests.push_back(source.analyticsEvent("game_action", gameContext(n), stamped(n))->params());
+                requests.push_back(source.analyticsEvent("game_action", gameContext(n), stamped(n))->sharedParams());
             source.waitUntilPersisted();
         }
         std::filesystem::remove(Services::QLAPersistentAnalyticsConnection::persistentAnalyticsFilePath());

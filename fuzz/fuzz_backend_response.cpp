@@ -1,5 +1,6 @@
-// Reads the input as a backend reply: its status, content and the standard reply fields, and the
-// promoter's "response" record, as the response and the promoter read them.
+// Reads the input as a backend reply (an XML or a binary property list): its status, content and the
+// standard reply fields, and the promoter's "response" record, as the response and the promoter read
+// them.
 #include <cstddef>
 #include <cstdint>
 #include <string>

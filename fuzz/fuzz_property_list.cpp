@@ -1,4 +1,5 @@
-// Reads the input as a property list; what reads is written and read again to the same document.
+// Reads the input as a property list, XML or binary; what reads is written and read again to the same
+// document, in the form it came in, and in the binary form.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,17 +14,30 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace
 {
-    Services::PlistValue value;
-    std::string error;
-    if (!Services::readPropertyList(std::string_view(reinterpret_cast<const char*>(data), size), value, error))
-        return 0;
-    const std::string written = Services::writePropertyList(value);
+// Writing, reading back and writing again gives the same bytes.
+void expectStable(const Services::PlistValue& value, std::string (*write)(const Services::PlistValue&))
+{
+    const std::string written = write(value);
     Services::PlistValue again;
+    std::string error;
     if (!Services::readPropertyList(written, again, error))
         std::abort();
-    if (Services::writePropertyList(again) != written)
+    if (write(again) != written)
         std::abort();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string_view document(reinterpret_cast<const char*>(data), size);
+    Services::PlistValue value;
+    std::string error;
+    if (!Services::readPropertyList(document, value, error))
+        return 0;
+    if (!Services::isBinaryPropertyList(document))
+        expectStable(value, &Services::writePropertyList);
+    expectStable(value, &Services::writeBinaryPropertyList);
     return 0;
 }

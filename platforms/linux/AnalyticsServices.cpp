@@ -33,7 +33,7 @@ AnalyticsServices::AnalyticsServices(const std::string& userDataFolder, Reachabi
     : mSettings(Services::ServiceSettings::load(userDataFolder))
     , mReadReachability(std::move(readReachability))
 {
-    if (!mSettings.analyticsConfigured() || userDataFolder.empty())
+    if ((!mSettings.analyticsConfigured() && !mSettings.promoterConfigured()) || userDataFolder.empty())
         return;
     if (mReadReachability)
         mReachabilityStatus = mReadReachability();
@@ -54,6 +54,9 @@ AnalyticsServices::AnalyticsServices(const std::string& userDataFolder, Reachabi
     Services::QLAConnectionQueueManager::sharedConnectionQueueManager().setHttpSettings(http);
     Services::QLADownloadHelper::sharedDownloadHelper().configure(mSettings.downloadHelper, mSettings.trafficHost,
                                                                   [this] { return reachabilityStatus(); });
+    mLibraryReady = true;
+    if (!mSettings.analyticsConfigured())
+        return;
     Services::QLAAnalytics::setPushTokenEndpoint(mSettings.pushTokenEndpoint);
     Services::QLAAnalytics& client = Services::QLAAnalytics::initWithURL(
         mSettings.analyticsEndpoint, mSettings.analyticsKey, mSettings.analyticsSecret, true,
@@ -69,11 +72,12 @@ AnalyticsServices::AnalyticsServices(const std::string& userDataFolder, Reachabi
 
 AnalyticsServices::~AnalyticsServices()
 {
-    if (!mActive)
+    if (!mLibraryReady)
         return;
-    if (Services::QLAAnalytics* client = Services::QLAAnalytics::sharedAnalyticsManager())
+    if (Services::QLAAnalytics* client = mActive ? Services::QLAAnalytics::sharedAnalyticsManager() : nullptr)
         client->appQuitNotification();
-    Services::QLAAnalytics::destroy();
+    if (mActive)
+        Services::QLAAnalytics::destroy();
     Services::MainThreadQueue::shared().drain();
     // The library's transfers end here, while everything they report to still exists; what was not
     // acknowledged is in the queue file for the next launch.
@@ -95,6 +99,18 @@ void AnalyticsServices::send(const std::string& name, const Orvel::PropertyList&
         client->logAnalyticsEvent(name, context);
 }
 
+void AnalyticsServices::sendContext(const std::string& name,
+                                    const std::vector<std::pair<std::string, std::string>>& context)
+{
+    if (!mActive)
+        return;
+    Services::PlistValue values = Services::PlistValue::dictionary();
+    for (const auto& [key, value] : context)
+        values.set(key, Services::PlistValue::string(value));
+    if (Services::QLAAnalytics* client = Services::QLAAnalytics::sharedAnalyticsManager())
+        client->logAnalyticsEvent(name, values);
+}
+
 void AnalyticsServices::enteredBackground()
 {
     if (Services::QLAAnalytics* client = mActive ? Services::QLAAnalytics::sharedAnalyticsManager() : nullptr)
@@ -109,7 +125,7 @@ void AnalyticsServices::enteredForeground()
 
 void AnalyticsServices::update()
 {
-    if (!mActive)
+    if (!mLibraryReady)
         return;
     if (mReadReachability)
         mReachabilityStatus = mReadReachability();
@@ -121,7 +137,7 @@ void AnalyticsServices::update()
 
 void AnalyticsServices::setLanguage(const std::string& languageCode)
 {
-    if (!mActive)
+    if (!mLibraryReady)
         return;
     Services::AppDescription description = Services::QLAClientInfo::appDescription();
     description.languageCode = languageCode;

@@ -1,5 +1,6 @@
 // The service library on this machine: reads "services.json" of the user's data folder, keeps the
-// library's files in its "services" folder, and, when an analytics endpoint is configured, makes the
+// library's files in its "services" folder (when an analytics or a promoter endpoint is configured;
+// the shell's Promoter makes the promoter client over it), and, when an analytics endpoint is configured, makes the
 // analytics client, sends the start-up events and hands it the game's events and the lifecycle. Without
 // an endpoint (the default) nothing is made and nothing leaves the machine. The shell hands it where
 // the reachability status comes from (0 none, 1 cellular, 2 Wi-Fi) and the game's language code; both
@@ -10,6 +11,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Containers/PropertyList.h"
 #include "analytics/ServiceSettings.h"
@@ -32,12 +35,19 @@ public:
     AnalyticsServices(const AnalyticsServices&) = delete;
     AnalyticsServices& operator=(const AnalyticsServices&) = delete;
 
+    // The analytics client was made (an analytics endpoint is configured).
     bool active() const { return mActive; }
+    // The library's folder, transfers and device description are set up (an analytics or a promoter
+    // endpoint is configured): the promoter can be made.
+    bool libraryReady() const { return mLibraryReady; }
     const Services::ServiceSettings& settings() const { return mSettings; }
 
     // The game's event: its name and a context of "device_id" and "player_id" (empty) and every
     // entry of the game's list as text.
     void send(const std::string& name, const Orvel::PropertyList& parameters);
+    // An event whose context is complete as given (the store's "ad_action"): its pairs go unchanged,
+    // in their order, with nothing added.
+    void sendContext(const std::string& name, const std::vector<std::pair<std::string, std::string>>& context);
     void enteredBackground();
     void enteredForeground();
     // Each frame: the reachability status, answers and the scheduled flush.
@@ -52,6 +62,7 @@ private:
     ReachabilityStatus mReadReachability;
     std::atomic<int> mReachabilityStatus{1};
     bool mActive = false;
+    bool mLibraryReady = false;
 };
 
 } // namespace Dadez

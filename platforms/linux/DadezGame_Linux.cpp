@@ -58,6 +58,7 @@ DadezGame_Linux::DadezGame_Linux()
     , mResponder(*this, DesktopSettings::load(mUserDataFolder), mUserDataFolder)
     , mGameCenter(mUserDataFolder.empty() ? std::string() : mUserDataFolder + "/" + kAchievementsFileName)
 {
+    GameSettings::ContentBasePath = sContentFolder;
     GameSettings::UserStoreBasePath = mUserDataFolder;
     GameSettings::frameTime = mFrameTime;
     GameSettings::weightRatio = kFrameTimeWeight;
@@ -66,6 +67,18 @@ DadezGame_Linux::DadezGame_Linux()
         mUserDataFolder, [this] { return mResponder.reachability().status(); },
         Orvel::TextManager::getISOCodeForCurrentLanguage());
     mWebPanels = std::make_unique<WebPanels>(_webPanelsConfig());
+    mPromoter.connect(mAnalyticsServices->libraryReady() ? mAnalyticsServices->settings() : Services::ServiceSettings{},
+                      _promoterShell());
+}
+
+Promoter::Shell DadezGame_Linux::_promoterShell()
+{
+    Promoter::Shell shell;
+    shell.showInterstitial = [this](const std::string& html) { mWebPanels->showInterstitial(html); };
+    shell.viewWidth = [] { return Orvel::ScreenCoord::sScreenSize.x; };
+    shell.viewHeight = [] { return Orvel::ScreenCoord::sScreenSize.y; };
+    shell.booting = [] { return Orvel::OrvelGame::isLoadingThreadBusy(); };
+    return shell;
 }
 
 WebPanels::Config DadezGame_Linux::_webPanelsConfig()
@@ -81,17 +94,20 @@ WebPanels::Config DadezGame_Linux::_webPanelsConfig()
         return text.str();
     };
     // The store's "ad_action" events go where the game's own analytics events go.
+    // A promotion closed by the player lets the frame loop run again.
+    config.closed = [this] {
+        if (mPromoter.hasInterstitial() && mWebPanels->promotion() == nullptr)
+            mPromoter.didDismissInterstitial();
+    };
     config.analytics = [this](const std::string& name, const Services::QLNReferralStoreViewController::Context& context) {
-        Orvel::PropertyList parameters;
-        for (const auto& [key, value] : context)
-            parameters.setValueForKey(key, Orvel::Property(value));
-        sendAnalyticsEvent(name.c_str(), parameters);
+        sendCompleteAnalyticsEvent(name, context);
     };
     return config;
 }
 
 DadezGame_Linux::~DadezGame_Linux()
 {
+    mPromoter.disconnect();
     mAnalyticsServices.reset();
     LayoutFailureGuard::instance().uninstall();
 }
@@ -211,13 +227,29 @@ void DadezGame_Linux::sendAnalyticsEvent(const char* eventName, Orvel::PropertyL
     values["player_id"] = "";
     for (const auto& [key, value] : parameters)
         values[key] = value.asString();
+    _recordAnalyticsEvent(eventName != nullptr ? eventName : "", std::move(values));
+    if (mAnalyticsServices)
+        mAnalyticsServices->send(eventName != nullptr ? eventName : "", parameters);
+}
+
+void DadezGame_Linux::sendCompleteAnalyticsEvent(const std::string& eventName,
+                                                 const std::vector<std::pair<std::string, std::string>>& context)
+{
+    nlohmann::ordered_json values = nlohmann::ordered_json::object();
+    for (const auto& [key, value] : context)
+        values[key] = value;
+    _recordAnalyticsEvent(eventName, std::move(values));
+    if (mAnalyticsServices)
+        mAnalyticsServices->sendContext(eventName, context);
+}
+
+void DadezGame_Linux::_recordAnalyticsEvent(const std::string& eventName, nlohmann::ordered_json values)
+{
     nlohmann::ordered_json event;
-    event["event"] = eventName != nullptr ? eventName : "";
+    event["event"] = eventName;
     event["parameters"] = std::move(values);
     _appendLine(kAnalyticsFileName, event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     mAnalyticsEvents.push_back(std::move(event));
-    if (mAnalyticsServices)
-        mAnalyticsServices->send(eventName != nullptr ? eventName : "", parameters);
 }
 
 void DadezGame_Linux::_appendLine(const char* fileName, const std::string& line) const
@@ -295,7 +327,7 @@ void DadezGame_Linux::_buildAdViews()
     mMenuBanner = OfferWallComponent::buildMenuBanner(view.x, view.y, settings.adPublisherId, settings.adBannerZone);
     // Ads start hidden.
     hideAds();
-    // The launch interstitial; the frame loop runs whatever the answer.
+    // The launch interstitial; the frame loop runs on while it is asked for.
     mPromoter.requestInterstitial(Promoter::kLaunchPlacement);
 }
 
@@ -368,8 +400,9 @@ void DadezGame_Linux::update(float dt)
     mResponder.contentDownloads().update();
     mAnalyticsServices->update();
     mWebPanels->update(dt);
-    // The store of other apps stops the game's frame loop while it is shown.
-    if (mWebPanels->referralStore() == nullptr)
+    // The store of other apps, and a promotion that arrived after booting, stop the game's frame loop
+    // while they are shown.
+    if (mWebPanels->referralStore() == nullptr && !mPromoter.pausesFrameLoop())
         DadezGame::update(dt);
     _tellWhenSilent();
 }

@@ -151,20 +151,24 @@ std::shared_ptr<QLABackendResponse> QLAPersistentAnalyticsConnection::analyticsE
     return response;
 }
 
-void QLAPersistentAnalyticsConnection::_append(const std::shared_ptr<QLABackendResponse>& response)
+void QLAPersistentAnalyticsConnection::_append(const std::shared_ptr<QLABackendResponse>& response,
+                                               std::string identity)
 {
     const uint64_t id = mNextId++;
     mOutboundQueue.push_back({id, response});
-    mQueuedIdentities.insert(_identity(response->params()));
+    mQueuedIdentities.insert(std::move(identity));
     if (mWriter)
-        mWriter->added(id, response->params());
+        mWriter->added(id, response->sharedParams());
 }
 
 void QLAPersistentAnalyticsConnection::_addResponseToOutboundQueue(const std::shared_ptr<QLABackendResponse>& response)
 {
-    if (!response || mQueuedIdentities.count(_identity(response->params())) > 0)
+    if (!response)
         return;
-    _append(response);
+    std::string identity = _identity(response->params());
+    if (mQueuedIdentities.count(identity) > 0)
+        return;
+    _append(response, std::move(identity));
 }
 
 void QLAPersistentAnalyticsConnection::_handleReturnResponse(QLABackendResponse& response)
@@ -263,14 +267,15 @@ void QLAPersistentAnalyticsConnection::_readStoredQueue()
     // the service has acknowledged it.
     const std::unordered_set<std::string> before = mQueuedIdentities;
     size_t restored = 0;
-    for (const ParamMap& parameters : maps)
+    for (ParamMap& parameters : maps)
     {
-        if (startingLength > 0 && before.count(_identity(parameters)) > 0)
+        std::string identity = _identity(parameters);
+        if (startingLength > 0 && before.count(identity) > 0)
             continue;
         std::shared_ptr<QLABackendResponse> response
-            = mBackendConnection->_callAnalyticsRemoteMethodWithPOSTData(parameters);
+            = mBackendConnection->_callAnalyticsRemoteMethodWithPOSTData(std::move(parameters));
         _send(response);
-        _append(response);
+        _append(response, std::move(identity));
         ++restored;
     }
     Orvel::Logger::printf(kTag, Orvel::Logger::LS_INFO, "analytics queue: %zu stored requests sent again\n", restored);
@@ -287,13 +292,13 @@ bool QLAPersistentAnalyticsConnection::parseStoredQueue(std::string_view bytes, 
         error = "not an array";
         return false;
     }
-    for (const PlistValue& stored : root.items())
+    for (PlistValue& stored : root.items())
     {
         if (!stored.is(PlistValue::Type::Dictionary))
             continue;
         ParamMap parameters;
-        for (const auto& [key, value] : stored.entries())
-            parameters[key] = value;
+        for (auto& [key, value] : stored.entries())
+            parameters.insert_or_assign(std::move(key), std::move(value));
         maps.push_back(std::move(parameters));
     }
     return true;

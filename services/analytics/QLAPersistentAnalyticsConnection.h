@@ -84,7 +84,7 @@ private:
     };
     static std::string _identity(const ParamMap& parameters);
     void _send(const std::shared_ptr<QLABackendResponse>& response);
-    void _append(const std::shared_ptr<QLABackendResponse>& response);
+    void _append(const std::shared_ptr<QLABackendResponse>& response, std::string identity);
     void _readStoredQueue();
 
     std::shared_ptr<QLABackendConnection> mBackendConnection;

@@ -571,6 +571,8 @@ private:
 
 bool readPropertyList(std::string_view document, PlistValue& root, std::string& error)
 {
+    if (isBinaryPropertyList(document))
+        return readBinaryPropertyList(document, root, error);
     PlistReader reader(document);
     PlistValue value;
     if (!reader.read(value, error))

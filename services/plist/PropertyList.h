@@ -1,5 +1,6 @@
 #pragma once
-// Property lists in their XML form: strings, integers, reals, booleans, data (base64), dates (ISO 8601
+// Property lists in their XML form (and, for reading replies and files made elsewhere, their binary
+// form "bplist00", which readPropertyList recognises by its first bytes): strings, integers, reals, booleans, data (base64), dates (ISO 8601
 // text, kept as written), arrays and dictionaries (keys in document order). The local asset catalogue
 // and the response cache's disk entries are stored this way; analytics keeps its queue the same way.
 //
@@ -71,8 +72,14 @@ private:
 
 // The whole document, with declaration and doctype.
 std::string writePropertyList(const PlistValue& root);
-// False, with the reason in error, for anything but one well-formed property list.
+// False, with the reason in error, for anything but one well-formed property list, XML or binary.
 bool readPropertyList(std::string_view document, PlistValue& root, std::string& error);
+
+// The binary form. Dates are whole seconds (written back as "YYYY-MM-DDTHH:MM:SSZ"); text that is not
+// UTF-8 is written with U+FFFD in place of each byte that does not decode.
+bool isBinaryPropertyList(std::string_view document);
+bool readBinaryPropertyList(std::string_view document, PlistValue& root, std::string& error);
+std::string writeBinaryPropertyList(const PlistValue& root);
 
 std::string encodeBase64(std::string_view bytes);
 // False for text that is not base64 (white space is skipped).

@@ -5,6 +5,7 @@
 
 #include "Services/AnalyticsTestSupport.h"
 #include "analytics/network/QLADownloadHelper.h"
+#include "analytics/network/QLAHTTPPostRequest.h"
 
 using Services::PlistValue;
 using TestServers::Collector;
@@ -114,6 +115,77 @@ TEST_F(BackendResponseTest, AnErrorPageIsDeliveredWithItsStatusAndTold)
     EXPECT_EQ(refused->statusCode(), 0);
     EXPECT_FALSE(refused->ok());
     EXPECT_EQ(refused->statusText(), std::nullopt);
+}
+
+TEST_F(BackendResponseTest, APostRequestSendsAFreshRequestForItsAddressAtEveryStart)
+{
+    TestServers::FaultServer server;
+    server.serve("/fresh", "fresh body");
+    Services::HttpRequest prepared;
+    prepared.url = server.baseURL() + "/fresh";
+    prepared.method = "DELETE";
+    prepared.headers.emplace_back("X-Prepared", "yes");
+    prepared.body = "prepared body";
+    auto request = Services::QLAHTTPPostRequest::dataWithRequest(prepared);
+    EXPECT_EQ(request->url(), prepared.url);
+    const Services::HttpRequest made = request->request();
+    EXPECT_EQ(made.url, prepared.url);
+    EXPECT_EQ(made.method, "GET");
+    EXPECT_TRUE(made.headers.empty());
+    EXPECT_TRUE(made.body.empty());
+
+    int done = 0;
+    request->setTarget([&done](Services::QLAHTTPRequest&) { ++done; }, [&done](Services::QLAHTTPRequest&) { ++done; });
+    for (int start = 1; start <= 2; ++start)
+    {
+        request->startRequest();
+        ASSERT_TRUE(TestServers::pumpUntil([&] { return done == start; }));
+        EXPECT_EQ(request->lastResponseCode(), 200);
+        EXPECT_EQ(request->data(), "fresh body");
+    }
+    const auto seen = server.requestHeaders();
+    ASSERT_EQ(seen.size(), 2u) << "every start sends";
+    for (const auto& headers : seen)
+    {
+        EXPECT_EQ(headers.at(":path"), "/fresh");
+        EXPECT_EQ(headers.count("X-Prepared") + headers.count("x-prepared"), 0u) << "nothing of the prepared request";
+    }
+
+    // The plain request sends what it was given.
+    auto plain = Services::QLAHTTPRequest::dataWithRequest(prepared);
+    EXPECT_EQ(plain->request().headers.size(), 1u);
+}
+
+TEST_F(BackendResponseTest, StoredCredentialsAnswerChallengesOnlyAndATwiceRefusedLoginEnds)
+{
+    const struct
+    {
+        std::optional<std::string> username;
+        std::optional<std::string> password;
+        long status;
+        std::vector<bool> attemptsWithCredentials;
+    } cases[] = {
+        {"player", "open sesame", 200, {false, true}},
+        {"player", "wrong", 401, {false, true}},
+        {std::nullopt, std::nullopt, 401, {false}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.password.value_or("no credentials"));
+        TestServers::FaultServer server;
+        auto request = Services::QLAHTTPRequest::dataWithURL(server.baseURL() + "/challenge");
+        bool done = false;
+        request->setTarget([&done](Services::QLAHTTPRequest&) { done = true; },
+                           [&done](Services::QLAHTTPRequest&) { done = true; });
+        request->startRequestWithUsername(c.username, c.password);
+        ASSERT_TRUE(TestServers::pumpUntil([&] { return done; }));
+        EXPECT_EQ(request->lastResponseCode(), c.status);
+        EXPECT_EQ(request->data(), c.status == 200 ? "welcome" : "who are you");
+        std::vector<bool> attempts;
+        for (const auto& headers : server.requestHeaders())
+            attempts.push_back(headers.count("Authorization") > 0);
+        EXPECT_EQ(attempts, c.attemptsWithCredentials) << "nothing sent unasked, at most one answer to a challenge";
+    }
 }
 
 TEST(DownloadHelper, CountsAlwaysAndActsOnlyWhenEnabledOnWifi)

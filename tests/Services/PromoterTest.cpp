@@ -227,3 +227,23 @@ TEST_F(PromoterTest, SponsorAddressesPickTheirFileKind)
         EXPECT_EQ(Services::QLASponsor::normalizeImagePathExtension(c.name), c.kind) << c.name;
     EXPECT_EQ(Services::QLAPromoter::imageHTML("x\"><script>"), "<html><body><img src=\"x&quot;&gt;&lt;script&gt;\"/></body></html>");
 }
+
+// A reply in the binary property-list form reads as the XML one does. Made with Python's plistlib
+// (FMT_BINARY, sort_keys=False): {"status": {"code": 1, "reason": "OK"}, "response": {"data":
+// {"type": "HTML", "content": "<p>binary</p>"}}}.
+TEST_F(PromoterTest, ABinaryReplyReachesTheDelegate)
+{
+    const std::string hex = "62706c6973743030d2010203085673746174757358726573706f6e7365d20405060754636f646556726561736f6e"
+                            "1001524f4bd1090a5464617461d20b0c0d0e547479706557636f6e74656e745448544d4c5d3c703e62696e617279"
+                            "3c2f703e080d141d22272e3033363b40454d520000000000000101000000000000000f0000000000000000000000"
+                            "0000000060";
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    mCollector.setPromoterReply(bytes);
+    promoter().requestInterstitial(1);
+    ASSERT_TRUE(TestServers::pumpUntil([&] { return heardSomething(); }));
+    ASSERT_EQ(mHeard.typed.size(), 1u);
+    EXPECT_EQ(mHeard.typed[0], std::make_pair(1u, std::string("<p>binary</p>")));
+    EXPECT_TRUE(mHeard.errors.empty());
+}

@@ -203,6 +203,18 @@ FaultServer::FaultServer() : mImpl(std::make_unique<Impl>())
                                           return true;
                                       });
     });
+    impl.server.Get(R"(.*/challenge)", [remember](const httplib::Request& request, httplib::Response& response) {
+        remember(request);
+        // "Basic " and the base64 of "player:open sesame".
+        if (request.get_header_value("Authorization") == "Basic cGxheWVyOm9wZW4gc2VzYW1l")
+        {
+            response.set_content("welcome", "text/plain");
+            return;
+        }
+        response.status = 401;
+        response.set_header("WWW-Authenticate", "Basic realm=\"dadez\"");
+        response.set_content("who are you", "text/plain");
+    });
     impl.server.Get(R"(.*/error500)", [](const httplib::Request&, httplib::Response& response) {
         response.status = 500;
         response.set_content("<html>server error</html>", "text/html");

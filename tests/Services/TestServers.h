@@ -64,7 +64,8 @@ private:
     bool mReady = false;
 };
 
-// The fault server. Besides the fixed fault paths it serves what the test puts in `files` (path ->
+// The fault server. Besides the fixed fault paths (among them .../challenge, which asks for the Basic
+// credentials "player" / "open sesame" and answers "welcome" once they come) it serves what the test puts in `files` (path ->
 // body) and the path /reset answers by resetting the connection; a path ending in /moved is sent on
 // (302) to the same path with "-here" added.
 class FaultServer

@@ -83,7 +83,7 @@ public:
                                                                   const std::optional<ParamMap>& fields = std::nullopt);
     std::shared_ptr<QLABackendResponse> callInitialAnalyticsRemoteMethod(const std::string& method,
                                                                          const ParamMap& parameters);
-    std::shared_ptr<QLABackendResponse> _callAnalyticsRemoteMethodWithPOSTData(const ParamMap& stored);
+    std::shared_ptr<QLABackendResponse> _callAnalyticsRemoteMethodWithPOSTData(ParamMap stored);
     // The analytics signature: the parameters alone.
     std::string _analyticsSignatureFromArguments(const ParamMap& parameters, const std::string& httpMethod) const;
     static std::shared_ptr<QLABackendConnection> sharedQLABackendConnection();

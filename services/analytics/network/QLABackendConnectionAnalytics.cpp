@@ -105,11 +105,11 @@ std::shared_ptr<QLABackendResponse> QLABackendConnection::callInitialAnalyticsRe
     return _analyticsResponse(std::move(map));
 }
 
-std::shared_ptr<QLABackendResponse> QLABackendConnection::_callAnalyticsRemoteMethodWithPOSTData(const ParamMap& stored)
+std::shared_ptr<QLABackendResponse> QLABackendConnection::_callAnalyticsRemoteMethodWithPOSTData(ParamMap stored)
 {
     std::shared_ptr<QLABackendConnection> shared = sharedBackendConnection();
     QLABackendConnection& owner = shared ? *shared : *this;
-    return owner._analyticsResponse(stored);
+    return owner._analyticsResponse(std::move(stored));
 }
 
 std::string QLABackendConnection::_analyticsSignatureFromArguments(const ParamMap& parameters,

@@ -35,17 +35,28 @@ std::string safeFieldName(const std::string& key)
 
 QLABackendResponse::QLABackendResponse(std::shared_ptr<QLABackendConnection> connection, ParamMap parameters,
                                        HeaderList headers)
-    : mConnection(std::move(connection)), mParams(std::move(parameters))
+    : mConnection(std::move(connection))
+    , mParams(std::make_shared<const ParamMap>(std::move(parameters)))
+    , mHeaders(std::move(headers))
 {
-    const std::string boundary = boundaryFor(mParams);
-    mRequest.url = mConnection->URL();
-    mRequest.method = "POST";
-    mRequest.followRedirects = false;
-    mRequest.headers.emplace_back("Content-Type", "multipart/form-data; boundary=" + boundary);
-    mRequest.headers.emplace_back("Cache-Control", "no-cache");
-    for (auto& header : headers)
-        mRequest.headers.push_back(std::move(header));
-    mRequest.body = multipartBody(mParams, boundary);
+}
+
+const HttpRequest& QLABackendResponse::request() const
+{
+    if (mRequest)
+        return *mRequest;
+    HttpRequest request;
+    const std::string boundary = boundaryFor(*mParams);
+    request.url = mConnection->URL();
+    request.method = "POST";
+    request.followRedirects = false;
+    request.headers.emplace_back("Content-Type", "multipart/form-data; boundary=" + boundary);
+    request.headers.emplace_back("Cache-Control", "no-cache");
+    for (const auto& header : mHeaders)
+        request.headers.push_back(header);
+    request.body = multipartBody(*mParams, boundary);
+    mRequest = std::move(request);
+    return *mRequest;
 }
 
 std::shared_ptr<QLABackendResponse> QLABackendResponse::initWithConnection(
@@ -111,7 +122,7 @@ PlistValue QLABackendResponse::fetchResponseSyncronously()
         HttpClient client(QLAConnectionQueueManager::sharedConnectionQueueManager().httpSettings(), answers, 1);
         HttpCallbacks callbacks;
         callbacks.onFinished = [&finished](const HttpResult& result) { finished = result; };
-        if (client.start(mRequest, std::move(callbacks)) != 0)
+        if (client.start(request(), std::move(callbacks)) != 0)
             while (!finished)
             {
                 answers.waitForWork(std::chrono::milliseconds(50));
@@ -175,7 +186,7 @@ void QLABackendResponse::_asyncFetchResponse(Return2 action, std::optional<Plist
     QLADownloadHelper::sharedDownloadHelper().incrementDownloadCount();
     mInFlight = true;
     std::shared_ptr<QLABackendResponse> self = shared_from_this();
-    std::shared_ptr<QLAHTTPRequest> http = QLAHTTPRequest::dataWithRequest(mRequest);
+    std::shared_ptr<QLAHTTPRequest> http = QLAHTTPRequest::dataWithRequest(request());
     auto done = [self, action, userData](QLAHTTPRequest& request) {
         const bool completed = request.lastError().empty();
         self->mHttpRequest.reset();

@@ -27,8 +27,12 @@ public:
                                                                   ParamMap parameters, HeaderList headers = {});
 
     const std::shared_ptr<QLABackendConnection>& connection() const { return mConnection; }
-    const ParamMap& params() const { return mParams; }
-    const HttpRequest& request() const { return mRequest; }
+    const ParamMap& params() const { return *mParams; }
+    // The same parameters, shared (they never change once the response is made).
+    const std::shared_ptr<const ParamMap>& sharedParams() const { return mParams; }
+    // The multipart post, made when it is first needed (a queued request that is never sent costs no
+    // body).
+    const HttpRequest& request() const;
     std::optional<PlistValue>& object() { return mObject; }
     const std::string& authUsername() const { return mAuthUsername; }
     const std::string& authPassword() const { return mAuthPassword; }
@@ -74,8 +78,9 @@ private:
     void _asyncResponseDone(PlistValue reply, const Return2& action, const std::optional<PlistValue>& userData);
 
     std::shared_ptr<QLABackendConnection> mConnection;
-    ParamMap mParams;
-    HttpRequest mRequest;
+    std::shared_ptr<const ParamMap> mParams;
+    HeaderList mHeaders;
+    mutable std::optional<HttpRequest> mRequest;
     std::optional<PlistValue> mResponse;
     std::optional<PlistValue> mObject;
     bool mDontReturn = false;

@@ -106,7 +106,14 @@ void QLAHTTPRequest::startRequestWithUsername(const std::optional<std::string>& 
     callbacks.onResponse = [self](const HttpResponseHead& head) { self->_didReceiveResponse(head); };
     callbacks.onProgress = [self](int64_t received, int64_t) { self->_progress(received); };
     callbacks.onFinished = [self](const HttpResult& result) { self->_finished(result); };
-    if (QLAConnectionQueueManager::sharedConnectionQueueManager().queue().start(mRequest, std::move(callbacks)) == 0)
+    // The stored credentials answer the server's challenges of this transfer only.
+    HttpRequest sent = request();
+    if (!mAuthUsername.empty() || !mAuthPassword.empty())
+    {
+        sent.username = mAuthUsername;
+        sent.password = mAuthPassword;
+    }
+    if (QLAConnectionQueueManager::sharedConnectionQueueManager().queue().start(std::move(sent), std::move(callbacks)) == 0)
     {
         // An address the layer does not allow: a failed transfer, told on the main thread like any other.
         MainThreadQueue::shared().post([self] {

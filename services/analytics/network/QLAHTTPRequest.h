@@ -3,7 +3,9 @@
 // progress, last status and completion target. The layer's worker threads stand where each request
 // had a thread and run loop of its own; every event reaches the request on the main thread, in order.
 //
-// A status of 400 or more and a failed transfer post the backend-failure notification. cancelRequest
+// The stored user name and password answer the server's authentication challenges (a server that
+// refuses them ends the transfer with its status); they are never sent unasked. A status of 400 or
+// more and a failed transfer post the backend-failure notification. cancelRequest
 // does not stop a started transfer: its action and delegate call still arrive.
 
 #include <any>
@@ -63,6 +65,10 @@ class QLAHTTPRequest : public std::enable_shared_from_this<QLAHTTPRequest>
 public:
     using Action = std::function<void(QLAHTTPRequest&)>;
 
+    virtual ~QLAHTTPRequest() = default;
+    QLAHTTPRequest(const QLAHTTPRequest&) = delete;
+    QLAHTTPRequest& operator=(const QLAHTTPRequest&) = delete;
+
     // A GET of the address (timeout 60 s), or a prepared request.
     static std::shared_ptr<QLAHTTPRequest> dataWithURL(const std::string& url);
     static std::shared_ptr<QLAHTTPRequest> dataWithRequest(HttpRequest request);
@@ -75,7 +81,8 @@ public:
     void cancelRequest() { mCancelled = true; }
     bool cancelled() const { return mCancelled; }
 
-    const HttpRequest& request() const { return mRequest; }
+    // What each start sends: the request given at creation (or the GET made for the address).
+    virtual HttpRequest request() const { return mRequest; }
     const std::string& url() const { return mRequest.url; }
     const std::string& data() const { return mData; }
     std::any& object() { return mObject; }
@@ -91,8 +98,10 @@ public:
     void setAuthPassword(std::string password) { mAuthPassword = std::move(password); }
     const std::string& lastError() const { return mLastError; }
 
-private:
+protected:
     explicit QLAHTTPRequest(HttpRequest request) : mRequest(std::move(request)) { }
+
+private:
     void _didReceiveResponse(const HttpResponseHead& head);
     void _progress(int64_t received);
     void _finished(const HttpResult& result);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
@@ -114,13 +115,67 @@ std::optional<std::string> revertBase64String(std::string_view base64, std::stri
 }
 } // namespace DataChangeHelper
 
+namespace
+{
+// The HMAC-SHA1 context of the last key this thread signed with. Looking the algorithms up again for
+// every signature costs several times the signing itself; a keyed context is started afresh per text.
+class KeyedHmac
+{
+public:
+    ~KeyedHmac() { _release(); }
+
+    bool sign(std::string_view key, std::string_view text, unsigned char* digest, size_t& length)
+    {
+        if (mContext == nullptr || key != mKey)
+        {
+            _release();
+            mContext = EVP_MAC_CTX_new(algorithm());
+            char digestName[] = "SHA1";
+            const OSSL_PARAM parameters[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digestName, 0),
+                                             OSSL_PARAM_construct_end()};
+            if (mContext == nullptr
+                || EVP_MAC_init(mContext, reinterpret_cast<const unsigned char*>(key.data()), key.size(), parameters) != 1)
+            {
+                _release();
+                return false;
+            }
+            mKey.assign(key);
+        }
+        else if (EVP_MAC_init(mContext, nullptr, 0, nullptr) != 1)
+            return false;
+        return EVP_MAC_update(mContext, reinterpret_cast<const unsigned char*>(text.data()), text.size()) == 1
+            && EVP_MAC_final(mContext, digest, &length, EVP_MAX_MD_SIZE) == 1;
+    }
+
+private:
+    static EVP_MAC* algorithm()
+    {
+        static EVP_MAC* const mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+        return mac;
+    }
+    void _release()
+    {
+        EVP_MAC_CTX_free(mContext);
+        mContext = nullptr;
+        mKey.clear();
+    }
+
+    EVP_MAC_CTX* mContext = nullptr;
+    std::string mKey;
+};
+} // namespace
+
 std::string hmacSha1(std::string_view key, std::string_view text)
 {
+    thread_local KeyedHmac keyed;
     unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
+    size_t length = 0;
+    if (keyed.sign(key, text, digest, length))
+        return std::string(reinterpret_cast<const char*>(digest), length);
+    unsigned int oneShotLength = 0;
     HMAC(EVP_sha1(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(text.data()),
-         text.size(), digest, &length);
-    return std::string(reinterpret_cast<const char*>(digest), length);
+         text.size(), digest, &oneShotLength);
+    return std::string(reinterpret_cast<const char*>(digest), oneShotLength);
 }
 
 std::string lowerHex(std::string_view bytes)

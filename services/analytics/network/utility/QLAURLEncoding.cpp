@@ -14,23 +14,36 @@ bool isUriCharacter(unsigned char byte)
     return kMarksAndReserved.find(static_cast<char>(byte)) != std::string_view::npos;
 }
 
-std::string encodeWithOwnSet(std::string_view text, std::string_view ownSet)
+// Which bytes an encoder keeps: URI characters outside its own set.
+struct KeptBytes
+{
+    explicit KeptBytes(std::string_view ownSet)
+    {
+        for (int byte = 0; byte < 256; ++byte)
+            kept[byte] = isUriCharacter(static_cast<unsigned char>(byte))
+                && ownSet.find(static_cast<char>(byte)) == std::string_view::npos;
+    }
+    bool kept[256] = {};
+};
+
+std::string encodeWithOwnSet(std::string_view text, const KeptBytes& table)
 {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size() * 3);
+    std::string out(text.size() * 3, '\0');
+    char* at = out.data();
     for (char c : text)
     {
         const auto byte = static_cast<unsigned char>(c);
-        if (isUriCharacter(byte) && ownSet.find(c) == std::string_view::npos)
-            out += c;
+        if (table.kept[byte])
+            *at++ = c;
         else
         {
-            out += '%';
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0x0F];
+            *at++ = '%';
+            *at++ = kHex[byte >> 4];
+            *at++ = kHex[byte & 0x0F];
         }
     }
+    out.resize(static_cast<size_t>(at - out.data()));
     return out;
 }
 
@@ -70,12 +83,14 @@ bool percentDecode(std::string_view text, std::string& out)
 
 std::string encodedURLString(std::string_view text)
 {
-    return encodeWithOwnSet(text, ":/=?&+");
+    static const KeptBytes kTable(":/=?&+");
+    return encodeWithOwnSet(text, kTable);
 }
 
 std::string encodedURLParameterString(std::string_view text)
 {
-    return encodeWithOwnSet(text, ":/=&@,!+(')*$?;");
+    static const KeptBytes kTable(":/=&@,!+(')*$?;");
+    return encodeWithOwnSet(text, kTable);
 }
 
 std::map<std::string, std::string> queryDictionary(std::string_view text)
