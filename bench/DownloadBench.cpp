@@ -1,12 +1,15 @@
 // Downloads: a 50 MB file from nginx on the loopback through the shared HTTP layer into a file, with
 // the game thread draining the result queue as a frame loop would (throughput, the longest time one
-// drain took, resident memory above the steady state); and response-cache lookups at 1,000 entries.
+// drain took, resident memory above the steady state); the same for a 50 MB archive through the asset
+// client (transfer, digest, unpacking, notifications to an observer); and response-cache lookups at
+// 1,000 entries.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
 #include <string>
@@ -22,7 +25,11 @@
 #include <minizip/zip.h>
 
 #include "assets/ArchiveUnpacker.h"
+#include "assets/Digests.h"
+#include "assets/DownloadNotifications.h"
 #include "assets/EasyCache.h"
+#include "assets/EasyURLCopy.h"
+#include "assets/QLAAssetManager.h"
 #include "http/HttpClient.h"
 #include "http/MainThreadQueue.h"
 
@@ -162,6 +169,152 @@ void BM_DownloadFromLoopbackNginx(benchmark::State& state)
 }
 BENCHMARK(BM_DownloadFromLoopbackNginx)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
+// Fifty 1 MB files that do not compress, stored in one archive.
+void writeFiftyMegabyteArchive(const fs::path& path)
+{
+    std::mt19937 random(11);
+    std::string bytes(1024 * 1024, '\0');
+    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+    for (int i = 0; i < 50; ++i)
+    {
+        for (char& c : bytes)
+            c = static_cast<char>(random());
+        const std::string name = "Content/Dadez/Levels/picture_" + std::to_string(i) + ".bin";
+        zip_fileinfo info{};
+        zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, 0, 0, 0);
+        zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size()));
+        zipCloseFileInZip(zip);
+    }
+    zipClose(zip, nullptr);
+}
+
+std::string readAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// The asset client end to end: the catalogue (untimed), then `downloadAssetNamed` on the 50 MB
+// archive, the game thread draining the shared queue once a frame; the drain includes the download
+// observer's work. Throughput, the longest drain, resident memory above the steady state.
+void BM_AssetDownloadFromLoopbackNginx(benchmark::State& state)
+{
+    LoopbackSite site;
+    if (site.pid <= 0)
+    {
+        state.SkipWithError("nginx did not start");
+        return;
+    }
+    const char* app = "kqz-bench-pack";
+    const fs::path assetFolder = site.folder / "www/drav/api/downloadasset" / app;
+    fs::create_directories(assetFolder);
+    fs::create_directories(site.folder / "www/drav/api/listassets");
+    writeFiftyMegabyteArchive(assetFolder / "pack");
+    const std::string archive = readAll(assetFolder / "pack");
+    const nlohmann::json entry = {{"asset", "pack"},        {"assetVersion", "1.0"},
+                                  {"assetQuality", "HQ"},   {"archive", true},
+                                  {"fileName", "pack.zip"}, {"fileSize", archive.size()},
+                                  {"fileSizeUncompressed", archive.size()}, {"language", "ge"},
+                                  {"sha256", Services::sha256Hex(archive)}};
+    std::ofstream(site.folder / "www/drav/api/listassets" / app)
+        << nlohmann::json{{"result", {{"data", nlohmann::json::array({entry})}}}}.dump();
+
+    Services::HttpSettings settings;
+    settings.allowLoopbackHttp = true;
+    Services::EasyURLCopy::sharedCopier().setHttpSettings(settings);
+    Services::EasyURLDownloader::sharedDownloader().setHttpSettings(settings);
+    Services::QLAAssetManager::setServiceSettings({"http://127.0.0.1:" + std::to_string(site.port) + "/drav/api/", ""});
+    Services::MainThreadQueue& queue = Services::MainThreadQueue::shared();
+
+    int ended = 0;
+    bool succeeded = true;
+    int64_t progressEvents = 0;
+    const int observer = Services::DownloadNotificationCenter::defaultCenter().addObserver(
+        "", [&](const Services::DownloadNotification& notification) {
+            if (notification.name == Services::DownloadProgressUpdateNotification)
+                ++progressEvents;
+            else if (notification.name != Services::DownloadStartedNotification)
+            {
+                ++ended;
+                succeeded = succeeded && notification.name == Services::DownloadSucceededNotification;
+            }
+        });
+    struct Listener : Services::QLAAssetManagerDelegateProtocol
+    {
+        void assetManagerServerListDidFinishLoading() override { done = true; }
+        void assetManagerServerListDidFailWithError(const std::string&) override { done = failed = true; }
+        bool done = false;
+        bool failed = false;
+    };
+
+    double longestDrainMs = 0.0;
+    long peakExtraKb = 0;
+    int64_t bytes = 0;
+    int iteration = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        const fs::path home = site.folder / ("home" + std::to_string(iteration++));
+        fs::create_directories(home);
+        Services::QLAAssetManager manager(home, app, "ge", "HQ", "1.0", "iphone", "0640x0960");
+        manager.setNetworkReachabilityMode(0);
+        manager.setMaxConcurrentDownloads(1);
+        Listener listener;
+        manager.downloadAssetCatalogFromServerBuildAssetCatalog(true, &listener);
+        for (int round = 0; round < 100000 && !listener.done; ++round)
+        {
+            queue.drain();
+            queue.waitForWork(std::chrono::milliseconds(2));
+        }
+        if (listener.failed || manager.assetNamed("pack") == nullptr)
+        {
+            state.SkipWithError("the catalogue did not arrive");
+            break;
+        }
+        Services::DownloadUserInfo info;
+        info.asset = *manager.assetNamed("pack");
+        ended = 0;
+        const long steadyKb = residentKilobytes();
+        state.ResumeTiming();
+
+        manager.downloadAssetNamed("pack", info);
+        for (int frame = 0; frame < 200000 && ended == 0; ++frame)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            queue.drain();
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            longestDrainMs = std::max(longestDrainMs, ms);
+            peakExtraKb = std::max(peakExtraKb, residentKilobytes() - steadyKb);
+            queue.waitForWork(std::chrono::milliseconds(2));
+        }
+        bytes += static_cast<int64_t>(archive.size());
+
+        state.PauseTiming();
+        for (int round = 0; round < 100000 && manager.pendingDownloads() != 0; ++round)
+        {
+            queue.drain();
+            queue.waitForWork(std::chrono::milliseconds(2));
+        }
+        std::error_code error;
+        fs::remove_all(home, error);
+        state.ResumeTiming();
+    }
+    Services::DownloadNotificationCenter::defaultCenter().removeObserver(observer);
+    queue.drain();
+    Services::EasyURLCopy::sharedCopier().setHttpSettings({});
+    Services::EasyURLDownloader::sharedDownloader().setHttpSettings({});
+    Services::QLAAssetManager::setServiceSettings({});
+    if (!succeeded)
+        state.SkipWithError("a download failed");
+    state.SetBytesProcessed(bytes);
+    state.counters["longest_drain_ms"] = longestDrainMs;
+    state.counters["peak_extra_rss_MB"] = static_cast<double>(peakExtraKb) / 1024.0;
+    state.counters["progress_events"] = static_cast<double>(progressEvents);
+}
+BENCHMARK(BM_AssetDownloadFromLoopbackNginx)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
 // Unpacking a downloaded 50 MB archive (fifty 1 MB files that do not compress) through the
 // temporary folder into the target, on a thread of its own as the download pipeline does (the game
 // thread takes no part in it): throughput.
@@ -170,22 +323,7 @@ void BM_UnpackFiftyMegabyteArchive(benchmark::State& state)
     const fs::path folder = fs::temp_directory_path() / ("dadez-bench-unpack-" + std::to_string(getpid()));
     fs::create_directories(folder / "target");
     const fs::path original = folder / "original.zip";
-    {
-        std::mt19937 random(11);
-        std::string bytes(1024 * 1024, '\0');
-        zipFile zip = zipOpen64(original.c_str(), APPEND_STATUS_CREATE);
-        for (int i = 0; i < 50; ++i)
-        {
-            for (char& c : bytes)
-                c = static_cast<char>(random());
-            const std::string name = "Content/Dadez/Levels/picture_" + std::to_string(i) + ".bin";
-            zip_fileinfo info{};
-            zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, 0, 0, 0);
-            zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size()));
-            zipCloseFileInZip(zip);
-        }
-        zipClose(zip, nullptr);
-    }
+    writeFiftyMegabyteArchive(original);
     const fs::path archive = folder / "target/pack.zip";
     int64_t bytes = 0;
     bool failed = false;

@@ -94,8 +94,7 @@ int32_t contentServerReachability()
     if (!Services::splitUrl(Services::QLAAssetManager::serviceSettings().productionURL, parts))
         return 0;
     Services::EasyReachability& reachability = Services::EasyReachability::sharedReachability();
-    reachability.setHostName(parts.host);
-    return reachability.remoteHostStatus();
+    return reachability.remoteHostStatusFor(parts.host);
 }
 
 std::unique_ptr<Services::QLAAssetManager> makeContentAssetManager(const fs::path& home, const std::string& appName)

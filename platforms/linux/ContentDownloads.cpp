@@ -1,5 +1,6 @@
 #include "ContentDownloads.h"
 
+#include <arpa/inet.h>
 #include <chrono>
 #include <ctime>
 #include <fstream>
@@ -346,14 +347,31 @@ void ContentDownloads::presentConnectionProblemAlert()
     ScreenSettings::goDialogue(properties);
 }
 
+namespace
+{
+bool hostNeedsNameLookup(const std::string& host)
+{
+    if (Services::isLoopbackHost(host))
+        return false;
+    std::string bare = host;
+    if (bare.size() > 2 && bare.front() == '[' && bare.back() == ']')
+        bare = bare.substr(1, bare.size() - 2);
+    unsigned char address[sizeof(in6_addr)];
+    return inet_pton(AF_INET, bare.c_str(), address) != 1 && inet_pton(AF_INET6, bare.c_str(), address) != 1;
+}
+} // namespace
+
 int32_t ContentDownloads::reachabilityStatus() const
 {
     Services::UrlParts parts;
     if (!Services::splitUrl(mSettings.contentServer, parts))
         return 0;
-    Services::EasyReachability& reachability = Services::EasyReachability::sharedReachability();
-    reachability.setHostName(parts.host);
-    return reachability.remoteHostStatus();
+    // A name would need a lookup, which may block for seconds: the game thread takes the platform's
+    // last measured status instead, and the transfer's worker tests the host itself. A loopback name
+    // or an address is answered at once.
+    if (!hostNeedsNameLookup(parts.host))
+        return Services::EasyReachability::sharedReachability().remoteHostStatusFor(parts.host);
+    return mReachabilityStatus;
 }
 
 void ContentDownloads::update()

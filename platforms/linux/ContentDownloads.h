@@ -111,6 +111,10 @@ public:
     // "ERROR_NETWORK" and one "OK" button.
     static void presentConnectionProblemAlert();
 
+    // Called right after a level of the week is announced installed (1154): the shell fetches the
+    // cloud copy of the player's data then.
+    std::function<void()> onLevelOfTheWeekInstalled;
+
     IAPAssetManager* packClient() { return mPackClient.get(); }
     LevelOfWeekAssetManager* levelOfTheWeekClient() { return mLevelOfTheWeekClient.get(); }
     VoiceAssetManager* voiceOverClient() { return mVoiceOverClient.get(); }

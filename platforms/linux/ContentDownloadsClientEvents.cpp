@@ -189,6 +189,8 @@ void ContentDownloads::levelOfTheWeekEvent(const Services::DownloadNotification&
         installed.setValueForKey("AssetStoryLine", 0);
         installed.setValueForKey("NumAssetsDownloading", stillDownloading);
         sendPlatformMessage(MID_NotifyLevelOfTheWeekInstalled, installed);
+        if (onLevelOfTheWeekInstalled)
+            onLevelOfTheWeekInstalled();
         Orvel::FileManager* files = Orvel::FileManager::getInstancePtr();
         const fs::path content = client.home() / "Content";
         if (files != nullptr && fs::is_directory(content, error))

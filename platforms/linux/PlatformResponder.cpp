@@ -338,6 +338,8 @@ void PlatformResponder::_addCloudHandlers()
         replyFlag(MID_NotifyCloudAvailable, "iCloudAvailable", mCloud.isAvailable());
         return true;
     });
+    // A level of the week that arrived may bring records the cloud copy then merges with.
+    mContentDownloads.onLevelOfTheWeekInstalled = [this] { mCloud.getRemotePlayerData(); };
     setHandler(MID_RequestClearCloudData, [this](const Orvel::Message&) {
         mCloud.clearCloudData();
         return false;

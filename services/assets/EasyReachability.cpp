@@ -205,6 +205,22 @@ int32_t EasyReachability::remoteHostStatus()
             isAddress = true;
         }
     }
+    return statusOfTarget(target, isAddress);
+}
+
+int32_t EasyReachability::remoteHostStatusFor(const std::string& host)
+{
+    {
+        std::lock_guard lock(mMutex);
+        mHostName = host;
+    }
+    // The host itself is the target, not the shared field read again: a second caller naming its
+    // own host in between changes nothing here.
+    return statusOfTarget(host, false);
+}
+
+int32_t EasyReachability::statusOfTarget(const std::string& target, bool isAddress)
+{
     if (target.empty())
     {
         reportError("No hostName or address specified. Cannot determine reachability.");

@@ -76,6 +76,9 @@ public:
     std::string address() const;
 
     int32_t remoteHostStatus();
+    // Makes the host the target and gives its status in one step: the status is that of the host
+    // asked for even while another thread names another host at the same time.
+    int32_t remoteHostStatusFor(const std::string& host);
     int32_t internetConnectionStatus();
     int32_t localWiFiConnectionStatus();
     bool isHostReachable(const std::string& hostName);
@@ -120,6 +123,7 @@ private:
     // The query of the target, made (and watched when notifications are on) when missing.
     bool ensureHostQuery(const std::string& hostName);
     bool ensureAddressQuery(const std::string& addressText);
+    int32_t statusOfTarget(const std::string& target, bool isAddress);
     bool fixedTargetFlags(const char* target, uint32_t* flags);
     void reportError(const std::string& message);
 

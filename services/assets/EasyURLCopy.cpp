@@ -23,8 +23,7 @@ bool hostIsReachable(const std::string& url)
     if (!splitUrl(url, parts))
         return false;
     EasyReachability& reachability = EasyReachability::sharedReachability();
-    reachability.setHostName(parts.host);
-    return reachability.remoteHostStatus() != NotReachable;
+    return reachability.remoteHostStatusFor(parts.host) != NotReachable;
 }
 
 // The authority of an absolute address (host, and port when one is written), as "Host" carries it.
@@ -69,6 +68,14 @@ void addCacheHeaders(HttpRequest& request, const std::optional<CachedResponse>& 
     if (useCache)
         request.headers.emplace_back("Accept-Encoding", "gzip");
 }
+
+// What a transfer's worker found in the cache before sending: an answer kept from before ends the
+// transfer; an old entry's validators go with the request and its body serves a 304.
+struct CacheStep
+{
+    bool fromCache = false;
+    std::optional<CachedResponse> stale;
+};
 
 // The destination's content replaced by the bytes as a whole (the file must exist: it is not
 // created here).
@@ -343,33 +350,19 @@ uint64_t EasyURLDownloader::start(const std::string& src, EasyURLDownloaderRecei
     const std::shared_ptr<EasyCache> cache = this->cache();
     CacheRequest cacheRequest;
     cacheRequest.url = src;
-    const bool reachable = hostIsReachable(src);
 
-    std::optional<CachedResponse> stale;
-    if (cache && behavior != NoCache)
+    if (behavior == CacheOnly)
     {
-        // Offline or cache-only, an old entry still serves.
-        auto hit = reachable && behavior == UseCache ? cache->cachedResponseForRequest(cacheRequest)
-                                                     : cache->cachedResponseForRequestIgnoringTimeout(cacheRequest);
+        // Nothing goes to the network: an old entry serves, or nothing is heard.
+        std::optional<CachedResponse> hit;
+        if (cache)
+            hit = cache->cachedResponseForRequestIgnoringTimeout(cacheRequest);
         if (hit)
-        {
             MainThreadQueue::shared().post([shared, src, tag, hit, kind] {
                 if (shared->started)
                     shared->started(src, headOfCachedResponse(*hit), tag);
                 deliverResult(shared, src, kind, hit->statusCode, hit->body, tag);
             });
-            return 0;
-        }
-        if (behavior == CacheOnly)
-            return 0;
-        stale = cache->cachedResponseForRequestIgnoringTimeout(cacheRequest);
-    }
-    else if (behavior == CacheOnly)
-        return 0;
-    if (!reachable)
-    {
-        if (shared->failed)
-            MainThreadQueue::shared().post([shared, src, tag] { shared->failed(src, "host not reachable", tag); });
         return 0;
     }
 
@@ -377,7 +370,38 @@ uint64_t EasyURLDownloader::start(const std::string& src, EasyURLDownloaderRecei
     request.url = src;
     request.priority = options.highPriority ? kEasyURLVeryHighPriority : 0;
     request.headers = easyURLRequestHeaders(src, userAgent(), applicationName(), options);
-    addCacheHeaders(request, stale, cache && behavior == UseCache);
+    // The reachability test and the cache look-up run on the transfer's worker: the name lookup
+    // may block. What they find is handed to the finishing step on the main thread.
+    auto step = std::make_shared<CacheStep>();
+    const bool useCache = cache && behavior == UseCache;
+    const std::shared_ptr<EasyCache> consulted = behavior == NoCache ? nullptr : cache;
+    request.beforeTransfer = [src, cache = consulted, cacheRequest, useCache, step](HttpRequest& outgoing) -> std::optional<HttpResult> {
+        const bool reachable = hostIsReachable(src);
+        if (cache)
+        {
+            // Offline, an old entry still serves.
+            auto hit = reachable && useCache ? cache->cachedResponseForRequest(cacheRequest)
+                                             : cache->cachedResponseForRequestIgnoringTimeout(cacheRequest);
+            if (hit)
+            {
+                step->fromCache = true;
+                HttpResult kept;
+                kept.completed = true;
+                kept.head = headOfCachedResponse(*hit);
+                kept.body = hit->body;
+                return kept;
+            }
+            step->stale = cache->cachedResponseForRequestIgnoringTimeout(cacheRequest);
+        }
+        if (!reachable)
+        {
+            HttpResult failure;
+            failure.error = "host not reachable";
+            return failure;
+        }
+        addCacheHeaders(outgoing, step->stale, useCache);
+        return std::nullopt;
+    };
 
     HttpCallbacks callbacks;
     callbacks.onResponse = [shared, src, tag](const HttpResponseHead& head) {
@@ -388,7 +412,7 @@ uint64_t EasyURLDownloader::start(const std::string& src, EasyURLDownloaderRecei
         if (expected > 0 && shared->progress)
             shared->progress(src, static_cast<float>(double(received) / double(expected)), tag);
     };
-    callbacks.onFinished = [shared, src, tag, cache, cacheRequest, stale, kind](const HttpResult& result) {
+    callbacks.onFinished = [shared, src, tag, cache, cacheRequest, step, kind](const HttpResult& result) {
         if (!result.completed)
         {
             if (shared->failed)
@@ -396,11 +420,15 @@ uint64_t EasyURLDownloader::start(const std::string& src, EasyURLDownloaderRecei
             return;
         }
         std::string body = result.body;
-        if (cache && result.head.status == 304 && stale)
+        if (step->fromCache)
+        {
+            // Kept from before: nothing to store again.
+        }
+        else if (cache && result.head.status == 304 && step->stale)
         {
             cache->touchRequest(cacheRequest);
             if (body.empty())
-                body = stale->body;
+                body = step->stale->body;
         }
         else if (cache && result.head.status == 200)
         {

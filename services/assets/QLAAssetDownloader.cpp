@@ -70,8 +70,7 @@ bool QLANetworkReachability::isNetworkReachable(int32_t mode, const std::string&
         host = parts.host;
     }
     EasyReachability& reachability = EasyReachability::sharedReachability();
-    reachability.setHostName(host);
-    const int32_t status = reachability.remoteHostStatus();
+    const int32_t status = reachability.remoteHostStatusFor(host);
     return mode == 1 ? status == ReachableViaWiFiNetwork : status != NotReachable;
 }
 

@@ -343,6 +343,14 @@ void HttpClient::runTransfer(const std::shared_ptr<Transfer>& transfer)
 {
     HttpRequest& request = transfer->request;
     HttpResult& result = transfer->result;
+    if (request.beforeTransfer)
+    {
+        if (std::optional<HttpResult> early = request.beforeTransfer(request))
+        {
+            finishEarly(transfer, std::move(*early));
+            return;
+        }
+    }
     if (!request.destinationFile.empty())
     {
         transfer->file = std::make_unique<Orvel::AtomicFileWriter>(request.destinationFile.string());
@@ -433,6 +441,22 @@ void HttpClient::runTransfer(const std::shared_ptr<Transfer>& transfer)
         return;
     mMainThread.post([transfer] {
         if (!transfer->cancelled)
+            transfer->callbacks.onFinished(transfer->result);
+    });
+}
+
+void HttpClient::finishEarly(const std::shared_ptr<Transfer>& transfer, HttpResult result)
+{
+    transfer->result = std::move(result);
+    transfer->result.bytesReceived = static_cast<int64_t>(transfer->result.body.size());
+    if (transfer->cancelled)
+        return;
+    mMainThread.post([transfer] {
+        if (transfer->cancelled)
+            return;
+        if (transfer->result.completed && transfer->callbacks.onResponse)
+            transfer->callbacks.onResponse(transfer->result.head);
+        if (!transfer->cancelled && transfer->callbacks.onFinished)
             transfer->callbacks.onFinished(transfer->result);
     });
 }

@@ -13,6 +13,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -41,29 +42,6 @@ struct HttpSettings
     int64_t maxMemoryBody = 32 * 1024 * 1024;
 };
 
-struct HttpRequest
-{
-    std::string url;
-    std::string method = "GET";
-    // Sent in this order.
-    std::vector<std::pair<std::string, std::string>> headers;
-    std::string body;
-    // Empty: the body is kept in memory. Otherwise it streams into "<destinationFile>.part", which
-    // is flushed to the disk and renamed over the file when the transfer completes with a 2xx
-    // status; on any other ending the part is removed and the file is left as it was.
-    std::filesystem::path destinationFile;
-    // Queued transfers of a higher priority start first; equal priorities keep their order.
-    int priority = 0;
-    // False for requests that carry credentials: a redirect then ends the transfer with the redirect's
-    // own status instead of taking the request (and its headers) elsewhere.
-    bool followRedirects = true;
-    // Credentials answered only when the server asks for them (an authentication challenge): never
-    // sent unasked and never to a host a redirect leads to. One answer per challenge, so a refused
-    // login ends the transfer with the server's status. Empty: none.
-    std::string username;
-    std::string password;
-};
-
 struct HttpResponseHead
 {
     long status = 0;
@@ -85,6 +63,34 @@ struct HttpResult
     std::string body;
     // What went wrong, for the log and the caller's error value.
     std::string error;
+};
+
+struct HttpRequest
+{
+    std::string url;
+    std::string method = "GET";
+    // Sent in this order.
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    // Empty: the body is kept in memory. Otherwise it streams into "<destinationFile>.part", which
+    // is flushed to the disk and renamed over the file when the transfer completes with a 2xx
+    // status; on any other ending the part is removed and the file is left as it was.
+    std::filesystem::path destinationFile;
+    // Queued transfers of a higher priority start first; equal priorities keep their order.
+    int priority = 0;
+    // False for requests that carry credentials: a redirect then ends the transfer with the redirect's
+    // own status instead of taking the request (and its headers) elsewhere.
+    bool followRedirects = true;
+    // Credentials answered only when the server asks for them (an authentication challenge): never
+    // sent unasked and never to a host a redirect leads to. One answer per challenge, so a refused
+    // login ends the transfer with the server's status. Empty: none.
+    std::string username;
+    std::string password;
+    // Runs on the transfer's worker before anything is sent (work that may block, such as a name
+    // lookup or a disk cache, stays off the caller's thread): it may change the request, or end the
+    // transfer at once with the result it gives (a failure, or an answer kept from before), which the
+    // callbacks then hear as they would hear one from the network.
+    std::function<std::optional<HttpResult>(HttpRequest&)> beforeTransfer;
 };
 
 struct HttpCallbacks
@@ -129,6 +135,8 @@ public:
 private:
     void workerLoop();
     void runTransfer(const std::shared_ptr<Transfer>& transfer);
+    // Ends the transfer with the result its before-transfer step gave.
+    void finishEarly(const std::shared_ptr<Transfer>& transfer, HttpResult result);
     static void _finishDestinationFile(Transfer& transfer);
     void ensureWorkers();
     void announceQueueChange();

@@ -9,9 +9,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "CloudKeyValueFile.h"
 #include "ContentDownloads.h"
 #include "DadezGame_Linux.h"
+#include "Data/GameSettings.h"
 #include "Data/PlayerDatabase.h"
+#include "DesktopSettings.h"
 #include "Flow/FlowTestSupport.h"
 #include "Flow/MessageID.h"
 #include "IO/DatabaseManager.h"
@@ -200,6 +203,19 @@ TEST_F(ContentClientsTest, ALevelOfTheWeekArrivesWithItsScriptAndTextTable)
                                        {"Content/Dadez/Data/LOTW_Qelm_3.txt",
                                         "TEXT_ID\tENGLISH\r\nLOTW_THREE_TITLE\tThe Third Week\t\r\n"}});
     publish(mSite.path(), LevelOfWeekAssetManager::appName(), {{"lotw3", "lotw_3.zip", archive, true}});
+    // Another machine's win waits in the cloud folder; the arrival fetches the cloud copy, which
+    // merges it.
+    TempFolder cloud;
+    DesktopSettings desktop = DesktopSettings::load(mDataHome.dataFolder());
+    desktop.cloudFolder = (cloud.path() / "synced").string();
+    mRoot->responder().setSettings(desktop);
+    GameSettings::setCloudSyncSetting(true);
+    ASSERT_TRUE(CloudKeyValueFile(desktop.cloudFolder).write({{"LevelInfo", "test:3,U,1,1,,0,w;"}}));
+    auto progressOfTest = [] {
+        Orvel::DatabaseIterator row(kKey, "SELECT Stars || '/' || TimesFinished FROM LevelInfo WHERE Name = 'test'");
+        return row.next() ? row.getStringAtIndex(0) : std::string("missing");
+    };
+    ASSERT_NE(progressOfTest(), "3/1");
     sendPlatformMessage(MID_RequestLevelOfTheWeekCatalog);
     ASSERT_TRUE(pumpUntil([&] {
         return heard(MID_NotifyLevelOfTheWeekInstalled) || heard(MID_NotifyLevelOfTheWeekDownloadFailed);
@@ -208,6 +224,7 @@ TEST_F(ContentClientsTest, ALevelOfTheWeekArrivesWithItsScriptAndTextTable)
     ASSERT_NE(installed, nullptr);
     EXPECT_EQ(installed->getValueForKey("AssetStoryLine")->asInt(), 0);
     EXPECT_EQ(installed->getValueForKey("NumAssetsDownloading")->asInt(), 0);
+    EXPECT_EQ(progressOfTest(), "3/1");
     // The file's base name lotw_3 picks updateScript_3.sql and LOTW_Qelm_3.txt, nothing else.
     EXPECT_EQ(PlayerDatabase::playerDataValue("LotwThreeSeen").value_or(0), 3);
     EXPECT_EQ(Orvel::TextManager::getString("LOTW_THREE_TITLE"), "The Third Week");

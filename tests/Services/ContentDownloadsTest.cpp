@@ -18,6 +18,11 @@
 #include "Services/ServicesTestSupport.h"
 #include "Services/TestServers.h"
 #include "assets/Digests.h"
+#include "assets/EasyReachability.h"
+#include "assets/EasyURLCopy.h"
+
+#include <mutex>
+#include <thread>
 
 using namespace Dadez;
 using namespace TestServers;
@@ -191,4 +196,121 @@ TEST_F(ContentDownloadsTest, APacksArchiveDescriptionIsAppliedAndNotLeftBehind)
     // The description was taken up under the pack's name and read (and then deleted).
     EXPECT_FALSE(fs::exists(home / "archive_desc.xml"));
     EXPECT_EQ(fs::path(Orvel::ZipUtilities::mUserStoreBasePath), home / "Content");
+}
+
+namespace
+{
+// No host answers; the threads that asked are remembered.
+class UnreachableRecordingThreads : public Services::ReachabilityFlagsSource
+{
+public:
+    std::optional<uint32_t> flagsForHost(const std::string&) override
+    {
+        std::lock_guard lock(mMutex);
+        mThreads.push_back(std::this_thread::get_id());
+        return 0u;
+    }
+    std::optional<uint32_t> flagsForAddress(const sockaddr_in&) override { return 0u; }
+    std::vector<std::thread::id> threads()
+    {
+        std::lock_guard lock(mMutex);
+        return mThreads;
+    }
+
+private:
+    std::mutex mMutex;
+    std::vector<std::thread::id> mThreads;
+};
+} // namespace
+
+TEST_F(ContentDownloadsTest, ANamedServerIsLookedUpOnlyOffTheGameThread)
+{
+    auto source = std::make_shared<UnreachableRecordingThreads>();
+    Services::EasyReachability::sharedReachability().setFlagsSource(source);
+    makeRoot(R"({"contentServer": "https://content.invalid/drav/api/", "connectivity": "wifi"})");
+    ASSERT_TRUE(mRoot->responder().contentDownloads().online());
+    mRoot->responder().pollReachability();
+
+    // The game thread takes the platform's Wi-Fi status and asks for the catalogue; the transfer's
+    // worker finds the host unreachable and the request ends there.
+    sendPlatformMessage(MID_RequestPackContentCatalog);
+    ASSERT_TRUE(pumpUntil([&] {
+        return !source->threads().empty() && Services::EasyURLDownloader::sharedDownloader().pending() == 0;
+    }));
+    EXPECT_EQ(mRecorder->find(MID_NotifyPackContentInstalled), nullptr);
+    const std::vector<std::thread::id> threads = source->threads();
+    ASSERT_FALSE(threads.empty());
+    EXPECT_EQ(std::count(threads.begin(), threads.end(), std::this_thread::get_id()), 0);
+}
+
+TEST_F(ContentDownloadsTest, ARefusedPackLeavesThePlayerDatabaseAsItWas)
+{
+    const fs::path seed = fs::path(DADEZ_BUILD_DIR) / "Content/Dadez/Data/danto.db";
+    ASSERT_TRUE(fs::exists(seed)) << seed;
+    const std::string script =
+        "INSERT INTO PlayerData (EventName, EventValue, EventStringValue) VALUES ('RefusedPackRan', 1, '');";
+    struct Case
+    {
+        const char* name;
+        std::vector<ZipEntry> entries;
+        bool wrongDigest;
+    };
+    const Case cases[] = {
+        {"wrong sha256", {{"Content/Dadez/Data/updateScript.sql", script}}, true},
+        {"entry outside its folder",
+         {{"Content/Dadez/Data/updateScript.sql", script}, {"../outside.txt", "out"}},
+         false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FlowTest::TempDataHome home;
+        const fs::path database = fs::path(home.dataFolder()) / "danto.db";
+        fs::create_directories(home.dataFolder());
+        fs::copy_file(seed, database);
+        constexpr int kPlayerKey = 1000;
+        ASSERT_TRUE(Orvel::DatabaseManager::openDatabase(database.string(), kPlayerKey));
+        TempFolder site;
+        TempFolder zipFolder;
+        writeZip(zipFolder.path() / "pack2.zip", c.entries);
+        const std::string archive = readFile(zipFolder.path() / "pack2.zip");
+        publishPack(site.path(), archive);
+        if (c.wrongDigest)
+        {
+            nlohmann::json catalogue =
+                nlohmann::json::parse(readFile(site.path() / "drav/api/listassets" / IAPAssetManager::kAppName));
+            catalogue["result"]["data"][0]["sha256"] = Services::sha256Hex(archive + "x");
+            writeFile(site.path() / "drav/api/listassets" / IAPAssetManager::kAppName, catalogue.dump());
+        }
+        NginxServer nginx(site.path());
+        ASSERT_TRUE(nginx.running());
+        writeFile(fs::path(home.dataFolder()) / "settings.json",
+                  R"({"contentServer": ")" + nginx.baseURL() + R"(/drav/api/", "allowLoopbackHttp": true})");
+        mRoot = std::make_unique<DadezGame_Linux>();
+        mRecorder = std::make_unique<FlowTest::MessageRecorder>();
+        sendPlatformMessage(MID_RequestPackContentCatalog);
+        ASSERT_TRUE(pumpUntil([&] { return mRecorder->find(MID_NotifyPackContentAvailability) != nullptr; }));
+
+        const int rows = Orvel::DatabaseManager::sumColAsInt(kPlayerKey, "SELECT COUNT(*) FROM PlayerData");
+        const std::string bytes = readFile(database);
+        sendPlatformMessage(MID_RequestDownloadPackContent);
+        ASSERT_TRUE(pumpUntil([&] {
+            return mRecorder->find(MID_NotifyPackContentInstalled) != nullptr ||
+                   mRecorder->find(MID_NotifyPackContentDownloadFailed) != nullptr;
+        }));
+        EXPECT_NE(mRecorder->find(MID_NotifyPackContentDownloadFailed), nullptr);
+        EXPECT_EQ(mRecorder->find(MID_NotifyPackContentInstalled), nullptr);
+        EXPECT_EQ(Orvel::DatabaseManager::sumColAsInt(kPlayerKey,
+                                                      "SELECT COUNT(*) FROM PlayerData WHERE EventName='RefusedPackRan'"),
+                  0);
+        EXPECT_EQ(Orvel::DatabaseManager::sumColAsInt(kPlayerKey, "SELECT COUNT(*) FROM PlayerData"), rows);
+        EXPECT_EQ(readFile(database), bytes);
+        for (const auto& entry : fs::directory_iterator(home.dataFolder()))
+            EXPECT_EQ(entry.path().filename().string().find(".backup-"), std::string::npos) << entry.path();
+        EXPECT_FALSE(fs::exists(fs::path(home.dataFolder()) / "DRAV/outside.txt"));
+
+        mRecorder.reset();
+        mRoot.reset();
+        Orvel::DatabaseManager::closeDatabase(kPlayerKey);
+    }
 }

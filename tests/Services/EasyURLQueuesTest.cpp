@@ -7,11 +7,13 @@
 #include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 #include "FrameImage.h"
 #include "Services/ServicesTestSupport.h"
 #include "Services/TestServers.h"
 #include "assets/EasyCache.h"
+#include "assets/EasyReachability.h"
 #include "assets/EasyURLCopy.h"
 
 using namespace Services;
@@ -410,4 +412,73 @@ TEST_F(EasyURLQueuesTest, MakingTheMemoryQueueCreatesTheResponseCacheFolder)
     writeFile(folder / "kept", "entry");
     EXPECT_EQ(EasyCache::initCache(caches.path() / "caches"), folder);
     EXPECT_EQ(readFile(folder / "kept"), "entry");
+}
+
+namespace
+{
+// Answers every host with the flags given and remembers on which threads it was asked.
+class ThreadRecordingFlags : public ReachabilityFlagsSource
+{
+public:
+    explicit ThreadRecordingFlags(uint32_t flags) : mFlags(flags) {}
+    std::optional<uint32_t> flagsForHost(const std::string&) override
+    {
+        std::lock_guard lock(mMutex);
+        mThreads.push_back(std::this_thread::get_id());
+        return mFlags;
+    }
+    std::optional<uint32_t> flagsForAddress(const sockaddr_in&) override { return mFlags; }
+    std::vector<std::thread::id> threads()
+    {
+        std::lock_guard lock(mMutex);
+        return mThreads;
+    }
+
+private:
+    std::mutex mMutex;
+    uint32_t mFlags;
+    std::vector<std::thread::id> mThreads;
+};
+} // namespace
+
+TEST_F(EasyURLQueuesTest, TheHostTestAndTheCacheLookUpRunOnTheTransfersWorkerNotTheCallersThread)
+{
+    TempFolder site;
+    writeFile(site.path() / "files/catalogue.txt", "the catalogue body");
+    NginxServer nginx(site.path());
+    ASSERT_TRUE(nginx.running());
+    TempFolder cacheFolder;
+    auto cache = std::make_shared<EasyCache>(1 << 20, 1 << 20, cacheFolder.path());
+    EasyURLDownloader::sharedDownloader().setCache(cache);
+    const std::string url = nginx.baseURL() + "/files/catalogue.txt";
+    const std::thread::id caller = std::this_thread::get_id();
+
+    struct Case
+    {
+        uint32_t flags;
+        bool cached;
+        int completed;
+        int failed;
+    };
+    // Reachable: fetched and kept. Unreachable with the kept entry: served from it. Unreachable
+    // with nothing kept: the failure, as before.
+    for (const Case c : {Case{ReachabilityFlags::Reachable, false, 1, 0}, Case{0, true, 1, 0}, Case{0, false, 0, 1}})
+    {
+        if (!c.cached && c.flags == 0)
+            cache->removeAllCachedResponses();
+        auto source = std::make_shared<ThreadRecordingFlags>(c.flags);
+        EasyReachability::sharedReachability().setFlagsSource(source);
+        MemoryOutcome outcome;
+        EasyURLDownloader::sharedDownloader().startDownloading(url, recordInto(outcome));
+        ASSERT_TRUE(pumpUntil([&] { return outcome.completed + outcome.failed > 0; }));
+        EXPECT_EQ(outcome.completed, c.completed) << c.flags;
+        EXPECT_EQ(outcome.failed, c.failed) << c.flags;
+        if (c.completed > 0)
+            EXPECT_EQ(outcome.object.body, "the catalogue body");
+        else
+            EXPECT_EQ(outcome.error, "host not reachable");
+        const std::vector<std::thread::id> threads = source->threads();
+        ASSERT_FALSE(threads.empty());
+        EXPECT_EQ(std::count(threads.begin(), threads.end(), caller), 0);
+    }
 }
