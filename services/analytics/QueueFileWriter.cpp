@@ -77,14 +77,37 @@ PlistValue storedMap(const ParamMap& parameters)
         map.entries().emplace_back(key, value);
     return map;
 }
+
+// About what an entry takes in the binary form: each key and value with its marker, its reference
+// and its offset, and the map's own.
+size_t estimatedSize(const ParamMap& parameters)
+{
+    size_t size = 8;
+    for (const auto& [key, value] : parameters)
+    {
+        size += key.size() + 12;
+        const bool text = value.is(PlistValue::Type::String) || value.is(PlistValue::Type::Data);
+        size += text ? value.text().size() : 9;
+    }
+    return size;
+}
 } // namespace
 
 std::string QueueFileWriter::serialise(const std::vector<const ParamMap*>& entries, size_t& dropped)
 {
-    // The newest are kept, in queue order. A binary list's size is close to the sum of its entries'
-    // sizes, so when it is too large the oldest share of the excess (and one more) is left out and the
-    // rest written again; a few rounds at most.
-    size_t first = 0;
+    // The newest are kept, in queue order. Only those that can fit by a close estimate of their size
+    // are encoded; when the list still comes out too large, the oldest share of the excess (and one
+    // more) is left out and the rest written again, a few rounds at most.
+    size_t first = entries.size();
+    size_t estimate = 48;
+    while (first > 0)
+    {
+        const size_t entry = estimatedSize(*entries[first - 1]);
+        if (estimate + entry > kMaxFileBytes)
+            break;
+        estimate += entry;
+        --first;
+    }
     while (true)
     {
         PlistValue root = PlistValue::array();
