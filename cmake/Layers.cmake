@@ -11,4 +11,10 @@ function(dadez_layer name dir)
   endif()
   add_library(${name} STATIC ${_sources})
   target_link_libraries(${name} PUBLIC dadez_flags ${ARGN})
+  # With the fuzz targets, the layers' code carries libFuzzer's coverage counters and comparison
+  # hooks, so that a campaign sees the edges of the readers it drives (not only the target's own
+  # file). Outside a fuzz target the hooks fall to the sanitizer runtime's empty ones.
+  if(DADEZ_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
 endfunction()

@@ -1,13 +1,13 @@
 // Reads the input as the asset service's catalogue reply and merges it into a manager's catalogues,
-// building the local catalogue, then saves and restores that catalogue.
+// building the local catalogue, then saves and restores that catalogue (in a scratch folder in
+// shared memory when there is some).
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 
-#include <unistd.h>
-
 #include "FuzzQuiet.h"
+#include "FuzzScratchFolder.h"
 #include "assets/QLAAssetManager.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -18,8 +18,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::filesystem::path home =
-        std::filesystem::temp_directory_path() / ("dadez-fuzz-catalog-" + std::to_string(getpid()));
+    static const std::filesystem::path home = fuzzScratchFolder("dadez-fuzz-catalog");
     std::filesystem::create_directories(home);
     Services::QLAAssetManager manager(home, "fuzz", "ge", "HQ", "1.0", "iphone", "0640x0960");
     Services::QLAAssetManagerDelegateProtocol listener;

@@ -1,7 +1,10 @@
 // Merges the input as the six cloud records (split at line ends: level packs, levels,
 // achievements, collectibles, challenges, hint currency) into a small player database, then checks
 // that every record written afterwards reads back as well formed. Each input starts from the same
-// small database and empty maps, so inputs stay independent and the run does not slow as it goes.
+// small database and empty maps, so inputs stay independent and the run does not slow as it goes:
+// the database is made once, in memory, and every input runs inside a transaction that is rolled
+// back at its end (the merge's own transaction nests inside it), which undoes its writes for far
+// less than copying the database back.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,13 +14,17 @@
 #include <sqlite3.h>
 
 #include "Data/CloudRecordText.h"
+#include "Data/DadezConstants.h"
 #include "Data/GameSettings.h"
 #include "Data/PlayerDataSerializer.h"
 #include "FuzzQuiet.h"
 #include "IO/DatabaseManager.h"
+#include "IO/DatabaseTransaction.h"
 
 namespace
 {
+constexpr int kDatabaseKey = DadezConstants::PLAYER_DATABASE_KEY;
+
 const char* const kSchema
     = "CREATE TABLE Settings (Name TEXT PRIMARY KEY NOT NULL, Value);"
       "CREATE TABLE PlayerData (ID INTEGER PRIMARY KEY, EventName TEXT UNIQUE NOT NULL, EventValue INTEGER DEFAULT 0,"
@@ -56,18 +63,6 @@ std::vector<std::string> splitLines(const std::string& text)
     return parts;
 }
 
-// The database as the schema leaves it, copied back over the merge database before each input.
-sqlite3* gPristine = nullptr;
-
-void restorePristineDatabase()
-{
-    sqlite3_backup* copy = sqlite3_backup_init(Orvel::DatabaseManager::getDatabase(1000), "main", gPristine, "main");
-    if (copy == nullptr || sqlite3_backup_step(copy, -1) != SQLITE_DONE || sqlite3_backup_finish(copy) != SQLITE_OK)
-    {
-        std::abort();
-    }
-}
-
 void expectWellFormed(const std::string& record)
 {
     std::vector<Dadez::CloudRecordEntry> entries;
@@ -82,25 +77,23 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzzQuiet();
     // A database in memory: nothing of a merge waits for a disk.
-    if (!Orvel::DatabaseManager::openDatabase(":memory:", 1000)
-        || sqlite3_open(":memory:", &gPristine) != SQLITE_OK
-        || sqlite3_exec(gPristine, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (!Orvel::DatabaseManager::openDatabase(":memory:", kDatabaseKey)
+        || sqlite3_exec(Orvel::DatabaseManager::getDatabase(kDatabaseKey), kSchema, nullptr, nullptr, nullptr)
+               != SQLITE_OK)
     {
         std::abort();
     }
-    std::atexit(
-        []
-        {
-            Orvel::DatabaseManager::closeDatabase(1000);
-            sqlite3_close(gPristine);
-        });
+    std::atexit([] { Orvel::DatabaseManager::closeDatabase(kDatabaseKey); });
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::vector<std::string> records = splitLines(std::string(reinterpret_cast<const char*>(data), size));
-    restorePristineDatabase();
+    // Never committed: whatever the input wrote is rolled back when it ends.
+    Orvel::DatabaseTransaction input(kDatabaseKey);
+    if (!input.isActive())
+        std::abort();
     Dadez::PlayerDataSerializer::resetAll();
     Dadez::PlayerDataSerializer::initAndMergeLocalInfo();
     Dadez::PlayerDataSerializer::mergeRemoteInfo(records[0], records[1], records[2], records[3], records[4],

@@ -1,5 +1,5 @@
 // Treats the input as a downloaded archive: its entry list is checked and it is unpacked into a
-// folder of its own. Nothing may be written outside that folder.
+// folder of its own (in shared memory when there is some). Nothing may be written outside that folder.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -7,9 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include <unistd.h>
-
 #include "FuzzQuiet.h"
+#include "FuzzScratchFolder.h"
 #include "assets/ArchiveUnpacker.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -21,7 +20,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     namespace fs = std::filesystem;
-    static const fs::path root = fs::temp_directory_path() / ("dadez-fuzz-archive-" + std::to_string(getpid()));
+    static const fs::path root = fuzzScratchFolder("dadez-fuzz-archive");
     const fs::path home = root / "home";
     std::error_code error;
     fs::remove_all(root, error);

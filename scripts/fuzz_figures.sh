@@ -2,6 +2,8 @@
 # Measures every libFuzzer target of a build over one campaign of SECONDS each: inputs run per
 # second, the coverage (edges) once its seeds are loaded, and the coverage at the end, with its
 # dictionary (fuzz/dict/<target>.dict) when there is one. Prints one Markdown table row a target.
+# On a shared machine a target gets only a part of a core, so the inputs per second of processor
+# time it was given are shown beside the inputs per second of the clock.
 #   scripts/fuzz_figures.sh BUILD_DIR [SECONDS] [TARGET...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,11 +24,17 @@ measure() {
   "$target" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 "$work" "${args[@]}" \
     > "$logs/$name.log" 2>&1 || true
   rm -rf "$work"
+  # This subshell's children are the target (and a few short tools): their user and system time.
+  local cpu
+  times > "$logs/$name.times"
+  cpu=$(tail -n 1 "$logs/$name.times" | awk '{ t = 0; for (i = 1; i <= 2; i++) { split($i, p, /[ms]/); t += p[1] * 60 + p[2] }
+                                   printf "%d", t < 1 ? 1 : t }')
   local runs seeded final
   runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$logs/$name.log" | tail -n 1 | grep -o '[0-9]*$' || echo 0)
   seeded=$(grep -m1 -o 'INITED cov: [0-9]*' "$logs/$name.log" | grep -o '[0-9]*$' || echo 0)
   final=$(grep -o 'cov: [0-9]*' "$logs/$name.log" | tail -n 1 | grep -o '[0-9]*$' || echo 0)
-  printf '| `%s` | %d | %d | %d | +%d |\n' "$name" "$((runs / seconds))" "$seeded" "$final" "$((final - seeded))" \
+  printf '| `%s` | %d | %d | %d | %d | +%d |\n' "$name" "$((runs / seconds))" "$((runs / cpu))" "$seeded" "$final" \
+    "$((final - seeded))" \
     > "$logs/$name.row"
 }
 
@@ -41,6 +49,6 @@ for name in "${targets[@]}"; do
   running=$((running + 1))
 done
 wait
-echo "| target | inputs/s | edges after seeds | edges after ${seconds} s | new |"
-echo "|---|---|---|---|---|"
+echo "| target | inputs/s | inputs per CPU-second | edges after seeds | edges after ${seconds} s | new |"
+echo "|---|---|---|---|---|---|"
 for name in "${targets[@]}"; do cat "$logs/$name.row"; done

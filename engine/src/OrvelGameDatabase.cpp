@@ -347,15 +347,27 @@ std::string OrvelGame::_keepUserDatabaseAsBackup()
         moveCompanionFiles(mUserDatabasePath, backup);
         return backup;
     }
-    // Renaming can fail where copying does not (another file system); then keep a copy instead.
-    if (!FileHelper::copyFile(mUserDatabasePath, backup))
+    // Renaming can fail where copying does not (another file system); then keep a copy instead,
+    // flushed to the disk (with its companions) before the original goes.
+    if (!FileHelper::copyFile(mUserDatabasePath, backup) || !FileHelper::syncFile(backup))
     {
         FileHelper::deleteFile(backup);
         return std::string();
     }
     for (const char* suffix : kCompanionSuffixes)
         if (FileHelper::fileExists(mUserDatabasePath + suffix))
-            FileHelper::copyFile(mUserDatabasePath + suffix, backup + suffix);
+        {
+            if (!FileHelper::copyFile(mUserDatabasePath + suffix, backup + suffix)
+                || !FileHelper::syncFile(backup + suffix))
+            {
+                // Without its log the copy may lack committed saves: the original stays in place.
+                for (const char* written : kCompanionSuffixes)
+                    FileHelper::deleteFile(backup + written);
+                FileHelper::deleteFile(backup);
+                return std::string();
+            }
+        }
+    FileHelper::syncParentFolder(backup);
     if (!FileHelper::deleteFile(mUserDatabasePath))
         Logger::printf("KQV_INIT", Logger::LS_ERROR,
                        "ApplicationContext::updateDatabase() - previous database couldn't be deleted\n");

@@ -99,6 +99,18 @@ void AnalyticsServices::send(const std::string& name, const Orvel::PropertyList&
         client->logAnalyticsEvent(name, context);
 }
 
+void AnalyticsServices::sendContext(const std::string& name,
+                                    const std::vector<std::pair<std::string, std::string>>& context)
+{
+    if (!mActive)
+        return;
+    Services::PlistValue values = Services::PlistValue::dictionary();
+    for (const auto& [key, value] : context)
+        values.set(key, Services::PlistValue::string(value));
+    if (Services::QLAAnalytics* client = Services::QLAAnalytics::sharedAnalyticsManager())
+        client->logAnalyticsEvent(name, values);
+}
+
 void AnalyticsServices::enteredBackground()
 {
     if (Services::QLAAnalytics* client = mActive ? Services::QLAAnalytics::sharedAnalyticsManager() : nullptr)

@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Containers/PropertyList.h"
 #include "analytics/ServiceSettings.h"
@@ -43,6 +45,9 @@ public:
     // The game's event: its name and a context of "device_id" and "player_id" (empty) and every
     // entry of the game's list as text.
     void send(const std::string& name, const Orvel::PropertyList& parameters);
+    // An event whose context is complete as given (the store's "ad_action"): its pairs go unchanged,
+    // in their order, with nothing added.
+    void sendContext(const std::string& name, const std::vector<std::pair<std::string, std::string>>& context);
     void enteredBackground();
     void enteredForeground();
     // Each frame: the reachability status, answers and the scheduled flush.

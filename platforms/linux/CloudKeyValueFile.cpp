@@ -1,13 +1,12 @@
 #include "CloudKeyValueFile.h"
 
-#include <unistd.h>
-
 #include <fstream>
 #include <sstream>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
 
+#include "IO/FileHelper.h"
 #include "Utilities/Logger.h"
 
 namespace Dadez
@@ -90,24 +89,11 @@ bool CloudKeyValueFile::write(const std::map<std::string, std::string>& values)
         document[key] = value;
     std::error_code error;
     fs::create_directories(mFolder, error);
-    const std::string temporary = path() + ".tmp" + std::to_string(::getpid());
+    const std::string text = document.dump(1, ' ', false, nlohmann::json::error_handler_t::replace) + '\n';
+    std::string why;
+    if (!Orvel::FileHelper::writeFileAtomically(path(), text, &why))
     {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file << document.dump(1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-        file.flush();
-        if (!file)
-        {
-            Logger::printf(kTag, Logger::LS_ERROR, "%s: cloud records not written\n", temporary.c_str());
-            fs::remove(temporary, error);
-            return false;
-        }
-    }
-    fs::rename(temporary, path(), error);
-    if (error)
-    {
-        Logger::printf(kTag, Logger::LS_ERROR, "%s: cloud records not written: %s\n", path().c_str(),
-                       error.message().c_str());
-        fs::remove(temporary, error);
+        Logger::printf(kTag, Logger::LS_ERROR, "%s: cloud records not written: %s\n", path().c_str(), why.c_str());
         return false;
     }
     mLastSignature = _signature();

@@ -58,6 +58,7 @@ DadezGame_Linux::DadezGame_Linux()
     , mResponder(*this, DesktopSettings::load(mUserDataFolder), mUserDataFolder)
     , mGameCenter(mUserDataFolder.empty() ? std::string() : mUserDataFolder + "/" + kAchievementsFileName)
 {
+    GameSettings::ContentBasePath = sContentFolder;
     GameSettings::UserStoreBasePath = mUserDataFolder;
     GameSettings::frameTime = mFrameTime;
     GameSettings::weightRatio = kFrameTimeWeight;
@@ -99,10 +100,7 @@ WebPanels::Config DadezGame_Linux::_webPanelsConfig()
             mPromoter.didDismissInterstitial();
     };
     config.analytics = [this](const std::string& name, const Services::QLNReferralStoreViewController::Context& context) {
-        Orvel::PropertyList parameters;
-        for (const auto& [key, value] : context)
-            parameters.setValueForKey(key, Orvel::Property(value));
-        sendAnalyticsEvent(name.c_str(), parameters);
+        sendCompleteAnalyticsEvent(name, context);
     };
     return config;
 }
@@ -229,13 +227,29 @@ void DadezGame_Linux::sendAnalyticsEvent(const char* eventName, Orvel::PropertyL
     values["player_id"] = "";
     for (const auto& [key, value] : parameters)
         values[key] = value.asString();
+    _recordAnalyticsEvent(eventName != nullptr ? eventName : "", std::move(values));
+    if (mAnalyticsServices)
+        mAnalyticsServices->send(eventName != nullptr ? eventName : "", parameters);
+}
+
+void DadezGame_Linux::sendCompleteAnalyticsEvent(const std::string& eventName,
+                                                 const std::vector<std::pair<std::string, std::string>>& context)
+{
+    nlohmann::ordered_json values = nlohmann::ordered_json::object();
+    for (const auto& [key, value] : context)
+        values[key] = value;
+    _recordAnalyticsEvent(eventName, std::move(values));
+    if (mAnalyticsServices)
+        mAnalyticsServices->sendContext(eventName, context);
+}
+
+void DadezGame_Linux::_recordAnalyticsEvent(const std::string& eventName, nlohmann::ordered_json values)
+{
     nlohmann::ordered_json event;
-    event["event"] = eventName != nullptr ? eventName : "";
+    event["event"] = eventName;
     event["parameters"] = std::move(values);
     _appendLine(kAnalyticsFileName, event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     mAnalyticsEvents.push_back(std::move(event));
-    if (mAnalyticsServices)
-        mAnalyticsServices->send(eventName != nullptr ? eventName : "", parameters);
 }
 
 void DadezGame_Linux::_appendLine(const char* fileName, const std::string& line) const

@@ -147,6 +147,11 @@ private:
     // Points the player database at the user's data folder and the seed at the content tree.
     void _setUpPlayerDatabasePaths();
     void _appendLine(const char* fileName, const std::string& line) const;
+    // An event whose context is complete as given (the store's "ad_action"): no identity keys added.
+    void sendCompleteAnalyticsEvent(const std::string& eventName,
+                                    const std::vector<std::pair<std::string, std::string>>& context);
+    // Appends the event to the analytics file and keeps it for the tests that read it.
+    void _recordAnalyticsEvent(const std::string& eventName, nlohmann::ordered_json values);
     // The web panels' settings, browser, connectivity, offline page and analytics path.
     WebPanels::Config _webPanelsConfig();
     // Where the promoter shows its interstitial, the view's size and whether the game is booting.

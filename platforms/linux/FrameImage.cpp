@@ -1,6 +1,7 @@
 #include "FrameImage.h"
 
 #include "HostLog.h"
+#include "IO/FileHelper.h"
 
 #include <GLES/gl.h>
 #include <png.h>
@@ -86,11 +87,27 @@ bool FrameImage::writePng(const std::string& path) const
     png.width = static_cast<png_uint_32>(mWidth);
     png.height = static_cast<png_uint_32>(mHeight);
     png.format = PNG_FORMAT_RGBA;
-    const int ok = png_image_write_to_file(&png, path.c_str(), 0, mPixels.data(), 0, nullptr);
+    // Encoded in memory, then put in place as a whole: a reader never sees half a picture, and a
+    // failed write leaves an older file of that name as it was.
+    png_alloc_size_t size = 0;
+    std::string encoded;
+    int ok = png_image_write_to_memory(&png, nullptr, &size, 0, mPixels.data(), 0, nullptr);
+    if (ok)
+    {
+        encoded.resize(size);
+        ok = png_image_write_to_memory(&png, encoded.data(), &size, 0, mPixels.data(), 0, nullptr);
+        encoded.resize(size);
+    }
     if (!ok)
     {
         hostLog(HostLogLevel::Error, "cannot write PNG %s: %s", path.c_str(), png.message);
         png_image_free(&png);
+        return false;
+    }
+    std::string why;
+    if (!Orvel::FileHelper::writeFileAtomically(path, encoded, &why))
+    {
+        hostLog(HostLogLevel::Error, "cannot write PNG %s: %s", path.c_str(), why.c_str());
         return false;
     }
     return true;

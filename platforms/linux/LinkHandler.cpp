@@ -13,6 +13,7 @@
 #include "Flow/ScreenSettings.h"
 #include "Flow/ScreenTypes.h"
 #include "HostOptions.h"
+#include "IO/FileHelper.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Screens/Menus/Screen_MainMenu_v2.h"
 #include "Utilities/Logger.h"
@@ -192,12 +193,10 @@ void LinkHandler::_saveImage(const std::string& address)
         std::error_code error;
         std::filesystem::create_directories(folder, error);
         const std::string path = folder + "/Dadez " + std::to_string(seconds) + "." + kind;
-        std::ofstream file(path, std::ios::binary | std::ios::trunc);
-        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        file.close();
-        if (!file)
+        std::string why;
+        if (!Orvel::FileHelper::writeFileAtomically(path, bytes, &why))
         {
-            Logger::printf(kTag, Logger::LS_ERROR, "cannot write %s\n", path.c_str());
+            Logger::printf(kTag, Logger::LS_ERROR, "cannot write %s: %s\n", path.c_str(), why.c_str());
             return;
         }
         saved->fetch_add(1);

@@ -1,8 +1,8 @@
 #include "WindowMemory.h"
 
 #include "HostLog.h"
+#include "IO/FileHelper.h"
 
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -84,21 +84,11 @@ bool WindowMemory::save(const std::string& folder) const
     if (folder.empty())
         return false;
     const std::string path = folder + "/" + kFileName;
-    const std::string temporary = path + ".new";
+    std::string why;
+    if (!Orvel::FileHelper::writeFileAtomically(path, text(), &why))
     {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file << text();
-        if (!file.flush())
-        {
-            hostLog(HostLogLevel::Error, "cannot write %s; the window's size is not remembered", temporary.c_str());
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0)
-    {
-        hostLog(HostLogLevel::Error, "cannot replace %s; the window's size is not remembered", path.c_str());
-        std::remove(temporary.c_str());
+        hostLog(HostLogLevel::Error, "cannot write %s (%s); the window's size is not remembered", path.c_str(),
+                why.c_str());
         return false;
     }
     return true;

@@ -1,10 +1,9 @@
 #include "analytics/ServiceStorage.h"
 
-#include <fcntl.h>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
+#include "IO/FileHelper.h"
 #include "Utilities/Logger.h"
 
 namespace Services
@@ -57,26 +56,14 @@ bool writeFileAtomically(const fs::path& path, std::string_view bytes)
 {
     std::error_code error;
     fs::create_directories(path.parent_path(), error);
-    const fs::path temporary = path.string() + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    bool ok = fd >= 0;
-    size_t done = 0;
-    while (ok && done < bytes.size())
+    // The service files (the device's identity among them) stay readable by the player only.
+    std::string why;
+    if (!Orvel::FileHelper::writeFileAtomically(path.string(), std::string(bytes), &why, 0600))
     {
-        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-        ok = wrote > 0;
-        done += ok ? static_cast<size_t>(wrote) : 0;
+        Orvel::Logger::printf(kTag, Orvel::Logger::LS_ERROR, "cannot write %s: %s\n", path.c_str(), why.c_str());
+        return false;
     }
-    ok = ok && ::fsync(fd) == 0;
-    if (fd >= 0 && ::close(fd) != 0)
-        ok = false;
-    ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok)
-    {
-        Orvel::Logger::printf(kTag, Orvel::Logger::LS_ERROR, "cannot write %s\n", path.c_str());
-        fs::remove(temporary, error);
-    }
-    return ok;
+    return true;
 }
 
 std::optional<std::string> readWholeFile(const fs::path& path, uintmax_t limit)

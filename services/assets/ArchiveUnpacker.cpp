@@ -8,6 +8,7 @@
 
 #include <minizip/unzip.h>
 
+#include "IO/FileHelper.h"
 #include "Utilities/Logger.h"
 #include "assets/QLAAsset.h"
 
@@ -206,6 +207,13 @@ UnpackResult unpackArchive(const fs::path& archive, bool isDirectory, bool extra
         fs::remove_all(temporary, error);
         return result;
     }
+    // The unpacked bytes reach the disk before any of them takes its final name.
+    if (!Orvel::FileHelper::syncFolderTree(temporary.string()))
+    {
+        fs::remove_all(temporary, error);
+        result.error = "cannot flush the unpacked files of " + archive.filename().string() + " to the disk";
+        return result;
+    }
     if (!isDirectory || fs::exists(target, error))
     {
         fs::create_directories(target, error);
@@ -223,6 +231,7 @@ UnpackResult unpackArchive(const fs::path& archive, bool isDirectory, bool extra
             result.error = "cannot move the unpacked folder into place";
             return result;
         }
+        Orvel::FileHelper::syncParentFolder(target.string());
     }
     Orvel::Logger::printf(kTag, Orvel::Logger::LS_DEBUG, "Unzip %s successful, removing zip file\n", archive.c_str());
     fs::remove(archive, error);

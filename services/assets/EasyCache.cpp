@@ -8,6 +8,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "IO/FileHelper.h"
 #include "Utilities/Logger.h"
 #include "assets/DateFormatterUtil.h"
 #include "assets/Digests.h"
@@ -21,19 +22,6 @@ namespace fs = std::filesystem;
 namespace
 {
 const char* kTag = "EasyCache";
-
-bool writeFileAtomically(const fs::path& path, const std::string& bytes)
-{
-    const fs::path temporary = path.string() + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())))
-            return false;
-    }
-    std::error_code error;
-    fs::rename(temporary, path, error);
-    return !error;
-}
 
 std::string userInfoKey(const CachedResponse& response)
 {
@@ -276,8 +264,10 @@ void EasyCache::storeResponseOnDisk(const CachedResponse& response, const std::s
     if (!canFitInDisk(static_cast<uint32_t>(archive.size())))
         clearDiskCacheForSize(static_cast<uint32_t>(archive.size()));
     std::lock_guard lock(mDiskMutex);
-    if (!writeFileAtomically(mCacheDir / key, archive))
-        Orvel::Logger::printf(kTag, Orvel::Logger::LS_ERROR, "Could not write cache item %s\n", key.c_str());
+    std::string why;
+    if (!Orvel::FileHelper::writeFileAtomically((mCacheDir / key).string(), archive, &why))
+        Orvel::Logger::printf(kTag, Orvel::Logger::LS_ERROR, "Could not write cache item %s: %s\n", key.c_str(),
+                              why.c_str());
 }
 
 bool EasyCache::clearDiskCacheForSize(uint32_t bytes)

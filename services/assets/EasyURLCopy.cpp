@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "Graphics/Textures/ImageFile.h"
+#include "IO/FileHelper.h"
 #include "Utilities/Logger.h"
 #include "assets/EasyCache.h"
 #include "analytics/ServiceStorage.h"
@@ -69,7 +70,8 @@ void addCacheHeaders(HttpRequest& request, const std::optional<CachedResponse>& 
         request.headers.emplace_back("Accept-Encoding", "gzip");
 }
 
-// The destination's content replaced by the bytes (the file must exist: it is not created here).
+// The destination's content replaced by the bytes as a whole (the file must exist: it is not
+// created here).
 bool writeIntoExistingFile(const std::string& path, const std::string& bytes)
 {
     FILE* file = std::fopen(path.c_str(), "r+b");
@@ -79,11 +81,11 @@ bool writeIntoExistingFile(const std::string& path, const std::string& bytes)
         return false;
     }
     std::fclose(file);
-    file = std::fopen(path.c_str(), "wb");
-    const bool written = file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    if (file != nullptr)
-        std::fclose(file);
-    return written;
+    std::string why;
+    if (Orvel::FileHelper::writeFileAtomically(path, bytes, &why))
+        return true;
+    Orvel::Logger::printf("EasyURLCopy", Orvel::Logger::LS_ERROR, "Failed to write %s: %s\n", path.c_str(), why.c_str());
+    return false;
 }
 } // namespace
 

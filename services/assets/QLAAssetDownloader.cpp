@@ -4,6 +4,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "IO/AtomicFileWriter.h"
 #include "Utilities/Logger.h"
 #include "assets/ArchiveUnpacker.h"
 #include "assets/Digests.h"
@@ -112,8 +113,14 @@ bool QLAAssetDownloader::startDownload(DownloadError& error)
     }
     fs::create_directories(destination.parent_path(), fileError);
     {
-        std::ofstream created(destination, std::ios::binary | std::ios::trunc);
-        if (!created)
+        // The body streams into "<destination>.part" and takes the destination's name only when
+        // whole; here only whether that file can be made is checked.
+        const fs::path working = destination.string() + Orvel::AtomicFileWriter::kWorkingSuffix;
+        std::ofstream created(working, std::ios::binary | std::ios::trunc);
+        const bool creatable = static_cast<bool>(created);
+        created.close();
+        fs::remove(working, fileError);
+        if (!creatable)
         {
             mStatus = Failed;
             error = makeError(kCocoaErrorDomain, ErrorCannotCreateDestination,

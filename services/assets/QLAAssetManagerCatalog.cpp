@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "IO/FileHelper.h"
 #include "Utilities/Logger.h"
 #include "assets/EasyURLCopy.h"
 #include "assets/QLAAssetManager.h"
@@ -319,19 +320,11 @@ bool QLAAssetManager::saveLocalAssetCatalogStateToFileAtPath(const fs::path& pat
         Orvel::Logger::printf(kTag, Orvel::Logger::LS_DEBUG, "[QLAAssetMgr] Exporting asset %s\n", asset->assetName.c_str());
         array.append(asset->toDictionary());
     }
-    const fs::path temporary = path.string() + ".tmp";
-    bool written = false;
+    std::string why;
+    if (!Orvel::FileHelper::writeFileAtomically(path.string(), writePropertyList(array), &why))
     {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        const std::string document = writePropertyList(array);
-        written = static_cast<bool>(out.write(document.data(), static_cast<std::streamsize>(document.size())));
-    }
-    std::error_code renameError;
-    if (written)
-        fs::rename(temporary, path, renameError);
-    if (!written || renameError)
-    {
-        fs::remove(temporary, renameError);
+        Orvel::Logger::printf(kTag, Orvel::Logger::LS_ERROR, "[QLAAssetMgr] cannot write %s: %s\n", path.c_str(),
+                              why.c_str());
         if (error != nullptr)
             *error = {"NSCocoaErrorDomain", 701, "Unable to write save file"};
         return false;

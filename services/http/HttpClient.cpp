@@ -7,6 +7,7 @@
 
 #include <curl/curl.h>
 
+#include "IO/AtomicFileWriter.h"
 #include "http/UrlPolicy.h"
 
 namespace Services
@@ -19,7 +20,8 @@ struct HttpClient::Transfer
     std::atomic<bool> cancelled{false};
     // Worker side.
     HttpResult result;
-    FILE* file = nullptr;
+    // The destination's working file ("<destination>.part") while the body streams in.
+    std::unique_ptr<Orvel::AtomicFileWriter> file;
     bool headPosted = false;
     bool overflowed = false;
     std::atomic<int64_t> received{0};
@@ -247,7 +249,7 @@ size_t onBody(char* data, size_t size, size_t count, void* user)
     postHead(transfer, context->curl, *context->mainThread, context->transfer);
     if (transfer.file != nullptr)
     {
-        if (std::fwrite(data, 1, bytes, transfer.file) != bytes)
+        if (!transfer.file->write(data, bytes))
             return 0;
     }
     else
@@ -309,17 +311,38 @@ int onTransferInfo(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 }
 } // namespace
 
+void HttpClient::_finishDestinationFile(Transfer& transfer)
+{
+    if (transfer.file == nullptr)
+        return;
+    HttpResult& result = transfer.result;
+    // Only a whole body of a successful answer replaces the destination; a failed, cancelled or
+    // refused transfer (an error page, "not modified") leaves it as it was, and no part behind.
+    const bool success = result.completed && !transfer.cancelled && result.head.status >= 200
+        && result.head.status <= 299;
+    std::string why;
+    if (!success)
+        transfer.file->abandon();
+    else if (!transfer.file->commit(&why))
+    {
+        result.completed = false;
+        result.error = "cannot write " + transfer.request.destinationFile.string() + ": " + why;
+    }
+    transfer.file.reset();
+}
+
 void HttpClient::runTransfer(const std::shared_ptr<Transfer>& transfer)
 {
     HttpRequest& request = transfer->request;
     HttpResult& result = transfer->result;
     if (!request.destinationFile.empty())
     {
-        transfer->file = std::fopen(request.destinationFile.c_str(), "wb");
-        if (transfer->file == nullptr)
-            result.error = "cannot open " + request.destinationFile.string() + " for writing";
-        else
-            std::setvbuf(transfer->file, nullptr, _IOFBF, 1 << 20);
+        transfer->file = std::make_unique<Orvel::AtomicFileWriter>(request.destinationFile.string());
+        if (!transfer->file->open(nullptr, 1 << 20))
+        {
+            result.error = "cannot open " + transfer->file->workingPath() + " for writing";
+            transfer->file.reset();
+        }
     }
 
     CURL* curl = result.error.empty() ? curl_easy_init() : nullptr;
@@ -396,12 +419,7 @@ void HttpClient::runTransfer(const std::shared_ptr<Transfer>& transfer)
     else if (result.error.empty())
         result.error = "cannot make a transfer handle";
 
-    if (transfer->file != nullptr && std::fclose(transfer->file) != 0 && result.completed)
-    {
-        result.completed = false;
-        result.error = "cannot write " + request.destinationFile.string();
-    }
-    transfer->file = nullptr;
+    _finishDestinationFile(*transfer);
     result.bytesReceived = transfer->received.load();
     if (transfer->cancelled || !transfer->callbacks.onFinished)
         return;

@@ -48,7 +48,9 @@ struct HttpRequest
     // Sent in this order.
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
-    // Empty: the body is kept in memory. Otherwise the file is opened, cut to length 0 and written.
+    // Empty: the body is kept in memory. Otherwise it streams into "<destinationFile>.part", which
+    // is flushed to the disk and renamed over the file when the transfer completes with a 2xx
+    // status; on any other ending the part is removed and the file is left as it was.
     std::filesystem::path destinationFile;
     // Queued transfers of a higher priority start first; equal priorities keep their order.
     int priority = 0;
@@ -127,6 +129,7 @@ public:
 private:
     void workerLoop();
     void runTransfer(const std::shared_ptr<Transfer>& transfer);
+    static void _finishDestinationFile(Transfer& transfer);
     void ensureWorkers();
     void announceQueueChange();
 

@@ -1,11 +1,7 @@
 #include "promoter/QLAFileDownload.h"
 
-#include <cstdio>
-#include <fstream>
-#include <system_error>
-#include <unistd.h>
-
 #include "Graphics/Textures/ImageFile.h"
+#include "IO/FileHelper.h"
 #include "Utilities/Logger.h"
 
 namespace Services
@@ -71,26 +67,11 @@ void QLAFileDownload::_finish(const HttpResult& result)
 
 bool QLAFileDownload::writeFileAtomically(const std::filesystem::path& path, const std::string& bytes)
 {
-    const std::filesystem::path temporary = path.string() + ".part" + std::to_string(getpid());
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        file.flush();
-        if (!file)
-        {
-            Orvel::Logger::printf(kTag, Orvel::Logger::LS_ERROR, "[libDRAV] cannot write %s\n", temporary.c_str());
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            return false;
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error)
+    std::string why;
+    if (!Orvel::FileHelper::writeFileAtomically(path.string(), bytes, &why))
     {
         Orvel::Logger::printf(kTag, Orvel::Logger::LS_ERROR, "[libDRAV] cannot replace %s: %s\n", path.c_str(),
-                              error.message().c_str());
-        std::filesystem::remove(temporary, error);
+                              why.c_str());
         return false;
     }
     return true;

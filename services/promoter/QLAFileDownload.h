@@ -33,7 +33,8 @@ public:
                               Finished finished = {});
     bool running() const { return mTransfer != 0; }
 
-    // Writes the bytes to the path through a temporary file beside it; false (logged) on failure.
+    // Writes the bytes to the path through `Orvel::FileHelper::writeFileAtomically` (temporary file
+    // beside it, flushed to the disk, renamed over it); false (logged) on failure.
     static bool writeFileAtomically(const std::filesystem::path& path, const std::string& bytes);
 
 private:

@@ -150,7 +150,7 @@ void ScreenLoader::screenFromName(void* parameters)
     const auto row = table.find(record->screenId);
     if (row == table.end())
     {
-        Orvel::Logger::printf("KQJ", Orvel::Logger::LS_ERROR,
+        Orvel::Logger::printf("KQJ", Orvel::Logger::LS_FATAL,
                               "Cannot load screen with id %d, it has not been implemented in ScreenLoader\n",
                               static_cast<int>(record->screenId));
         return;

@@ -215,6 +215,7 @@ void GameSettings::nextLanguage()
 void GameSettings::reinitializeSoundManager()
 {
     Orvel::SoundManager* sound = Orvel::SoundManager::getInstancePtr();
+    sound->mContentBasePath = ContentBasePath;
     if (!sound->init("/Dadez/Audio/sounds.xml", 16000))
     {
         Orvel::Logger::printf(LogTag, Orvel::Logger::LS_ERROR, "sound manager did not start\n");

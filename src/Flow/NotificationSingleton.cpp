@@ -225,7 +225,7 @@ void NotificationSingleton::update(void* dtPointer)
 
 void NotificationSingleton::_updateSubtitle(float dt)
 {
-    if (mSubtitleHidden || mSubtitleTimeLeft <= 0.0f)
+    if (mSubtitleHidden || mSubtitleTimeLeft <= 0.0f || mSubtitleHold)
         return;
     mSubtitleTimeLeft -= dt;
     const float target = mSubtitleTimeLeft <= 2.0f ? mSubtitleTimeLeft * 4.0f : mSubtitleTimeLeft;

@@ -69,6 +69,10 @@ public:
     void subtitleCallback(void* info);
     void showSubtitle(std::string text, float duration, const Orvel::Color& colour);
     void hideSubtitle();
+    // Holds the subtitle on show where it is: while set its time does not run and it neither fades
+    // nor goes. The play screen sets it while it is paused, with the voice line paused under it.
+    void setSubtitleHold(bool hold) { mSubtitleHold = hold; }
+    bool subtitleHold() const { return mSubtitleHold; }
 
     void showVODownloadProgress();
     void notifyVODownloadProgress(float fraction);
@@ -144,6 +148,7 @@ private:
     float mBackgroundAlpha = 0.0f;
     float mTextAlpha = 0.0f;
     bool mSubtitleHidden = true;
+    bool mSubtitleHold = false;
     std::string mLastSubtitle;
 
     Orvel::WidgetManager mVOWidgets;

@@ -5,6 +5,13 @@
 #include <cstring>
 #include <initializer_list>
 
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && !defined(__clang__)
+#define FLUID_KERNEL_MOVEMASK 1
+#include <immintrin.h>
+#else
+#define FLUID_KERNEL_MOVEMASK 0
+#endif
+
 // The kernels pass the compiler's portable vectors between inlined helpers; their calling
 // convention is never seen outside this file.
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -19,7 +26,7 @@ void FluidSortedParticles::resize(int capacity)
                                        &bubbleSpeedSquared, &stiffness, &nearStiffness, &twoRestDensity,
                                        &speedSquared, &viscosityMass})
         values->assign(size, 0.0f);
-    for (std::vector<int32_t>* values : {&key, &typeBit, &densityWith, &eventWith, &meetsWith})
+    for (std::vector<int32_t>* values : {&key, &rank, &typeBit, &densityWith, &eventWith, &meetsWith})
         values->assign(size, 0);
 }
 
@@ -28,7 +35,7 @@ namespace
 
 using FluidPairKernels::FluidConstraintArrays;
 
-constexpr int kBlock = 16;
+constexpr int kBlock = 8;
 
 #define FLUID_KERNEL_INLINE [[gnu::always_inline]] inline
 
@@ -75,7 +82,7 @@ FLUID_KERNEL_INLINE typename Lanes<W>::F keep(typename Lanes<W>::I mask, typenam
     return __builtin_bit_cast(F, __builtin_bit_cast(I, a) & mask);
 }
 
-// The lanes of a mask as bits, lane 0 lowest.
+// The lanes of a mask (each lane all ones or all zeros) as bits, lane 0 lowest.
 template <int W>
 FLUID_KERNEL_INLINE uint32_t bitsOf(typename Lanes<W>::I mask)
 {
@@ -84,6 +91,27 @@ FLUID_KERNEL_INLINE uint32_t bitsOf(typename Lanes<W>::I mask)
         bits |= (static_cast<uint32_t>(mask[lane]) & 1u) << lane;
     return bits;
 }
+
+// gcc on x86 (which builds the optimised game) takes the sign bits in one instruction. The wide
+// ones are built for their instruction set and inlined into the kernels of that set; they cannot
+// be forced inline, as the kernels are first compiled on their own for the default set.
+#if FLUID_KERNEL_MOVEMASK
+template <>
+FLUID_KERNEL_INLINE uint32_t bitsOf<4>(Lanes<4>::I mask)
+{
+    return static_cast<uint32_t>(_mm_movemask_ps(__builtin_bit_cast(__m128, mask)));
+}
+template <>
+[[gnu::target("avx2,popcnt")]] inline uint32_t bitsOf<8>(Lanes<8>::I mask)
+{
+    return static_cast<uint32_t>(_mm256_movemask_ps(__builtin_bit_cast(__m256, mask)));
+}
+template <>
+[[gnu::target("avx512f,avx512dq,avx512bw,avx512vl,popcnt")]] inline uint32_t bitsOf<16>(Lanes<16>::I mask)
+{
+    return static_cast<uint32_t>(_mm512_movepi32_mask(__builtin_bit_cast(__m512i, mask)));
+}
+#endif
 
 template <int W>
 FLUID_KERNEL_INLINE float sumOf(typename Lanes<W>::F values)
@@ -184,11 +212,10 @@ struct PairFinder
                     & ((vxI * load<F>(&s.vx[sj]) + vyI * load<F>(&s.vy[sj])) <= F{});
                 const I event
                     = within & (((typeBit & eventWith) != zeroI) | (((typeBit & meetsWith) != zeroI) & fast));
-                const uint32_t densityLanes = bitsOf<W>(density);
+                // No branch on whether a lane pairs: which do is as good as random, and a missed
+                // guess costs more than the arithmetic of lanes that add nothing.
+                densityBits |= bitsOf<W>(density) << sub;
                 eventBits |= bitsOf<W>(event) << sub;
-                if (densityLanes == 0)
-                    continue;
-                densityBits |= densityLanes << sub;
                 const F invRadius = select<W>(ownsI, invRadiusI, load<F>(&s.invRadius[sj]));
                 const F q = weightOf<W>(fastSqrt<W>(r2), invRadius);
                 const F q2 = keep<W>(density, q * q);
@@ -212,58 +239,57 @@ struct PairFinder
                 const bool ownsI = s.key[si] < s.key[static_cast<size_t>(j)];
                 const int owner = ownsI ? i : j;
                 const int neighbor = ownsI ? j : i;
-                out.events.push_back({FluidPairEvent::orderOf(s.key[static_cast<size_t>(owner)], neighbor), owner, 0});
+                out.events.push_back(
+                    {FluidPairEvent::orderOf(s.key[static_cast<size_t>(owner)], s.rank[static_cast<size_t>(neighbor)]),
+                     owner, 0});
             }
         }
         return true;
     }
 
+    // Each column of the layout is ordered by height, top first. A particle meets the later
+    // particles of its own column down to one reach below it, and those of the next column from
+    // one reach above it to one reach below: two contiguous runs whose ends only move forward as
+    // the particle moves down its column.
     FLUID_KERNEL_INLINE bool findAll(const FluidLayoutGrid& grid)
     {
         const float reach = grid.maxReach;
-        const float reachSquared = reach * reach;
         const int rows = grid.rows;
         for (int column = 0; column < grid.columns; ++column)
         {
-            const int base = column * rows;
-            const float right = grid.originX + static_cast<float>(column + 1) * grid.cellSize;
+            const int columnFirst = grid.cellStart[column * rows];
+            const int columnEnd = grid.cellStart[(column + 1) * rows];
             const bool hasNext = column + 1 < grid.columns;
-            for (int row = 0; row < rows; ++row)
+            const int nextEnd = hasNext ? grid.cellStart[(column + 2) * rows] : columnEnd;
+            const float right = grid.originX + static_cast<float>(column + 1) * grid.cellSize;
+            int ownEnd = columnFirst;
+            int nextFirst = columnEnd;
+            int nextLast = columnEnd;
+            for (int i = columnFirst; i < columnEnd; ++i)
             {
-                const int k = base + row;
-                const int cellFirst = grid.cellStart[k];
-                const int cellEnd = grid.cellStart[k + 1];
-                if (cellFirst == cellEnd)
-                    continue;
-                const float top = grid.originY - static_cast<float>(row) * grid.cellSize;
-                const float bottom = top - grid.cellSize;
-                const bool hasBelow = row + 1 < rows;
-                const int belowEnd = hasBelow ? grid.cellStart[k + 2] : cellEnd;
-                for (int i = cellFirst; i < cellEnd; ++i)
+                const auto si = static_cast<size_t>(i);
+                const float px = s.x[si];
+                const float py = s.y[si];
+                const float low = py - reach;
+                const float high = py + reach;
+                while (ownEnd < columnEnd && s.y[static_cast<size_t>(ownEnd)] >= low)
+                    ++ownEnd;
+                ownDensity = F{};
+                ownNearDensity = F{};
+                if (!run(i, i + 1, ownEnd))
+                    return false;
+                if (hasNext && right - px < reach)
                 {
-                    const auto si = static_cast<size_t>(i);
-                    const float px = s.x[si];
-                    const float py = s.y[si];
-                    // Rows and columns wholly beyond the largest reach are not read.
-                    const float gapBelow = std::max(0.0f, py - bottom);
-                    const float gapAbove = std::max(0.0f, top - py);
-                    ownDensity = F{};
-                    ownNearDensity = F{};
-                    if (!run(i, i + 1, hasBelow && gapBelow < reach ? belowEnd : cellEnd))
+                    while (nextFirst < nextEnd && s.y[static_cast<size_t>(nextFirst)] > high)
+                        ++nextFirst;
+                    nextLast = std::max(nextLast, nextFirst);
+                    while (nextLast < nextEnd && s.y[static_cast<size_t>(nextLast)] >= low)
+                        ++nextLast;
+                    if (!run(i, nextFirst, nextLast))
                         return false;
-                    const float gapRight = std::max(0.0f, right - px);
-                    if (hasNext && gapRight < reach)
-                    {
-                        const float gapSquared = gapRight * gapRight;
-                        const int firstRow = row > 0 && gapSquared + gapAbove * gapAbove < reachSquared ? row - 1 : row;
-                        const int lastRow
-                            = hasBelow && gapSquared + gapBelow * gapBelow < reachSquared ? row + 1 : row;
-                        if (!run(i, grid.cellStart[base + rows + firstRow], grid.cellStart[base + rows + lastRow + 1]))
-                            return false;
-                    }
-                    s.density[si] += sumOf<W>(ownDensity);
-                    s.nearDensity[si] += sumOf<W>(ownNearDensity);
                 }
+                s.density[si] += sumOf<W>(ownDensity);
+                s.nearDensity[si] += sumOf<W>(ownNearDensity);
             }
         }
         out.blockCount = blockCount;
@@ -291,6 +317,7 @@ FLUID_KERNEL_INLINE void applyForcesOn(FluidSortedParticles& s, const FluidPairL
     const uint32_t subMask = W == 32 ? 0xffffffffu : (1u << W) - 1u;
     const F zero = F{};
     const F half = F{} + 0.5f;
+    const F one = F{} + 1.0f;
     const F tiny = F{} + 1e-8f;
     const I zeroI = I{};
     for (int b = 0; b < pairs.blockCount; ++b)
@@ -314,7 +341,9 @@ FLUID_KERNEL_INLINE void applyForcesOn(FluidSortedParticles& s, const FluidPairL
         for (int sub = 0; sub < kBlock; sub += W)
         {
             const uint32_t lanes = (block.mask >> sub) & subMask;
-            if (lanes == 0)
+            // Narrow paths skip empty parts of a block; wide ones do not branch on them, a
+            // missed guess costing more than the lanes' arithmetic.
+            if (W < 8 && lanes == 0)
                 continue;
             const auto sj = static_cast<size_t>(block.first + sub);
             const I on = ((I{} + static_cast<int32_t>(lanes)) & laneBit) != zeroI;
@@ -322,8 +351,9 @@ FLUID_KERNEL_INLINE void applyForcesOn(FluidSortedParticles& s, const FluidPairL
             const F dy = load<F>(&s.y[sj]) - py;
             const F distance = fastSqrt<W>(dx * dx + dy * dy);
             const I apart = distance > tiny;
-            const F nx = select<W>(apart, dx / distance, dx);
-            const F ny = select<W>(apart, dy / distance, dy);
+            const F inverse = one / distance;
+            const F nx = select<W>(apart, dx * inverse, dx);
+            const F ny = select<W>(apart, dy * inverse, dy);
             const I ownsI = keyI < load<I>(&s.key[sj]);
             const F q = weightOf<W>(distance, select<W>(ownsI, invRadiusI, load<F>(&s.invRadius[sj])));
             const F stiffness = select<W>(ownsI, stiffnessI, load<F>(&s.stiffness[sj]));
@@ -385,7 +415,7 @@ FLUID_KERNEL_INLINE void applyConstraintOn(const FluidConstraintArrays& c, const
         for (int sub = 0; sub < kBlock; sub += W)
         {
             const uint32_t lanes = (block.mask >> sub) & subMask;
-            if (lanes == 0)
+            if (W < 8 && lanes == 0)
                 continue;
             const auto sj = static_cast<size_t>(block.first + sub);
             const F massJ = load<F>(&c.mass[sj]);
@@ -398,12 +428,13 @@ FLUID_KERNEL_INLINE void applyConstraintOn(const FluidConstraintArrays& c, const
             const F massSum = massI + massJ;
             const I act = (((I{} + static_cast<int32_t>(lanes)) & laneBit) != zeroI) & (massJ >= zero)
                 & (massSum > zero) & (r2 >= zero) & ((__builtin_bit_cast(I, r2) + margin) < __builtin_bit_cast(I, m * m));
-            if (bitsOf<W>(act) == 0)
+            if (W < 8 && bitsOf<W>(act) == 0)
                 continue;
             const F distance = fastSqrt<W>(r2);
             const I apart = distance > tiny;
-            const F nx = select<W>(apart, dx / distance, dx);
-            const F ny = select<W>(apart, dy / distance, dy);
+            const F inverse = one / distance;
+            const F nx = select<W>(apart, dx * inverse, dx);
+            const F ny = select<W>(apart, dy * inverse, dy);
             // Lanes that do not act may hold anything (a zero distance, padding): their products
             // are dropped, not multiplied by zero.
             const F f = (m - distance) * factor;
@@ -443,30 +474,30 @@ void forcesSse2(FluidSortedParticles& s, const FluidPairList& p, float h)
     applyForcesOn<4>(s, p, h);
 }
 #if defined(__x86_64__) || defined(__i386__)
-[[gnu::target("avx2")]] bool findAvx2(FluidSortedParticles& s, const FluidLayoutGrid& g, FluidPairList& p, int c)
+[[gnu::target("avx2,popcnt")]] bool findAvx2(FluidSortedParticles& s, const FluidLayoutGrid& g, FluidPairList& p, int c)
 {
     return findPairsOn<8>(s, g, p, c);
 }
-[[gnu::target("avx2")]] void forcesAvx2(FluidSortedParticles& s, const FluidPairList& p, float h)
+[[gnu::target("avx2,popcnt")]] void forcesAvx2(FluidSortedParticles& s, const FluidPairList& p, float h)
 {
     applyForcesOn<8>(s, p, h);
 }
-[[gnu::target("avx2")]] void constrainAvx2(const FluidConstraintArrays& c, const FluidPairList& p, float r)
+[[gnu::target("avx2,popcnt")]] void constrainAvx2(const FluidConstraintArrays& c, const FluidPairList& p, float r)
 {
     applyConstraintOn<8>(c, p, r);
 }
-[[gnu::target("avx512f,avx512dq,avx512bw,avx512vl")]] void constrainAvx512(const FluidConstraintArrays& c,
+[[gnu::target("avx512f,avx512dq,avx512bw,avx512vl,popcnt")]] void constrainAvx512(const FluidConstraintArrays& c,
                                                                            const FluidPairList& p, float r)
 {
-    applyConstraintOn<16>(c, p, r);
+    applyConstraintOn<8>(c, p, r);
 }
-[[gnu::target("avx512f,avx512dq,avx512bw,avx512vl")]] bool findAvx512(FluidSortedParticles& s, const FluidLayoutGrid& g, FluidPairList& p, int c)
+[[gnu::target("avx512f,avx512dq,avx512bw,avx512vl,popcnt")]] bool findAvx512(FluidSortedParticles& s, const FluidLayoutGrid& g, FluidPairList& p, int c)
 {
-    return findPairsOn<16>(s, g, p, c);
+    return findPairsOn<8>(s, g, p, c);
 }
-[[gnu::target("avx512f,avx512dq,avx512bw,avx512vl")]] void forcesAvx512(FluidSortedParticles& s, const FluidPairList& p, float h)
+[[gnu::target("avx512f,avx512dq,avx512bw,avx512vl,popcnt")]] void forcesAvx512(FluidSortedParticles& s, const FluidPairList& p, float h)
 {
-    applyForcesOn<16>(s, p, h);
+    applyForcesOn<8>(s, p, h);
 }
 #else
 bool findAvx2(FluidSortedParticles& s, const FluidLayoutGrid& g, FluidPairList& p, int c)

@@ -1,16 +1,18 @@
 // The fluid solver's hot data and the pair kernels that run on it.
 //
-// Each step the particles are copied, cell by cell, into flat arrays (one array per value) in the
-// order of the binning grid's columns, each column's cells top to bottom and each cell's list in
-// order. A particle then meets every later particle it may pair with in two contiguous runs: the
-// rest of its own cell with the cell below it, and the three cells of the next column. The pair
-// search walks those runs sixteen entries at a time, so each pair is found once; the pairs of a
-// step are kept as blocks (a particle, the first of sixteen entries, and a bit per pair), and the
+// Each step the particles are copied into flat arrays (one array per value) in the order of a
+// fine grid as wide as the largest reach: column by column, each column's cells top to bottom and
+// each cell's particles by height, so that every column is ordered by height. A particle then
+// meets every later particle it may pair with in two contiguous runs: the rest of its own column
+// down to one reach below it, and the next column from one reach above it to one reach below. The
+// pair search walks those runs eight entries at a time, so each pair is found once; the pairs of a
+// step are kept as blocks (a particle, the first of eight entries, and a bit per pair), and the
 // pressure-and-viscosity pass and the constraint read the same blocks. Neither needs gathers: the
-// sixteen entries of a block are contiguous, and each entry occurs at most once in a block.
+// eight entries of a block are contiguous, and each entry occurs at most once in a block.
 //
-// The pair kernels exist per vector path (one, four, eight or sixteen lanes); every path computes
-// the same formulas, the wider ones with the order of float sums that suits them.
+// The pair kernels exist per vector path (one, four or eight lanes, the last also built with the
+// AVX-512 instructions); every path computes the same formulas, the wider ones with the order of
+// float sums that suits them.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +24,7 @@ namespace Dadez
 {
 
 // The step's particles in the layout order, one array per value. Entries past `count` are
-// padding, so a block of sixteen may start at any entry.
+// padding, so a block of eight may start at any entry.
 struct FluidSortedParticles
 {
     static constexpr int kPadding = 16;
@@ -50,6 +52,9 @@ struct FluidSortedParticles
     std::vector<float> viscosityMass;
     // Fluid x slots per fluid + slot: the owner of a pair is the particle with the lower key.
     std::vector<int32_t> key;
+    // The entry's place in the 4-unit cell order (columns, each column's cells top to bottom,
+    // each cell's list in order), which orders a particle's neighbours as the neighbour table does.
+    std::vector<int32_t> rank;
     // 1 << fluid, and the fluids (as bits) with which it makes a density pair, with which a pair
     // may make a record or a clouds-join call, and with which it is not skipped outright.
     std::vector<int32_t> typeBit;
@@ -60,7 +65,7 @@ struct FluidSortedParticles
     void resize(int capacity);
 };
 
-// Sixteen contiguous entries from `first`; bit k set: entry `first + k` pairs with entry `i`.
+// Eight contiguous entries from `first`; bit k set: entry `first + k` pairs with entry `i`.
 struct FluidPairBlock
 {
     int32_t i = 0;
@@ -70,10 +75,10 @@ struct FluidPairBlock
 
 // A pair that may make a collision record, a clouds-join call or a collision bubble, kept to be
 // replayed in the order of the slot-by-slot search: by the owner's key, then the neighbour's
-// entry (the layout order is the order of the neighbour cells and of their lists).
+// rank (the 4-unit cell order is the order of the neighbour cells and of their lists).
 struct FluidPairEvent
 {
-    uint64_t order = 0; // owner key << 32 | neighbour entry
+    uint64_t order = 0; // owner key << 32 | neighbour rank
     int32_t owner = 0;  // entry
     int32_t afterLimit = 0; // met once the pair list was full (the exact search only)
 

@@ -96,6 +96,12 @@ FluidSimulation::FluidSimulation(int particlesPerFluid, const Orvel::AABB& exten
     mSorted.resize(binCapacity);
     mBinParticles.assign(static_cast<size_t>(binCapacity), nullptr);
     mBinOfKey.assign(static_cast<size_t>(binCapacity), -1);
+    mRankParticle.assign(static_cast<size_t>(binCapacity), nullptr);
+    mRankCell.assign(static_cast<size_t>(binCapacity), 0);
+    mRankY.assign(static_cast<size_t>(binCapacity), 0.0f);
+    mEntryOfRank.assign(static_cast<size_t>(binCapacity), 0);
+    mEventScratch.reserve(static_cast<size_t>(mPairCapacity));
+    mEventDigits.reserve(static_cast<size_t>(mPairCapacity));
     const auto paddedCapacity = static_cast<size_t>(binCapacity + FluidSortedParticles::kPadding);
     mConstraintX.assign(paddedCapacity, 0.0f);
     mConstraintY.assign(paddedCapacity, 0.0f);
@@ -142,7 +148,36 @@ void FluidSimulation::_buildGrid()
     for (std::vector<FluidParticle*>& list : mCellParticles)
         list.reserve(kCellListReserve);
     mBinStart.assign(static_cast<size_t>(cells) + 1, 0);
+
+    // The fine cells cover the 4-unit grid and are as wide as the largest reach (with a margin for
+    // rounding in the cell lookup), so every pair is in the same or neighbouring fine cells.
+    float maxReachSquared = 0.0f;
+    for (int t = 0; t < kFluidCount; ++t)
+        maxReachSquared = std::max(maxReachSquared, FluidDescriptions[t].interactionRadiusSquared);
+    mFineCellSize = std::max(std::sqrt(maxReachSquared) + 2.0f * kCellPruneMargin, 0.5f);
+    mFineColumns = std::max(
+        1, static_cast<int>(std::ceil(static_cast<float>(columns) * mGrid.cellSize() / mFineCellSize)));
+    mFineRows
+        = std::max(1, static_cast<int>(std::ceil(static_cast<float>(rows) * mGrid.cellSize() / mFineCellSize)));
+    const auto fineCells = static_cast<size_t>(mFineColumns) * static_cast<size_t>(mFineRows);
+    mFineStart.assign(fineCells + 1, 0);
+    mFineCursor.assign(fineCells, 0);
 }
+
+namespace
+{
+
+// floor(value) clamped to 0..count-1; NaN falls to 0.
+int clampedFineCell(float value, int count)
+{
+    if (!(value >= 0.0f))
+        return 0;
+    if (value >= static_cast<float>(count))
+        return count - 1;
+    return static_cast<int>(value);
+}
+
+} // namespace
 
 int FluidSimulation::liveParticleCount() const
 {
@@ -342,8 +377,7 @@ void FluidSimulation::killFluidPool(FluidPool* pool)
 void FluidSimulation::update(float dt)
 {
     ++mStepSerial;
-    _removeNonFinite();
-    _rebin();
+    _rebin(true);
     _buildLayout();
     _findPairs();
     _writeDensities();
@@ -353,7 +387,6 @@ void FluidSimulation::update(float dt)
     _orphans(dt);
     _deliverRecords();
     _integrate(dt);
-    _removeNonFinite();
     _applyDamping();
 }
 
@@ -365,28 +398,20 @@ uint64_t FluidSimulation::_slotsTaken() const
     return taken;
 }
 
-void FluidSimulation::_removeNonFinite()
+// A particle whose position or velocity is not finite is removed before it reaches a neighbour.
+bool FluidSimulation::_removedAsNonFinite(FluidParticle& p, unsigned int slot)
 {
-    for (Fluid& fluid : mFluids)
-    {
-        FluidParticleSet& pool = fluid.mParticleSet;
-        if (pool.mLiveCount == 0)
-            continue;
-        for (unsigned int i = 0; i <= pool.mHighestIndex; ++i)
-        {
-            FluidParticle& p = pool.mParticles[i];
-            if (!p.mAlive || (isFinite(p.mPos) && isFinite(p.mOldPos) && isFinite(p.mVelocity)))
-                continue;
-            Orvel::Logger::printf("Fluids", Orvel::Logger::LS_WARN,
-                                  "FluidSimulation::update() - particle of fluid %d in slot %u has a non-finite "
-                                  "position or velocity (mass %g); removed\n",
-                                  p.mFluidType, i, static_cast<double>(p.mMass));
-            removeParticle(p);
-        }
-    }
+    if (isFinite(p.mPos) && isFinite(p.mOldPos) && isFinite(p.mVelocity))
+        return false;
+    Orvel::Logger::printf("Fluids", Orvel::Logger::LS_WARN,
+                          "FluidSimulation::update() - particle of fluid %d in slot %u has a non-finite "
+                          "position or velocity (mass %g); removed\n",
+                          p.mFluidType, slot, static_cast<double>(p.mMass));
+    removeParticle(p);
+    return true;
 }
 
-void FluidSimulation::_rebin()
+void FluidSimulation::_rebin(bool removeNonFinite)
 {
     for (int type = 0; type < kFluidCount; ++type)
     {
@@ -397,7 +422,7 @@ void FluidSimulation::_rebin()
         for (unsigned int i = 0; i <= pool.mHighestIndex; ++i)
         {
             FluidParticle& p = pool.mParticles[i];
-            if (!p.mAlive)
+            if (!p.mAlive || (removeNonFinite && _removedAsNonFinite(p, i)))
                 continue;
             const int cell = mGrid.getCellIndexForPos(p.mPos);
             if (binned[i] && cell == p.mCellIndex)
@@ -462,56 +487,111 @@ void FluidSimulation::_buildLayout()
     }
     mMaxReach = std::sqrt(maxReachSquared) + kCellPruneMargin;
 
-    FluidSortedParticles& s = mSorted;
+    // The 4-unit cell order, column by column and each column's cells top to bottom: the rank of
+    // each particle, and the fine cell it goes to.
     const size_t cells = mCellParticles.size();
     const auto columns = static_cast<size_t>(mGrid.columns());
     const auto rows = static_cast<size_t>(mGrid.rows());
-    size_t next = 0;
+    const float fineScale = 1.0f / mFineCellSize;
+    const float originX = mGrid.origin().x;
+    const float originY = mGrid.origin().y;
+    std::fill(mFineCursor.begin(), mFineCursor.end(), 0);
+    size_t ranks = 0;
     for (size_t k = 0; k < cells; ++k)
     {
-        mBinStart[k] = static_cast<int>(next);
-        // Column by column, each column's cells top to bottom.
+        mBinStart[k] = static_cast<int>(ranks);
         const size_t cell = k / rows + (k % rows) * columns;
         for (FluidParticle* particle : mCellParticles[cell])
         {
-            const int type = particle->mFluidType;
-            const FluidTerms& term = terms[static_cast<size_t>(type)];
-            const int key = type * mParticlesPerFluid + particle->mSlotIndex;
-            s.x[next] = particle->mPos.x;
-            s.y[next] = particle->mPos.y;
-            s.vx[next] = particle->mVelocity.x;
-            s.vy[next] = particle->mVelocity.y;
-            s.density[next] = 0.0f;
-            s.nearDensity[next] = 0.0f;
-            // Gravity, for every live particle that is not frozen.
-            Orvel::Vector2 force = particle->mForce;
-            if (!particle->mFrozen)
-            {
-                force.x -= term.gravity.x * particle->mMass;
-                force.y -= term.gravity.y * particle->mMass;
-            }
-            s.fx[next] = force.x;
-            s.fy[next] = force.y;
-            s.invRadius[next] = particle->mInvRadius;
-            s.reachSquared[next] = particle->mFrozen ? -1.0f : term.reachSquared;
-            s.bubbleSpeedSquared[next] = term.bubbleSpeedSquared;
-            s.stiffness[next] = term.stiffness;
-            s.nearStiffness[next] = term.nearStiffness;
-            s.twoRestDensity[next] = term.twoRestDensity;
-            s.speedSquared[next] = particle->mVelocity.lengthSquared();
-            s.viscosityMass[next] = term.viscosity * particle->mMass;
-            s.key[next] = key;
-            s.typeBit[next] = 1 << type;
-            s.densityWith[next] = term.densityWith;
-            s.eventWith[next] = term.eventWith;
-            s.meetsWith[next] = term.meetsWith;
-            mBinParticles[next] = particle;
-            mBinOfKey[static_cast<size_t>(key)] = static_cast<int>(next);
-            ++next;
+            const int fineColumn = clampedFineCell((particle->mPos.x - originX) * fineScale, mFineColumns);
+            const int fineRow = clampedFineCell((originY - particle->mPos.y) * fineScale, mFineRows);
+            const int fine = fineRow + fineColumn * mFineRows;
+            mRankParticle[ranks] = particle;
+            mRankY[ranks] = particle->mPos.y;
+            mRankCell[ranks] = fine;
+            ++mFineCursor[static_cast<size_t>(fine)];
+            ++ranks;
         }
     }
-    mBinStart[cells] = static_cast<int>(next);
-    s.count = static_cast<int>(next);
+    mBinStart[cells] = static_cast<int>(ranks);
+
+    // Fine cells in order, each cell's particles in rank order.
+    int total = 0;
+    for (size_t k = 0; k < mFineCursor.size(); ++k)
+    {
+        mFineStart[k] = total;
+        total += mFineCursor[k];
+        mFineCursor[k] = mFineStart[k];
+    }
+    mFineStart[mFineCursor.size()] = total;
+    std::vector<int32_t>& rankOfEntry = mSorted.rank;
+    for (size_t rank = 0; rank < ranks; ++rank)
+        rankOfEntry[static_cast<size_t>(mFineCursor[static_cast<size_t>(mRankCell[rank])]++)]
+            = static_cast<int32_t>(rank);
+    // Within a fine cell by height, top first (equal heights in rank order), so that each column
+    // of fine cells is ordered by height for the pair search.
+    for (size_t k = 0; k < mFineCursor.size(); ++k)
+    {
+        const int first = mFineStart[k];
+        const int end = mFineStart[k + 1];
+        for (int e = first + 1; e < end; ++e)
+        {
+            const int32_t rank = rankOfEntry[static_cast<size_t>(e)];
+            const float y = mRankY[static_cast<size_t>(rank)];
+            int to = e;
+            while (to > first && mRankY[static_cast<size_t>(rankOfEntry[static_cast<size_t>(to - 1)])] < y)
+            {
+                rankOfEntry[static_cast<size_t>(to)] = rankOfEntry[static_cast<size_t>(to - 1)];
+                --to;
+            }
+            rankOfEntry[static_cast<size_t>(to)] = rank;
+        }
+    }
+    for (size_t entry = 0; entry < ranks; ++entry)
+    {
+        const auto rank = static_cast<size_t>(rankOfEntry[entry]);
+        mEntryOfRank[rank] = static_cast<int>(entry);
+        mBinParticles[entry] = mRankParticle[rank];
+    }
+
+    FluidSortedParticles& s = mSorted;
+    for (size_t next = 0; next < ranks; ++next)
+    {
+        FluidParticle* particle = mBinParticles[next];
+        const int type = particle->mFluidType;
+        const FluidTerms& term = terms[static_cast<size_t>(type)];
+        const int key = type * mParticlesPerFluid + particle->mSlotIndex;
+        s.x[next] = particle->mPos.x;
+        s.y[next] = particle->mPos.y;
+        s.vx[next] = particle->mVelocity.x;
+        s.vy[next] = particle->mVelocity.y;
+        s.density[next] = 0.0f;
+        s.nearDensity[next] = 0.0f;
+        // Gravity, for every live particle that is not frozen.
+        Orvel::Vector2 force = particle->mForce;
+        if (!particle->mFrozen)
+        {
+            force.x -= term.gravity.x * particle->mMass;
+            force.y -= term.gravity.y * particle->mMass;
+        }
+        s.fx[next] = force.x;
+        s.fy[next] = force.y;
+        s.invRadius[next] = particle->mInvRadius;
+        s.reachSquared[next] = particle->mFrozen ? -1.0f : term.reachSquared;
+        s.bubbleSpeedSquared[next] = term.bubbleSpeedSquared;
+        s.stiffness[next] = term.stiffness;
+        s.nearStiffness[next] = term.nearStiffness;
+        s.twoRestDensity[next] = term.twoRestDensity;
+        s.speedSquared[next] = particle->mVelocity.lengthSquared();
+        s.viscosityMass[next] = term.viscosity * particle->mMass;
+        s.key[next] = key;
+        s.typeBit[next] = 1 << type;
+        s.densityWith[next] = term.densityWith;
+        s.eventWith[next] = term.eventWith;
+        s.meetsWith[next] = term.meetsWith;
+        mBinOfKey[static_cast<size_t>(key)] = static_cast<int>(next);
+    }
+    s.count = static_cast<int>(ranks);
 }
 
 void FluidSimulation::_findPairs()
@@ -519,12 +599,12 @@ void FluidSimulation::_findPairs()
     mPairLimitLogged = false;
     mPassEndKey = std::numeric_limits<int32_t>::max();
     FluidLayoutGrid grid;
-    grid.cellStart = mBinStart.data();
-    grid.columns = mGrid.columns();
-    grid.rows = mGrid.rows();
+    grid.cellStart = mFineStart.data();
+    grid.columns = mFineColumns;
+    grid.rows = mFineRows;
     grid.originX = mGrid.origin().x;
     grid.originY = mGrid.origin().y;
-    grid.cellSize = mGrid.cellSize();
+    grid.cellSize = mFineCellSize;
     grid.maxReach = mMaxReach;
     if (!FluidPairKernels::findPairs(mVectorPath, mSorted, grid, mPairList, mPairCapacity))
         _findPairsInSearchOrder();
@@ -566,8 +646,9 @@ void FluidSimulation::_findPairsInSearchOrder()
             {
                 const int first = mBinStart[static_cast<size_t>(column * rows + std::max(0, ownRow - 1))];
                 const int end = mBinStart[static_cast<size_t>(column * rows + std::min(rows - 1, ownRow + 1) + 1)];
-                for (int b = first; b < end; ++b)
+                for (int rank = first; rank < end; ++rank)
                 {
+                    const int b = mEntryOfRank[static_cast<size_t>(rank)];
                     const auto sb = static_cast<size_t>(b);
                     if (s.key[sb] <= key || (s.meetsWith[sa] & s.typeBit[sb]) == 0)
                         continue;
@@ -587,14 +668,14 @@ void FluidSimulation::_findPairsInSearchOrder()
                             mPassEndKey = key;
                             return;
                         }
-                        out.events.push_back({FluidPairEvent::orderOf(key, b), a, 1});
+                        out.events.push_back({FluidPairEvent::orderOf(key, rank), a, 1});
                         continue;
                     }
                     const bool fast = (s.speedSquared[sa] > s.bubbleSpeedSquared[sa]
                                        || s.speedSquared[sb] > s.bubbleSpeedSquared[sa])
                         && s.vx[sa] * s.vx[sb] + s.vy[sa] * s.vy[sb] <= 0.0f;
                     if ((s.eventWith[sa] & s.typeBit[sb]) != 0 || fast)
-                        out.events.push_back({FluidPairEvent::orderOf(key, b), a, 0});
+                        out.events.push_back({FluidPairEvent::orderOf(key, rank), a, 0});
                     if (!densityPair)
                         continue;
                     float q = 1.0f - FluidMath::fastSqrt(r2) * s.invRadius[sa];
@@ -617,9 +698,8 @@ void FluidSimulation::_findPairsInSearchOrder()
 // the order of its neighbour cells and their lists, a lone cloud record after its particle's own.
 void FluidSimulation::_replayEvents()
 {
+    _sortEvents();
     std::vector<FluidPairEvent>& events = mPairList.events;
-    std::sort(events.begin(), events.end(),
-              [](const FluidPairEvent& l, const FluidPairEvent& r) { return l.order < r.order; });
     const size_t count = events.size();
     size_t next = 0;
     bool ended = false;
@@ -656,10 +736,59 @@ void FluidSimulation::_replayEvents()
     }
 }
 
+// Sorts the events by owner key, then neighbour rank: both are below the slot capacity, so the
+// two packed into one number sort with three counting passes of eleven bits each.
+void FluidSimulation::_sortEvents()
+{
+    std::vector<FluidPairEvent>& events = mPairList.events;
+    const size_t count = events.size();
+    const auto capacity = static_cast<uint32_t>(kFluidCount * mParticlesPerFluid);
+    const int rankBits = std::bit_width(capacity);
+    constexpr int kDigitBits = 11;
+    constexpr size_t kDigits = size_t{1} << kDigitBits;
+    if (count < 256 || 2 * rankBits > 3 * kDigitBits)
+    {
+        std::sort(events.begin(), events.end(),
+                  [](const FluidPairEvent& l, const FluidPairEvent& r) { return l.order < r.order; });
+        return;
+    }
+    mEventScratch.resize(count);
+    mEventDigits.resize(count);
+    auto packed = [rankBits](const FluidPairEvent& event)
+    {
+        return (static_cast<uint32_t>(event.ownerKey()) << rankBits) | static_cast<uint32_t>(event.neighbor());
+    };
+    FluidPairEvent* from = events.data();
+    FluidPairEvent* to = mEventScratch.data();
+    std::array<uint32_t, kDigits> starts{};
+    for (int shift = 0; shift < 2 * rankBits; shift += kDigitBits)
+    {
+        starts.fill(0);
+        for (size_t e = 0; e < count; ++e)
+        {
+            const uint32_t digit = (packed(from[e]) >> shift) & (kDigits - 1);
+            mEventDigits[e] = digit;
+            ++starts[digit];
+        }
+        uint32_t total = 0;
+        for (uint32_t& start : starts)
+        {
+            const uint32_t n = start;
+            start = total;
+            total += n;
+        }
+        for (size_t e = 0; e < count; ++e)
+            to[starts[mEventDigits[e]]++] = from[e];
+        std::swap(from, to);
+    }
+    if (from != events.data())
+        events.swap(mEventScratch);
+}
+
 void FluidSimulation::_replayEvent(const FluidPairEvent& event, bool& recordFlag, int& records, bool& ended)
 {
     const auto a = static_cast<size_t>(event.owner);
-    const auto b = static_cast<size_t>(event.neighbor());
+    const auto b = static_cast<size_t>(mEntryOfRank[static_cast<size_t>(event.neighbor())]);
     FluidParticle& p = *mBinParticles[a];
     FluidParticle& s = *mBinParticles[b];
     const int c = p.mFluidType;
@@ -710,11 +839,15 @@ bool FluidSimulation::_pairListFull()
     return true;
 }
 
+// The write-backs walk the particles by key, so the records are visited in memory order.
 void FluidSimulation::_writeDensities()
 {
     const FluidSortedParticles& s = mSorted;
-    for (size_t b = 0; b < static_cast<size_t>(s.count); ++b)
+    for (const int entry : mBinOfKey)
     {
+        if (entry < 0)
+            continue;
+        const auto b = static_cast<size_t>(entry);
         mBinParticles[b]->mDensity = s.density[b];
         mBinParticles[b]->mNearDensity = s.nearDensity[b];
     }
@@ -723,8 +856,13 @@ void FluidSimulation::_writeDensities()
 void FluidSimulation::_writeForces()
 {
     const FluidSortedParticles& s = mSorted;
-    for (size_t b = 0; b < static_cast<size_t>(s.count); ++b)
+    for (const int entry : mBinOfKey)
+    {
+        if (entry < 0)
+            continue;
+        const auto b = static_cast<size_t>(entry);
         mBinParticles[b]->mForce = Orvel::Vector2(s.fx[b], s.fy[b]);
+    }
 }
 
 std::vector<FluidPair> FluidSimulation::pairs() const
@@ -813,14 +951,12 @@ void FluidSimulation::_integrate(float dt)
         if (pool.mLiveCount == 0)
             continue;
         pool.updateParticles(dt);
-        if (type == kCloud)
-            continue;
         const float minSize = fluid.mDescription.minParticleSize;
         const float sizeSpan = fluid.mDescription.maxParticleSize - minSize;
         for (unsigned int i = 0; i <= pool.mHighestIndex; ++i)
         {
             FluidParticle& p = pool.mParticles[i];
-            if (!p.mAlive)
+            if (!p.mAlive || _removedAsNonFinite(p, i) || type == kCloud)
                 continue;
             const float d = (p.mDensity - mSizeDensityMin) / densitySpan;
             float e = 0.0f;
@@ -883,9 +1019,11 @@ void FluidSimulation::_constrainFromStep()
 
 void FluidSimulation::_fillConstraintValues()
 {
-    const auto count = static_cast<size_t>(mSorted.count);
-    for (size_t b = 0; b < count; ++b)
+    for (const int entry : mBinOfKey)
     {
+        if (entry < 0)
+            continue;
+        const auto b = static_cast<size_t>(entry);
         const FluidParticle& particle = *mBinParticles[b];
         mConstraintHalfReach[b] = DadezConstants::CONSTRAINT_DISTANCE_FACTOR * 0.5f * particle.mRadius;
         // Cloud particles and removed ones are never moved.
@@ -897,11 +1035,13 @@ void FluidSimulation::_fillConstraintValues()
 // records between the two passes), sweeping the pair blocks in order, so in space order.
 void FluidSimulation::_constrain()
 {
-    const auto count = static_cast<size_t>(mSorted.count);
     float* x = mConstraintX.data();
     float* y = mConstraintY.data();
-    for (size_t b = 0; b < count; ++b)
+    for (const int entry : mBinOfKey)
     {
+        if (entry < 0)
+            continue;
+        const auto b = static_cast<size_t>(entry);
         x[b] = mBinParticles[b]->mPos.x;
         y[b] = mBinParticles[b]->mPos.y;
     }
@@ -911,9 +1051,12 @@ void FluidSimulation::_constrain()
     arrays.halfReach = mConstraintHalfReach.data();
     arrays.mass = mConstraintMass.data();
     FluidPairKernels::applyConstraint(mVectorPath, arrays, mPairList, DadezConstants::CONSTRAINT_RESOLUTION_FACTOR);
-    for (size_t b = 0; b < count; ++b)
-        if (mConstraintMass[b] >= 0.0f)
+    for (const int entry : mBinOfKey)
+    {
+        const auto b = static_cast<size_t>(entry);
+        if (entry >= 0 && mConstraintMass[b] >= 0.0f)
             mBinParticles[b]->mPos = Orvel::Vector2(x[b], y[b]);
+    }
 }
 
 void FluidSimulation::updatePerFrame(float dt)

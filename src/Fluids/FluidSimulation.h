@@ -133,7 +133,7 @@ public:
     void update(float dt);
     // Puts every live particle into the cell lists of its position, as a step does first: what
     // searches neighbours before the first step (the clouds found at load) needs it.
-    void binParticles() { _rebin(); }
+    void binParticles() { _rebin(false); }
     // Once per frame: trails and the decorative sprites.
     void updatePerFrame(float dt);
     // The minimum-distance constraint over the pairs of the last step.
@@ -230,8 +230,10 @@ public:
 
 private:
     void _buildGrid();
-    void _removeNonFinite();
-    void _rebin();
+    // Removes the particle, with a log line, when its position or velocity is not finite.
+    bool _removedAsNonFinite(FluidParticle& particle, unsigned int slot);
+    // Non-finite particles are removed first when asked (the step does; loading does not).
+    void _rebin(bool removeNonFinite);
     // Copies the particles, cell by cell, into the sorted arrays, with gravity added to the forces.
     void _buildLayout();
     void _findPairs();
@@ -279,9 +281,24 @@ private:
     // Per fluid and slot: whether the particle is in a cell list yet (it joins at the next
     // re-binning after it was added).
     std::array<std::vector<uint8_t>, kFluidCount> mBinned;
-    // The layout: entries mBinStart[k] to mBinStart[k + 1] are the particles of the cell in column
-    // c and row r, k = r + c x rows, in the order of the cell's list.
+    // The 4-unit cell order: ranks mBinStart[k] to mBinStart[k + 1] are the particles of the cell
+    // in column c and row r, k = r + c x rows, in the order of the cell's list.
     std::vector<int> mBinStart;
+    // The layout the pairs are found on: the fine cells (as wide as the largest reach) column by
+    // column, each column's cells top to bottom, each cell's particles in rank order; entries
+    // mFineStart[k] to mFineStart[k + 1] are the particles of fine cell k = r + c x fine rows.
+    int mFineColumns = 1;
+    int mFineRows = 1;
+    float mFineCellSize = 1.0f;
+    std::vector<int> mFineStart;
+    std::vector<int> mFineCursor;
+    std::vector<FluidParticle*> mRankParticle;
+    std::vector<int> mRankCell;
+    std::vector<float> mRankY;
+    std::vector<int> mEntryOfRank;
+    std::vector<FluidPairEvent> mEventScratch;
+    std::vector<uint32_t> mEventDigits;
+    void _sortEvents();
     FluidVectorPath mVectorPath = FluidVectorPaths::best();
     FluidSortedParticles mSorted;
     FluidPairList mPairList;

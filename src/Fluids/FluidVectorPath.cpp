@@ -16,10 +16,13 @@ bool processorHas(FluidVectorPath path)
     case FluidVectorPath::Scalar:
     case FluidVectorPath::Sse2:
         return true;
+    // Every instruction set the path's kernels are built with.
     case FluidVectorPath::Avx2:
-        return __builtin_cpu_supports("avx2") != 0;
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
     case FluidVectorPath::Avx512:
-        return __builtin_cpu_supports("avx512f") != 0;
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq")
+            && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")
+            && __builtin_cpu_supports("popcnt");
     }
     return false;
 #else
@@ -28,9 +31,9 @@ bool processorHas(FluidVectorPath path)
 #endif
 }
 
-// Ranked by speed on the dam break rather than by width: the sixteen-lane kernels, as the
-// compiler builds them today, keep too many values on the stack and run slower than eight lanes,
-// so they are chosen only on a processor with sixteen lanes and no eight.
+// Ranked by speed on the dam break rather than by width: the AVX-512 build of the eight-lane
+// kernels has not been measured faster than the AVX2 one, so it is chosen only on a processor
+// with AVX-512 and no AVX2.
 FluidVectorPath detect()
 {
     for (FluidVectorPath path : {FluidVectorPath::Avx2, FluidVectorPath::Avx512, FluidVectorPath::Sse2})

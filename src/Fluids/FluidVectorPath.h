@@ -1,7 +1,7 @@
 // The instruction sets the fluid solver's pair kernels are built for. Every build has the one-lane
-// path; x86-64 builds add four lanes (SSE2, the baseline), eight (AVX2) and sixteen (AVX-512), and
-// the fastest the processor runs is chosen once, at the first solver. Other processors run four
-// lanes through the compiler's portable vectors, or one.
+// path; x86-64 builds add four lanes (SSE2, the baseline), eight (AVX2) and eight built with the
+// AVX-512 instructions, and the fastest the processor runs is chosen once, at the first solver.
+// Other processors run four lanes through the compiler's portable vectors, or one.
 #pragma once
 
 #include <array>

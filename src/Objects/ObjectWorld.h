@@ -123,6 +123,10 @@ public:
     // however many objects see them).
     bool firstTimeThisLevel(const std::string& key) { return mOncePerLevel.insert(key).second; }
 
+    // A toadstool touched by water asks whether it may count the touch for the soup achievement;
+    // true closes the gate. Here a level counts once; the level world opens it again later.
+    virtual bool claimToadstoolCount() { return firstTimeThisLevel("toadstool soup"); }
+
     // Wind: the level's wind simulation (null without one), and whether a box is on screen (fans
     // are heard only then).
     virtual WindSimulation* getWindSimulation() { return nullptr; }

@@ -20,7 +20,8 @@ void Toadstool::particleHasCollided(ObjectFluids& /*fluids*/, ObjectParticle& pa
         return;
     mWaterToPoison.push_back(Touch{particle, *particle.position});
     mTouched = true;
-    if (mWorld && mWorld->firstTimeThisLevel(kSoupAchievement))
+    mSplash = true;
+    if (mWorld && mWorld->claimToadstoolCount())
         mWorld->countAchievementProgress(kSoupAchievement, kSoupThreshold);
 }
 

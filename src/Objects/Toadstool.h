@@ -27,6 +27,9 @@ public:
     // Water particles waiting for the next step to turn into acid.
     size_t waitingWater() const { return mWaterToPoison.size(); }
 
+    // Water touched the mushroom since the world last showed the poisoning (the world clears it).
+    bool mSplash = false;
+
 private:
     // A water particle that touched, with where it was then: its slot may be freed and taken by
     // another particle before the step, and only the particle that touched is poisoned.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "Animation/Animation.h"
 #include "Animation/AnimationTrack.h"
@@ -57,6 +58,17 @@ Orvel::SkeletonActor::AnimationSoundState soundState(const std::string& word)
     if (PuppetShowFile::sameWord(word, "off"))
         return Orvel::SkeletonActor::ASST_SILENT;
     return Orvel::SkeletonActor::ASST_PLAY;
+}
+
+// The draw layer of an element: its depth in hundredths plus its bias. A depth or bias read from a
+// damaged file that would not fit a layer is held at the nearest layer that does.
+int layerOfDepth(float depth, int bias)
+{
+    const float hundredths = depth * 100.0f;
+    const float bounded = std::isfinite(hundredths) ? std::clamp(hundredths, -1.0e6f, 1.0e6f) : 0.0f;
+    const long long layer = static_cast<long long>(bounded) + bias;
+    return static_cast<int>(
+        std::clamp<long long>(layer, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 // Cues of the exclusive kinds fire when old < time <= now.
@@ -494,7 +506,7 @@ void ParallaxPuppetShow::_doneLoading()
     const float offset = smallest < 0.0f ? std::trunc(-smallest) : 0.0f;
     for (auto& [name, element] : mElements)
         if (element.node != nullptr)
-            element.node->setLayer(static_cast<int>((element.depth + offset) * 100.0f) + element.layerBias);
+            element.node->setLayer(layerOfDepth(element.depth + offset, element.layerBias));
     mLoaded = true;
     if (mStartWhenLoaded)
     {

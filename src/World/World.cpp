@@ -112,7 +112,8 @@ void World::_resetForLoad()
     mSwitches.clear();
     mPortals.clear();
     mTouchOwners.clear();
-    mObjectLoadError.clear();
+    mSkippedObjects.clear();
+    mLevelFileProblem.clear();
     _clearPerLevelState();
 }
 
@@ -308,6 +309,9 @@ void World::_makeFluidSimulation()
     // A particle removed through the solver no longer awaits deletion here.
     mFluidSimulation->mParticleRemovedHook = [this](FluidParticle& particle) { _forgetParticle(particle); };
     _registerFluidReactions();
+    mFluidSimulation->mCloudAbsorbsWaterCallback
+        = Orvel::CreateMemberCallbackPtr(*this, &World::_cloudAbsorbsWaterCallback);
+    mFluidSimulation->mCloudsJoinCallback = Orvel::CreateMemberCallbackPtr(*this, &World::_newCloudsJoinCallback);
     mCloudTracker.mSimulation = mFluidSimulation.get();
     mObjectFluids = std::make_unique<SolverObjectFluids>(*mFluidSimulation);
     // Particles objects take from clouds are deleted with the others at the end of the frame.
@@ -337,21 +341,34 @@ void World::loadLevelMetaFile()
     const std::vector<uint8_t> bytes = readWholeFile(mLevelFilePath, found);
     if (!found)
     {
-        _loadFailed("level file " + mLevelFilePath + " not found");
+        // A level image alone (the editor makes new levels so) is a level without objects.
+        _levelFileUnusable("level file " + mLevelFilePath + " not found");
+        _applyLevelFileContents(LevelFileContents());
         return;
     }
     _loadLevelFileBytes(bytes);
 }
 
+void World::_levelFileUnusable(const std::string& reason)
+{
+    Orvel::Logger::printf("KQJ", Orvel::Logger::LS_ERROR, "%s: the level loads without objects\n", reason.c_str());
+    mLevelFileProblem = reason;
+}
+
 void World::_loadLevelFileBytes(const std::vector<uint8_t>& bytes)
 {
-    const LevelFileContents contents = LevelFile::parse(bytes.data(), bytes.size());
+    LevelFileContents contents = LevelFile::parse(bytes.data(), bytes.size());
     if (!contents.valid)
     {
-        _loadFailed("level file " + (mLevelFilePath.empty() ? std::string("(memory)") : mLevelFilePath)
-                    + " is empty, malformed or has no \"Objects\" root");
-        return;
+        _levelFileUnusable("level file " + (mLevelFilePath.empty() ? std::string("(memory)") : mLevelFilePath)
+                           + " is empty, malformed or has no \"Objects\" root");
+        contents = LevelFileContents();
     }
+    _applyLevelFileContents(contents);
+}
+
+void World::_applyLevelFileContents(const LevelFileContents& contents)
+{
     mPendingLoads = 1;
     _applyLevelFile(contents);
     --mPendingLoads;
@@ -369,11 +386,6 @@ void World::_levelDoneLoadingCheck()
 {
     if (mPendingLoads != 0 || mLoadState != LS_Loading)
         return;
-    if (!mObjectLoadError.empty())
-    {
-        _loadFailed(mObjectLoadError);
-        return;
-    }
     loadLevelDone();
     mLoadState = LS_Loaded;
     if (mLoadedCallback)

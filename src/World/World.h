@@ -97,6 +97,12 @@ public:
 
     LoadState getLoadState() const { return mLoadState; }
     const std::string& getLoadError() const { return mLoadError; }
+    // What the last load left out while the rest loaded: why the level file was not used (empty
+    // when it was), and one reason per object whose definition failed to load.
+    const std::string& getLevelFileProblem() const { return mLevelFileProblem; }
+    const std::vector<std::string>& getSkippedObjects() const { return mSkippedObjects; }
+    std::string mLevelFileProblem;
+    std::vector<std::string> mSkippedObjects;
     Grid* getGrid() const { return mGrid.get(); }
     void setAccelerometer(const Orvel::Vector2& direction);
     std::string getWorldlocationTag() const;
@@ -350,6 +356,53 @@ public:
     void _bounceCloud(const TouchEvent& event);
     bool hasFluidInTutorialCloud();
     void _playSound(int group);
+    // Stars keep the position of the finger that last went down or moved; null: it lifted.
+    void _tellStarsOfFinger(const Orvel::Vector2* finger);
+    // The editor's texture purge at a level load, run at the first frame when the level loaded off
+    // the main thread.
+    bool mTexturePurgePending = false;
+    void _purgeUnusedTextures();
+    // A converter of this level received the level's allowed fluids ("AllowedFluids").
+    bool mConvertersGotAllowedFluids = false;
+    // Fluid notices (both hand a position, FluidCloudsJoinParameters): a cloud took up water (one
+    // spray), two clouds met in play (a burst of sprays).
+    void _cloudAbsorbsWaterCallback(void* data);
+    void _newCloudsJoinCallback(void* data);
+    int mCloudsJoined = 0;
+    // Object contact effects: a star killed by a fluid it cannot drink, a plant drinking water or
+    // burnt by acid, water poisoned by a toadstool.
+    void _livingObjectTookParticle(InteractiveObject& object, const Orvel::Vector2& position, int fluid,
+                                   const FluidParticle* particle);
+    void _toadstoolTouched(InteractiveObject& object, const Orvel::Vector2& position);
+    int mStarAcidDeaths = 0;
+    // Cut debris (effects of a finger's cut): a rock chip flying back toward the finger's last
+    // position, a dirt crumb popping up.
+    void _throwRockChip(const Orvel::Vector2& centre, const Orvel::Vector2& from);
+    void _throwDirtCrumb(const Orvel::Vector2& centre);
+    int mDebrisThrown = 0;
+    // -- the toadstool gate: a toadstool counts water for its achievement at most once in 5 s --
+    static constexpr float TOADSTOOL_REARM_TIME = 5.0f;
+    bool mToadstoolReady = true;
+    float mToadstoolRearmTimer = 0.0f;
+    // True (and the gate closes) when a toadstool may count now.
+    bool claimToadstoolCount();
+    void _rearmToadstool(float step);
+    // -- the breeze of bonus levels (WorldBreeze.cpp) --
+    static constexpr int DEFAULT_BREEZE_RAYS = 9;
+    static constexpr float DEFAULT_BREEZE_DISTANCE = 1.0f;
+    static constexpr float DEFAULT_BREEZE_SPEED = 0.3f;
+    static constexpr float BREEZE_COOLDOWN = 0.25f;
+    // Step time left before a moving finger may blow again.
+    float mBreezeCooldown = 0.0f;
+    int mBreezeCount = 0;
+    float _breezeSetting(const char* key, float fallback) const;
+    // Blows a breeze at a finger in open air, or just outside the nearest surface when the finger
+    // is on rock; true when one was made.
+    bool _blowBreezeAtFinger(const Orvel::Vector2& finger);
+    // A ring of "NumOfRays" short-lived fans at a point; true when made.
+    bool _generateBreeze(const Orvel::Vector2& position);
+    // Removes the record when it is a breeze that has run out; true when removed.
+    bool _removeOneFinishedBreeze(const WorldObject* record);
     // The first particle of the fluid binning cell at a position, or null.
     FluidParticle* _firstParticleInCell(const Orvel::Vector2& pos) const;
     // The live cloud of this step that a particle belongs to, or null.
@@ -582,6 +635,7 @@ public:
         bool glow = false;
     };
     // Effect texture list indices beyond the decorative list's first 80 entries.
+    static constexpr int EXIT_SPLASH_TEXTURE = 32; // "part_exit"
     static constexpr int EFFECT_TEXTURE_EMBER = 80; // two embers: 80 and 81
     static constexpr int EFFECT_TEXTURE_GLOW = 82;
     static constexpr int EFFECT_TEXTURE_COUNT = 83;
@@ -640,6 +694,8 @@ public:
     static float loopPitchForWindSpeed(float speed);
     void _updateFanAndVacuumLoopSound(float loudestFan, float loudestVacuum);
     void _updateFanLoops();
+    // Whether a fan is blowing out clouds its vacuum caught (their puff sizes are then left alone).
+    bool _anyFanSpawningClouds() const;
     void _updateSpoutSounds(float step);
     void stopSounds();
     void _postUpdateEffects(float dt);
@@ -730,6 +786,10 @@ private:
     void _loadFailed(const std::string& reason);
     bool _buildFromImageBytes(const std::vector<uint8_t>& bytes);
     void _loadLevelFileBytes(const std::vector<uint8_t>& bytes);
+    // A level file that is missing or does not parse: logged, and the level loads without objects,
+    // regions or level properties.
+    void _levelFileUnusable(const std::string& reason);
+    void _applyLevelFileContents(const LevelFileContents& contents);
     void createGridFromImage(const LevelImage& image);
     void _buildGrids(int columns, int rows);
     void _readCell(const LevelImage& image, int column, int row, int imageColumn);
@@ -769,9 +829,8 @@ private:
     // (WorldLevelReset.cpp); the rain and acid records of particles alone.
     void _clearPerLevelState();
     void _forgetLevelParticles();
-    // Failed level loads (WorldLoadFailure.cpp): the first object definition that failed to load, and
-    // the teardown that leaves the world empty when any part of the level cannot be loaded.
-    std::string mObjectLoadError;
+    // Failed level loads (WorldLoadFailure.cpp): the teardown that leaves the world empty when the
+    // level image cannot be loaded.
     void _emptyAfterFailedLoad();
     void _retireLevelGrids();
 };

@@ -22,13 +22,23 @@ constexpr float TEMP_THRESHOLD = 4.0f;
 
 void World::_splash(const Orvel::Vector2& position, const Orvel::Vector2& offset)
 {
-    // The splash particles belong to the world's effects; here only the random draw and the timer
-    // rule are kept so that the sequence of rand() matches when the effects arrive.
-    (void)position;
-    (void)offset;
+    // A particle that left the level shows a small splash just inside the border it crossed: one
+    // time in three, or always once no water has left for more than a second. Splashes hang where
+    // they appear (no gravity) and fade within about half a second.
     const int r = std::rand();
-    if (r % 3 == 0 || mSplashTimer > 1.0f)
-        ++mSplashCount;
+    if ((r % 3 != 0 && !(mSplashTimer > 1.0f)) || !mSplashParticles)
+        return;
+    const float dx = 0.0006f * float(std::rand() % 10001) - 3.0f;
+    const float dy = 0.0006f * float(std::rand() % 10001) - 3.0f;
+    const Orvel::Vector2 at = position + offset + Orvel::Vector2(dx, dy);
+    const float angle = 150.0f + 0.004f * float(std::rand() % 10001);
+    const float life = 0.4f + 0.00002f * float(std::rand() % 10001);
+    int32_t index = -1;
+    if (!mSplashParticles->addParticle(1.0f, at, at, angle, Orvel::Vector2(5.0f, 5.0f), Orvel::Vector2(),
+                                       Orvel::Vector2(), life, 0.0f, EXIT_SPLASH_TEXTURE, index))
+        return;
+    mSplashParticles->mParticles[size_t(index)].useGravity = false;
+    ++mSplashCount;
 }
 
 void World::_applySegment(FluidParticle& particle, const MaterialInfo& segmentCell)

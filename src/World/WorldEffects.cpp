@@ -190,6 +190,81 @@ bool World::_spawnWaterSpray(Orvel::ParticleSet&, const Orvel::Vector2& pos, Orv
         != nullptr;
 }
 
+namespace
+{
+
+constexpr int kRockChipTexture = 13;
+
+// A spin of 30 to 59 degrees a step in radians, negative when the next draw is even.
+float debrisSpin()
+{
+    const float magnitude = float(30 + std::rand() % 30) * kPi / 180.0f;
+    return std::rand() % 2 == 0 ? -magnitude : magnitude;
+}
+
+} // namespace
+
+void World::_throwRockChip(const Orvel::Vector2& centre, const Orvel::Vector2& from)
+{
+    // A chip of rock flies from the cut cell back toward where the finger came from.
+    if (!mSplashParticles)
+        return;
+    const float s = 3.0f + 0.00005f * float(std::rand() % 10001);
+    const float life = 0.25f + 0.000075f * float(std::rand() % 10001);
+    const float omega = debrisSpin();
+    const float angle = float(std::rand() % 360);
+    const int texture = kRockChipTexture + std::rand() % 10;
+    Orvel::Vector2 outward = centre - from;
+    const float length = outward.length();
+    outward = length > 1e-8f ? outward / length : outward;
+    int32_t index = -1;
+    if (mSplashParticles->addParticle(0.5f, centre, centre + outward, angle, Orvel::Vector2(s, s),
+                                      Orvel::Vector2(), Orvel::Vector2(), life, omega, texture, index))
+        ++mDebrisThrown;
+}
+
+void World::_throwDirtCrumb(const Orvel::Vector2& centre)
+{
+    // A crumb of dirt pops up out of the cut with a little sideways drift.
+    if (!mSplashParticles)
+        return;
+    const int x = std::rand() % 10001;
+    const int y = std::rand() % 10001;
+    const int s = std::rand() % 10001;
+    const Orvel::Vector2 size(2.0f + 0.00005f * float(s), 2.0f + 0.00005f * float(s));
+    const Orvel::Vector2 previous = centre + Orvel::Vector2(0.00002f * float(x) - 0.1f, 0.000003f * float(y) - 0.075f);
+    const float life = 0.25f + 0.000075f * float(std::rand() % 10001);
+    const float omega = debrisSpin();
+    const float angle = float(std::rand() % 360);
+    const int texture = std::rand() % 13;
+    int32_t index = -1;
+    if (mSplashParticles->addParticle(0.5f, centre, previous, angle, size, Orvel::Vector2(), Orvel::Vector2(), life,
+                                      omega, texture, index))
+        ++mDebrisThrown;
+}
+
+void World::_cloudAbsorbsWaterCallback(void* data)
+{
+    const auto* at = static_cast<const FluidCloudsJoinParameters*>(data);
+    if (at != nullptr && mCrackleParticles)
+        _spawnWaterSpray(*mCrackleParticles, Orvel::Vector2(at->x, at->y), Orvel::Vector2());
+}
+
+void World::_newCloudsJoinCallback(void* data)
+{
+    // Two clouds touching for the first time throw a burst of spray where they met.
+    const auto* at = static_cast<const FluidCloudsJoinParameters*>(data);
+    if (at == nullptr || !mCrackleParticles)
+        return;
+    ++mCloudsJoined;
+    for (int i = 0; i < WorldDefs::CLOUD_JOINING_PARTICLES; ++i)
+    {
+        const float x = at->x + 0.0006f * float(std::rand() % 10001) - 3.0f;
+        const float y = at->y + 0.0006f * float(std::rand() % 10001) - 3.0f;
+        _spawnWaterSpray(*mCrackleParticles, Orvel::Vector2(x, y), Orvel::Vector2());
+    }
+}
+
 void World::_syncDots()
 {
     // Dots of cells cleared since the last step go; new cells get their look drawn once.

@@ -15,6 +15,7 @@
 #include "Objects/Switch.h"
 #include "Text/StringHelper.h"
 #include "Utilities/Logger.h"
+#include "Utilities/ManagerThread.h"
 #include "World/World.h"
 
 namespace Dadez
@@ -137,6 +138,7 @@ WorldObject* World::_buildObject(const LevelObjectRecord& record, std::map<std::
         for (const std::string& fluid : mAllowedFluids)
             joined += (joined.empty() ? "" : " ") + fluid;
         properties.setValueForKey("AllowedFluids", joined);
+        mConvertersGotAllowedFluids = true;
     }
     object->mAcceptableFluids = fluidsOf(properties, "AcceptedFluids", WorldDefs::FT_Water);
     const Orvel::Property* allowed = properties.getValueForKey("AllowedFluid");
@@ -260,6 +262,8 @@ void World::_applyLevelFile(const LevelFileContents& contents)
         if (goal != nullptr && goal->asInt() != 0)
             mGoalPreset = preset ? preset->asString() : std::string();
     }
+    if (mEditorMode && !mPortals.empty() && !mIsBonusLevel)
+        _purgeUnusedTextures();
     _applyRegions();
     _finishLivingObjects();
     mGameState->init(mPortals.empty() ? std::string("Bonus") : mGoalPreset, mPortals, mStarSeeds);
@@ -315,11 +319,13 @@ void World::interactiveObjectLoaded(void* data)
     }
     else
     {
-        // A level without one of its objects cannot be played as made: the load fails once every
-        // pending definition has answered.
-        if (mObjectLoadError.empty())
-            mObjectLoadError = "object \"" + object->mName + "\": definition \"" + object->mDefinitionPath
-                + "\" missing or malformed";
+        // The object is left out and the rest of the level loads (the definition loader has logged
+        // the error naming the file).
+        const std::string reason = "object \"" + object->mName + "\": definition \"" + object->mDefinitionPath
+            + "\" missing or malformed";
+        Orvel::Logger::printf("KQJ", Orvel::Logger::LS_WARN, "level %s: %s, left out of the level\n",
+                              mImagePath.c_str(), reason.c_str());
+        mSkippedObjects.push_back(reason);
         for (auto* list : {&mSpouts, &mSwitches, &mPortals, &mStarSeeds})
             list->erase(std::remove(list->begin(), list->end(), object), list->end());
         mGameState->objectDestroyed(object);
@@ -385,12 +391,30 @@ void World::_takePortalDoors(WorldObject& portalRecord)
     mPortalDoorCount += static_cast<int>(doors.size());
 }
 
+void World::_purgeUnusedTextures()
+{
+    // The editor opens level after level: textures nothing holds any more are let go before the
+    // next level's art comes, and memory warnings are then left alone while it edits. GL names are
+    // deleted on the main thread only: a level loading elsewhere leaves the purge to its first frame.
+    if (!Orvel::ManagerThread::isMainThread())
+    {
+        mTexturePurgePending = true;
+        return;
+    }
+    mTexturePurgePending = false;
+    Orvel::TextureManager* textures = Orvel::TextureManager::getManager();
+    textures->ignoreMemoryWarning = false;
+    textures->memoryWarning(true);
+    textures->ignoreMemoryWarning = true;
+}
+
 WorldObject* World::_findObject(const std::string& name) const
 {
-    for (const auto& object : mObjects)
+    // Two objects of one name: links and parents resolve to the later one.
+    for (auto it = mObjects.rbegin(); it != mObjects.rend(); ++it)
     {
-        if (object->mName == name)
-            return object.get();
+        if ((*it)->mName == name)
+            return it->get();
     }
     return nullptr;
 }
@@ -416,8 +440,10 @@ void World::_linkObjects()
         {
             auto* spout = dynamic_cast<Spout*>(a);
             auto* converter = dynamic_cast<Generator*>(b);
+            // Fluids the level allows were given to the converters themselves: the spout then
+            // does not hand its own fluids on.
             if (spout && converter)
-                spout->addGenerator(converter, true);
+                spout->addGenerator(converter, !mConvertersGotAllowedFluids);
             linked = spout && converter;
         }
         else if (pending.kind == 3)

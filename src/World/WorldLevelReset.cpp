@@ -28,6 +28,10 @@ void World::_clearPerLevelState()
     mAnnihilationList.clear();
     _forgetLevelParticles();
     mTouchTravel.clear();
+    mBreezeCooldown = 0.0f;
+    mConvertersGotAllowedFluids = false;
+    mToadstoolReady = true;
+    mToadstoolRearmTimer = 0.0f;
     _resetObjectEffects();
 }
 

@@ -20,7 +20,8 @@ void World::_emptyAfterFailedLoad()
     mFailedObjects = std::move(held);
     // The rules start again with no goals: the goals of the level held its objects.
     mGameState = std::make_unique<GameState>(this);
-    mObjectLoadError.clear();
+    mSkippedObjects.clear();
+    mLevelFileProblem.clear();
     mTouchEvents.clear();
     stopSounds();
     _retireLevelGrids();

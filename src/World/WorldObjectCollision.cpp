@@ -4,7 +4,9 @@
 #include <cstdlib>
 
 #include "Objects/InteractiveObject.h"
+#include "Objects/Star.h"
 #include "Objects/Switch.h"
+#include "Objects/Toadstool.h"
 #include "World/World.h"
 #include "World/WorldEffects.h"
 
@@ -16,6 +18,7 @@ namespace
 
 const Orvel::Vector2 kParkedPosition(1000.0f, 1000.0f);
 const Orvel::Vector2 kAcidEffectSize(3.0f, 3.0f);
+const Orvel::Vector2 kToadstoolBubbleSize(3.5f, 3.5f);
 constexpr int kSoundSwitchCorrupted = 102;
 constexpr int kSoundAcidCorruption = 50;
 
@@ -101,6 +104,10 @@ void World::_resolveObjectCollisions()
                     object->particleHasCollided(*mObjectFluids, view, shape, consumed);
                     if (consumed && kind == IT_Switch)
                         _switchTookParticle(*object, position, fluid);
+                    if (consumed && (kind == IT_Star || kind == IT_Plant))
+                        _livingObjectTookParticle(*object, position, fluid, p);
+                    if (kind == IT_Toadstool)
+                        _toadstoolTouched(*object, position);
                     if (kind == IT_WindGenerator)
                         _windGeneratorTookParticle(*object, position, fluid, consumed);
                     if (consumed)
@@ -111,6 +118,50 @@ void World::_resolveObjectCollisions()
     }
     mObjectFluids->setTouchingParticle(nullptr);
     deleteAllParticlesInDeleteList();
+}
+
+void World::_livingObjectTookParticle(InteractiveObject& object, const Orvel::Vector2& position, int fluid,
+                                      const FluidParticle* particle)
+{
+    if (auto* star = dynamic_cast<StarSeed*>(&object))
+    {
+        // A star that swallowed what it cannot drink dies of it: smoke and sparks where it was hit.
+        const bool accepted = fluid == star->mAllowedFluid || fluid == star->mIgnoredFluid;
+        const Cloud* cloud = fluid == WorldDefs::FT_Cloud ? _liveCloudOf(particle) : nullptr;
+        const bool acidCloudWater
+            = cloud != nullptr && cloud->hasWater() && star->mAllowedFluid == WorldDefs::FT_AcidWater;
+        if (accepted && !acidCloudWater)
+            return;
+        ++mStarAcidDeaths;
+        for (int k = 0; k < WorldDefs::ACID_STARKILL_PARTICLES; ++k)
+        {
+            const Orvel::Vector2 at = position + randomOffset();
+            WorldEffects::spawnAcidSmoke(*this, EffectSet::Crackle, at, 3.0f, 4.0f, kAcidEffectSize, false);
+            if (k % 2 == 0)
+                WorldEffects::spawnAcidCrackle(*this, EffectSet::Crackle, at, kAcidEffectSize);
+        }
+        return;
+    }
+    // A plant drinking water splashes; acid burns it with a crackle and a puff of smoke.
+    if (fluid == WorldDefs::FT_Water)
+    {
+        WorldEffects::_spawnWaterSpray(*this, position, Orvel::Vector2());
+    }
+    else if (fluid == WorldDefs::FT_AcidWater)
+    {
+        WorldEffects::spawnAcidCrackle(*this, EffectSet::Crackle, position, kAcidEffectSize);
+        WorldEffects::spawnAcidSmoke(*this, EffectSet::Smoke, position, 3.0f, 4.0f, kAcidEffectSize, false);
+    }
+}
+
+void World::_toadstoolTouched(InteractiveObject& object, const Orvel::Vector2& position)
+{
+    // Water poisoned by the mushroom bubbles where it touched.
+    auto* toadstool = dynamic_cast<Toadstool*>(&object);
+    if (toadstool == nullptr || !toadstool->mSplash)
+        return;
+    toadstool->mSplash = false;
+    WorldEffects::spawnAcidContamination(*this, EffectSet::Crackle, position, kToadstoolBubbleSize);
 }
 
 void World::_switchTookParticle(InteractiveObject& object, const Orvel::Vector2& position, int fluid)

@@ -160,4 +160,23 @@ void LevelObjectWorld::_collectibleCollected(void* collectible)
     listener->invoke(&pickup);
 }
 
+bool World::claimToadstoolCount()
+{
+    if (!mToadstoolReady)
+        return false;
+    mToadstoolReady = false;
+    mToadstoolRearmTimer = 0.0f;
+    return true;
+}
+
+void World::_rearmToadstool(float step)
+{
+    // The gate opens again 5 s of step time after the count that closed it.
+    if (mToadstoolReady)
+        return;
+    mToadstoolRearmTimer += step;
+    if (mToadstoolRearmTimer >= TOADSTOOL_REARM_TIME)
+        mToadstoolReady = true;
+}
+
 } // namespace Dadez

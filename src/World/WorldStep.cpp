@@ -17,6 +17,8 @@ void World::preUpdate(float dt)
 {
     if (mLoadState != LS_Loaded)
         return;
+    if (mTexturePurgePending)
+        _purgeUnusedTextures();
     mDigLoop.update(dt);
     mRainLoop.update(dt);
     mCloudWaterMagnets.clear();
@@ -35,6 +37,9 @@ void World::update(float step)
     if (mLoadState != LS_Loaded)
         return;
     mStepTime += step;
+    if (mBreezeCooldown > 0.0f)
+        mBreezeCooldown -= step;
+    _rearmToadstool(step);
     _updateAmbientEmitters(step);
     _advanceReactionTimers(step);
     mCloudTracker.reset();
@@ -65,7 +70,9 @@ void World::postUpdate(float dt)
         return;
     updateCloudGrid();
     deleteAllParticlesInDeleteList();
-    redistributeCloudPoolSizes(false);
+    // While a fan blows clouds out of its mouth their puffs keep the sizes they came with.
+    if (!_anyFanSpawningClouds())
+        redistributeCloudPoolSizes(false);
     _windFrameTail(dt);
     _postUpdateEffects(dt);
     createPolygonsForGrid(mMaterialGrid.get());
@@ -111,6 +118,17 @@ void World::_updateObjects(float step)
     }
 }
 
+bool World::_anyFanSpawningClouds() const
+{
+    for (const auto& object : mObjects)
+    {
+        const auto* fan = dynamic_cast<const WindGenerator*>(object->mObject.get());
+        if (fan != nullptr && fan->getIsSpawningCloudsAtFan())
+            return true;
+    }
+    return false;
+}
+
 void World::_updateFanLoops()
 {
     // The fan and vacuum loops follow the fastest audible fan and vacuum of the level.
@@ -119,7 +137,12 @@ void World::_updateFanLoops()
     for (const auto& object : mObjects)
     {
         const auto* fan = dynamic_cast<const WindGenerator*>(object->mObject.get());
-        if (fan == nullptr || object->mDestroyed || !fan->shouldCreateNoise())
+        if (fan == nullptr)
+            continue;
+        // One finished breeze goes per step; the fans after it are not heard this step.
+        if (_removeOneFinishedBreeze(object.get()))
+            break;
+        if (fan->isBreeze() || object->mDestroyed || !fan->shouldCreateNoise())
             continue;
         if (fan->isVacuum())
             loudestVacuum = std::max(loudestVacuum, fan->getWindSpeed());
@@ -155,6 +178,10 @@ std::vector<int> World::_clearMaterialInCapsule(IndexGrid<MaterialInfo>* grid, c
     const float length = d.length();
     const Orvel::Vector2 u = length > 1e-8f ? d / length : d;
     const float r2 = radius * radius;
+    // Fast strokes throw more crumbs: one cell in 10 at most 10 units a step, up to one in 5.
+    const float lengthSquared = length * length;
+    const int crumbChance
+        = lengthSquared <= 100.0f ? 10 : int(10.0f - 5.0f * std::min(1.0f, (lengthSquared - 100.0f) * 0.005f));
     bool cutAny = false;
     for (int column = c0; column <= c1; ++column)
     {
@@ -173,8 +200,14 @@ std::vector<int> World::_clearMaterialInCapsule(IndexGrid<MaterialInfo>* grid, c
             _flagCellForRedraw(cell);
             if (material == WorldDefs::MT_Ice)
                 mIceSparkleCells.erase(cell);
+            if (material == WorldDefs::MT_Rock && effects && std::rand() % 14 == 0)
+                _throwRockChip(centre, a);
             if (material == WorldDefs::MT_Dirt)
+            {
+                if (effects && std::rand() % crumbChance == 0)
+                    _throwDirtCrumb(centre);
                 mDigParticleCells.erase(cell);
+            }
             _clearCell(grid, cell);
             cutAny = true;
         }

@@ -7,6 +7,7 @@
 #include "Data/GameSettings.h"
 #include "Objects/Collectible.h"
 #include "Objects/InteractiveObject.h"
+#include "Objects/Star.h"
 #include "Utilities/AchievementManager.h"
 #include "World/World.h"
 
@@ -54,6 +55,21 @@ void World::handleTouchUp(int touchId, const Orvel::Vector2& pos)
 {
     if (mTouchesAllowed)
         mTouchEvents.push_back({2, touchId, pos, pos});
+}
+
+void World::_tellStarsOfFinger(const Orvel::Vector2* finger)
+{
+    // Stars keep the last finger position while a finger is down (null: the finger lifted).
+    for (const auto& record : mObjects)
+    {
+        auto* star = dynamic_cast<StarSeed*>(record->mObject.get());
+        if (star == nullptr)
+            continue;
+        if (finger != nullptr)
+            star->trackPlayerFinger(*finger);
+        else
+            star->untrackPlayerFinger();
+    }
 }
 
 void World::_playSound(int group)
@@ -240,6 +256,7 @@ void World::_processTouchEvents(float dt)
                 ++mCutStrokeCount;
                 mStrokeCut = false;
             }
+            _tellStarsOfFinger(nullptr);
             if (mGameState)
                 mGameState->_notifyTouch();
             tell({event.touchId, 2, event.previousPosition, event.position,
@@ -298,10 +315,12 @@ void World::_processTouchEvents(float dt)
                 cutDirt = !_clearMaterialInCapsule(mMaterialGrid.get(), event.position, event.position).empty();
                 if (cutDirt)
                     cutBookkeeping(event.touchId);
-                // On bonus levels a tap in open air would blow a breeze (made by the fans).
+                else if (mIsBonusLevel)
+                    _blowBreezeAtFinger(event.position);
             }
             mTouchOwners[event.touchId] = owner;
             mTouchTravel[event.touchId] = 0.0f;
+            _tellStarsOfFinger(&event.position);
             tell({event.touchId, 0, event.position, event.position, cutDirt || owner.kind != TO_None, onCloud,
                   objectKind});
             continue;
@@ -377,9 +396,10 @@ void World::_processTouchEvents(float dt)
                     owner.kind = TO_Cloud;
                 }
             }
-            else if (mIsBonusLevel)
+            else if (mIsBonusLevel && !(mBreezeCooldown > 0.0f))
             {
-                // A moving finger in open air on a bonus level would blow a breeze (made by the fans).
+                if (_blowBreezeAtFinger(event.position))
+                    mBreezeCooldown = BREEZE_COOLDOWN;
             }
             else if (mTouchStartedOnCloud)
             {
@@ -391,6 +411,7 @@ void World::_processTouchEvents(float dt)
                 }
             }
         }
+        _tellStarsOfFinger(&event.position);
         tell({event.touchId, 1, event.previousPosition, event.position,
               cutDirt || (owner.kind == TO_Object && owner.object != nullptr), false, -1});
     }

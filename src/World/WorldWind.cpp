@@ -154,22 +154,6 @@ void World::_applyWindAfterObjectCollisions()
         }
     }
     _listenForCloudWhoosh();
-    // One expired breeze goes per step.
-    for (auto it = mObjects.begin(); it != mObjects.end(); ++it)
-    {
-        auto* fan = dynamic_cast<WindGenerator*>((*it)->mObject.get());
-        if (fan == nullptr || !fan->isBreeze() || fan->mBreezeState != WindGenerator::BS_Expired)
-            continue;
-        WorldObject* gone = it->get();
-        for (auto& [id, owner] : mTouchOwners)
-        {
-            if (owner.object == gone)
-                owner = TouchOwner();
-        }
-        mObjects.erase(it);
-        _refreshWindObjects();
-        break;
-    }
     // Connected drains push clouds up and away from their mouths.
     for (WorldObject* record : mSpouts)
     {

@@ -109,8 +109,10 @@ TEST_F(FirstPackRenameUpdate, AnOldSaveKeepsItsStarsUnderTheNewPackId)
     ASSERT_TRUE(exec("UPDATE LevelInfo SET Stars = 1, BestScore = 120, TimesFinished = 1 WHERE Name = 'side_tunnel'"));
     ASSERT_TRUE(exec("UPDATE LevelInfo SET Unlocked = 1 WHERE Name IN ('deep_dig', 'side_tunnel', 'hidden_pool')"));
     ASSERT_TRUE(exec("UPDATE LevelPackInfo SET LS_Unlocked = 1, SimulateUnlock = 1 WHERE PackName = 'LP_TUTORIAL'"));
-    const std::vector<std::string> progress
-        = rows("SELECT ID, Name, Stars, BestScore, TimesFinished, Unlocked FROM LevelInfo ORDER BY ID", 6);
+    // The levels of this save: later versions add levels of their own after them.
+    const std::string saved = "SELECT ID, Name, Stars, BestScore, TimesFinished, Unlocked FROM LevelInfo WHERE ID <= "
+        + rows("SELECT MAX(ID) FROM LevelInfo").at(0) + " ORDER BY ID";
+    const std::vector<std::string> progress = rows(saved, 6);
     Orvel::DatabaseManager::closeDatabase(kKey);
 
     ASSERT_TRUE(updateToTheSeed());
@@ -125,8 +127,7 @@ TEST_F(FirstPackRenameUpdate, AnOldSaveKeepsItsStarsUnderTheNewPackId)
     EXPECT_EQ(rows("SELECT Name FROM LevelInfo WHERE PackName = 'LP_LEMONS' ORDER BY ID"), levels);
     EXPECT_TRUE(rows("SELECT ID FROM LevelInfo WHERE PackName = 'LP_TUTORIAL'").empty());
     EXPECT_TRUE(rows("SELECT ID FROM LevelPackInfo WHERE PackName = 'LP_TUTORIAL'").empty());
-    EXPECT_EQ(rows("SELECT ID, Name, Stars, BestScore, TimesFinished, Unlocked FROM LevelInfo ORDER BY ID", 6),
-              progress)
+    EXPECT_EQ(rows(saved, 6), progress)
         << "every level keeps its stars, score and unlock";
     EXPECT_EQ(rows("SELECT ID, Unlocked, LS_Unlocked, SimulateUnlock, TitleText, SubtitleText FROM LevelPackInfo "
                    "WHERE PackName = 'LP_LEMONS'",

@@ -113,7 +113,9 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedFile{"/Dadez/Textures/ui_atlas.png",
                     "truncated PNG: a chunk runs past the end of the file\n  --> filename:/Dadez/Textures/ui_atlas.png"},
         DamagedFile{"/Dadez/Textures/ui_atlas.imagelist",
-                    "no root element in XML: /Dadez/Textures/ui_atlas.imagelist cannot be read ("}),
+                    "no root element in XML: /Dadez/Textures/ui_atlas.imagelist cannot be read ("},
+        // A button's sound, kept in memory from the start: its data chunk runs past the file's end.
+        DamagedFile{"/Dadez/Audio/SFX/button_press.wav", "ERROR loading sound {/Dadez/Audio/SFX/button_press.wav}"}),
     [](const ::testing::TestParamInfo<DamagedFile>& info)
     {
         std::string name = std::filesystem::path(info.param.path).filename().string();

@@ -146,6 +146,24 @@ TEST(LinuxRootStart, TheLoadingScreenOpensTheMainMenu)
     EXPECT_EQ(Orvel::TextManager::getString("MM_PLAY"), "Spielen");
 }
 
+TEST(LinuxRootStart, TheContentFolderIsKnownToTheGameAndItsSounds)
+{
+    Dadez::GameSettings::ContentBasePath.clear();
+    Orvel::SoundManager::getInstancePtr()->mContentBasePath.clear();
+    FrenchStart game(copySeed);
+    ASSERT_TRUE(game.ready()) << game.error();
+    game.start();
+    game.runToMainMenu();
+    const std::string content = std::string(DADEZ_BUILD_DIR) + "/Content";
+    EXPECT_EQ(Dadez::GameSettings::ContentBasePath, content);
+    EXPECT_EQ(Orvel::SoundManager::getInstancePtr()->mContentBasePath, content) << "the loading screen's sound start";
+    EXPECT_TRUE(std::filesystem::is_regular_file(Dadez::GameSettings::ContentBasePath + "/Dadez/Audio/sounds.xml"));
+    // A restart of the sounds (back from suspension) hands the folder on again.
+    Orvel::SoundManager::getInstancePtr()->mContentBasePath.clear();
+    Dadez::GameSettings::reinitializeSoundManager();
+    EXPECT_EQ(Orvel::SoundManager::getInstancePtr()->mContentBasePath, content);
+}
+
 TEST(LinuxRootStart, TheStartDescribesThePortraitScreenInPointsAndMillimetres)
 {
     FrenchStart game(copySeed);

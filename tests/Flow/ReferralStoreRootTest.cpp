@@ -53,6 +53,9 @@ TEST_F(ReferralStoreRoot, TheGameAsksForTheStoreAndThePlayerClosesItFromItsDrawn
     ASSERT_EQ(game().analyticsEvents().size(), eventsBefore + 1);
     EXPECT_EQ(game().analyticsEvents().back()["event"], "ad_action");
     EXPECT_EQ(game().analyticsEvents().back()["parameters"]["Creative"], "Main_Button");
+    // The store's context is complete as the store makes it: its ten keys and no identity keys added.
+    EXPECT_EQ(game().analyticsEvents().back()["parameters"].size(), 10u);
+    EXPECT_FALSE(game().analyticsEvents().back()["parameters"].contains("device_id"));
 
     frame();
     const auto shot = TestSupport::FrameCapture::read();

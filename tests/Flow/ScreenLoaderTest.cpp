@@ -1,4 +1,4 @@
-// The screen factory: known ids give a new screen each time, unknown ones none and one ERROR line.
+// The screen factory: known ids give a new screen each time, unknown ones none and one FATAL line.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -75,14 +75,14 @@ TEST(ScreenLoader, DeveloperScreensAreRefusedWithoutDeveloperModeAndTheEditorsSi
     Dadez::DeveloperMode::setOn(developer);
 }
 
-TEST(ScreenLoader, UnknownIdsGiveNoScreenAndOneErrorLineNamingTheId)
+TEST(ScreenLoader, UnknownIdsGiveNoScreenAndOneFatalLineNamingTheId)
 {
     for (unsigned int id : {499u, 503u, 520u, 538u, 539u, 554u, 0u, 100000u})
     {
         std::string log;
         EXPECT_EQ(build(id, &log), nullptr) << id;
         EXPECT_EQ(log,
-                  "[KQJ] ERROR:Cannot load screen with id " + std::to_string(id)
+                  "[KQJ] FATAL:Cannot load screen with id " + std::to_string(id)
                       + ", it has not been implemented in ScreenLoader\n");
     }
 }

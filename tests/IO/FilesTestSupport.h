@@ -3,6 +3,7 @@
 // Small helpers for the file, archive and database tests: a temporary directory that removes itself,
 // file writing, zip archives built with minizip's writer, and scratch SQLite databases.
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 
 #include <minizip/zip.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include "IO/DatabaseManager.h"
 
@@ -40,6 +42,33 @@ public:
 
 private:
     std::string mPath;
+};
+
+// While it lives, no file of this process may grow past `bytes`: a write past it fails part way
+// (EFBIG), as on a full disk. SIGXFSZ is ignored meanwhile, so that the failure reaches the writer.
+// Standard error captured by a test is a file too: capture nothing while a limit stands.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &mKept);
+        mKeptHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = mKept;
+        limited.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &mKept);
+        std::signal(SIGXFSZ, mKeptHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit mKept{};
+    void (*mKeptHandler)(int) = SIG_DFL;
 };
 
 inline void writeFile(const std::string& path, const std::string& contents)

@@ -1,5 +1,5 @@
 // The character-widget animation actions (play, play and wait; a widget that is gone or cannot play
-// finishes them) and the wait for the level world to load, through the world harness.
+// finishes them). The wait for the level in play is tested with the play screen (PlayScreenTest).
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,6 @@
 #include "Widgets/Widget_Animation.h"
 
 #include "Objects/GameActions.h"
-#include "World/WorldLoadWait.h"
-#include "World/WorldHarness.h"
 
 using namespace Dadez;
 using Orvel::Vector2;
@@ -99,23 +97,3 @@ TEST(WidgetAnimationActions, ADestroyedWaitTakesItsCallbackBackFromTheWidget)
     character.report("wave", Orvel::AET_FINISHED); // must not reach the destroyed action
 }
 
-TEST(WorldLoadWait, WaitsUntilTheLevelInPlayHasLoaded)
-{
-    Action_WaitForWorldLoad wait;
-    ASSERT_EQ(World::mInstance, nullptr);
-    EXPECT_FALSE(wait.execute(0.1f)) << "no world yet";
-
-    TestSupport::WorldHarness missing;
-    missing.map({"rrr", "r.r", "rrr"})
-        .object("door", {1, 1}, {{"Type", "door"}, {"Filename", "/Dadez/Objects/gone.hs"}}, false);
-    // The harness loads synchronously: a load that fails never lets the wait end.
-    missing.rawImage({1, 2, 3});
-    EXPECT_FALSE(missing.load());
-    EXPECT_FALSE(wait.execute(0.1f)) << "a level that failed to load";
-
-    TestSupport::WorldHarness h;
-    h.map({"rrrrr", "r...r", "rrrrr"});
-    ASSERT_TRUE(h.load());
-    EXPECT_EQ(World::mInstance, &h.world());
-    EXPECT_TRUE(wait.execute(0.1f));
-}

@@ -225,6 +225,12 @@ TEST_F(WebPanelsTest, TheStoreHandsTheFetchedConfigurationToThePageAndKeepsNavig
     EXPECT_EQ(mEvents[0].value("Creative"), "Banner");
     EXPECT_EQ(mEvents[0].value("Type"), "Tap");
     EXPECT_EQ(mEvents[0].value("URL"), storePage);
+    // A value that is present replaces the default even when it is empty.
+    view.loadUrl("qlaanalytics://x?Creative=&Offer=Gift");
+    ASSERT_EQ(mEvents.size(), 2u);
+    EXPECT_EQ(mEvents[1].value("Creative"), "");
+    EXPECT_EQ(mEvents[1].value("Offer"), "Gift");
+    mEvents.pop_back();
     view.loadUrl("qlaanalytics://x?URL=https://shop.example.org/");
     EXPECT_EQ(mEvents.size(), 1u);
     view.loadUrl("https://other.example.com/game");

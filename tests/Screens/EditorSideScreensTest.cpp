@@ -697,6 +697,32 @@ TEST_F(ObjectEditorTest, ASavedDefinitionIsWhatTheGameThenLoads)
     EXPECT_NE(testing::internal::GetCapturedStderr().find("could not be written"), std::string::npos);
 }
 
+TEST_F(ObjectEditorTest, ASaveThatFailsPartWayKeepsThePreviousDefinitionWhole)
+{
+    writeSquare("t_square.hs");
+    Screen_EditorObjectEditor* editor = openDefinition("t_square.hs");
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->save(editor->savePath()));
+    const std::string previous = FilesTest::readFile(editor->savePath());
+    const std::filesystem::path folder = std::filesystem::path(editor->savePath()).parent_path();
+    const auto names = [&folder] {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            found.push_back(entry.path().filename().string());
+        return found;
+    };
+    const std::vector<std::string> before = names();
+
+    // The disk takes only the first few bytes of the next save.
+    editor->editedObject()->mShapes.push_back({Vector2(1.0f, 1.0f), Vector2(2.0f, 1.0f), Vector2(2.0f, 2.0f)});
+    {
+        FilesTest::FileSizeLimit limit(16);
+        EXPECT_FALSE(editor->save(editor->savePath()));
+    }
+    EXPECT_EQ(FilesTest::readFile(editor->savePath()), previous);
+    EXPECT_EQ(names(), before) << "no partial file beside it";
+}
+
 // ---------------------------------------------------------------- the level browser
 
 TEST_F(EditorSideScreensTest, TheBrowserListsFoldersAndLevelsAndOpensOne)

@@ -28,6 +28,11 @@ TEST(PackTexts, FormatsAcceptOnlyTheirOneExpectedConversion)
         {"no number", 'f', false},
         {"%lf", 'f', false},
         {"%*f", 'f', false},
+        {"%99.99f", 'f', true},
+        {"%.458879591f MB", 'f', false},
+        {"%100f", 'f', false},
+        {"%0000000000000000000000000000000001d", 'd', true},
+        {"%123456789d", 'd', false},
         {"%d MB", 'd', true},
         {"%i", 'd', true},
         {"%d %s", 'd', false},
@@ -42,6 +47,7 @@ TEST(PackTexts, FormatsAcceptOnlyTheirOneExpectedConversion)
         EXPECT_EQ(formatHasOnly(c.format, c.kind), c.accepted) << c.format;
     EXPECT_EQ(formatFloat("Download size: %.1f MB", 12.5), "Download size: 12.5 MB");
     EXPECT_EQ(formatFloat("%s%s%s", 12.5), "12.5") << "a refused format shows the bare value";
+    EXPECT_EQ(formatFloat("%.458879591f MB", 12.5), "12.5") << "a precision that would build gigabytes is refused";
     EXPECT_EQ(formatInt("%d MB", 12), "12 MB");
     EXPECT_EQ(formatInt("%n", 12), "12");
     EXPECT_EQ(formatDate("%d %B", 1797768000), "20 December");

@@ -1,5 +1,5 @@
 // A player's way into a level, headless, with every screen built by the game's factory: the pack
-// chooser shows the seed pack, its card opens the pack's playable background with the level list
+// chooser shows the seed packs, a card opens the pack's playable background with the level list
 // over it, and a tap on the first level starts it in the story play screen.
 #include "Screens/PackScreensTestSupport.h"
 
@@ -24,7 +24,7 @@ TEST_F(PackToLevel, FromThePackChooserThroughTheLevelListIntoALevel)
     auto* chooser = screen<Dadez::Screen_WorldSelect_v2>(Dadez::SCREEN_WORLD_SELECT_V2);
     ASSERT_NE(chooser, nullptr);
     ASSERT_TRUE(chooser->widgetsLoaded());
-    ASSERT_EQ(chooser->pageCount(), 1);
+    ASSERT_EQ(chooser->pageCount(), 2) << "the first pack and the world pack";
     const int seedPack = 1;
 
     Orvel::Widget::WidgetActionRet pressed;
@@ -52,6 +52,46 @@ TEST_F(PackToLevel, FromThePackChooserThroughTheLevelListIntoALevel)
     EXPECT_TRUE(game->finishedLoading());
     EXPECT_EQ(screen<Dadez::Screen_LevelSelect_Sandbox>(Dadez::SCREEN_LEVEL_SELECT_SANDBOX), nullptr);
     EXPECT_EQ(Dadez::GameSettings::currentLevelName, "first_steps");
+}
+
+// The world pack (ID 2) stands beside the first pack in the chooser and is played the same way.
+TEST_F(PackToLevel, TheWorldPacksCardLeadsToItsOpenFirstLevel)
+{
+    Dadez::ScreenSettings::goChapterSelect_v2(Orvel::PropertyList());
+    settle();
+    auto* chooser = screen<Dadez::Screen_WorldSelect_v2>(Dadez::SCREEN_WORLD_SELECT_V2);
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_TRUE(chooser->widgetsLoaded());
+    const int worldPack = 2;
+    ASSERT_NE(chooser->mWidgetMgr->getWidget(worldPack + Dadez::Screen_WorldSelect_v2::kCardOffset), nullptr)
+        << "the world pack has its card";
+
+    // The first tap brings the card to the middle of the screen, the second opens the pack.
+    Orvel::Widget::WidgetActionRet pressed;
+    chooser->handleEvent(worldPack + Dadez::Screen_WorldSelect_v2::kCardOffset, pressed, nullptr);
+    EXPECT_NE(Dadez::GameSettings::currentLevelPackName, "LP_WORLD");
+    frames(60);
+    chooser->handleEvent(worldPack + Dadez::Screen_WorldSelect_v2::kCardOffset, pressed, nullptr);
+    EXPECT_EQ(Dadez::GameSettings::currentLevelPackName, "LP_WORLD");
+    settle();
+    frames(3);
+    auto* list = screen<Dadez::Screen_LevelSelect_Sandbox>(Dadez::SCREEN_LEVEL_SELECT_SANDBOX);
+    ASSERT_NE(list, nullptr) << "the level list over the background";
+    ASSERT_EQ(list->buttonInfo().size(), 8u) << "seven environments and the shell's level";
+    EXPECT_TRUE(list->buttonInfo().at(0).unlocked);
+    EXPECT_FALSE(list->buttonInfo().at(1).unlocked);
+
+    list->handleEvent(Dadez::Screen_LevelSelect_Sandbox::W_FirstLevel, pressed, nullptr);
+    EXPECT_EQ(list->chosenLevel(), "/Dadez/Levels/snow_steps");
+    settle();
+    frames(5);
+    auto* game = screen<Dadez::Screen_Game>(Dadez::SCREEN_GAME_STORY);
+    ASSERT_NE(game, nullptr) << "the level plays";
+    for (int frame = 0; frame < 20 && !game->finishedLoading(); ++frame)
+        frames(1);
+    EXPECT_TRUE(game->finishedLoading());
+    EXPECT_EQ(Dadez::GameSettings::currentLevelName, "snow_steps");
+    EXPECT_EQ(Dadez::GameSettings::currentLevelPackName, "LP_WORLD");
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 // A level that cannot be loaded, as the player meets it, headless with the game's own screens: a tap
 // on the level in the level list (or the next level after a win) starts the story play screen on a
-// broken level kept in a temporary content folder. The failure is logged once; the player is back
-// at the pack's level list with a notice; nothing of the broken level reaches the player database;
-// and a good level then plays.
+// broken level kept in a temporary content folder. A level that cannot be shown or won (no image, or
+// no portal once its level file is gone) is logged once; the player is back at the pack's level list
+// with a notice; nothing of the broken level reaches the player database; and a good level then
+// plays. A level one of whose objects fails to load plays without that object.
 #include "Screens/PackScreensTestSupport.h"
 #include "Screens/PlayScreenSupport.h"
 
@@ -74,15 +75,18 @@ struct BrokenLevel
     bool levelFile;
     bool levelFileCut;
     const char* definition; // the first level's star definition replaced by this one, when set
+    // Refused: no level image, or (without its level file) no portal to win by. A level whose star
+    // definition fails plays without that star.
+    bool refused;
 };
 
 const BrokenLevel kBrokenLevels[] = {
-    {"broken_no_image", false, false, true, false, nullptr},
-    {"broken_cut_image", true, true, true, false, nullptr},
-    {"broken_no_level_file", true, false, false, false, nullptr},
-    {"broken_cut_level_file", true, false, true, true, nullptr},
-    {"broken_missing_object", true, false, true, false, "/Dadez/Objects/broken_gone.hs"},
-    {"broken_malformed_object", true, false, true, false, "/Dadez/Objects/broken_malformed.hs"},
+    {"broken_no_image", false, false, true, false, nullptr, true},
+    {"broken_cut_image", true, true, true, false, nullptr, true},
+    {"broken_no_level_file", true, false, false, false, nullptr, true},
+    {"broken_cut_level_file", true, false, true, true, nullptr, true},
+    {"broken_missing_object", true, false, true, false, "/Dadez/Objects/broken_gone.hs", false},
+    {"broken_malformed_object", true, false, true, false, "/Dadez/Objects/broken_malformed.hs", false},
 };
 
 // The broken levels in a temporary content folder, read ahead of the built content while alive.
@@ -226,10 +230,14 @@ protected:
     // The error lines of a stretch of log that name the level's image.
     static int errorLinesNaming(const std::string& log, const std::string& level)
     {
+        return errorLinesHolding(log, level + ".png");
+    }
+    static int errorLinesHolding(const std::string& log, const std::string& text)
+    {
         int count = 0;
         std::istringstream lines(log);
         for (std::string line; std::getline(lines, line);)
-            count += line.find("ERROR") != std::string::npos && line.find(level + ".png") != std::string::npos;
+            count += line.find("ERROR") != std::string::npos && line.find(text) != std::string::npos;
         return count;
     }
 
@@ -260,6 +268,8 @@ TEST_F(PlayScreenLoadFailure, ATappedBrokenLevelGoesBackToTheLevelListAndWritesN
 {
     for (const BrokenLevel& level : kBrokenLevels)
     {
+        if (!level.refused)
+            continue;
         const std::string file = std::string("/Dadez/Levels/") + level.name;
         exec("UPDATE LevelInfo SET Filename = '" + file + "' WHERE ID = " + std::to_string(kBrokenRow));
         Dadez::Screen_LevelSelect_Sandbox* list = openLevelList();
@@ -291,11 +301,40 @@ TEST_F(PlayScreenLoadFailure, ATappedBrokenLevelGoesBackToTheLevelListAndWritesN
     EXPECT_EQ(intValue("SELECT TimesPlayed FROM LevelInfo WHERE ID = " + std::to_string(kBrokenRow)), 0);
 }
 
+TEST_F(PlayScreenLoadFailure, ALevelWithAFailedObjectPlaysWithoutIt)
+{
+    for (const BrokenLevel& level : kBrokenLevels)
+    {
+        if (level.refused)
+            continue;
+        const std::string file = std::string("/Dadez/Levels/") + level.name;
+        exec("UPDATE LevelInfo SET Filename = '" + file + "' WHERE ID = " + std::to_string(kBrokenRow));
+        Dadez::Screen_LevelSelect_Sandbox* list = openLevelList();
+        ASSERT_NE(list, nullptr) << level.name;
+        testing::internal::CaptureStderr();
+        Dadez::Screen_Game_DadezStory* game = playGoodLevel(list, file);
+        const std::string log = testing::internal::GetCapturedStderr();
+        ASSERT_NE(game, nullptr) << level.name << "\n" << log;
+        const Dadez::World& world = *game->getWorld();
+        EXPECT_EQ(world.getLoadState(), Dadez::World::LS_Loaded) << level.name;
+        EXPECT_EQ(world.getSkippedObjects().size(), 1u) << level.name;
+        EXPECT_TRUE(world.mStarSeeds.empty()) << level.name << ": the star is left out";
+        EXPECT_EQ(world.mPortals.size(), 1u) << level.name << ": the rest is there";
+        EXPECT_GE(errorLinesHolding(log, level.definition), 1) << level.name << "\n" << log;
+        frames(30);
+        EXPECT_EQ(storyScreen(), game) << level.name << ": the level stays in play";
+        EXPECT_TRUE(mNotices.empty()) << level.name;
+        Orvel::ScreenManager::popAllScreens();
+        Orvel::ScreenManager::commitScreenChanges();
+        frames(1);
+    }
+}
+
 TEST_F(PlayScreenLoadFailure, ABrokenNextLevelAfterAWinGoesBackToTheLevelList)
 {
     // The pack's second level is won; the third is broken.
     exec("UPDATE LevelInfo SET Unlocked = 1 WHERE ID = 102");
-    exec("UPDATE LevelInfo SET Filename = '/Dadez/Levels/broken_missing_object' WHERE ID = 103");
+    exec("UPDATE LevelInfo SET Filename = '/Dadez/Levels/broken_no_level_file' WHERE ID = 103");
     Dadez::Screen_Game_DadezStory* game = playGoodLevel(openLevelList(), "/Dadez/Levels/deep_dig");
     ASSERT_NE(game, nullptr);
     frames(60);
@@ -313,7 +352,7 @@ TEST_F(PlayScreenLoadFailure, ABrokenNextLevelAfterAWinGoesBackToTheLevelList)
     frames(3);
     settle();
     const std::string log = testing::internal::GetCapturedStderr();
-    expectBackAtTheLevelList("next level", "/Dadez/Levels/broken_missing_object", log);
+    expectBackAtTheLevelList("next level", "/Dadez/Levels/broken_no_level_file", log);
     EXPECT_EQ(value("SELECT TimesPlayed || TimesFinished || PlayTime || Stars " + brokenRow).value_or(""), before);
     EXPECT_EQ(intValue("SELECT TimesPlayed FROM LevelInfo WHERE ID = 102"), 1);
     EXPECT_EQ(intValue("SELECT TimesFinished FROM LevelInfo WHERE ID = 102"), 1);
@@ -332,7 +371,7 @@ protected:
             return;
         mBroken = std::make_unique<BrokenContent>(mDir / "content");
         exec("INSERT INTO LevelInfo (ID, Name, Filename, PackName, Unlocked, ParTime, Type, Available) VALUES "
-             "(51, 'broken', '/Dadez/Levels/broken_missing_object', 'LP_WORKSHOP', 1, 30, 0, 1)");
+             "(51, 'broken', '/Dadez/Levels/broken_no_level_file', 'LP_WORKSHOP', 1, 30, 0, 1)");
     }
     void TearDown() override
     {
@@ -346,7 +385,7 @@ TEST_F(PlayScreenLoadFailureWithResults, TheResultsScreenGoesWithTheBrokenLevel)
 {
     const std::string row = "FROM LevelInfo WHERE ID = 51";
     const std::string before = value("SELECT TimesPlayed || TimesFinished || PlayTime || Stars " + row).value_or("");
-    play("/Dadez/Levels/broken_missing_object");
+    play("/Dadez/Levels/broken_no_level_file");
     for (int frame = 0; frame < 400
          && (Orvel::ScreenManager::isTransitioning() || !Orvel::ScreenManager::mPrepList.empty()
              || Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_LEVEL_SELECT_SANDBOX) == nullptr);

@@ -6,10 +6,15 @@
 
 #include "Fluids/FluidSimulation.h"
 #include "Graphics/Textures/TextureManager.h"
+#include "Flow/NotificationSingleton.h"
 #include "Screens/Play/Screen_MenuOverlay.h"
+#include "Screens/Results/WorldLoadWait.h"
+#include "World/World.h"
 #include "Widgets/WidgetManager.h"
 #include "Widgets/Widget_Label.h"
 #include "Widgets/Widget_Toggle.h"
+#include "Widgets/Widget_ToolTip.h"
+#include "Text/TextManager.h"
 
 using namespace PlayTest;
 using Dadez::GridCell;
@@ -250,4 +255,92 @@ TEST_F(PlayScreen, NextLevelUnlocksAndLoadsTheFollowingLevelOfThePack)
     EXPECT_EQ(intValue("SELECT Unlocked FROM LevelInfo WHERE Name = 'dig_down'"), 1);
     EXPECT_TRUE(game->finishedLoading());
     EXPECT_FALSE(game->isGameOver());
+}
+
+// The results screen's wait for the level reads the play screen: after the pack's last level the
+// next level is never started (the payoff comes instead), and although the old level's world is
+// still loaded the wait holds.
+TEST_F(PlayScreen, TheWaitForTheLevelHoldsUntilThePlayScreenIsReady)
+{
+    Dadez::Screen_Game* game = play(kFirstDig);
+    ASSERT_NE(game, nullptr);
+    Dadez::Action_WaitForWorldLoad wait(*game);
+    EXPECT_TRUE(wait.execute(0.0f)) << "the level in play is ready";
+
+    Dadez::GameSettings::currentLevelIndex
+        = intValue("SELECT COUNT(*) FROM LevelInfo WHERE PackName = 'LP_WORKSHOP'") - 1;
+    ASSERT_TRUE(Dadez::GameSettings::onLastLevelInPack());
+    game->nextLevel(false, false);
+    ASSERT_NE(Dadez::World::mInstance, nullptr);
+    EXPECT_EQ(Dadez::World::mInstance->getLoadState(), Dadez::World::LS_Loaded) << "the old level stays loaded";
+    EXPECT_FALSE(wait.execute(0.0f)) << "no next level was started";
+}
+
+// A subtitle on show stays put while the pause menu is open (its time does not run out behind the
+// menu), and goes when the play resumes with no voice line playing.
+TEST_F(PlayScreen, TheSubtitleIsHeldWhileThePauseMenuIsOpen)
+{
+    Dadez::Screen_Game* game = play(kFirstDig);
+    ASSERT_NE(game, nullptr);
+    Dadez::NotificationSingleton* notices = Dadez::NotificationSingleton::getInstancePtr();
+    const bool subtitles = Dadez::GameSettings::subtitlesOn;
+    Dadez::GameSettings::subtitlesOn = true;
+    notices->showSubtitle("Hold on", 2.0f, Orvel::Color::White);
+    ASSERT_FALSE(notices->subtitleHidden());
+    auto noticeFrames = [&](int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            float dt = 1.0f / 60.0f;
+            frames(1);
+            notices->update(&dt);
+        }
+    };
+
+    game->backKeyPressed();
+    noticeFrames(1);
+    ASSERT_NE(pauseMenu(), nullptr);
+    EXPECT_TRUE(notices->subtitleHold());
+    const float left = notices->subtitleTimeLeft();
+    noticeFrames(5 * 60);
+    EXPECT_FALSE(notices->subtitleHidden()) << "held behind the pause menu";
+    EXPECT_FLOAT_EQ(notices->subtitleTimeLeft(), left);
+
+    Orvel::Widget::WidgetActionRet pressed;
+    pauseMenu()->handleEvent(Dadez::Screen_MenuOverlay::W_Resume, pressed, nullptr);
+    noticeFrames(1);
+    EXPECT_FALSE(notices->subtitleHold());
+    noticeFrames(10);
+    EXPECT_TRUE(notices->subtitleHidden()) << "no voice line plays on: the subtitle goes";
+    Dadez::GameSettings::subtitlesOn = subtitles;
+    notices->setSubtitleHold(false);
+}
+
+// Fifteen seconds without a finger on the level, the hint tooltip comes up under the hint button,
+// pointing at it with its text; a finger on the level hides it for the rest of the level.
+TEST_F(PlayScreen, TheHintTooltipOffersTheHintAfterAnIdleSpellAndGoesAtATouch)
+{
+    Dadez::Screen_Game* game = play(kFirstDig);
+    ASSERT_NE(game, nullptr);
+    auto* tooltip = dynamic_cast<Dadez::Widget_ToolTip*>(game->mWidgetMgr->getWidget(Dadez::Screen_Game::W_HintTooltip));
+    ASSERT_NE(tooltip, nullptr) << "the screen builds the tooltip";
+    const Orvel::Widget* hint = game->mWidgetMgr->getWidget(Dadez::Screen_Game::W_Hint);
+    ASSERT_NE(hint, nullptr);
+    ASSERT_TRUE(hint->isVisible()) << "the level has a hint file";
+    EXPECT_FALSE(tooltip->isVisible());
+    EXPECT_EQ(tooltip->getText(), Orvel::TextManager::getString("HINT_TOOLTIP"));
+    EXPECT_TRUE(tooltip->pointUp);
+
+    frames(14 * 60);
+    EXPECT_FALSE(tooltip->isVisible()) << "not yet";
+    frames(2 * 60);
+    ASSERT_TRUE(tooltip->isVisible()) << "offered after 15 s without a touch";
+    EXPECT_NEAR(tooltip->arrowPosition.x, hint->getWorldPosition2D().x, 0.5f) << "pointing at the button";
+    EXPECT_GT(tooltip->getWorldPosition2D().y, hint->getWorldPosition2D().y) << "the box lies under the button";
+
+    stroke(Dadez::GridCell(10, 10), Dadez::GridCell(12, 10), 1);
+    frames(2);
+    EXPECT_FALSE(tooltip->isVisible()) << "a finger on the level hides it";
+    frames(20 * 60);
+    EXPECT_FALSE(tooltip->isVisible()) << "offered once a level";
 }

@@ -3,6 +3,7 @@
 // from the results the results' buttons answer again.
 #include "Screens/PlayScreenSupport.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -209,4 +210,55 @@ TEST_F(PlayUnderResults, TheCollectibleSlotIsOpaqueAgainWhenTheLevelIsPlayedAgai
     ASSERT_NE(slot, nullptr);
     EXPECT_TRUE(slot->isVisible());
     EXPECT_EQ(slot->mBackgroundColor, Orvel::Color::White) << "the slot shows opaque white again";
+}
+
+// The collectible's icon jiggles on its curve as it flies to the top bar: squashed one way and
+// then the other within the first half second, and back at its own scale when it lands.
+TEST_F(PlayUnderResults, TheCollectibleIconJigglesOnItsCurveAsItFlies)
+{
+    exec("INSERT INTO LevelInfo (ID, Name, Filename, PackName, Unlocked, ParTime, Type, Available) VALUES "
+         "(52, 'shell_dig', '/Dadez/Levels/shell_dig', 'LP_WORKSHOP', 1, 30, 0, 1)");
+    Dadez::GameSettings::currentLevelName = "shell_dig";
+    ASSERT_NE(play("/Dadez/Levels/shell_dig"), nullptr);
+    frames(70);
+    const Orvel::Widget* icon = screen()->mWidgetMgr->getWidget(Dadez::Screen_Game::W_CollectibleIcon);
+    ASSERT_NE(icon, nullptr);
+    float widest = 1.0f;
+    float narrowest = 1.0f;
+    // Every frame is watched, those of the strokes too: the pick-up may come with the last one.
+    auto frame = [&]
+    {
+        frames(1);
+        if (screen()->mCollectibleName.empty())
+            return;
+        widest = std::max(widest, icon->getLocalScale2D().x);
+        narrowest = std::min(narrowest, icon->getLocalScale2D().x);
+    };
+    const Orvel::Vector2 size = Orvel::ScreenCoord::sScreenSize;
+    auto at = [&](int column, int row)
+    {
+        const Orvel::Vector2 point
+            = screen()->worldToScreen(screen()->getWorld()->getGrid()->getCellPos(Dadez::GridCell(column, row)));
+        return Orvel::Vector2(point.x / size.x, point.y / size.y);
+    };
+    for (int row = 10; row <= 12; ++row)
+    {
+        Orvel::Vector2 last = at(13, row);
+        Orvel::ScreenManager::touchDown(1, last);
+        frame();
+        for (int column = 14; column <= 17; ++column)
+        {
+            Orvel::ScreenManager::touchMoved(1, at(column, row), last);
+            last = at(column, row);
+            frame();
+        }
+        Orvel::ScreenManager::touchUp(1, last);
+        frame();
+    }
+    for (int more = 0; more < 180; ++more)
+        frame();
+    ASSERT_EQ(screen()->mCollectibleName, "shell_0");
+    EXPECT_GT(widest, 1.05f) << "stretched by the curve's first swing";
+    EXPECT_LT(narrowest, 0.95f) << "squashed by its second";
+    EXPECT_NEAR(icon->getLocalScale2D().x, 1.0f, 1e-3f) << "the curve ends at the icon's own scale";
 }

@@ -1,6 +1,7 @@
 // The world pack played through the real play screen at a fixed 1/60 s, one case a level: each
 // level draws with the art of its environment (background, stone and rock outline from its level
-// file's "EnvironmentType"), and its recorded solution wins it under the game's results screen.
+// file's "EnvironmentType"), and its recorded solution wins it under the game's results screen,
+// from the pack's own rows of the seed database. The shell's level gives up its collectible.
 #include "Screens/PlayScreenSupport.h"
 
 #include <fstream>
@@ -25,7 +26,7 @@ struct WorldLevel
 const WorldLevel kWorldPack[] = {
     {"snow_steps", "snow"},       {"paris_tunnel", "paris"},       {"shipwreck_pool", "wompel_beach"},
     {"gorge_acid", "canyon"},     {"venice_canal", "venice"},      {"gallery_clouds", "wompel_art"},
-    {"space_steam", "xl_space"},
+    {"space_steam", "xl_space"},  {"shell_steps", "beach"},
 };
 
 constexpr int kFramesToWin = 40 * 60; // after the last stroke
@@ -58,8 +59,11 @@ protected:
 
     void start(const std::string& name)
     {
-        exec("INSERT INTO LevelInfo (ID, Name, Filename, PackName, Unlocked, ParTime, Type, Available) VALUES "
-             "(60, '" + name + "', '/Dadez/Levels/" + name + "', 'LP_WORKSHOP', 1, 30, 0, 1)");
+        ASSERT_EQ(value("SELECT PackName FROM LevelInfo WHERE Filename = '/Dadez/Levels/" + name + "'").value_or(""),
+                  "LP_WORLD")
+            << "the level has its row in the world pack";
+        exec("UPDATE LevelInfo SET Unlocked = 1 WHERE Name = '" + name + "'");
+        Dadez::GameSettings::currentLevelPackName = "LP_WORLD";
         Dadez::GameSettings::currentLevelIsBonus = false;
         Dadez::GameSettings::currentLevelIsSecret = false;
         Dadez::GameSettings::currentLevelIsChallenge = false;
@@ -106,6 +110,37 @@ TEST_P(WorldPackLevel, DrawsWithItsEnvironmentsArtAndItsSolutionWinsIt)
     const Dadez::GameState& state = *screen()->getWorld()->mGameState;
     EXPECT_TRUE(state.isGameWon()) << level.name << (state.mLost ? " lost, reason " : " ")
                                    << (state.mLost ? state.mLossReason : 0);
+    if (std::string(level.name) == "shell_steps")
+    {
+        EXPECT_EQ(screen()->mCollectibleName, "shell_spiral") << "the solution digs the shell out";
+        const std::string finished = "SELECT TimesFinished FROM LevelInfo WHERE Name = 'shell_steps'";
+        for (int frame = 0; frame < 30 * 60 && intValue(finished) == 0; ++frame)
+            frames(1);
+        EXPECT_EQ(intValue("SELECT Unlocked FROM CollectibleInfo WHERE BaseName = 'shell_spiral'"), 1)
+            << "the win keeps the shell found";
+    }
+}
+
+class WorldPackSeed : public PlayerDatabaseFixture
+{
+};
+
+// The seed database lists the pack after the first one, in the order above, from its open first
+// level.
+TEST_F(WorldPackSeed, ListsThePackInOrderFromItsOpenFirstLevel)
+{
+    std::vector<std::string> expected;
+    for (const WorldLevel& level : kWorldPack)
+        expected.emplace_back(level.name);
+    std::vector<std::string> names;
+    Orvel::DatabaseIterator it(kKey, "SELECT Name FROM LevelInfo WHERE PackName = 'LP_WORLD' ORDER BY ID");
+    while (it.next())
+        names.push_back(it.getStringAtIndex(0));
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(intValue("SELECT SUM(Unlocked) FROM LevelInfo WHERE PackName = 'LP_WORLD'"), 1);
+    EXPECT_EQ(intValue("SELECT Unlocked FROM LevelInfo WHERE Name = 'snow_steps'"), 1);
+    EXPECT_EQ(intValue("SELECT Hidden FROM LevelPackInfo WHERE PackName = 'LP_WORLD'"), 0);
+    EXPECT_EQ(intValue("SELECT Storyline FROM LevelPackInfo WHERE PackName = 'LP_WORLD'"), 1000);
 }
 
 INSTANTIATE_TEST_SUITE_P(WorldPack, WorldPackLevel, ::testing::ValuesIn(kWorldPack),

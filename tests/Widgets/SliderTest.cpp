@@ -2,7 +2,9 @@
 // disabled sliders and degenerate ranges.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "Widgets/WidgetManager.h"
 #include "Widgets/Widget_Slider.h"
@@ -164,4 +166,25 @@ TEST_F(SliderTest, DegenerateRangesAndTracksStayFinite)
         EXPECT_TRUE(std::isfinite(degenerate.getValue()));
         EXPECT_TRUE(std::isfinite(degenerate.getDrawnFraction()));
     }
+}
+
+// With a largest change per update, a finger at the far end draws the handle along one step a
+// drag update, and the handle stops under the finger.
+TEST_F(SliderTest, ALargestChangePerUpdateDrawsTheHandleAlongStepByStep)
+{
+    slider->mResolution = 0.0f;
+    slider->setMaxValueChange(1.0f); // a tenth of the 0 .. 10 range
+    FingerInfo info = finger(Vector2(70, 100));
+    ASSERT_TRUE(slider->acceptNewFingerDown(0, &info));
+    EXPECT_FLOAT_EQ(slider->getValue(), 0.0f);
+    info.curPos = Vector2(250, 100);
+    std::vector<float> values;
+    for (int update = 0; update < 12; ++update)
+    {
+        slider->releaseFingerStayed(0, &info);
+        values.push_back(slider->getValue());
+    }
+    for (size_t i = 0; i < values.size(); ++i)
+        EXPECT_NEAR(values[i], std::min(10.0f, static_cast<float>(i + 1)), 1e-4f) << "update " << i;
+    slider->releaseFingerUp(0, &info);
 }

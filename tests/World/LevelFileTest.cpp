@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+#include "Objects/Generator.h"
+#include "Objects/Spout.h"
+#include "Objects/Switch.h"
 #include "World/ContentPath.h"
 #include "World/WorldHarness.h"
 
@@ -100,7 +103,7 @@ TEST(LevelFile, DefinitionPathsStayInsideTheContentTree)
     EXPECT_EQ(contents.objects[0].name, "good");
 }
 
-// A missing or malformed definition fails the whole load (WorldLoadFailureTest).
+// A missing or malformed definition leaves that object out (WorldPartialLoadTest).
 TEST(LevelFileInWorld, ObjectsLoadWithTheirDefinitions)
 {
     WorldHarness h;
@@ -239,3 +242,45 @@ TEST(LevelFileInWorld, StarDefinitionsSwapWithTheRequirements)
 }
 
 } // namespace
+
+TEST(LevelFileInWorld, TwoObjectsOfOneNameLinkToTheLaterOne)
+{
+    WorldHarness h;
+    h.map(std::vector<std::string>(12, std::string(20, '.')))
+        .object("gate", {4, 4}, {{"Type", "spout"}, {"Filename", "/Dadez/Objects/spout.hs"}})
+        .object("gate", {14, 4}, {{"Type", "spout"}, {"Filename", "/Dadez/Objects/spout.hs"}})
+        .object("button", {9, 8},
+                {{"Type", "switch"}, {"Filename", "/Dadez/Objects/switch.hs"}, {"ConnectedObject0", "gate"}});
+    ASSERT_TRUE(h.load());
+    ASSERT_EQ(h.world().mSpouts.size(), 2u);
+    const InteractiveObject* earlier = h.world().mSpouts[0]->mObject.get();
+    const InteractiveObject* later = h.world().mSpouts[1]->mObject.get();
+    const auto* button = dynamic_cast<const Switch*>(h.findObject("button")->mObject.get());
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->mConnectedObjects.count(const_cast<InteractiveObject*>(later)), 1u);
+    EXPECT_EQ(button->mConnectedObjects.count(const_cast<InteractiveObject*>(earlier)), 0u);
+}
+
+TEST(LevelFileInWorld, ALinkedSpoutHandsItsFluidsToAConverterOnlyWhenTheLevelAllowsNone)
+{
+    auto converterFluids = [](const std::string& requirements)
+    {
+        WorldHarness h;
+        if (!requirements.empty())
+            h.requirements(requirements);
+        h.map(std::vector<std::string>(12, std::string(20, '.')))
+            .object("spout", {4, 4},
+                    {{"Type", "spout"},
+                     {"Filename", "/Dadez/Objects/spout.hs"},
+                     {"AllowedFluids", "acidwater"},
+                     {"ConnectedGenerator0", "converter"}})
+            .object("converter", {14, 4}, {{"Type", "generator"}, {"Filename", "/Dadez/Objects/generator.hs"}});
+        EXPECT_TRUE(h.load());
+        const auto* converter = dynamic_cast<const Generator*>(h.findObject("converter")->mObject.get());
+        EXPECT_NE(converter, nullptr);
+        return converter ? converter->mAllowedFluids : std::set<int>();
+    };
+    EXPECT_EQ(converterFluids(""), std::set<int>{WorldDefs::FT_AcidWater}) << "the spout's fluids";
+    EXPECT_EQ(converterFluids("allowedFluids:steam"), std::set<int>{WorldDefs::FT_Steam})
+        << "the level's allowed fluids stay";
+}

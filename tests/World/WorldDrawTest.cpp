@@ -162,6 +162,17 @@ TEST_F(WorldDrawTest, TerrainOutlinesAndFluidShowTheirColoursWhereTheyLie)
     EXPECT_EQ(world.mRockMaskRedraws, 1);
 }
 
+namespace
+{
+// The crumbs a cut throws live at most a second: they are aged out (the rest of the level stands
+// still) so that the frame shows the terrain alone.
+void letCutDebrisFade(World& world)
+{
+    for (int i = 0; i < 70 && world.mSplashParticles; ++i)
+        world.mSplashParticles->updateParticles(1.0f / 60.0f);
+}
+} // namespace
+
 TEST_F(WorldDrawTest, RockMaskIsDrawnOnceAndAgainOnlyWhenRockChanges)
 {
     World& world = load(false);
@@ -172,6 +183,7 @@ TEST_F(WorldDrawTest, RockMaskIsDrawnOnceAndAgainOnlyWhenRockChanges)
     mHarness->drag(GridCell(2, 9), GridCell(4, 9));
     mHarness->step(1);
     ASSERT_EQ(mHarness->material(3, 9), Dadez::WorldDefs::MT_Empty);
+    letCutDebrisFade(world);
     drawFrame(world, 1);
     EXPECT_EQ(world.mRockMaskRedraws, 1);
     // A context rebuild makes everything again, the mask included.
@@ -192,6 +204,7 @@ TEST_F(WorldDrawTest, AFrameAfterACutDiffersOnlyAroundTheCut)
     mHarness->drag(from, to);
     mHarness->step(1);
     ASSERT_EQ(mHarness->material(3, 8), Dadez::WorldDefs::MT_Empty);
+    letCutDebrisFade(world);
     const TestSupport::FrameCapture after = drawFrame(world, 5);
     after.saveForInspection("world_draw_after_cut");
     EXPECT_EQ(at(after, inCell(3, 8).x, inCell(3, 8).y), kClear) << "the cut shows the empty space";

@@ -1,6 +1,7 @@
-// A level that cannot be loaded, loaded into a world that held a good level: every kind of bad input
-// ends the load with one logged failure and an empty world (nothing of either level left), the
-// empty world takes frames and touches without effect, and the next good level loads in full.
+// A level that cannot be loaded, loaded into a world that held a good level: every kind of bad level
+// image ends the load with one logged failure and an empty world (nothing of either level left), the
+// empty world takes frames and touches without effect, and the next good level loads in full. (A bad
+// level file or object definition leaves the rest of the level loaded: WorldPartialLoadTest.cpp.)
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -27,8 +28,6 @@ namespace
 const char* const kPortal = "/Dadez/Objects/portal.hs";
 const char* const kSpout = "/Dadez/Objects/spout.hs";
 const char* const kStar = "/Dadez/Objects/star.hs";
-const char* const kGone = "/Dadez/Objects/gone.hs";
-const char* const kMalformed = "/Dadez/Objects/malformed.hs";
 
 // A rock box with dirt, a pool of water and a cloud.
 std::vector<std::string> goodRows()
@@ -79,25 +78,6 @@ const std::vector<BadInput>& badInputs()
              h.rawImage(std::vector<uint8_t>(png.begin(), png.begin() + long(png.size() / 2)));
          }},
         {"level image not an image", "PNG", [](WorldHarness& h) { h.rawImage(std::vector<uint8_t>(64, 'x')); }},
-        {"level file missing", "not found", [](WorldHarness& h) { h.serveFiles(true, false); }},
-        {"level file truncated", "malformed",
-         [](WorldHarness& h)
-         {
-             const std::string text = LevelWriter::writeLevelFile(
-                 {{"portal", {15, 9}, false, {}, {{"Type", "portal"}, {"Filename", kPortal}}}}, {}, {});
-             h.rawLevelFile(text.substr(0, text.size() / 2));
-         }},
-        {"level file of another kind", "Objects", [](WorldHarness& h) { h.rawLevelFile("<Level><Object/></Level>"); }},
-        {"object definition missing", kGone,
-         [](WorldHarness& h) {
-             h.object("lost", {12, 9}, {{"Type", "door"}, {"Filename", kGone}}, false);
-         }},
-        {"object definition malformed", kMalformed,
-         [](WorldHarness& h)
-         {
-             h.mFiles.addFile(kMalformed, std::string("<InteractiveObject><Shapes><Shape><Point pos=\"0 0\"/>"));
-             h.object("broken", {12, 9}, {{"Type", "switch"}, {"Filename", kMalformed}}, false);
-         }},
     };
     return inputs;
 }
@@ -275,7 +255,7 @@ TEST(FailedLevelLoadDrawing, NothingIsDrawnAndTheNextLevelDrawsAsBefore)
         const TestSupport::FrameCapture good = draw(h.world());
         ASSERT_FALSE(good.isUniform(Dadez::Rgba8{0, 0, 0, 255}, 2)) << "the good level draws its terrain";
 
-        h.serveFiles(true, false);
+        h.serveFiles(false, true);
         EXPECT_FALSE(h.reload());
         EXPECT_TRUE(draw(h.world()).isUniform(Dadez::Rgba8{0, 0, 0, 255}, 2)) << "nothing of any level";
 

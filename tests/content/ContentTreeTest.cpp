@@ -490,7 +490,7 @@ std::map<std::string, std::set<std::string>> schemaOf(sqlite3* db)
 }
 
 // The version of the built seed: the last update script's.
-constexpr int kSeedVersion = 7;
+constexpr int kSeedVersion = 8;
 
 struct Database
 {

@@ -117,6 +117,7 @@ const std::vector<std::string> kCurvesTheCodeNames = {
     "/Dadez/Curves/test_curve_1.xml",
     "/Dadez/Curves/StarScaleCurve.xml",
     "/Dadez/Curves/one_to_one_bounce_fade.xml",
+    "/Dadez/Curves/brick_bounce.xml",
     "/Dadez/Curves/mm_sway.xml",
     "/Dadez/Curves/mm_bob.xml",
     "/Dadez/Curves/mm_jump.xml",

@@ -94,6 +94,8 @@ public:
 
     // ---- life, volumes and pauses ----
     bool init(const std::string& soundListPath, int sampleRate);
+    // The folder of the read-only content, which the game sets before starting the manager.
+    std::string mContentBasePath;
     void update(float dt);
     void setSoundVolume(float volume);
     void setVoiceVolume(float volume);

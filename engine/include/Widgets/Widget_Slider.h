@@ -21,6 +21,10 @@ public:
     // Stores the handle size and takes the slide length (widget size minus handle size) now.
     void setHandleSize(Vector2 size);
     void setStepSize(Vector2 size) { mStepSize = size; }
+    // The largest change of value one drag update may make (0, the default: none); a finger far
+    // from the handle then draws it along over several updates.
+    void setMaxValueChange(float change) { mMaxValueChange = change; }
+    float getMaxValueChange() const { return mMaxValueChange; }
     // mResolution x trunc((min + position x range) / mResolution); unquantised with a zero resolution.
     float getValue() const;
     // Places the handle at the quantised value without reporting it.
@@ -54,6 +58,7 @@ public:
     float mMaxValue = 1.0f;
     float mResolution = 0.001f;
     float mPosition = 0.0f;
+    float mMaxValueChange = 0.0f;
     bool mValueChanged = false;
     float mHandleAngle = 0.0f;
     bool mShowSteps = false;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,13 +84,14 @@ bool fail(std::string* error, const std::string& step)
 }
 } // namespace
 
-bool FileHelper::writeFileAtomically(const std::string& path, const std::string& contents, std::string* error)
+bool FileHelper::writeFileAtomically(const std::string& path, const std::string& contents, std::string* error,
+                                     unsigned mode)
 {
     std::string temporary = path + ".tmp-XXXXXX";
     const int descriptor = ::mkstemp(temporary.data());
     if (descriptor < 0)
         return fail(error, "cannot make a temporary file beside it");
-    ::fchmod(descriptor, 0644);
+    ::fchmod(descriptor, static_cast<mode_t>(mode));
     if (!writeAll(descriptor, contents) || ::fsync(descriptor) != 0)
     {
         const bool failed = fail(error, "cannot write the temporary file");
@@ -124,12 +126,35 @@ bool FileHelper::syncFile(const std::string& path)
 
 bool FileHelper::syncParentFolder(const std::string& path)
 {
-    const int descriptor = ::open(parentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return syncFolder(parentOf(path));
+}
+
+bool FileHelper::syncFolder(const std::string& folder)
+{
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0)
         return false;
     const bool synced = ::fsync(descriptor) == 0;
     ::close(descriptor);
     return synced;
+}
+
+bool FileHelper::syncFolderTree(const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    bool synced = true;
+    for (fs::recursive_directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
+    {
+        const fs::file_status status = entry->symlink_status(error);
+        if (error)
+            break;
+        if (fs::is_regular_file(status))
+            synced = syncFile(entry->path().string()) && synced;
+        else if (fs::is_directory(status))
+            synced = syncFolder(entry->path().string()) && synced;
+    }
+    return !error && syncFolder(folder) && synced;
 }
 
 } // namespace Orvel

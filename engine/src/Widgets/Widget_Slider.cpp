@@ -149,7 +149,14 @@ void Widget_Slider::_dragStep()
     const Vector2 p = mFinger->curPos - mGrabOffset - getWorldPosition2D();
     const float along = std::cos(b) * p.x - std::sin(b) * p.y;
     const float e = limited(safeDivide(along, halfLength, 0.0f), -1.0f, 1.0f);
-    mPosition = e * 0.5f + 0.5f;
+    float target = e * 0.5f + 0.5f;
+    const float range = mMaxValue - mMinValue;
+    if (mMaxValueChange > 0.0f && range != 0.0f)
+    {
+        const float step = std::fabs(mMaxValueChange / range);
+        target = limited(target, mPosition - step, mPosition + step);
+    }
+    mPosition = target;
     mValueChanged = true;
 }
 

@@ -258,7 +258,7 @@ void QLNReferralStoreViewController::logQLAAnalyticsEventWithDict(const Context*
             if (key == "Locale")
                 continue;
             for (const auto& [linkKey, linkValue] : *dictionary)
-                if (linkKey == key && !linkValue.empty() && linkValue != "null")
+                if (linkKey == key && linkValue != "null")
                     value = linkValue;
         }
     if (mPlatform.analytics)

@@ -157,15 +157,24 @@ bool formatHasOnly(const std::string& format, char kind)
         }
         else
         {
+            // A width or precision of more than two digits would have the formatter build a text
+            // of up to gigabytes before cutting it to the buffer: such a format is refused.
+            const auto skipDigits = [&format, &i]
+            {
+                const size_t first = i;
+                while (i < format.size() && std::isdigit(static_cast<unsigned char>(format[i])) != 0)
+                    ++i;
+                return i - first <= 2;
+            };
             while (i < format.size() && std::strchr("-+ #0", format[i]) != nullptr)
                 ++i;
-            while (i < format.size() && std::isdigit(static_cast<unsigned char>(format[i])) != 0)
-                ++i;
+            if (!skipDigits())
+                return false;
             if (i < format.size() && format[i] == '.')
             {
                 ++i;
-                while (i < format.size() && std::isdigit(static_cast<unsigned char>(format[i])) != 0)
-                    ++i;
+                if (!skipDigits())
+                    return false;
             }
         }
         if (i >= format.size() || !isConversionOf(format[i], kind))

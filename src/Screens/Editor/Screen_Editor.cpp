@@ -119,8 +119,9 @@ void Screen_Editor::loadPropertyList(const Orvel::PropertyList& properties)
     mInitialCameraSize = mCameraSize;
     mCameraPos = properties.keyExists("CameraPos") ? properties["CameraPos"].asVector2() : Orvel::Vector2(0, 0);
     mMetaFile = properties.keyExists("MetaFile") ? properties["MetaFile"].asString() : std::string();
-    mLevelPath = properties.keyExists("Level") ? properties["Level"].asString()
-                                               : GameSettings::ContentBasePath + "/Dadez/Levels/test.png";
+    // The level is read through the file manager, which holds the content folder as a base path:
+    // the default names the level inside the content tree.
+    mLevelPath = properties.keyExists("Level") ? properties["Level"].asString() : std::string("/Dadez/Levels/test.png");
     loadLevel(mLevelPath, mMetaFile);
 }
 

@@ -14,6 +14,7 @@
 #include "Flow/ScreenTypes.h"
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/Textures/TextureManager.h"
+#include "IO/FileHelper.h"
 #include "IO/FileManager.h"
 #include "IO/XMLReader.h"
 #include "Math/ScreenCoord.h"
@@ -700,12 +701,22 @@ bool Screen_EditorObjectEditor::save(const std::string& path)
     Orvel::XML::newPropertyList(root, mObject->getProperties(), "DefaultProperties");
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
-    const int written = xmlSaveFormatFile(path.c_str(), document, 1);
+    // Laid out in memory, then put in place as a whole: a failed or interrupted save leaves the
+    // previous definition as it was.
+    xmlChar* text = nullptr;
+    int length = 0;
+    xmlDocDumpFormatMemory(document, &text, &length, 1);
     xmlFreeDoc(document);
-    if (written < 0)
+    std::string why = "cannot lay the document out";
+    const bool written = text != nullptr && length >= 0
+        && Orvel::FileHelper::writeFileAtomically(
+            path, std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(length)), &why);
+    xmlFree(text);
+    if (!written)
     {
         // Nothing to copy: the installed definition stays what the game reads.
-        Orvel::Logger::printf(kLogTag, Orvel::Logger::LS_ERROR, "ObjectEditor: %s could not be written\n", path.c_str());
+        Orvel::Logger::printf(kLogTag, Orvel::Logger::LS_ERROR, "ObjectEditor: %s could not be written: %s\n",
+                              path.c_str(), why.c_str());
         return false;
     }
     Orvel::PropertyList copy;

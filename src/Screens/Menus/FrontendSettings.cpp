@@ -151,6 +151,7 @@ void FrontendSettings::applyStoredAudioSettings()
 void FrontendSettings::startSounds()
 {
     Orvel::SoundManager* sound = Orvel::SoundManager::getInstancePtr();
+    sound->mContentBasePath = GameSettings::ContentBasePath;
     if (!sound->init("/Dadez/Audio/sounds.xml", 16000))
         Logger::printf(kTag, Logger::LS_ERROR, "[Settings] the sound manager did not start\n");
     sound->updateMusicMuteStatus();

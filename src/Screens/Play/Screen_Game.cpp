@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Animation/CurveManager.h"
 #include "BasicActions.h"
 #include "Data/DadezConstants.h"
 #include "Data/EnvironmentArt.h"
@@ -24,11 +25,13 @@
 #include "Screens/Play/PlayClock.h"
 #include "Screens/Common/ResultsPortalLink.h"
 #include "Hints/VisualHint.h"
+#include "Text/TextManager.h"
 #include "Utilities/Logger.h"
 #include "Utilities/SoundManager.h"
 #include "Widgets/WidgetHelper.h"
 #include "Widgets/WidgetManager.h"
 #include "Widgets/Widget_Slider.h"
+#include "Widgets/Widget_ToolTip.h"
 #include "World/World.h"
 
 namespace Dadez
@@ -54,6 +57,8 @@ constexpr float kMusicFadeIn = 1.5f; // seconds
 constexpr int kWompelMusicGroup = 5;
 constexpr int kDadezMusicGroup = 4;
 constexpr int kStorylineWompel = 1001;
+constexpr int kHintTooltipLayer = 55;
+constexpr int kHintTooltipTouchPriority = 4;
 
 Orvel::SoundManager* sound()
 {
@@ -75,6 +80,21 @@ Screen_Game::Screen_Game(unsigned int screenId)
     mBonusTimeline.addTrack();
     if (GameSettings::currentLevelIsBonus)
         mUseResultsPortal = false;
+    _createHintTooltip();
+}
+
+void Screen_Game::_createHintTooltip()
+{
+    const Orvel::Vector2 screen = Orvel::ScreenCoord::sScreenSize;
+    mHintTooltip = new Widget_ToolTip(W_HintTooltip, Orvel::TextManager::getString("HINT_TOOLTIP"),
+                                      Orvel::Color(0, 0, 0, 191));
+    mHintTooltip->setPointUp(true);
+    mHintTooltip->setLayer(kHintTooltipLayer);
+    mHintTooltip->setVisible(false);
+    mHintTooltip->setToolTipOffset(Orvel::Vector2(0.0f, 18.0f));
+    mHintTooltip->setArrowPadding(5.0f);
+    mHintTooltip->setBaseSize(Orvel::Vector2(0.3f * screen.x, 0.05f * screen.y));
+    mWidgetMgr->addWidget(mHintTooltip, kHintTooltipTouchPriority);
 }
 
 Screen_Game::~Screen_Game()
@@ -200,6 +220,13 @@ void Screen_Game::_loadLevelPart2(void* failure)
     // The world has logged why; the screen leaves at its next frame (this may be the loading thread).
     if (failure != nullptr)
     {
+        _levelFailedToLoad();
+        return;
+    }
+    if (_levelCannotBeWon())
+    {
+        Orvel::Logger::printf("KQJ", Orvel::Logger::LS_ERROR, "level %s has no portal and is not a bonus level\n",
+                              mLevelPath.c_str());
         _levelFailedToLoad();
         return;
     }
@@ -348,7 +375,10 @@ void Screen_Game::enter()
         Orvel::ScreenManager::commitScreenChanges();
     }
     if (!mIsSandbox)
+    {
         PlayerDatabase::setPlayerDataValue("SpeedDemon_PreviousLevelPack", GameSettings::currentLevelPackIndex);
+        _requestCurves();
+    }
 
     Orvel::TextureManager* textures = Orvel::TextureManager::getManager();
     const Orvel::SharedPtr<Orvel::Callback> none;
@@ -769,6 +799,9 @@ void Screen_Game::_pauseSounds()
 {
     if (mWorld)
         mWorld->stopSounds();
+    // The subtitle of a voice line stays put while the game is paused.
+    if (NotificationSingleton* notices = NotificationSingleton::getInstancePtr())
+        notices->setSubtitleHold(true);
     if (Orvel::SoundManager* sounds = sound())
         sounds->pauseMusic();
 }
@@ -777,11 +810,15 @@ void Screen_Game::_resumeSounds()
 {
     if (Orvel::SoundManager* sounds = sound(); sounds && GameSettings::musicOn)
         sounds->resumeMusic();
-    // A paused voice line keeps its subtitle; otherwise the subtitle goes.
+    // A voice line playing on keeps its subtitle, which runs again; otherwise the subtitle goes. The
+    // hold ends either way, or a hidden subtitle would never fade.
     VoiceController* voices = VoiceController::getInstancePtr();
-    if (!(GameSettings::subtitlesOn && voices && voices->voiceIsPlaying()))
-        if (NotificationSingleton* notices = NotificationSingleton::getInstancePtr())
+    if (NotificationSingleton* notices = NotificationSingleton::getInstancePtr())
+    {
+        notices->setSubtitleHold(false);
+        if (!(GameSettings::subtitlesOn && voices && voices->voiceIsPlaying()))
             notices->hideSubtitle();
+    }
 }
 
 void Screen_Game::backKeyPressed()
@@ -810,6 +847,9 @@ void Screen_Game::exit()
     Orvel::SoundManager* sounds = sound();
     if (sounds && sounds->isMusicPlaying() && !isBonusLevel() && !GameSettings::currentLevelIsSecret)
         sounds->stopMusic();
+    // Left while paused: the subtitle held for the pause goes with the voice lines.
+    if (NotificationSingleton* notices = NotificationSingleton::getInstancePtr())
+        notices->setSubtitleHold(false);
     if (VoiceController* voices = VoiceController::getInstancePtr())
         voices->stopVoices();
     if (sounds && GameSettings::musicOn)

@@ -36,6 +36,7 @@ class FluidSimulation;
 class ResultsPortalLink;
 class Screen_VisualHints;
 class VisualHint;
+class Widget_ToolTip;
 class World;
 
 class Screen_Game : public QelmScreen, public Orvel::MessageReceiver, public ResultsPlayHost
@@ -214,6 +215,10 @@ protected:
     void _updateStarCounterBonus();
     void _advanceBonusClock(float dt);
     void _updateCollectibleAnimation(float dt);
+    void _requestCurves();
+    void _createHintTooltip();
+    void _placeHintTooltip();
+    void _curveLoadCallback(void* params);
     void _updateChallengeButton(float dt);
     void _setupChallengeButton();
     void _prepareTutorial();
@@ -282,6 +287,8 @@ public:
     // Collectible pick-up.
     Orvel::Vector2 mCollectibleHudPos, mCollectibleStartPos, mCollectibleStartSize, mCollectibleHudSize;
     Orvel::SharedPtr<Orvel::Curve> mCollectibleCurve, mChallengeButtonCurve;
+    // The collectible's jiggle waits for its curve.
+    bool mCollectibleCurveLoaded = false;
     float mCollectibleTimer = 0.0f;
     // Tutorial hand.
     float mTutorialTimer = 0.0f;
@@ -297,6 +304,8 @@ public:
     int mHudHomeCount = 0;
     bool mHudHomesRecorded = false;
     bool mHintTooltipShown = false;
+    // The hint tooltip (widget 502), built with the screen; the widget manager owns it.
+    Widget_ToolTip* mHintTooltip = nullptr;
     int mTooltipReplays = 3;
     float mIdleTime = 0.0f;
     int mReplayCount = 0;
@@ -355,6 +364,8 @@ public:
     bool mLeftFailedLevel = false;
     bool levelLoadFailed() const { return mLevelLoadFailed; }
     void _levelFailedToLoad();
+    // A loaded level without a portal that is not a bonus level: it cannot be won.
+    bool _levelCannotBeWon() const;
     void _leaveFailedLevel();
     // Pops the screens down to the one below this one (the level editor of a test play).
     void _leaveToEditor();

@@ -185,6 +185,9 @@ void Screen_Game::_updateTransition(float dt)
     results.setValueForKey("LevelFile", Orvel::Property(_levelFile()));
     GameSettings::mCurrentBonusFileName = _levelFile();
     ScreenSettings::goLevelResults(results);
+    // The win counts as a finish, as a story level's does at its results: the collectibles and
+    // challenges screens show a bonus level as done by its finishes.
+    mPendingTimesFinished += 1;
     updateDatabase(true);
 }
 

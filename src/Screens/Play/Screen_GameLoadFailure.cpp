@@ -9,6 +9,7 @@
 #include "Screens/Play/Screen_Game.h"
 #include "Screens/Play/Screen_MenuOverlay.h"
 #include "Text/TextManager.h"
+#include "World/World.h"
 
 namespace Dadez
 {
@@ -30,6 +31,24 @@ void Screen_Game::_levelFailedToLoad()
     mPendingTimesRetried = 0;
     mPlayTime = 0.0f;
     mPlayTimeWritten = false;
+}
+
+bool Screen_Game::_levelCannotBeWon() const
+{
+    // A level loads without its objects when its level file is missing or broken; without a portal
+    // it can only be played as a bonus level. The pack's background level is never won, and the
+    // editor test-plays what it is given.
+    if (mIsSandbox || mCameFromEditor || !mWorld || !mWorld->mPortals.empty() || mWorld->mIsBonusLevel
+        || GameSettings::currentLevelIsBonus)
+        return false;
+    // A spout marked as the level's goal is won by filling it.
+    for (const WorldObject* spout : mWorld->mSpouts)
+    {
+        const Orvel::Property* goal = spout->mProperties.getValueForKey("Goal");
+        if (goal != nullptr && goal->asInt() != 0)
+            return false;
+    }
+    return true;
 }
 
 void Screen_Game::_leaveFailedLevel()

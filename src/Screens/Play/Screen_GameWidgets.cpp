@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Animation/Curve.h"
+#include "Animation/CurveManager.h"
 #include "BasicActions.h"
 #include "Data/DadezConstants.h"
 #include "Data/GameSettings.h"
@@ -26,6 +27,7 @@
 #include "Widgets/Widget_Label.h"
 #include "Widgets/Widget_PushButton.h"
 #include "Widgets/Widget_Slider.h"
+#include "Widgets/Widget_ToolTip.h"
 #include "World/World.h"
 
 namespace Dadez
@@ -35,6 +37,9 @@ namespace
 {
 constexpr int kStarLossSoundGroup = 11;
 constexpr float kIdlePromptSeconds = 15.0f;
+constexpr float kSliderMaxChange = 0.1f;
+constexpr const char* kCollectibleCurvePath = "/Dadez/Curves/one_to_one_bounce_fade.xml";
+constexpr const char* kChallengeButtonCurvePath = "/Dadez/Curves/brick_bounce.xml";
 constexpr float kTitleFadeRate = 6.6666665f;
 constexpr float kHintHudShift = 0.08f;
 constexpr int kStorylineDadez = 1000;
@@ -94,6 +99,8 @@ void Screen_Game::_setupLayoutWidgets()
     mSliderShown = false;
     if (mSlider != nullptr)
     {
+        // A finger far from the handle draws the camera there over a few frames, not in one jump.
+        mSlider->setMaxValueChange(kSliderMaxChange);
         mSliderHome = mSlider->getLocalPosition2D();
     }
     _setupChallengeButton();
@@ -257,6 +264,7 @@ void Screen_Game::_setupHintButtons()
     _show(W_Hint, hints);
     if (mCameFromEditor)
         _show(W_RecordHint, true);
+    _placeHintTooltip();
     if (!mHintTooltipShown)
     {
         const bool offer = hints && mReplayCount >= mTooltipReplays;
@@ -309,6 +317,17 @@ void Screen_Game::_showTopMenuBar(bool show)
         _show(W_CollectibleIcon, mSavedIconVisible);
         mTopBarHidden = false;
     }
+}
+
+void Screen_Game::_placeHintTooltip()
+{
+    // The tooltip's pointer stands under the hint button, pointing up at its lower part.
+    const Orvel::Widget* button = _widget(W_Hint);
+    if (mHintTooltip == nullptr || button == nullptr)
+        return;
+    const Orvel::Vector2 at = button->getWorldPosition2D();
+    const float height = button->getBaseSize().y * button->getWorldScale2D().y;
+    mHintTooltip->setArrowPosition(Orvel::Vector2(at.x, at.y + 0.75f * height));
 }
 
 void Screen_Game::_hideHints(bool hide, bool, bool hideTooltip)
@@ -552,7 +571,7 @@ void Screen_Game::_updateCollectibleAnimation(float dt)
     Orvel::Widget* icon = _widget(W_CollectibleIcon);
     if (icon == nullptr)
         return;
-    if (mCollectibleCurve)
+    if (mCollectibleCurveLoaded && mCollectibleCurve)
     {
         const float k = (mCollectibleCurve->evaluate(1.0f - a) - 1.0f) * 2.0f * 0.25f;
         icon->setLocalScale2D(Orvel::Vector2(1.0f + k, 1.0f - k));
@@ -578,6 +597,24 @@ void Screen_Game::_setupChallengeButton()
     mChallengeButtonStart = Orvel::Vector2(
         mChallengeButtonEnd.x, mChallengeButtonEnd.y - 1.5f * button->getBaseSize().y * button->getWorldScale2D().y);
     mChallengeButtonProgress = -1.0f;
+}
+
+// ---- Curves -----------------------------------------------------------------------------------
+
+void Screen_Game::_requestCurves()
+{
+    Orvel::CurveManager* curves = Orvel::CurveManager::getManager();
+    mCollectibleCurveLoaded = false;
+    curves->getCurve(mCollectibleCurve, kCollectibleCurvePath,
+                     Orvel::CreateMemberCallbackPtr(*this, &Screen_Game::_curveLoadCallback));
+    curves->getCurve(mChallengeButtonCurve, kChallengeButtonCurvePath, Orvel::SharedPtr<Orvel::Callback>());
+}
+
+void Screen_Game::_curveLoadCallback(void* params)
+{
+    const auto* loaded = static_cast<const Orvel::CurveLoadedParameters*>(params);
+    if (loaded != nullptr && loaded->curve && loaded->path == kCollectibleCurvePath)
+        mCollectibleCurveLoaded = true;
 }
 
 void Screen_Game::_updateChallengeButton(float dt)

@@ -18,11 +18,26 @@ namespace
 {
 constexpr int kCollectibleKind = 1;
 constexpr int kGeneratorKind = 3;
+constexpr float kCloudsJoinAfterPlayTime = 0.1f;
+
+// Clouds meeting are shown only in a story level that has been played a moment (not while the
+// level settles as it loads, nor behind a pack's level list).
+bool storyPlayUnderway()
+{
+    for (Orvel::GameScreen* screen : Orvel::ScreenManager::mScreenStack)
+    {
+        const auto* story = dynamic_cast<const Screen_Game_DadezStory*>(screen);
+        if (story != nullptr && story->getPlayTime() > kCloudsJoinAfterPlayTime)
+            return true;
+    }
+    return false;
+}
 } // namespace
 
 Screen_Game_DadezStory::Screen_Game_DadezStory()
     : Screen_Game(SCREEN_GAME_STORY)
 {
+    FluidSimulation::sCloudsJoinGate = &storyPlayUnderway;
 }
 
 void Screen_Game_DadezStory::_finalLoadStep()

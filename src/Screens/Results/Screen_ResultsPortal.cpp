@@ -25,7 +25,7 @@
 #include "Graphics/Textures/TextureManager.h"
 #include "Math/ScreenCoord.h"
 #include "Objects/GameActions.h"
-#include "World/WorldLoadWait.h"
+#include "Screens/Results/WorldLoadWait.h"
 #include "Screens/Results/FloatingPortal.h"
 #include "Screens/Results/ResultsLinks.h"
 #include "Screens/Results/ResultsPlayHost.h"
@@ -558,14 +558,21 @@ void Screen_ResultsPortal::_queueOnTrack(int track, void (Screen_ResultsPortal::
                                      new Orvel::Action_Callback(Orvel::CreateMemberCallbackPtr(*this, step), nullptr));
 }
 
+void Screen_ResultsPortal::_waitForLevelOf(const ResultsPlayHost& host)
+{
+    // The play screen's own state, not the world's: its final load step runs after the world has
+    // loaded, and a next level it never started leaves the old world loaded under it.
+    mActionTimeline.addActionToTrack(kTrackProgression, new Action_WaitForWorldLoad(host));
+}
+
 void Screen_ResultsPortal::_onProgressToNextLevel(void*)
 {
     if (ResultsPlayHost* host = ResultsPlayHost::find())
     {
         host->nextLevel(false, false);
         host->setEnabledPauseAndReset(false);
+        _waitForLevelOf(*host);
     }
-    mActionTimeline.addActionToTrack(kTrackProgression, new Action_WaitForWorldLoad());
     _queueOnTrack(kTrackProgression, &Screen_ResultsPortal::_onProgressToGame);
     mActionTimeline.addActionToTrack(
         kTrackProgression,
@@ -579,8 +586,8 @@ void Screen_ResultsPortal::_onProgressToReplayLevel(void*)
     {
         host->replayLevel(false);
         host->setEnabledPauseAndReset(false);
+        _waitForLevelOf(*host);
     }
-    mActionTimeline.addActionToTrack(kTrackProgression, new Action_WaitForWorldLoad());
     _queueOnTrack(kTrackProgression, &Screen_ResultsPortal::_onProgressToGame);
     Orvel::PropertyList replay;
     replay.setValueForKey("Replay", true);
@@ -600,10 +607,12 @@ void Screen_ResultsPortal::_replayAfterLoss()
 {
     mPortal->setPlacementPending(true);
     mVisible = false;
-    if (ResultsPlayHost* host = ResultsPlayHost::find())
+    ResultsPlayHost* host = ResultsPlayHost::find();
+    if (host != nullptr)
         host->replayLevel(false);
     _fadeAmbientLoopOut();
-    mActionTimeline.addActionToTrack(kTrackProgression, new Action_WaitForWorldLoad());
+    if (host != nullptr)
+        _waitForLevelOf(*host);
     _queueOnTrack(kTrackProgression, &Screen_ResultsPortal::_onProgressToGame);
     _queueOnTrack(kTrackProgression, &Screen_ResultsPortal::_onPlayable);
 }

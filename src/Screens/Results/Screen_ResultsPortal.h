@@ -36,6 +36,7 @@ class Widget_Label;
 namespace Dadez
 {
 
+class ResultsPlayHost;
 class ResultsStar;
 
 class Screen_ResultsPortal : public QelmScreen, public Orvel::MessageReceiver, public ResultsPortalLink
@@ -109,6 +110,8 @@ public:
     void _onDisableWidgetMgr(void* unused);
     void _onPlayable(void* unused);
     void _onProgressToFailedReplayLevel(void* unused);
+    // Holds the progression track until the play screen below has its level loaded and ready.
+    void _waitForLevelOf(const ResultsPlayHost& host);
     // A lost level: the dialogue that says why, its answer, and the replay it leads to.
     static constexpr int kLossDialogueId = 531001;
     void _explainLoss();

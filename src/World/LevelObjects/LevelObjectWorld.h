@@ -63,6 +63,8 @@ public:
     // Counts one step of an achievement in the player database and reports the achievement when
     // the count reaches the threshold; nothing on sandbox levels.
     void countAchievementProgress(const std::string& id, int threshold) override;
+    // The world's toadstool gate (open again 5 s of step time after a count).
+    bool claimToadstoolCount() override;
 
     // ---- automatic tracks (ObjectTracks.cpp) ----
     // A track (a pipe) to lay under a loaded object that runs along a motor path, placed where the

@@ -68,6 +68,11 @@ void LevelObjectWorld::_switchChanged(void* parameters)
         mWorld.mGameState->_switchChangeCallback(record->mName);
 }
 
+bool LevelObjectWorld::claimToadstoolCount()
+{
+    return mWorld.claimToadstoolCount();
+}
+
 void LevelObjectWorld::countAchievementProgress(const std::string& id, int threshold)
 {
     if (GameSettings::currentLevelIsSandbox)

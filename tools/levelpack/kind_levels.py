@@ -1,0 +1,81 @@
+#!/usr/bin/env python3
+"""Writes the levels that put the other kinds of level in play, in the first pack's shapes:
+
+- `shell_steps`, a collectible level: the first dig, with the spiral shell buried in a patch of
+  dirt beside the bowl. Dig it out and it is picked up; finding it opens the shells' bonus level
+  on the collectibles screen.
+- `cloud_meet`, a bonus level: two clouds sealed in rock, kept apart by a wall of dirt, a fan
+  blowing at the left one. Cut the wall and the wind drives the clouds together; one cloud wins.
+
+    python3 tools/levelpack/kind_levels.py [content/levels]
+
+The output (`<name>.level`, `.solution`, `.hints`) is committed like the first pack's; run this
+again after a change here or in first_pack.py.
+"""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(__file__))
+import first_pack  # noqa: E402
+from first_pack import Level, WALL_LEFT, WALL_RIGHT, basin  # noqa: E402
+
+COLLECTIBLE = "/Dadez/Objects/collectible.hs"
+FAN = "/Dadez/Objects/fan.hs"
+
+
+def shell_steps():
+    lv = Level("shell_steps", "A collectible: the first dig again, with the spiral shell buried in a\n"
+               "patch of dirt right of the bowl. Dig it out to pick it up, then dig the plug.", 301)
+    lv.properties = lv.properties.replace("LevelTag=firstpack", "LevelTag=worldpack")
+    lv.frame()
+    basin(lv, 30, 60, 40, 6, 39, 51)
+    lv.rect("d", 64, 18, 78, 28)
+    lv.spout((45, 14), 160)
+    lv.star("star1", (45, 62))
+    lv.obj("shell", (71, 23), "collectible", COLLECTIBLE, CollectibleID="shell_spiral")
+    lv.goal((45, 105))
+    lv.wait(1.5)
+    for row in range(20, 27, 2):
+        lv.stroke((65, row), (77, row))
+    lv.stroke((45, 34), (45, 46))
+    lv.stroke((41, 34), (41, 46))
+    lv.stroke((49, 34), (49, 46))
+    return lv
+
+
+def cloud_meet():
+    lv = Level("cloud_meet", "Bonus: two clouds sealed in a rock box, a wall of dirt between them and a\n"
+               "fan blowing at the left one. Cut the wall; the wind drives the clouds into one.", 302)
+    lv.properties = "RandomSeed=302 EnvironmentType=beach BonusLevel=1 LevelTag=bonus"
+    lv.walls()
+    lv.rect("r", WALL_LEFT, 0, WALL_RIGHT - 1, 39)
+    lv.rect("r", WALL_LEFT, 71, WALL_RIGHT - 1, first_pack.FLOOR)
+    # The wall is four cells (3.2 units) thick: the clouds start further apart than cloud particles
+    # reach (2.5 units), and swell across that once it is cut.
+    lv.rect("k", 16, 44, 42, 66)
+    lv.rect("d", 43, 40, 46, 70)
+    lv.rect("k", 47, 44, 75, 66)
+    # Clouds at rest keep their distance; the fan's wind drives the left one into the right one.
+    lv.obj("fan", (11, 55), "windgenerator", FAN, Angle=0)
+    # A tap ends the bonus intro; the countdown then runs 2 s before a finger reaches the level.
+    lv.wait(1.5)
+    lv.tap((45, 20))
+    lv.wait(3)
+    for column in range(43, 47):
+        lv.stroke((column, 41), (column, 69))
+    return lv
+
+
+LEVELS = [shell_steps, cloud_meet]
+
+
+def write_all(folder):
+    for fn in LEVELS:
+        lv = fn()
+        lv.generator = "tools/levelpack/kind_levels.py"
+        lv.write(folder)
+
+
+if __name__ == "__main__":
+    write_all(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..",
+                                                                   "content", "levels"))
