@@ -69,101 +69,70 @@ int QueueFileWriter::writes() const
 
 namespace
 {
-const std::string& documentPrefix()
-{
-    static const std::string prefix = [] {
-        const std::string document = writePropertyList(PlistValue::array());
-        // "<array/>\n</plist>\n" ends the empty document; the prefix is what stands before it.
-        return document.substr(0, document.rfind("<array/>")) + "<array>\n";
-    }();
-    return prefix;
-}
-const std::string kSuffix = "</array>\n</plist>\n";
-} // namespace
-
-std::string QueueFileWriter::entryText(const ParamMap& parameters)
+PlistValue storedMap(const ParamMap& parameters)
 {
     PlistValue map = PlistValue::dictionary();
     map.entries().reserve(parameters.size());
     for (const auto& [key, value] : parameters)
         map.entries().emplace_back(key, value);
-    PlistValue one = PlistValue::array();
-    one.append(std::move(map));
-    const std::string document = writePropertyList(one);
-    const size_t open = documentPrefix().size();
-    return document.substr(open, document.size() - open - kSuffix.size());
+    return map;
 }
 
-std::string QueueFileWriter::joinEntries(const std::vector<const std::string*>& texts, size_t& dropped)
+// About what an entry takes in the binary form: each key and value with its marker, its reference
+// and its offset, and the map's own.
+size_t estimatedSize(const ParamMap& parameters)
 {
-    // The newest that fit the bound are kept, in queue order.
-    size_t total = documentPrefix().size() + kSuffix.size();
-    size_t first = texts.size();
-    while (first > 0 && total + texts[first - 1]->size() <= kMaxFileBytes)
+    size_t size = 8;
+    for (const auto& [key, value] : parameters)
     {
-        total += texts[first - 1]->size();
-        --first;
+        size += key.size() + 12;
+        const bool text = value.is(PlistValue::Type::String) || value.is(PlistValue::Type::Data);
+        size += text ? value.text().size() : 9;
     }
-    dropped = first;
-    if (first == texts.size())
-        return writePropertyList(PlistValue::array());
-    std::string bytes;
-    bytes.reserve(total);
-    bytes += documentPrefix();
-    for (size_t i = first; i < texts.size(); ++i)
-        bytes += *texts[i];
-    bytes += kSuffix;
-    return bytes;
+    return size;
 }
+} // namespace
 
 std::string QueueFileWriter::serialise(const std::vector<const ParamMap*>& entries, size_t& dropped)
 {
-    // Only the newest that can fit are encoded: each takes at least the bytes of its element.
-    std::vector<std::string> texts(entries.size());
-    size_t total = documentPrefix().size() + kSuffix.size();
+    // The newest are kept, in queue order. Only those that can fit by a close estimate of their size
+    // are encoded; when the list still comes out too large, the oldest share of the excess (and one
+    // more) is left out and the rest written again, a few rounds at most.
     size_t first = entries.size();
-    while (first > 0 && total <= kMaxFileBytes)
+    size_t estimate = 48;
+    while (first > 0)
     {
-        texts[first - 1] = entryText(*entries[first - 1]);
-        total += texts[first - 1].size();
+        const size_t entry = estimatedSize(*entries[first - 1]);
+        if (estimate + entry > kMaxFileBytes)
+            break;
+        estimate += entry;
         --first;
     }
-    std::vector<const std::string*> pointers;
-    pointers.reserve(entries.size() - first);
-    for (size_t i = first; i < entries.size(); ++i)
-        pointers.push_back(&texts[i]);
-    size_t droppedOfEncoded = 0;
-    std::string bytes = joinEntries(pointers, droppedOfEncoded);
-    dropped = first + droppedOfEncoded;
-    return bytes;
+    while (true)
+    {
+        PlistValue root = PlistValue::array();
+        root.items().reserve(entries.size() - first);
+        for (size_t i = first; i < entries.size(); ++i)
+            root.append(storedMap(*entries[i]));
+        std::string bytes = writeBinaryPropertyList(root);
+        if (bytes.size() <= kMaxFileBytes || first == entries.size())
+        {
+            dropped = first;
+            return bytes;
+        }
+        const size_t count = entries.size() - first;
+        const size_t excess = bytes.size() - kMaxFileBytes;
+        first += std::min(count, count * excess / bytes.size() + 1);
+    }
 }
 
 std::string QueueFileWriter::_fileBytes(size_t& dropped)
 {
-    // From the newest back, as many as fit; an entry is encoded the first time it is needed, once.
-    size_t total = documentPrefix().size() + kSuffix.size();
-    size_t first = mMirror.size();
-    while (first > 0)
-    {
-        MirrorEntry& entry = mMirror[first - 1];
-        if (entry.parameters)
-        {
-            entry.text = entryText(*entry.parameters);
-            entry.parameters.reset();
-        }
-        if (total + entry.text.size() > kMaxFileBytes)
-            break;
-        total += entry.text.size();
-        --first;
-    }
-    std::vector<const std::string*> texts;
-    texts.reserve(mMirror.size() - first);
-    for (size_t i = first; i < mMirror.size(); ++i)
-        texts.push_back(&mMirror[i].text);
-    size_t none = 0;
-    std::string bytes = joinEntries(texts, none);
-    dropped = first;
-    return bytes;
+    std::vector<const ParamMap*> entries;
+    entries.reserve(mMirror.size());
+    for (const MirrorEntry& entry : mMirror)
+        entries.push_back(entry.parameters.get());
+    return serialise(entries, dropped);
 }
 
 void QueueFileWriter::_run()
@@ -186,7 +155,7 @@ void QueueFileWriter::_run()
         for (Change& change : changes)
         {
             if (change.add)
-                mMirror.push_back({change.id, std::move(change.parameters), {}});
+                mMirror.push_back({change.id, std::move(change.parameters)});
             else
                 removed.insert(change.id);
         }

@@ -1,10 +1,10 @@
 #pragma once
 // Keeps the analytics queue file in step with the queue in memory, on a thread of its own: the game
 // thread only hands over what changed (an entry added, an entry acknowledged), never touches the disk.
-// The writer applies every change waiting, then writes the whole queue atomically; changes that arrive
-// while it writes are folded into the next write. Each entry is encoded once, the first time a write
-// has room for it; a write joins the texts already made. The game thread shares the request's parameters
-// with the writer (they never change once made) instead of copying them. The file never grows past its
+// The writer applies every change waiting, then writes the whole queue atomically as a binary property
+// list (an array of the requests' parameter maps); changes that arrive while it writes are folded into
+// the next write. The game thread shares the request's parameters with the writer (they never change
+// once made) instead of copying them. The file never grows past its
 // bound: when the queue would, the oldest entries are left out of the file (logged) and still go out
 // from memory.
 
@@ -45,10 +45,6 @@ public:
     // The file's bytes for the entries, newest kept when they would pass the bound; dropped says how
     // many of the oldest were left out.
     static std::string serialise(const std::vector<const ParamMap*>& entries, size_t& dropped);
-    // One entry's text as it stands inside the file's array.
-    static std::string entryText(const ParamMap& parameters);
-    // The file's bytes for entry texts (in queue order), newest kept as serialise keeps them.
-    static std::string joinEntries(const std::vector<const std::string*>& texts, size_t& dropped);
 
 private:
     struct Change
@@ -60,9 +56,7 @@ private:
     struct MirrorEntry
     {
         uint64_t id = 0;
-        // Until the entry is first written; then its text.
         std::shared_ptr<const ParamMap> parameters;
-        std::string text;
     };
     void _run();
     std::string _fileBytes(size_t& dropped);
@@ -77,7 +71,7 @@ private:
     int mWrites = 0;
     bool mStopping = false;
     bool mWaiting = false;
-    // The queue in order: entries the file never had room for are not encoded.
+    // The queue in order.
     std::vector<MirrorEntry> mMirror;
     std::thread mThread;
 };

@@ -2,7 +2,7 @@
 // Property lists in their XML form (and, for reading replies and files made elsewhere, their binary
 // form "bplist00", which readPropertyList recognises by its first bytes): strings, integers, reals, booleans, data (base64), dates (ISO 8601
 // text, kept as written), arrays and dictionaries (keys in document order). The local asset catalogue
-// and the response cache's disk entries are stored this way; analytics keeps its queue the same way.
+// and the response cache's disk entries are stored this way; the analytics queue file is written in the binary form.
 //
 // The reader takes outside bytes: it accepts only the elements above (plus the XML declaration, a
 // doctype and comments), limits nesting, and reports the first fault with its position.

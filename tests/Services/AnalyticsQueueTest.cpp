@@ -34,14 +34,19 @@ protected:
         return none;
     }
 
-    // A stored queue file of the given maps, as an earlier launch left it.
-    void writeStoredQueue(const std::vector<Services::ParamMap>& maps, size_t padTo = 0)
+    // A stored queue file of the given maps in the XML form earlier versions wrote, padded with a
+    // comment to the given size.
+    void writeXmlStoredQueue(const std::vector<Services::ParamMap>& maps, size_t padTo = 0)
     {
-        std::vector<const Services::ParamMap*> entries;
+        PlistValue root = PlistValue::array();
         for (const auto& map : maps)
-            entries.push_back(&map);
-        size_t dropped = 0;
-        std::string bytes = Services::QueueFileWriter::serialise(entries, dropped);
+        {
+            PlistValue entry = PlistValue::dictionary();
+            for (const auto& [key, value] : map)
+                entry.set(key, value);
+            root.append(std::move(entry));
+        }
+        std::string bytes = Services::writePropertyList(root);
         if (padTo > bytes.size())
         {
             const size_t at = bytes.find("<plist");
@@ -157,6 +162,7 @@ TEST_F(AnalyticsQueueTest, FailedEventsWaitInTheFileAndGoOutOnceAtTheNextLaunch)
         Services::QLAAnalytics::destroy();
     }
     ASSERT_TRUE(std::filesystem::exists(queueFile()));
+    EXPECT_TRUE(Services::isBinaryPropertyList(TestServers::readFile(queueFile()))) << "the queue file is binary";
 
     mCollector.setMode(Collector::Mode::Accept);
     Services::QLAPersistentAnalyticsConnection::resetEndFlag();
@@ -216,7 +222,7 @@ TEST_F(AnalyticsQueueTest, TheStoredFileIsReadUpToItsBoundAndSetAsideWhenDamaged
     } cases[] = {{Services::QueueFileWriter::kMaxFileBytes, 1}, {Services::QueueFileWriter::kMaxFileBytes + 1, 0}};
     for (const auto& c : cases)
     {
-        writeStoredQueue({stored}, c.size);
+        writeXmlStoredQueue({stored}, c.size);
         ASSERT_EQ(std::filesystem::file_size(queueFile()), c.size);
         Services::QLAPersistentAnalyticsConnection::resetEndFlag();
         EXPECT_EQ(queue().queueLength(), c.restored) << c.size;
@@ -225,6 +231,59 @@ TEST_F(AnalyticsQueueTest, TheStoredFileIsReadUpToItsBoundAndSetAsideWhenDamaged
     }
 
     TestServers::writeFile(queueFile(), "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><dict><key>me");
+    EXPECT_EQ(queue().queueLength(), 0u);
+    EXPECT_TRUE(std::filesystem::exists(queueFile().string() + ".damaged"));
+}
+
+TEST_F(AnalyticsQueueTest, AnXmlQueueFileFromBeforeIsRestoredAndWrittenAgainAsBinary)
+{
+    mCollector.setMode(Collector::Mode::Fail);
+    const std::vector<Services::ParamMap> maps{
+        {{"method", PlistValue::string("game_action")},
+         {"timestamp", PlistValue::string("1765800000")},
+         {"api_sig", PlistValue::string("x")},
+         {"is_new_user", PlistValue::integer(1)}},
+        {{"method", PlistValue::string("app_start")},
+         {"timestamp", PlistValue::string("1765800001")},
+         {"data", PlistValue::string("{ \"\u00e9t\u00e9\" : \"1\" }")}},
+    };
+    writeXmlStoredQueue(maps);
+    ASSERT_FALSE(Services::isBinaryPropertyList(TestServers::readFile(queueFile())));
+
+    Services::QLAPersistentAnalyticsConnection& restored = queue();
+    EXPECT_EQ(restored.queueLength(), 2u);
+    ASSERT_TRUE(pumpUntil([&] { return mCollector.requests() == 2; }));
+    Services::MainThreadQueue::shared().drain();
+    restored.waitUntilPersisted();
+    const std::string bytes = TestServers::readFile(queueFile());
+    EXPECT_TRUE(Services::isBinaryPropertyList(bytes)) << "refused requests are written back in the binary form";
+    std::vector<Services::ParamMap> again;
+    std::string error;
+    ASSERT_TRUE(Services::QLAPersistentAnalyticsConnection::parseStoredQueue(bytes, again, error)) << error;
+    ASSERT_EQ(again.size(), maps.size());
+    for (size_t i = 0; i < maps.size(); ++i)
+        for (const auto& [key, value] : maps[i])
+        {
+            ASSERT_EQ(again[i].count(key), 1u) << key;
+            EXPECT_EQ(again[i].at(key).type(), value.type()) << key;
+            EXPECT_EQ(again[i].at(key).text(), value.text()) << key;
+            EXPECT_EQ(again[i].at(key).integerValue(), value.integerValue()) << key;
+        }
+    Services::QLAAnalytics::destroy();
+
+    // The binary file reads back the same way at the launch after, and is written again unchanged.
+    Services::QLAPersistentAnalyticsConnection::resetEndFlag();
+    EXPECT_EQ(queue().queueLength(), 2u);
+    ASSERT_TRUE(pumpUntil([&] { return mCollector.requests() == 4; }));
+    Services::MainThreadQueue::shared().drain();
+    queue().waitUntilPersisted();
+    EXPECT_EQ(queue().queueLength(), 2u);
+    EXPECT_EQ(TestServers::readFile(queueFile()), bytes) << "a binary file round-trips byte for byte";
+
+    // A damaged binary file is set aside like a damaged XML one.
+    Services::QLAAnalytics::destroy();
+    Services::QLAPersistentAnalyticsConnection::resetEndFlag();
+    TestServers::writeFile(queueFile(), bytes.substr(0, bytes.size() - 10));
     EXPECT_EQ(queue().queueLength(), 0u);
     EXPECT_TRUE(std::filesystem::exists(queueFile().string() + ".damaged"));
 }
@@ -243,8 +302,15 @@ TEST_F(AnalyticsQueueTest, TheQueueFileNeverPassesItsBound)
     const std::string bytes = Services::QueueFileWriter::serialise(entries, dropped);
     EXPECT_LE(bytes.size(), Services::QueueFileWriter::kMaxFileBytes);
     EXPECT_GT(dropped, 0u);
-    EXPECT_NE(bytes.find("<string>199dddd"), std::string::npos) << "the newest are kept";
-    EXPECT_EQ(bytes.find("<string>0dddd"), std::string::npos);
+    EXPECT_TRUE(Services::isBinaryPropertyList(bytes));
+    std::vector<Services::ParamMap> kept;
+    std::string error;
+    ASSERT_TRUE(Services::QLAPersistentAnalyticsConnection::parseStoredQueue(bytes, kept, error)) << error;
+    ASSERT_EQ(kept.size(), maps.size() - dropped);
+    EXPECT_EQ(kept.back().at("data").text().substr(0, 7), "199dddd") << "the newest are kept";
+    EXPECT_EQ(kept.front().at("data").text().substr(0, std::to_string(dropped).size() + 4),
+              std::to_string(dropped) + "dddd")
+        << "in queue order, from the oldest kept";
 }
 
 TEST_F(AnalyticsQueueTest, ComingBackFromTheBackgroundFlushesTheQueueLater)
