@@ -1,6 +1,9 @@
 #include "ContentDownloadClients.h"
 
+#include <atomic>
 #include <system_error>
+
+#include <arpa/inet.h>
 
 #include "Data/GameSettings.h"
 #include "Flow/MessageID.h"
@@ -88,13 +91,35 @@ void removeLogged(const fs::path& path, const char* deleted, const char* failed)
 }
 } // namespace
 
+namespace
+{
+std::atomic<int32_t> gLastPlatformReachability{0};
+} // namespace
+
+void setLastPlatformReachability(int32_t status)
+{
+    gLastPlatformReachability = status;
+}
+
+bool hostNeedsNameLookup(const std::string& host)
+{
+    if (Services::isLoopbackHost(host))
+        return false;
+    std::string bare = host;
+    if (bare.size() > 2 && bare.front() == '[' && bare.back() == ']')
+        bare = bare.substr(1, bare.size() - 2);
+    unsigned char address[sizeof(in6_addr)];
+    return inet_pton(AF_INET, bare.c_str(), address) != 1 && inet_pton(AF_INET6, bare.c_str(), address) != 1;
+}
+
 int32_t contentServerReachability()
 {
     Services::UrlParts parts;
     if (!Services::splitUrl(Services::QLAAssetManager::serviceSettings().productionURL, parts))
         return 0;
-    Services::EasyReachability& reachability = Services::EasyReachability::sharedReachability();
-    return reachability.remoteHostStatusFor(parts.host);
+    if (hostNeedsNameLookup(parts.host))
+        return gLastPlatformReachability.load();
+    return Services::EasyReachability::sharedReachability().remoteHostStatusFor(parts.host);
 }
 
 std::unique_ptr<Services::QLAAssetManager> makeContentAssetManager(const fs::path& home, const std::string& appName)

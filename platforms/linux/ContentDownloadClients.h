@@ -15,9 +15,15 @@
 namespace Dadez
 {
 
-// The status the shared reachability object reports for the content server's host (0 none, 1
-// carrier network, 2 Wi-Fi); 0 without a server.
+// The content server's reachability (0 none, 1 carrier network, 2 Wi-Fi); 0 without a server. A
+// loopback name or a written address is tested at once; a name would need a lookup, which may block
+// the game thread for seconds, so it takes the platform's last measured status instead (the
+// transfer's worker tests the host itself).
 int32_t contentServerReachability();
+// The platform's last measured status, which named content servers are given.
+void setLastPlatformReachability(int32_t status);
+// Whether reaching the host needs a name lookup (not loopback, not a written address).
+bool hostNeedsNameLookup(const std::string& host);
 
 // The manager settings every content client shares: locale "ge", quality "HQ", version "1.0", any
 // connection, one download at a time.

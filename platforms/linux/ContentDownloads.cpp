@@ -347,20 +347,6 @@ void ContentDownloads::presentConnectionProblemAlert()
     ScreenSettings::goDialogue(properties);
 }
 
-namespace
-{
-bool hostNeedsNameLookup(const std::string& host)
-{
-    if (Services::isLoopbackHost(host))
-        return false;
-    std::string bare = host;
-    if (bare.size() > 2 && bare.front() == '[' && bare.back() == ']')
-        bare = bare.substr(1, bare.size() - 2);
-    unsigned char address[sizeof(in6_addr)];
-    return inet_pton(AF_INET, bare.c_str(), address) != 1 && inet_pton(AF_INET6, bare.c_str(), address) != 1;
-}
-} // namespace
-
 int32_t ContentDownloads::reachabilityStatus() const
 {
     Services::UrlParts parts;

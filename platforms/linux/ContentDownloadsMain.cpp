@@ -179,6 +179,7 @@ void ContentDownloads::requestDRAVAssetCatalog()
 void ContentDownloads::reachabilityChanged(int32_t status)
 {
     mReachabilityStatus = status;
+    setLastPlatformReachability(status);
     mInitialReachabilityChecked = true;
     if (mLevelOfTheWeekClient)
         mLevelOfTheWeekClient->setReachabilityStatus(reachabilityStatus());
