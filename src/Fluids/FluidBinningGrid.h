@@ -16,6 +16,17 @@ struct FluidGridCell
 class FluidBinningGrid
 {
 public:
+    // floor(value) clamped to 0..count-1; NaN falls to 0. Clamping happens in float so that huge
+    // values never overflow the integer conversion.
+    static int clampedCell(float value, int count)
+    {
+        if (!(value >= 0.0f))
+            return 0;
+        if (value >= static_cast<float>(count))
+            return count - 1;
+        return static_cast<int>(value);
+    }
+
     FluidBinningGrid() = default;
     // origin: top-left corner; width and height: positive extents; cellSize: side of a square cell.
     FluidBinningGrid(const Orvel::Vector2& origin, float width, float height, float cellSize);

@@ -164,21 +164,6 @@ void FluidSimulation::_buildGrid()
     mFineCursor.assign(fineCells, 0);
 }
 
-namespace
-{
-
-// floor(value) clamped to 0..count-1; NaN falls to 0.
-int clampedFineCell(float value, int count)
-{
-    if (!(value >= 0.0f))
-        return 0;
-    if (value >= static_cast<float>(count))
-        return count - 1;
-    return static_cast<int>(value);
-}
-
-} // namespace
-
 int FluidSimulation::liveParticleCount() const
 {
     int count = 0;
@@ -503,8 +488,8 @@ void FluidSimulation::_buildLayout()
         const size_t cell = k / rows + (k % rows) * columns;
         for (FluidParticle* particle : mCellParticles[cell])
         {
-            const int fineColumn = clampedFineCell((particle->mPos.x - originX) * fineScale, mFineColumns);
-            const int fineRow = clampedFineCell((originY - particle->mPos.y) * fineScale, mFineRows);
+            const int fineColumn = FluidBinningGrid::clampedCell((particle->mPos.x - originX) * fineScale, mFineColumns);
+            const int fineRow = FluidBinningGrid::clampedCell((originY - particle->mPos.y) * fineScale, mFineRows);
             const int fine = fineRow + fineColumn * mFineRows;
             mRankParticle[ranks] = particle;
             mRankY[ranks] = particle->mPos.y;
