@@ -78,6 +78,20 @@ std::string lowerCase(std::string text)
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
 }
+// Reads a catalogue file: a property list whose root is an array. A file that cannot be read or
+// parsed, or holds something else, is logged with its path and the reason.
+bool readCatalogArray(const fs::path& path, const char* what, PlistValue& root)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    std::string reason;
+    if (in && readPropertyList(bytes.str(), root, reason) && root.is(PlistValue::Type::Array))
+        return true;
+    Orvel::Logger::printf(kTag, Orvel::Logger::LS_WARN, "[QLAAssetMgr] cannot read %s %s: %s\n", what, path.c_str(),
+                          reason.empty() ? "not an array" : reason.c_str());
+    return false;
+}
 } // namespace
 
 void QLAAssetManager::setServiceSettings(AssetServiceSettings settings)
@@ -334,15 +348,9 @@ bool QLAAssetManager::saveLocalAssetCatalogStateToFileAtPath(const fs::path& pat
 
 bool QLAAssetManager::restoreLocalAssetCatalogStateFromFileAtPath(const fs::path& path, CatalogError* error)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
     PlistValue root;
-    std::string reason;
-    if (!in || !readPropertyList(bytes.str(), root, reason) || !root.is(PlistValue::Type::Array))
+    if (!readCatalogArray(path, "catalogue", root))
     {
-        Orvel::Logger::printf(kTag, Orvel::Logger::LS_WARN, "[QLAAssetMgr] cannot read catalogue %s: %s\n", path.c_str(),
-                              reason.empty() ? "not an array" : reason.c_str());
         if (error != nullptr)
             *error = {"NSCocoaErrorDomain", 702, "Asset restore from file failed: nil array"};
         return false;
@@ -394,17 +402,9 @@ bool QLAAssetManager::loadAssetCatalogDefaultPlist()
     if (folder.empty())
         return false;
     const fs::path path = folder / "asset_defaults.plist";
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
     PlistValue root;
-    std::string reason;
-    if (!in || !readPropertyList(bytes.str(), root, reason) || !root.is(PlistValue::Type::Array))
-    {
-        Orvel::Logger::printf(kTag, Orvel::Logger::LS_WARN, "[QLAAssetMgr] cannot read default catalogue %s: %s\n",
-                              path.c_str(), reason.empty() ? "not an array" : reason.c_str());
+    if (!readCatalogArray(path, "default catalogue", root))
         return false;
-    }
     importAssetsFromArray(root);
     return true;
 }
