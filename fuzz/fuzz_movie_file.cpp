@@ -19,20 +19,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > kLargestInput)
         return 0;
     auto bytes = std::make_shared<const std::vector<std::uint8_t>>(data, data + size);
-    Dadez::MovieFile pictures;
-    if (!pictures.open(bytes))
+    // One reader per input: the pictures, a seek back, then the sound track (which reads to the end).
+    Dadez::MovieFile movie;
+    if (!movie.open(bytes))
         return 0;
     Dadez::MovieFrame frame;
-    for (int i = 0; i < kPicturesRead && pictures.readVideoFrame(frame); ++i)
+    for (int i = 0; i < kPicturesRead && movie.readVideoFrame(frame); ++i)
     {
         volatile std::uint8_t first = frame.mPixels.empty() ? 0 : frame.mPixels.front();
         (void)first;
     }
-    pictures.seek(0.0);
-    pictures.readVideoFrame(frame);
-    Dadez::MovieFile sound;
+    movie.seek(0.0);
+    movie.readVideoFrame(frame);
     Dadez::MovieSound track;
-    if (sound.open(bytes))
-        sound.readWholeSound(track);
+    if (movie.hasSound())
+        movie.readWholeSound(track);
     return 0;
 }
