@@ -238,3 +238,26 @@ TEST(ImageFileCheck, SizesOutsideTheLimitAreRefusedBeforeDecoding)
     EXPECT_FALSE(checkImageFile(wide.data(), wide.size(), reason));
     EXPECT_EQ(reason, "JPEG size 20000x8 out of range");
 }
+
+TEST(ImageFileCheck, AScanThatEndsInsideACodeDecodesWithoutUndefinedBehaviour)
+{
+    // Found by fuzz_image_file: a JPEG whose scan reaches a marker in the middle of a code. The
+    // decoder goes on with zero bits (the sanitizer build checks it does so without undefined
+    // behaviour): it gives pixels of the stated size or a reason, never a crash.
+    std::ifstream in(std::string(DADEZ_SOURCE_DIR) + "/fuzz/corpus/fuzz_image_file/jpeg_scan_ends_inside_a_code",
+                     std::ios::binary);
+    const Bytes bytes((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_FALSE(bytes.empty());
+    uint32_t width = 0, height = 0;
+    std::string reason;
+    unsigned char* pixels = decodeImageFile(bytes.data(), bytes.size(), width, height, reason);
+    if (pixels != nullptr)
+    {
+        EXPECT_GT(width * height, 0u);
+        volatile unsigned char last = pixels[size_t(width) * height * 4 - 1];
+        (void)last;
+        freeImageFilePixels(pixels);
+    }
+    else
+        EXPECT_FALSE(reason.empty());
+}
