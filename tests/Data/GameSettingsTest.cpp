@@ -236,10 +236,14 @@ TEST_F(GameSettingsDatabase, ValuesFromOutsideNeverChangeTheStatement)
     EXPECT_EQ(GameSettings::levelShorthand("/Dadez/Levels/it's", false), "ERR");
     EXPECT_EQ(GameSettings::getCollectibleTextureIndex(injected), -1);
     EXPECT_EQ(GameSettings::getCollectibleTextureIndex("shell_spiral"), 0);
+    const int open = intValue("SELECT COUNT(*) FROM LevelInfo WHERE Unlocked = 1");
+    EXPECT_EQ(open, intValue("SELECT COUNT(DISTINCT PackName) FROM LevelInfo WHERE PackName NOT IN "
+                             "(SELECT PackName FROM LevelPackInfo WHERE PackName LIKE 'LP_BONUS%')"))
+        << "the first of each pack but the closed bonus packs";
     GameSettings::currentLevelPackName = injected;
     GameSettings::currentLevelIndex = -1;
     EXPECT_FALSE(GameSettings::unlockNextLevel());
-    EXPECT_EQ(intValue("SELECT COUNT(*) FROM LevelInfo WHERE Unlocked = 1"), 3) << "the first of each pack";
+    EXPECT_EQ(intValue("SELECT COUNT(*) FROM LevelInfo WHERE Unlocked = 1"), open) << "nothing more is opened";
 }
 
 TEST_F(GameSettingsDatabase, SettingsRowsAndTheirDefaults)
