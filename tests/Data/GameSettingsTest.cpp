@@ -118,7 +118,7 @@ TEST_F(GameSettingsDatabase, LevelLookupFindsPackAndPositions)
     Dadez::PackAndLevelInfo info;
     ASSERT_TRUE(GameSettings::packAndLevelInfoFromLevelFilename("/Dadez/Levels/dig_down", info));
     EXPECT_EQ(info.packName, "LP_WORKSHOP");
-    EXPECT_EQ(info.packIndex, 2) << "the workshop comes after the first pack and the world pack";
+    EXPECT_EQ(info.packIndex, 9) << "the workshop comes after the first pack, the world pack and the seven prop packs";
     EXPECT_EQ(info.levelIndex, 1);
     EXPECT_EQ(info.levelName, "dig_down");
     EXPECT_EQ(info.storyline, 1000);
@@ -218,9 +218,9 @@ TEST_F(GameSettingsDatabase, StarAndLevelCountsSkipIgnoredLevels)
     exec("UPDATE LevelInfo SET Stars = 2 WHERE Name = 'dig_down'");
     exec("UPDATE LevelInfo SET Stars = 1, IgnoreInStarCount = 1 WHERE Name = 'rain_cloud'");
     EXPECT_EQ(GameSettings::getStarCount(1000), 5);
-    EXPECT_EQ(GameSettings::getTotalLevelCount(1000, false), 24)
-        << "two workshop levels, the first pack, the world pack and the bonus level";
-    EXPECT_EQ(GameSettings::getTotalStarCount(1000), 72);
+    EXPECT_EQ(GameSettings::getTotalLevelCount(1000, false), 38)
+        << "two workshop levels, the first pack, the world pack, the bonus level and the prop packs' fourteen";
+    EXPECT_EQ(GameSettings::getTotalStarCount(1000), 114);
     EXPECT_EQ(GameSettings::getStarCountForChapter("LP_WORKSHOP"), 5);
     EXPECT_EQ(GameSettings::getLevelCountForChapter("LP_WORKSHOP"), 2);
     EXPECT_EQ(GameSettings::getStarsEarnedForLevel("/Dadez/Levels/dig_down.png"), 2);

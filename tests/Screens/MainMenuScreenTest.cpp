@@ -31,6 +31,7 @@
 #include "Utilities/BroadcastManager.h"
 #include "Widgets/Widget_Animation.h"
 #include "Widgets/Widget_Label.h"
+#include "Widgets/Widget_PushButton.h"
 #include "Widgets/Widget_ScrollableCamera.h"
 #include "Widgets/Widget_Toggle.h"
 #include "support/FrameCapture.h"
@@ -316,9 +317,10 @@ TEST_F(MainMenuScreenTest, EachShippedPackFinishedShowsItsOwnProp)
             EXPECT_EQ(trash->mSound, 201);
         if (shipped.widget == -1)
             continue;
-        Orvel::Widget* prop = widget(shipped.widget);
-        EXPECT_TRUE(prop->getTexture(0) && prop->getTexture(0)->getFileName().find("MM_prop_") != std::string::npos)
-            << textureFile(prop->getTexture(0));
+        auto* prop = dynamic_cast<Orvel::Widget_PushButton*>(widget(shipped.widget));
+        ASSERT_NE(prop, nullptr);
+        EXPECT_NE(textureFile(prop->mTexture).find("/Dadez/Textures/MM_prop_"), std::string::npos)
+            << textureFile(prop->mTexture);
     }
 }
 

@@ -24,13 +24,20 @@ struct PropLevel
 
 // The packs as tools/levelpack/prop_packs.py writes them, in the order of their rows.
 const PropLevel kPropLevels[] = {
-    {"ember_pocket", "LP_FLAMES", "canyon"},      {"fire_ring", "LP_FLAMES", "canyon"},
-    {"sprout_tunnel", "LP_GROWING", "paris"},     {"seedling_bowls", "LP_GROWING", "paris"},
-    {"goat_ledge", "LP_GOAT", "snow"},            {"goat_gate", "LP_GOAT", "snow"},
-    {"canal_lock", "LP_VENICE", "venice"},        {"lagoon_steps", "LP_VENICE", "venice"},
-    {"palette_rain", "LP_ARTIST", "wompel_art"},  {"canvas_bowl", "LP_ARTIST", "wompel_art"},
-    {"orbit_steam", "LP_XL", "xl_space"},         {"comet_shaft", "LP_XL", "xl_space"},
-    {"wreck_hold", "LP_SHIPWRECK", "wompel_beach"}, {"anchor_dig", "LP_SHIPWRECK", "wompel_beach"},
+    {"ember_pocket", "LP_FLAMES", "canyon"},
+    {"fire_ring", "LP_FLAMES", "canyon"},
+    {"sprout_tunnel", "LP_GROWING", "paris"},
+    {"seedling_bowls", "LP_GROWING", "paris"},
+    {"goat_ledge", "LP_GOAT", "snow"},
+    {"goat_gate", "LP_GOAT", "snow"},
+    {"canal_lock", "LP_VENICE", "venice"},
+    {"lagoon_steps", "LP_VENICE", "venice"},
+    {"palette_rain", "LP_ARTIST", "wompel_art"},
+    {"canvas_bowl", "LP_ARTIST", "wompel_art"},
+    {"orbit_steam", "LP_XL", "xl_space"},
+    {"comet_shaft", "LP_XL", "xl_space"},
+    {"wreck_hold", "LP_SHIPWRECK", "wompel_beach"},
+    {"anchor_dig", "LP_SHIPWRECK", "wompel_beach"},
 };
 
 constexpr int kFramesToWin = 40 * 60; // after the last stroke

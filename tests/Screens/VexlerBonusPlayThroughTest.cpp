@@ -33,8 +33,8 @@ struct VexlerPanel
 
 const VexlerPanel kPanels[] = {{0, 1, "vexler_clouds"}, {1, 4, "vexler_storm"}};
 constexpr int kBadgeButtonBase = 8700;
-constexpr int kFramesToWin = 40 * 60;     // after the last stroke
-constexpr int kFramesToWrite = 10 * 60;   // the won bonus level waits before its results
+constexpr int kFramesToWin = 40 * 60;   // after the last stroke
+constexpr int kFramesToWrite = 10 * 60; // the won bonus level waits before its results
 
 std::string readText(const std::string& path)
 {
@@ -73,10 +73,7 @@ protected:
     {
         return screen<Dadez::Screen_MenuOverlay>(Dadez::SCREEN_MENU_OVERLAY);
     }
-    static bool levelReady()
-    {
-        return game() != nullptr && game()->finishedLoading() && game()->getWorld() != nullptr;
-    }
+    static bool levelReady() { return game() != nullptr && game()->finishedLoading() && game()->getWorld() != nullptr; }
     static bool framesUntil(const std::function<bool()>& done, int most)
     {
         for (int frame = 0; frame < most && !done(); ++frame)
@@ -102,8 +99,8 @@ TEST_P(VexlerBonus, ACompletedPanelsBadgeOpensItsBonusLevelWhosePauseMenuLeadsTo
     EXPECT_EQ(intValue("SELECT Hidden FROM LevelPackInfo WHERE PackName = 'LP_BONUS_VEXLER'"), 1);
 
     // The panel's three challenges completed (each is won by play in ChallengePlayThroughTest).
-    const std::string panel = "ID BETWEEN " + std::to_string(shipped.firstChallenge) + " AND "
-                              + std::to_string(shipped.firstChallenge + 2);
+    const std::string panel
+        = "ID BETWEEN " + std::to_string(shipped.firstChallenge) + " AND " + std::to_string(shipped.firstChallenge + 2);
     EXPECT_EQ(intValue("SELECT COUNT(*) FROM VexlerChallengeInfo WHERE " + panel), 3);
     exec("UPDATE VexlerChallengeInfo SET Completed = 1 WHERE " + panel);
 
@@ -112,7 +109,8 @@ TEST_P(VexlerBonus, ACompletedPanelsBadgeOpensItsBonusLevelWhosePauseMenuLeadsTo
     auto* list = screen<Dadez::Screen_Challenges>(Dadez::SCREEN_CHALLENGES);
     ASSERT_NE(list, nullptr);
     ASSERT_GE(list->panelCount(), 2) << "the shipped challenges fill two panels";
-    auto* badge = dynamic_cast<Orvel::Widget_PushButton*>(list->mWidgetMgr->getWidget(kBadgeButtonBase + shipped.panel));
+    auto* badge
+        = dynamic_cast<Orvel::Widget_PushButton*>(list->mWidgetMgr->getWidget(kBadgeButtonBase + shipped.panel));
     ASSERT_NE(badge, nullptr);
     EXPECT_EQ(badge->mText, std::to_string(shipped.panel + 1));
     ASSERT_EQ(list->bonusButtons().count(badge), 1u) << "the completed panel's badge opens a level";
@@ -155,6 +153,7 @@ TEST_P(VexlerBonus, ACompletedPanelsBadgeOpensItsBonusLevelWhosePauseMenuLeadsTo
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, VexlerBonus, ::testing::ValuesIn(kPanels),
-                         [](const ::testing::TestParamInfo<VexlerPanel>& info) { return std::string(info.param.level); });
+                         [](const ::testing::TestParamInfo<VexlerPanel>& info)
+                         { return std::string(info.param.level); });
 
 } // namespace
