@@ -123,10 +123,16 @@ TEST_F(PackToLevel, ThePropPacksCardsOpenTheirLevelListsOrAskForTheirDownload)
         for (int id = 30; id <= 36; ++id)
             EXPECT_NE(chooser->mWidgetMgr->getWidget(id + Dadez::Screen_WorldSelect_v2::kCardOffset), nullptr) << id;
 
+        // Each tap brings the card a step nearer the middle of the screen; a tap on the middle one
+        // opens its pack.
         Orvel::Widget::WidgetActionRet pressed;
-        chooser->handleEvent(card.id + Dadez::Screen_WorldSelect_v2::kCardOffset, pressed, nullptr);
-        frames(60);
-        chooser->handleEvent(card.id + Dadez::Screen_WorldSelect_v2::kCardOffset, pressed, nullptr);
+        for (int taps = 0; taps < 12 && Dadez::GameSettings::currentLevelPackName != card.pack
+                           && !chooser->awaitingConnection();
+             ++taps)
+        {
+            chooser->handleEvent(card.id + Dadez::Screen_WorldSelect_v2::kCardOffset, pressed, nullptr);
+            frames(60);
+        }
         if (std::string(card.firstLevel).empty())
         {
             EXPECT_TRUE(chooser->awaitingConnection()) << "the download is asked for first";

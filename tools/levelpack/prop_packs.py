@@ -62,7 +62,7 @@ ALBUMS = {"LP_FLAMES": "Flames", "LP_GROWING": "Growing", "LP_GOAT": "Goat", "LP
 CHALLENGES = [
     (4, "hidden_pool", "seeds:3 touches:3", "CHALLENGE_HIDDEN_POOL_DESC"),
     (5, "side_tunnel", "seeds:3 touches:6", "CHALLENGE_SIDE_TUNNEL_DESC"),
-    (6, "acid_neighbour", "seeds:3 touches:6", "CHALLENGE_ACID_NEIGHBOUR_DESC"),
+    (6, "acid_around", "seeds:3 touches:6", "CHALLENGE_ACID_AROUND_DESC"),
 ]
 
 

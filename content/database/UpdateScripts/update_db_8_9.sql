@@ -49,6 +49,6 @@ INSERT OR IGNORE INTO LevelInfo (ID, Name, Filename, PackName, Unlocked, ParTime
 INSERT OR IGNORE INTO VexlerChallengeInfo (ID, Available, LevelName, LevelRequirements, Desc) VALUES
   (4, 1, '/Dadez/Levels/hidden_pool', 'seeds:3 touches:3', 'CHALLENGE_HIDDEN_POOL_DESC'),
   (5, 1, '/Dadez/Levels/side_tunnel', 'seeds:3 touches:6', 'CHALLENGE_SIDE_TUNNEL_DESC'),
-  (6, 1, '/Dadez/Levels/acid_neighbour', 'seeds:3 touches:6', 'CHALLENGE_ACID_NEIGHBOUR_DESC');
+  (6, 1, '/Dadez/Levels/acid_around', 'seeds:3 touches:6', 'CHALLENGE_ACID_AROUND_DESC');
 
 UPDATE Settings SET Value = 9 WHERE Name = 'DatabaseVersion';
