@@ -291,8 +291,12 @@ TEST_F(MainMenuScreenTest, EachShippedPackFinishedShowsItsOwnProp)
         Orvel::ScreenManager::popAllScreens();
         open();
         for (const ShippedProp& other : kShippedProps)
+        {
             if (other.widget != -1)
+            {
                 EXPECT_FALSE(visible(other.widget)) << other.pack;
+            }
+        }
         EXPECT_EQ(textureFile(widget(4451)->getTexture(0)), "/Dadez/Textures/MM_cloud.webp");
         auto* trash = dynamic_cast<Orvel::Widget_Toggle*>(widget(4406));
         ASSERT_NE(trash, nullptr);
@@ -303,8 +307,12 @@ TEST_F(MainMenuScreenTest, EachShippedPackFinishedShowsItsOwnProp)
         Orvel::ScreenManager::popAllScreens();
         open();
         for (const ShippedProp& other : kShippedProps)
+        {
             if (other.widget != -1)
+            {
                 EXPECT_EQ(visible(other.widget), other.widget == shipped.widget) << other.pack;
+            }
+        }
         const bool spaceship = std::string(shipped.pack) == "LP_XL";
         EXPECT_EQ(textureFile(widget(4451)->getTexture(0)),
                   spaceship ? "/Dadez/Textures/MM_spaceship.webp" : "/Dadez/Textures/MM_cloud.webp");
@@ -314,7 +322,9 @@ TEST_F(MainMenuScreenTest, EachShippedPackFinishedShowsItsOwnProp)
         EXPECT_EQ(textureFile(trash->mTextureOn),
                   boy ? "/Dadez/Textures/MM_trashCan_boy.webp" : "/Dadez/Textures/MM_trashCan.webp");
         if (boy)
+        {
             EXPECT_EQ(trash->mSound, 201);
+        }
         if (shipped.widget == -1)
             continue;
         auto* prop = dynamic_cast<Orvel::Widget_PushButton*>(widget(shipped.widget));
