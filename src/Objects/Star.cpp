@@ -801,7 +801,7 @@ void StarSeed::_drawBGSprites(Orvel::SpriteBatch* batch)
 {
     for (int i = 0; i < mGnomeSpriteIndex && i < static_cast<int>(mForegroundSprites.size()); ++i)
     {
-        if (i != mVortexSpriteIndex)
+        if (i != mVortexSpriteIndex && !(i == 0 && mBodyHidden))
             mForegroundSprites[static_cast<size_t>(i)].sprite->draw(batch);
     }
     _drawVortex(batch);

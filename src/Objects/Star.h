@@ -149,6 +149,10 @@ public:
     // in-level behaviour (moods from nearby fluid, hatching, dormancy) does not run.
     void setDisplayOnly(bool displayOnly) { mDisplayOnly = displayOnly; }
     bool isDisplayOnly() const { return mDisplayOnly; }
+    // Hides the spinning star behind the creature (foreground sprite 0): a star left behind on the
+    // results shows only its creature.
+    void setBodyHidden(bool hidden) { mBodyHidden = hidden; }
+    bool isBodyHidden() const { return mBodyHidden; }
 
     void setColor(const Orvel::Color& color);
     Orvel::Vector2 getPreviousTeleportPos() const;
@@ -189,6 +193,7 @@ public:
     float mBlastRadius = 7.5f;
     bool mVisible = true;
     bool mDisplayOnly = false;
+    bool mBodyHidden = false;
     Orvel::SharedPtr<Orvel::Texture> mFillTexture;
     int mFillDirection = FD_Up;
     std::array<FillVertex, 6> mFillQuad{};

@@ -461,6 +461,14 @@ void WindGenerator::destroy()
     if (Orvel::Sprite* sprite = getForegroundSprite(0))
         sprite->playAnimation("BROKEN");
     _playSound(mIsVacuum ? SOUND_VACUUM_BROKEN : SOUND_FAN_BROKEN);
+    if (mStateChangeCallback)
+    {
+        WindGeneratorStateChangeParameters report;
+        report.generator = this;
+        report.state = WS_Broken;
+        const Orvel::SharedPtr<Orvel::Callback> callback = mStateChangeCallback;
+        callback->invoke(&report);
+    }
     if (mConnectedFan != nullptr)
         mConnectedFan->destroy();
     if (mConnectedVacuum != nullptr)

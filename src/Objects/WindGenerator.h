@@ -33,6 +33,13 @@ class WindSimulation;
 // Path-finding iterations a vacuum may run per update (20 on slow devices).
 inline int MAX_FRAMES_TO_SIMULATE_PER_FRAME = 100;
 
+// Handed to a generator's state-change callback; lives only for the call.
+struct WindGeneratorStateChangeParameters
+{
+    class WindGenerator* generator = nullptr;
+    int state = 0; // WindGenerator::State: 3 once acid has broken it
+};
+
 class WindGenerator : public InteractiveObject
 {
 public:
@@ -120,6 +127,8 @@ public:
     float mFieldAngle = 0.0f;
     bool mFieldBuilt = false;
     InteractiveObject* mAttractionFieldObject = nullptr;
+    // Told when the generator breaks (WindGeneratorStateChangeParameters).
+    Orvel::SharedPtr<Orvel::Callback> mStateChangeCallback;
     std::map<GridCell, Orvel::Vector2> mAttractionField;
     bool mLegacy = false;
     bool mJustBroken = false;

@@ -204,6 +204,18 @@ public:
     void _starSeedStateChangeCallback(void* data);
     void _starSeedGoalCallback(void* data);
     bool mStarSeedDead = false;
+    // Told once for every star startled to death, in the step that killed it (the play screen raises
+    // its per-frame flag from it).
+    std::function<void()> mStarDeathListener;
+    // The puffs of white smoke a star throws: a ring of `count` puffs flying outwards by `speed` a
+    // step (10 when it hatches, 3 when it takes a particle or jumps).
+    void _spawnStarPuffRing(const Orvel::Vector2& at, int count, float speed);
+    // A star startled to death: its large fading ghost (the wompel's own for gnome type 2) and five
+    // small spirals.
+    void _spawnStarDeath(const Orvel::Vector2& at, int gnomeType);
+    // A fan or vacuum broken by acid: a cloud of acid smoke and crackle over it and the corruption
+    // sound.
+    void _fancuumDestroyed(const Orvel::Vector2& at);
 
     // Geometry and cells.
     float mCellSize;

@@ -254,4 +254,21 @@ void World::_windGeneratorTookParticle(InteractiveObject& generator, const Orvel
         mVacuumCloudRequest = true;
 }
 
+void World::_fancuumDestroyed(const Orvel::Vector2& at)
+{
+    // A cloud of acid smoke 8 units across over the broken generator, crackling at every other puff.
+    constexpr int kCorruptionSound = 50;
+    for (int i = 0; i < DadezConstants::ACID_FANCUUMKILL_PARTICLES; ++i)
+    {
+        const float x = float(std::rand() % 10001) * 0.0008f - 4.0f;
+        const float y = float(std::rand() % 10001) * 0.0008f - 4.0f;
+        const Orvel::Vector2 point = at + Orvel::Vector2(x, y);
+        if (mSmokeParticles)
+            spawnAcidSmoke(*mSmokeParticles, point, 3.0f, 4.0f, kAcidEffectSize, false);
+        if (i % 2 == 0 && mCrackleParticles)
+            spawnAcidCrackle(*mCrackleParticles, point, kAcidEffectSize);
+    }
+    _playSound(kCorruptionSound);
+}
+
 } // namespace Dadez

@@ -78,6 +78,7 @@ const std::map<std::string, std::string> kKinds = {{"spout.hs", "spout"},
                                                    {"cloud_attraction_field.hs", "object"},
                                                    {"star.hs", "star"},
                                                    {"star_steam.hs", "star"},
+                                                   {"wompel_star.hs", "star"},
                                                    {"plant.hs", "plant"}};
 
 } // namespace

@@ -9,7 +9,7 @@
 #include "Flow/MessageID.h"
 #include "Screens/Results/FloatingPortal.h"
 #include "Screens/Results/ResultsLinks.h"
-#include "Screens/Results/ResultsStar.h"
+#include "Objects/Star.h"
 #include "Screens/Results/Screen_ResultsPortal.h"
 #include "Widgets/WidgetManager.h"
 #include "Widgets/Widget_Label.h"
@@ -75,13 +75,14 @@ TEST_F(ResultsScreenTest, TheScoreIsRevealedStepByStepAndOnlyOnce)
     run(screen, 0.2f);
     // The stars light up one after another: earned ones white, the third grey.
     ASSERT_NE(screen.getStar(0), nullptr);
-    EXPECT_EQ(screen.getStar(0)->mColor, Orvel::Color::White);
-    EXPECT_EQ(screen.getStar(0)->mState, Dadez::ResultsStar::RS_HAPPY);
-    EXPECT_EQ(screen.getStar(2)->mColor.a, 0);
+    EXPECT_EQ(screen.getStar(0)->mTint, Orvel::Color::White);
+    EXPECT_FALSE(screen.getStar(0)->isBodyHidden());
+    EXPECT_EQ(screen.getStar(2)->mTint.a, 0);
     EXPECT_FALSE(visible(screen, 150));
     run(screen, 0.7f);
-    EXPECT_EQ(screen.getStar(2)->mState, Dadez::ResultsStar::RS_ABANDONED);
-    EXPECT_EQ(screen.getStar(2)->mColor, Orvel::Color(200, 200, 200, 255));
+    EXPECT_EQ(screen.getStar(2)->getMood(), Dadez::StarSeed::MOOD_Abandoned);
+    EXPECT_TRUE(screen.getStar(2)->isBodyHidden());
+    EXPECT_EQ(screen.getStar(2)->mTint, Orvel::Color(200, 200, 200, 255));
     EXPECT_TRUE(visible(screen, 182));
     EXPECT_TRUE(visible(screen, 150));
     EXPECT_EQ(text(screen, 150), "640");

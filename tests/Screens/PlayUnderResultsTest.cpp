@@ -3,6 +3,8 @@
 // from the results the results' buttons answer again.
 #include "Screens/PlayScreenSupport.h"
 
+#include <GLES/gl.h>
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -14,6 +16,7 @@
 
 #include "Widgets/WidgetManager.h"
 #include "Widgets/Widget_Label.h"
+#include "support/FrameCapture.h"
 
 using namespace PlayTest;
 
@@ -66,6 +69,19 @@ std::string readText(const std::string& path)
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
+}
+
+// Pixels of the star body's sun yellow, in a box of the drawn frame around a point in view pixels (y down).
+int yellowAround(const TestSupport::FrameCapture& frame, const Orvel::Vector2& at, int half)
+{
+    const Dadez::Rgba8 sun{255, 207, 63, 255};
+    int n = 0;
+    for (int y = int(at.y) - half; y <= int(at.y) + half; ++y)
+        for (int x = int(at.x) - half; x <= int(at.x) + half; ++x)
+            if (x >= 0 && y >= 0 && x < frame.width() && y < frame.height()
+                && TestSupport::colourNear(frame.pixel(x, y), sun, 40))
+                ++n;
+    return n;
 }
 
 } // namespace
@@ -132,6 +148,90 @@ TEST_F(PlayUnderResults, BackFromTheCollectiblesTheResultsButtonsAnswerAgain)
     tap(*replay);
     EXPECT_TRUE(framesUntil([] { return screen() != nullptr && !screen()->isGameOver(); }, 30 * 60))
         << "the replay button did not answer";
+}
+
+// After a win the results show three star seeds of the level's star definition (the wompel's on
+// the second character's goal preset): the earned ones lit with their yellow star, the others left
+// behind in grey without it.
+TEST_F(PlayUnderResults, TheResultsStarsAreStarSeedsLitByTheStarsEarned)
+{
+    struct Case
+    {
+        Dadez::GameState::StatePreset preset;
+        const char* definition;
+    };
+    for (const Case& c : {Case{Dadez::GameState::SP_MainCharacter, "/Dadez/Objects/star.hs"},
+                          Case{Dadez::GameState::SP_SecondCharacter, "/Dadez/Objects/wompel_star.hs"}})
+    {
+        SCOPED_TRACE(c.definition);
+        const std::string name = "first_steps";
+        Dadez::LevelSolution solution;
+        std::string error;
+        ASSERT_TRUE(solution.parse(readText(kContent + "/Dadez/Levels/" + name + ".solution"), error)) << error;
+        Dadez::GameSettings::currentLevelIsBonus = false;
+        Dadez::GameSettings::currentLevelIsSecret = false;
+        Dadez::GameSettings::currentLevelIsChallenge = false;
+        Dadez::GameSettings::currentLevelIsLOTW = false;
+        Dadez::GameSettings::currentLevelIsSandbox = false;
+        Dadez::GameSettings::currentLevelPackName = "LP_LEMONS";
+        Dadez::GameSettings::currentLevelName = name;
+        Dadez::GameSettings::currentLevelIndex = 0;
+        ASSERT_NE(play("/Dadez/Levels/" + name), nullptr);
+        Dadez::LevelSolutionPlayer player(solution);
+        while (player.beforeFrame(*screen()) && !screen()->isGameOver())
+            frames(1);
+        ASSERT_TRUE(framesUntil([] { return screen()->isGameOver(); }, 40 * 60));
+        ASSERT_TRUE(screen()->getWorld()->mGameState->isGameWon());
+        // The preset the results ask the play screen for once the level is over.
+        screen()->getWorld()->mGameState->mPreset = c.preset;
+        ASSERT_TRUE(framesUntil([] { return results()->isScoreShown(); }, 30 * 60)) << "the results are revealed";
+        frames(60);
+        Dadez::Screen_ResultsPortal& shown = *results();
+        const int earned = static_cast<int>(shown.getStars());
+        ASSERT_EQ(shown.getStarsShown(), 3);
+
+        glViewport(0, 0, 320, 480);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        Orvel::ScreenManager::draw(Orvel::ScreenManager::DM_ALL);
+        const TestSupport::FrameCapture frame = TestSupport::FrameCapture::read();
+        frame.saveForInspection(std::string("results_star_seeds_") + std::to_string(int(c.preset)));
+
+        int lit = 0;
+        for (int i = 0; i < 3; ++i)
+        {
+            SCOPED_TRACE(i);
+            const Dadez::StarSeed* star = shown.getStar(i);
+            ASSERT_NE(star, nullptr);
+            EXPECT_EQ(star->getFileName(), c.definition);
+            EXPECT_TRUE(star->isDisplayOnly());
+            EXPECT_GT(star->getForegroundSpriteCount(), 0u) << "its definition's sprites are loaded";
+            const Orvel::Widget* placeholder = shown.mWidgetMgr->getWidget(120 + i);
+            ASSERT_NE(placeholder, nullptr);
+            EXPECT_NEAR(star->getWorldPosition2D().x, placeholder->getWorldPosition2D().x, 1e-3f);
+            // A quarter of the screen wide: 80 pixels.
+            EXPECT_NEAR(std::abs(star->getSpriteWorldSizeAt(0).x), 80.0f * placeholder->getLocalScale2D().x, 2.0f);
+            const int yellow = yellowAround(frame, star->getWorldPosition2D(), 36);
+            if (i < earned)
+            {
+                ++lit;
+                EXPECT_EQ(star->mTint, Orvel::Color::White);
+                EXPECT_FALSE(star->isBodyHidden());
+                EXPECT_NE(star->getMood(), Dadez::StarSeed::MOOD_Abandoned);
+                // The creature covers the star's middle: its five points show.
+                EXPECT_GT(yellow, 50) << "the earned star is drawn";
+            }
+            else
+            {
+                EXPECT_EQ(star->mTint, Orvel::Color(200, 200, 200, 255));
+                EXPECT_TRUE(star->isBodyHidden());
+                EXPECT_EQ(star->getMood(), Dadez::StarSeed::MOOD_Abandoned);
+                EXPECT_EQ(yellow, 0) << "a star left behind shows no yellow star";
+            }
+        }
+        EXPECT_GE(lit, 1) << "the level's star was hatched on the way";
+        leave();
+    }
 }
 
 // A level won with a star seed left behind: the star shows it was abandoned.

@@ -160,6 +160,9 @@ void Screen_Game::loadLevel(const std::string& level, const std::string& metaFil
     mWorld->mTouchesAllowed = mInputWasEnabled;
     mWorld->mTouchListener = Orvel::CreateMemberCallbackPtr(*this, &Screen_Game::_worldTouched);
     mWorld->mCollectibleCallback = Orvel::CreateMemberCallbackPtr(*this, &Screen_Game::_collectibleCallback);
+    // A star startled to death in this frame's steps raises the frame flag (cleared before the next
+    // frame's steps).
+    mWorld->mStarDeathListener = [] { mStarseedDead = true; };
     _listenToTheGoal();
     _giveWorldItsTextures();
     if (!mLevelRequirements.empty())

@@ -29,7 +29,7 @@
 #include "Screens/Results/FloatingPortal.h"
 #include "Screens/Results/ResultsLinks.h"
 #include "Screens/Results/ResultsPlayHost.h"
-#include "Screens/Results/ResultsStar.h"
+#include "Objects/Star.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Utilities/Logger.h"
 #include "Utilities/PlatformManager.h"
@@ -383,7 +383,7 @@ void Screen_ResultsPortal::draw(int layer)
         drawWidgetsStandard(layer);
         mSpriteBatch.start(Orvel::SpriteBatch::BM_OPTIMAL_LAYERED);
         for (const auto& star : mStarObjects)
-            star->draw(mSpriteBatch, 2);
+            star->draw(&mSpriteBatch, InteractiveObject::DL_Front, false, 0.2f);
         mSpriteBatch.flush();
         if (mIsLOTWResults)
             _drawClock();
@@ -404,7 +404,7 @@ void Screen_ResultsPortal::draw(int layer)
     loadScreenProjection(false);
     mSpriteBatch.start(Orvel::SpriteBatch::BM_OPTIMAL_LAYERED);
     for (const auto& star : mStarObjects)
-        star->draw(mSpriteBatch, 2);
+        star->draw(&mSpriteBatch, InteractiveObject::DL_Front, false, 0.2f);
     mSpriteBatch.flush();
     mSpriteBatch.start(Orvel::SpriteBatch::BM_OPTIMAL_LAYERED);
     mWidgetMgr->drawLayerRange(mSpriteBatch, 100, 1000);
@@ -961,7 +961,7 @@ Orvel::PropertyList Screen_ResultsPortal::_navigationProperties(const char* butt
     return properties;
 }
 
-const ResultsStar* Screen_ResultsPortal::getStar(int index) const
+const StarSeed* Screen_ResultsPortal::getStar(int index) const
 {
     return index >= 0 && index < static_cast<int>(mStarObjects.size()) ? mStarObjects[static_cast<size_t>(index)].get()
                                                                        : nullptr;

@@ -37,7 +37,7 @@ namespace Dadez
 {
 
 class ResultsPlayHost;
-class ResultsStar;
+class StarSeed;
 
 class Screen_ResultsPortal : public QelmScreen, public Orvel::MessageReceiver, public ResultsPortalLink
 {
@@ -160,7 +160,7 @@ public:
     const std::vector<std::string>& getNotifications() const { return mNotifications; }
     const std::string& getInspiredByLink() const { return mInspiredByLink; }
     const std::string& getCollectibleId() const { return mCollectibleId; }
-    const ResultsStar* getStar(int index) const;
+    const StarSeed* getStar(int index) const;
     int getBobbingRowCount() const { return static_cast<int>(mBobbingRows.size()); }
     // The texture path the last layout load used (empty before enter).
     const std::string& getLayoutPath() const { return mLayoutPath; }
@@ -244,7 +244,9 @@ private:
     bool mIsFirstCollectible = false;
     bool mIsFirstThreeStar = false;
     float mStars = 0.0f;
-    std::vector<std::unique_ptr<ResultsStar>> mStarObjects;
+    std::vector<std::unique_ptr<StarSeed>> mStarObjects;
+    // Each star's sprite 0 size at build time (what the per-frame scale is measured against).
+    std::vector<Orvel::Vector2> mStarSizes;
     bool mGagFinished = false;
     bool mScoreShown = false;
     Orvel::SharedPtr<Orvel::Curve> mBounceCurve;

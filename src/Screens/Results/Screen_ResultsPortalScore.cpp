@@ -4,6 +4,7 @@
 #include "Screens/Results/Screen_ResultsPortal.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "Animation/Curve.h"
@@ -17,7 +18,7 @@
 #include "Math/ScreenCoord.h"
 #include "Objects/GameActions.h"
 #include "Screens/Results/ResultsPlayHost.h"
-#include "Screens/Results/ResultsStar.h"
+#include "Objects/Star.h"
 #include "Text/TextManager.h"
 #include "Utilities/SoundEffectInstance.h"
 #include "Utilities/SoundManager.h"
@@ -43,6 +44,8 @@ const Orvel::Color ABANDONED_STAR_COLOR(200, 200, 200, 255);
 const Orvel::Color HIDDEN_STAR_COLOR(0, 0, 0, 0);
 
 constexpr int kStarPlaceholder = 120;
+constexpr const char* kStarDefinition = "/Dadez/Objects/star.hs";
+constexpr const char* kWompelStarDefinition = "/Dadez/Objects/wompel_star.hs";
 constexpr int kStarCount = 3;
 constexpr float kBobHeight = 15.0f;
 constexpr float kFirstNotificationTime = 5.0f;
@@ -184,14 +187,25 @@ void Screen_ResultsPortal::_rateBonusStars()
 void Screen_ResultsPortal::_buildStars()
 {
     mStarObjects.clear();
+    mStarSizes.clear();
+    // The title character's goal preset shows the wompel's stars on story results.
+    ResultsPlayHost* host = ResultsPlayHost::find();
+    const bool wompel = !mIsBonusResults && !mIsLOTWResults && host != nullptr && host->isGamePreset(1);
+    const char* definition = wompel ? kWompelStarDefinition : kStarDefinition;
     for (int i = 0; i < kStarCount; ++i)
     {
         Orvel::Widget* placeholder = _widget(kStarPlaceholder + i);
         if (placeholder == nullptr)
             continue;
-        auto star = std::make_unique<ResultsStar>(placeholder->getWorldPosition2D(), placeholder->getLocalAngles().z,
-                                                  placeholder->getWorldScale2D(), ROW_PHASES[i]);
-        star->mColor = HIDDEN_STAR_COLOR;
+        auto star = std::make_unique<StarSeed>(placeholder->getWorldPosition2D(), placeholder->getLocalAngles().z,
+                                               placeholder->getWorldScale2D());
+        star->init(definition, Orvel::PropertyList(), Orvel::SharedPtr<Orvel::Callback>());
+        // On the results the star only shows the mood it is given.
+        star->setDisplayOnly(true);
+        star->setColor(HIDDEN_STAR_COLOR);
+        star->mBobPhase = ROW_PHASES[i];
+        star->updateShapes();
+        mStarSizes.push_back(star->getSpriteWorldSizeAt(0));
         mStarObjects.push_back(std::move(star));
     }
 }
@@ -331,7 +345,7 @@ void Screen_ResultsPortal::_setupScoreUI()
         _setVisible(id, false);
     _setVisible(160, false);
     for (const auto& star : mStarObjects)
-        star->mColor = HIDDEN_STAR_COLOR;
+        star->setColor(HIDDEN_STAR_COLOR);
 }
 
 void Screen_ResultsPortal::_buildBobbingRows()
@@ -435,12 +449,13 @@ void Screen_ResultsPortal::_onShowNextStar(void*)
     if (placeholder == nullptr || mStarsShown >= static_cast<int>(mStarObjects.size()))
         return;
     const int index = mStarsShown;
-    ResultsStar& star = *mStarObjects[static_cast<size_t>(index)];
+    StarSeed& star = *mStarObjects[static_cast<size_t>(index)];
     Orvel::Color color = Orvel::Color::White;
     int soundGroup = 10;
     if (static_cast<float>(index) >= mStars)
     {
-        star.abandon();
+        star.wasAbandoned();
+        star.setBodyHidden(true);
         color = ABANDONED_STAR_COLOR;
         if (GameSettings::currentStoryline == kFirstStoryline || GameSettings::currentStoryline == kSecondStoryline)
             soundGroup = 23;
@@ -471,7 +486,7 @@ void Screen_ResultsPortal::_setStarColor(void* properties)
         return;
     const int index = (*list)["StarIndex"].asInt();
     if (index >= 0 && index < static_cast<int>(mStarObjects.size()))
-        mStarObjects[static_cast<size_t>(index)]->mColor = (*list)["Color"].asColor();
+        mStarObjects[static_cast<size_t>(index)]->setColor((*list)["Color"].asColor());
 }
 
 void Screen_ResultsPortal::_startScoreBonus()
@@ -569,14 +584,21 @@ void Screen_ResultsPortal::_updateStarsAndRows(float dt)
     const float screenWidth = Orvel::ScreenCoord::sScreenSize.x;
     for (int i = 0; i < static_cast<int>(mStarObjects.size()); ++i)
     {
-        ResultsStar& star = *mStarObjects[static_cast<size_t>(i)];
-        if (const Orvel::Widget* placeholder = _widget(kStarPlaceholder + i))
+        StarSeed& star = *mStarObjects[static_cast<size_t>(i)];
+        Orvel::Vector2& size = mStarSizes[static_cast<size_t>(i)];
+        // A star whose sprites arrived after it was built is measured once they are there.
+        if (size.x == 0.0f || size.y == 0.0f)
+            size = star.getSpriteWorldSizeAt(0);
+        const Orvel::Widget* placeholder = _widget(kStarPlaceholder + i);
+        if (placeholder != nullptr && size.x != 0.0f && size.y != 0.0f)
         {
+            // A quarter of the screen width times the placeholder's scale, following its bounce;
+            // the screen's y runs downwards, so the star is flipped to stand upright.
             const Orvel::Vector2 scale = placeholder->getLocalScale2D();
-            const Orvel::Vector2 size = star.getSpriteSize();
-            star.mScale
-                = Orvel::Vector2(scale.x * screenWidth * 0.25f / size.x, scale.y * screenWidth * 0.25f / size.y);
-            star.mPosition = placeholder->getWorldPosition2D();
+            star.setLocalScale2D(Orvel::Vector2(scale.x * screenWidth * 0.25f / std::abs(size.x),
+                                                -scale.y * screenWidth * 0.25f / std::abs(size.y)));
+            star.setLocalPosition2D(placeholder->getWorldPosition2D());
+            star.updateShapes();
         }
         star.update(dt);
     }

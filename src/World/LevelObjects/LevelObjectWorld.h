@@ -101,6 +101,7 @@ public:
 private:
     void _spoutEmitted(void* parameters);
     void _switchChanged(void* parameters);
+    void _windGeneratorChanged(void* parameters);
     const WorldObject* _recordOf(const InteractiveObject* object) const;
 
     World& mWorld;

@@ -10,6 +10,7 @@
 #include "World/LevelObjects/LevelObjectWorld.h"
 #include "Objects/Spout.h"
 #include "Objects/Switch.h"
+#include "Objects/WindGenerator.h"
 #include "Utilities/AchievementManager.h"
 #include "World/World.h"
 
@@ -24,6 +25,9 @@ void LevelObjectWorld::connectObjectEvents(WorldObject& record)
         button->mStateChangeCallback = Orvel::CreateMemberCallbackPtr(*this, &LevelObjectWorld::_switchChanged);
     else if (auto* item = dynamic_cast<Collectible*>(record.mObject.get()))
         item->mCollectedCallback = Orvel::CreateMemberCallbackPtr(*this, &LevelObjectWorld::_collectibleCollected);
+    else if (auto* generator = dynamic_cast<WindGenerator*>(record.mObject.get()))
+        generator->mStateChangeCallback
+            = Orvel::CreateMemberCallbackPtr(*this, &LevelObjectWorld::_windGeneratorChanged);
 }
 
 const WorldObject* LevelObjectWorld::_recordOf(const InteractiveObject* object) const
@@ -66,6 +70,15 @@ void LevelObjectWorld::_switchChanged(void* parameters)
         return;
     if (const WorldObject* record = _recordOf(changed))
         mWorld.mGameState->_switchChangeCallback(record->mName);
+}
+
+void LevelObjectWorld::_windGeneratorChanged(void* parameters)
+{
+    // Only a generator broken by acid shows anything.
+    const auto* change = static_cast<const WindGeneratorStateChangeParameters*>(parameters);
+    if (change == nullptr || change->generator == nullptr || change->state != WindGenerator::WS_Broken)
+        return;
+    mWorld._fancuumDestroyed(change->generator->getWorldPosition2D());
 }
 
 bool LevelObjectWorld::claimToadstoolCount()
