@@ -113,13 +113,22 @@ template <>
 }
 #endif
 
+// The sum of the lanes, halves added pairwise: a chain of log2(W) additions rather than W, which
+// the particle's next block waits for.
 template <int W>
 FLUID_KERNEL_INLINE float sumOf(typename Lanes<W>::F values)
 {
-    float sum = 0.0f;
-    for (int lane = 0; lane < W; ++lane)
-        sum += values[lane];
-    return sum;
+    if constexpr (W == 1)
+        return values[0];
+    else
+    {
+        using Half = typename Lanes<W / 2>::F;
+        Half low;
+        Half high;
+        std::memcpy(&low, &values, sizeof low);
+        std::memcpy(&high, reinterpret_cast<const char*>(&values) + sizeof low, sizeof high);
+        return sumOf<W / 2>(low + high);
+    }
 }
 
 // The bit-pattern square-root estimate of FluidMath::fastSqrt, lane by lane.
