@@ -441,17 +441,18 @@ FLUID_KERNEL_INLINE void applyConstraintOn(const FluidConstraintArrays& c, const
                 continue;
             const F distance = fastSqrt<W>(r2);
             const I apart = distance > tiny;
-            const F inverse = one / distance;
-            const F nx = select<W>(apart, dx * inverse, dx);
-            const F ny = select<W>(apart, dy * inverse, dy);
+            // The direction (dx, dy) / distance (or (dx, dy) itself when the two coincide) times
+            // the push (m - distance) x resolution, shared by mass: i moves by its neighbour's
+            // share massJ / massSum, j by massI / massSum. One division for the three.
             // Lanes that do not act may hold anything (a zero distance, padding): their products
             // are dropped, not multiplied by zero.
-            const F f = (m - distance) * factor;
-            const F shareI = massJ / massSum;
-            moveX -= keep<W>(act, nx * (shareI * f));
-            moveY -= keep<W>(act, ny * (shareI * f));
-            store(&c.x[sj], xj + keep<W>(act, nx * ((one - shareI) * f)));
-            store(&c.y[sj], yj + keep<W>(act, ny * ((one - shareI) * f)));
+            const F scale = (m - distance) * factor / (select<W>(apart, distance, one) * massSum);
+            const F stepI = keep<W>(act, scale * massJ);
+            const F stepJ = keep<W>(act, scale * massI);
+            moveX -= dx * stepI;
+            moveY -= dy * stepI;
+            store(&c.x[sj], xj + dx * stepJ);
+            store(&c.y[sj], yj + dy * stepJ);
         }
         c.x[si] += sumOf<W>(moveX);
         c.y[si] += sumOf<W>(moveY);
