@@ -113,22 +113,13 @@ template <>
 }
 #endif
 
-// The sum of the lanes, halves added pairwise: a chain of log2(W) additions rather than W, which
-// the particle's next block waits for.
 template <int W>
 FLUID_KERNEL_INLINE float sumOf(typename Lanes<W>::F values)
 {
-    if constexpr (W == 1)
-        return values[0];
-    else
-    {
-        using Half = typename Lanes<W / 2>::F;
-        Half low;
-        Half high;
-        std::memcpy(&low, &values, sizeof low);
-        std::memcpy(&high, reinterpret_cast<const char*>(&values) + sizeof low, sizeof high);
-        return sumOf<W / 2>(low + high);
-    }
+    float sum = 0.0f;
+    for (int lane = 0; lane < W; ++lane)
+        sum += values[lane];
+    return sum;
 }
 
 // The bit-pattern square-root estimate of FluidMath::fastSqrt, lane by lane.
@@ -441,18 +432,17 @@ FLUID_KERNEL_INLINE void applyConstraintOn(const FluidConstraintArrays& c, const
                 continue;
             const F distance = fastSqrt<W>(r2);
             const I apart = distance > tiny;
-            // The direction (dx, dy) / distance (or (dx, dy) itself when the two coincide) times
-            // the push (m - distance) x resolution, shared by mass: i moves by its neighbour's
-            // share massJ / massSum, j by massI / massSum. One division for the three.
+            const F inverse = one / distance;
+            const F nx = select<W>(apart, dx * inverse, dx);
+            const F ny = select<W>(apart, dy * inverse, dy);
             // Lanes that do not act may hold anything (a zero distance, padding): their products
             // are dropped, not multiplied by zero.
-            const F scale = (m - distance) * factor / (select<W>(apart, distance, one) * massSum);
-            const F stepI = keep<W>(act, scale * massJ);
-            const F stepJ = keep<W>(act, scale * massI);
-            moveX -= dx * stepI;
-            moveY -= dy * stepI;
-            store(&c.x[sj], xj + dx * stepJ);
-            store(&c.y[sj], yj + dy * stepJ);
+            const F f = (m - distance) * factor;
+            const F shareI = massJ / massSum;
+            moveX -= keep<W>(act, nx * (shareI * f));
+            moveY -= keep<W>(act, ny * (shareI * f));
+            store(&c.x[sj], xj + keep<W>(act, nx * ((one - shareI) * f)));
+            store(&c.y[sj], yj + keep<W>(act, ny * ((one - shareI) * f)));
         }
         c.x[si] += sumOf<W>(moveX);
         c.y[si] += sumOf<W>(moveY);
