@@ -8,6 +8,7 @@
 #include <GLES/gl.h>
 
 #include <fstream>
+#include <map>
 #include <functional>
 #include <sstream>
 
@@ -94,17 +95,32 @@ protected:
     }
 };
 
-// The spray particles of the world (the crackle set's water-spray looks) no older than one frame.
-std::vector<int32_t> newSprays(const Dadez::World& world)
+// The life left of every live spray particle of the world (the crackle set's water-spray looks),
+// by slot.
+std::map<int32_t, float> liveSprays(const Dadez::World& world)
 {
-    std::vector<int32_t> born;
+    std::map<int32_t, float> live;
     const Orvel::ParticleSet& set = *world.mCrackleParticles;
     for (size_t i = 0; i < set.mParticles.size(); ++i)
     {
         const Orvel::Particle& particle = set.mParticles[i];
         if (particle.alive && particle.textureIndex >= kWaterSprayTexture
-            && particle.textureIndex < kWaterSprayTexture + 3 && particle.lifeTime - particle.lifeLeft <= 1.5f / 60.0f)
-            born.push_back(static_cast<int32_t>(i));
+            && particle.textureIndex < kWaterSprayTexture + 3)
+            live[static_cast<int32_t>(i)] = particle.lifeLeft;
+    }
+    return live;
+}
+
+// The sprays born since `before`: slots not holding a spray then, or holding a younger one now
+// (however many fixed steps the frame ran).
+std::vector<int32_t> newSprays(const Dadez::World& world, const std::map<int32_t, float>& before)
+{
+    std::vector<int32_t> born;
+    for (const auto& [slot, lifeLeft] : liveSprays(world))
+    {
+        const auto was = before.find(slot);
+        if (was == before.end() || lifeLeft > was->second)
+            born.push_back(slot);
     }
     return born;
 }
@@ -139,6 +155,7 @@ TEST_F(BonusLevel, WhereTheTwoCloudsMeetABurstOfSprayIsThrownAndDrawn)
     auto watch = [&]
     {
         const int before = world.mCloudsJoined;
+        const std::map<int32_t, float> spraysBefore = liveSprays(world);
         const int freeSlots
             = static_cast<int>(world.mCrackleParticles->mCapacity) - world.mCrackleParticles->mLiveCount;
         frames(1);
@@ -146,7 +163,7 @@ TEST_F(BonusLevel, WhereTheTwoCloudsMeetABurstOfSprayIsThrownAndDrawn)
         if (met <= 0)
             return;
         joins += met;
-        const std::vector<int32_t> born = newSprays(world);
+        const std::vector<int32_t> born = newSprays(world, spraysBefore);
         sprays += static_cast<int>(born.size());
         // Fifteen sprays a meeting, as far as the set (100 particles) has room.
         EXPECT_GE(static_cast<int>(born.size()), std::min(15 * met, freeSlots)) << met << " meetings";
