@@ -1,10 +1,14 @@
 // The shipped bonus level as a player reaches it: the spiral shell found (it lies in shell_steps),
 // the collectibles screen opens the shells' bonus level, cloud_meet; its recorded solution joins
 // the two clouds and wins it; the bonus results come up and their replay button loads the level
-// file again. Every screen is the game's own, run frame by frame at 1/60 s.
+// file again; where the two clouds meet, a burst of spray is thrown and drawn. Every screen is the
+// game's own, run frame by frame at 1/60 s.
 #include "Screens/PackScreensTestSupport.h"
 
+#include <GLES/gl.h>
+
 #include <fstream>
+#include <map>
 #include <functional>
 #include <sstream>
 
@@ -14,6 +18,7 @@
 #include "Screens/Results/Screen_ResultsPortal.h"
 #include "World/GameState.h"
 #include "World/World.h"
+#include "support/FrameCapture.h"
 
 using namespace PackTest;
 
@@ -25,6 +30,7 @@ constexpr int kShellsRowButton = 1 + 2999; // CollectionInfo row 1, the shells' 
 constexpr int kReplayButton = 200;
 constexpr int kFramesToWin = 40 * 60;     // after the last stroke
 constexpr int kFramesToResults = 10 * 60; // the won bonus level waits before its results
+constexpr int kWaterSprayTexture = 48;    // the world's three water-spray looks start here
 
 std::string readText(const std::string& path)
 {
@@ -71,11 +77,123 @@ protected:
             frames(1);
         return done();
     }
+    // The level opened as the player opens it: the spiral shell found, its row on the shelf pressed.
+    void openFromTheShelf()
+    {
+        exec("UPDATE CollectibleInfo SET Unlocked = 1 WHERE BaseName = 'shell_spiral'");
+        push(Dadez::SCREEN_COLLECTION);
+        auto* shelf = screen<Dadez::Screen_Collection>(Dadez::SCREEN_COLLECTION);
+        ASSERT_NE(shelf, nullptr);
+        Orvel::Widget::WidgetActionRet pressed;
+        shelf->handleEvent(kShellsRowButton, pressed, nullptr);
+        settle();
+        ASSERT_TRUE(framesUntil(levelReady, 120)) << "the bonus level plays";
+    }
     static std::string row(const std::string& column)
     {
         return "SELECT " + column + " FROM LevelInfo WHERE Filename = '" + kBonusFile + "'";
     }
 };
+
+// The life left of every live spray particle of the world (the crackle set's water-spray looks),
+// by slot.
+std::map<int32_t, float> liveSprays(const Dadez::World& world)
+{
+    std::map<int32_t, float> live;
+    const Orvel::ParticleSet& set = *world.mCrackleParticles;
+    for (size_t i = 0; i < set.mParticles.size(); ++i)
+    {
+        const Orvel::Particle& particle = set.mParticles[i];
+        if (particle.alive && particle.textureIndex >= kWaterSprayTexture
+            && particle.textureIndex < kWaterSprayTexture + 3)
+            live[static_cast<int32_t>(i)] = particle.lifeLeft;
+    }
+    return live;
+}
+
+// The sprays born since `before`: slots not holding a spray then, or holding a younger one now
+// (however many fixed steps the frame ran).
+std::vector<int32_t> newSprays(const Dadez::World& world, const std::map<int32_t, float>& before)
+{
+    std::vector<int32_t> born;
+    for (const auto& [slot, lifeLeft] : liveSprays(world))
+    {
+        const auto was = before.find(slot);
+        if (was == before.end() || lifeLeft > was->second)
+            born.push_back(slot);
+    }
+    return born;
+}
+
+TestSupport::FrameCapture drawn()
+{
+    glViewport(0, 0, 320, 480);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    Orvel::ScreenManager::draw(Orvel::ScreenManager::DM_ALL);
+    return TestSupport::FrameCapture::read(0, 0, 320, 480);
+}
+
+// Played by its recorded solution, the level's two clouds meet: in that frame the world throws
+// fifteen sprays for each meeting of their particles (as far as the spray set has room) where the
+// clouds touch, and they are drawn over the level.
+TEST_F(BonusLevel, WhereTheTwoCloudsMeetABurstOfSprayIsThrownAndDrawn)
+{
+    Dadez::LevelSolution solution;
+    std::string error;
+    ASSERT_TRUE(solution.parse(readText(kContent + kBonusFile + ".solution"), error)) << error;
+    openFromTheShelf();
+    ASSERT_FALSE(HasFatalFailure());
+    Dadez::World& world = *game()->getWorld();
+    ASSERT_NE(world.mCrackleParticles, nullptr);
+    EXPECT_EQ(world.mCloudsJoined, 0) << "the clouds start apart";
+
+    Dadez::LevelSolutionPlayer player(solution);
+    int sprays = 0;
+    int joins = 0;
+    bool drawnChecked = false;
+    auto watch = [&]
+    {
+        const int before = world.mCloudsJoined;
+        const std::map<int32_t, float> spraysBefore = liveSprays(world);
+        const int freeSlots
+            = static_cast<int>(world.mCrackleParticles->mCapacity) - world.mCrackleParticles->mLiveCount;
+        frames(1);
+        const int met = world.mCloudsJoined - before;
+        if (met <= 0)
+            return;
+        joins += met;
+        const std::vector<int32_t> born = newSprays(world, spraysBefore);
+        sprays += static_cast<int>(born.size());
+        // Fifteen sprays a meeting, as far as the set (100 particles) has room.
+        EXPECT_GE(static_cast<int>(born.size()), std::min(15 * met, freeSlots)) << met << " meetings";
+        EXPECT_GT(born.size(), 0u);
+        if (drawnChecked || born.size() < 10)
+            return;
+        // The same frame drawn with and without the new sprays.
+        const TestSupport::FrameCapture with = drawn();
+        for (int32_t index : born)
+            world.mCrackleParticles->mParticles[static_cast<size_t>(index)].alive = false;
+        const TestSupport::FrameCapture without = drawn();
+        for (int32_t index : born)
+            world.mCrackleParticles->mParticles[static_cast<size_t>(index)].alive = true;
+        int changed = 0;
+        for (int y = 0; y < with.height(); ++y)
+            for (int x = 0; x < with.width(); ++x)
+                changed += with.pixel(x, y) == without.pixel(x, y) ? 0 : 1;
+        EXPECT_GT(changed, 20) << "the spray is drawn";
+        drawnChecked = true;
+    };
+    while (player.beforeFrame(*game()) && !game()->isGameOver())
+        watch();
+    for (int frame = 0; frame < kFramesToWin && !game()->isGameOver(); ++frame)
+        watch();
+    ASSERT_TRUE(game()->getWorld()->mGameState->isGameWon());
+    EXPECT_GE(joins, 1) << "the clouds met";
+    EXPECT_LE(joins, 5) << "a burst where they meet, not a fountain while they stay together";
+    EXPECT_GE(sprays, 15);
+    EXPECT_TRUE(drawnChecked);
+}
 
 TEST_F(BonusLevel, TheShellsOpenItItsSolutionWinsItAndTheBonusResultsReplayTheLevelFile)
 {

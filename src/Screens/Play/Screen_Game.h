@@ -356,6 +356,8 @@ public:
     void _unlockLevelHints();
     void _drawVisualHints(int layer);
     Screen_VisualHints* _visualHintsScreen() const;
+    // The visual-hints screen is stacked and shows a step of the hint.
+    bool _visualHintsShowing() const;
 
     // A level that cannot be loaded (Screen_GameLoadFailure.cpp): nothing of it is counted in the
     // player database, and the first frame after the load leaves for where the level was chosen,
