@@ -218,9 +218,9 @@ TEST_F(GameSettingsDatabase, StarAndLevelCountsSkipIgnoredLevels)
     exec("UPDATE LevelInfo SET Stars = 2 WHERE Name = 'dig_down'");
     exec("UPDATE LevelInfo SET Stars = 1, IgnoreInStarCount = 1 WHERE Name = 'rain_cloud'");
     EXPECT_EQ(GameSettings::getStarCount(1000), 5);
-    EXPECT_EQ(GameSettings::getTotalLevelCount(1000, false), 24)
-        << "two workshop levels, the first pack, the world pack and the bonus level";
-    EXPECT_EQ(GameSettings::getTotalStarCount(1000), 72);
+    EXPECT_EQ(GameSettings::getTotalLevelCount(1000, false), 26)
+        << "two workshop levels, the first pack, the world pack and the two bonus levels";
+    EXPECT_EQ(GameSettings::getTotalStarCount(1000), 78);
     EXPECT_EQ(GameSettings::getStarCountForChapter("LP_WORKSHOP"), 5);
     EXPECT_EQ(GameSettings::getLevelCountForChapter("LP_WORKSHOP"), 2);
     EXPECT_EQ(GameSettings::getStarsEarnedForLevel("/Dadez/Levels/dig_down.png"), 2);
