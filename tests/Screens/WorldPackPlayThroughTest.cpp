@@ -220,7 +220,6 @@ TEST_F(TwoPortals, BothPortalsDoorsAreDrawnAndEachFillsFromItsOwnDrain)
     // Each door is drawn where its portal stands: hiding its sprite changes the frame there.
     frames(2);
     const TestSupport::FrameCapture shown = drawFrame();
-    shown.saveForInspection("two_portals_doors");
     for (int i = 0; i < 2; ++i)
     {
         SCOPED_TRACE(portalNames[i]);
