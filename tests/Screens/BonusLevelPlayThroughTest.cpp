@@ -1,8 +1,10 @@
 // The shipped bonus level as a player reaches it: the spiral shell found (it lies in shell_steps),
 // the collectibles screen opens the shells' bonus level, cloud_meet; its recorded solution joins
 // the two clouds and wins it; the bonus results come up and their replay button loads the level
-// file again; where the two clouds meet, a burst of spray is thrown and drawn. Every screen is the
-// game's own, run frame by frame at 1/60 s.
+// file again; where the two clouds meet, a burst of spray is thrown and drawn. The second bonus
+// level, breeze_meet, has no fan: its recorded solution blows the clouds together with the breeze a
+// finger in open air makes, its stars are judged against its par time, and the same solution played
+// slowly earns fewer. Every screen is the game's own, run frame by frame at 1/60 s.
 #include "Screens/PackScreensTestSupport.h"
 
 #include <GLES/gl.h>
@@ -26,6 +28,7 @@ namespace
 {
 
 constexpr const char* kBonusFile = "/Dadez/Levels/cloud_meet";
+constexpr const char* kBreezeFile = "/Dadez/Levels/breeze_meet";
 constexpr int kShellsRowButton = 1 + 2999; // CollectionInfo row 1, the shells' hidden level
 constexpr int kReplayButton = 200;
 constexpr int kFramesToWin = 40 * 60;     // after the last stroke
@@ -89,9 +92,72 @@ protected:
         settle();
         ASSERT_TRUE(framesUntil(levelReady, 120)) << "the bonus level plays";
     }
-    static std::string row(const std::string& column)
+    static std::string row(const std::string& column, const char* file = kBonusFile)
     {
-        return "SELECT " + column + " FROM LevelInfo WHERE Filename = '" + kBonusFile + "'";
+        return "SELECT " + column + " FROM LevelInfo WHERE Filename = '" + file + "'";
+    }
+
+    struct BreezePlay
+    {
+        bool won = false;
+        int breezes = 0;      // breezes the fingers blew
+        int stars = 0;        // the stars the bonus results show
+        int secondsUsed = 0;  // the bonus clock at the win
+        int secondsAllowed = 0;
+        int storedStars = 0;  // the level's row once the results came up
+    };
+
+    // Plays breeze_meet from the game's way into a level, with its recorded solution; `lateBy`
+    // seconds of idling are put in after the countdown, before the first breeze.
+    static BreezePlay playBreezeMeet(float lateBy)
+    {
+        BreezePlay outcome;
+        Dadez::LevelSolution solution;
+        std::string error;
+        EXPECT_TRUE(solution.parse(readText(kContent + kBreezeFile + ".solution"), error)) << error;
+        // wait, the tap that ends the intro, the countdown's wait, then the breezes.
+        if (solution.mSteps.size() < 4 || solution.mSteps[1].kind != Dadez::SolutionStep::Stroke
+            || solution.mSteps[2].kind != Dadez::SolutionStep::Wait)
+        {
+            ADD_FAILURE() << "the solution does not start with the intro's tap and the countdown";
+            return outcome;
+        }
+        if (lateBy > 0.0f)
+        {
+            Dadez::SolutionStep idle;
+            idle.seconds = lateBy;
+            solution.mSteps.insert(solution.mSteps.begin() + 3, idle);
+        }
+        exec(std::string("UPDATE LevelInfo SET Unlocked = 1 WHERE Filename = '") + kBreezeFile + "'");
+        Dadez::GameSettings::mCurrentBonusFileName = kBreezeFile;
+        Dadez::GameSettings::goPlayLevel(kBreezeFile, false, -1, false, false);
+        settle();
+        if (!framesUntil(levelReady, 120))
+        {
+            ADD_FAILURE() << "the bonus level does not play";
+            return outcome;
+        }
+        EXPECT_TRUE(game()->isBonusLevel());
+        EXPECT_EQ(game()->getWorld()->mGameState->mPreset, Dadez::GameState::SP_Bonus);
+        for (const auto& object : game()->getWorld()->mObjects)
+            EXPECT_NE(object->mKind, Dadez::OK_WindGenerator) << "no fan stands in the level: " << object->mName;
+
+        Dadez::LevelSolutionPlayer player(solution);
+        while (player.beforeFrame(*game()) && !game()->isGameOver())
+            frames(1);
+        framesUntil([] { return game()->isGameOver(); }, kFramesToWin);
+        Dadez::World& world = *game()->getWorld();
+        outcome.won = game()->isGameOver() && world.mGameState->isGameWon();
+        outcome.breezes = world.mBreezeCount;
+        outcome.secondsUsed = static_cast<int>(game()->getPlayTime());
+        outcome.secondsAllowed = world.getBonusTriSeedTimeReq();
+        if (!outcome.won || !framesUntil([] { return results() != nullptr; }, kFramesToResults))
+            return outcome;
+        settle();
+        frames(60);
+        outcome.stars = static_cast<int>(results()->getStars());
+        outcome.storedStars = intValue(row("Stars", kBreezeFile));
+        return outcome;
     }
 };
 
@@ -247,6 +313,42 @@ TEST_F(BonusLevel, TheShellsOpenItItsSolutionWinsItAndTheBonusResultsReplayTheLe
     EXPECT_FALSE(game()->levelLoadFailed());
     EXPECT_FALSE(game()->isGameOver());
     EXPECT_TRUE(game()->isBonusLevel());
+}
+
+// The breeze wins breeze_meet: its recorded solution earns all three stars inside the par time of
+// its row; the same solution played late earns fewer, and the level's row keeps what was earned.
+TEST_F(BonusLevel, TheBreezeWinsBreezeMeetAndASlowWinEarnsFewerStarsAgainstItsParTime)
+{
+    const int parTime = intValue(row("ParTime", kBreezeFile));
+    ASSERT_GT(parTime, 0);
+    EXPECT_EQ(intValue(row("IsBonus", kBreezeFile)), 1);
+    EXPECT_EQ(value(row("PackName", kBreezeFile)).value_or(""), "LP_BONUS");
+
+    struct Case
+    {
+        const char* what;
+        float lateBy;
+    };
+    const Case cases[] = {{"the recorded solution", 0.0f}, {"the same solution, played late", float(parTime)}};
+    std::vector<BreezePlay> plays;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        exec(std::string("UPDATE LevelInfo SET Stars = 0 WHERE Filename = '") + kBreezeFile + "'");
+        const BreezePlay play = playBreezeMeet(c.lateBy);
+        ASSERT_TRUE(play.won) << "the breeze did not join the clouds";
+        EXPECT_GT(play.breezes, 0) << "the fingers blew breezes";
+        EXPECT_EQ(play.secondsAllowed, parTime) << "the stars are judged against the row's par time";
+        EXPECT_EQ(play.storedStars, play.stars) << "the row keeps the stars the results showed";
+        plays.push_back(play);
+        Orvel::ScreenManager::popAllScreens();
+        settle();
+    }
+    EXPECT_EQ(plays[0].stars, 3) << "the recorded solution wins inside the par time (" << plays[0].secondsUsed
+                                 << " s of " << parTime << ")";
+    EXPECT_LE(plays[0].secondsUsed, parTime);
+    EXPECT_GT(plays[1].secondsUsed, parTime);
+    EXPECT_LT(plays[1].stars, plays[0].stars) << "a slow win earns fewer stars";
 }
 
 } // namespace
