@@ -308,8 +308,9 @@ TEST_F(ResultsScreenLooks, WhileThePortalGrowsItsTextsStayInsideTheDiscAndTheHan
         if (handShown)
         {
             ++framesWithTheHand;
-            const int handPixels = whole.count(shown, [&](Dadez::Rgba8 seen, int x, int y)
-                                               { return stable(x, y) && !(seen == withoutHand.pixel(x, y)); });
+            const int handPixels = Patch::of(hand->getAABB(), shown)
+                                       .count(shown, [&](Dadez::Rgba8 seen, int x, int y)
+                                              { return stable(x, y) && !(seen == withoutHand.pixel(x, y)); });
             EXPECT_LE(handPixels, kWaterNoise) << "the tutorial hand is drawn over the portal in frame " << framesSeen;
         }
     }
