@@ -270,8 +270,9 @@ std::string languageName(const ::testing::TestParamInfo<LanguageCase>& info)
 }
 
 // The settings page's switch names (sound, music, cloud, voices, subtitles): each line of a name is
-// drawn at least 11 pixels high (French names shrank to about 7 on one line), left of its switch and
-// inside the panel.
+// drawn at least 12 pixels high (the French cloud name, on one line, shrank to some 11 from the top
+// of its capitals to the foot of its "g", its capitals to about 7), left of its switch and inside
+// the panel.
 TEST_P(MenusReadIn, TheSettingsSwitchNamesReadAtAFairSizeBesideTheirSwitches)
 {
     startIn(GetParam().desktop);
@@ -303,7 +304,7 @@ TEST_P(MenusReadIn, TheSettingsSwitchNamesReadAtAFairSizeBesideTheirSwitches)
         ASSERT_GT(ink.pixels, 30) << "the name is not drawn";
         const int lines = 1 + static_cast<int>(std::count(shown.begin(), shown.end(), '\n'));
         EXPECT_LE(lines, 2);
-        EXPECT_GE(ink.height() / lines, 11) << "a line of the name is " << ink.height() / lines << " pixels high";
+        EXPECT_GE(ink.height() / lines, 12) << "a line of the name is " << ink.height() / lines << " pixels high";
         EXPECT_GT(ink.left, panelBox.x0 + 4) << "the name runs over the panel's edge";
         EXPECT_LT(ink.right, toggleBox.x0) << "the name runs under its switch";
     }
@@ -493,6 +494,26 @@ TEST_F(MenusRead, SubtitlesInEverySpeakersColourStandOutFromTheirBand)
 // No sound device: the main menu tells the player once that the game plays silently. A player who
 // set the dummy output chose silence and is not told. Nothing of the start reaches standard output
 // as a debug line.
+// The text's words, one space between each.
+std::string words(const std::string& text)
+{
+    std::string joined;
+    bool gap = false;
+    for (const char c : text)
+    {
+        if (c == ' ' || c == '\n' || c == '\r' || c == '\t')
+        {
+            gap = !joined.empty();
+            continue;
+        }
+        if (gap)
+            joined += ' ';
+        gap = false;
+        joined += c;
+    }
+    return joined;
+}
+
 struct SoundCase
 {
     const char* driver;
@@ -514,14 +535,17 @@ TEST_P(MenusReadSound, ThePlayerLearnsOfASilentGameOnlyWhenNoDeviceAnswers)
     startIn("en_US:en");
     const bool menu = reachMenu();
     Dadez::NotificationSingleton* notices = Dadez::NotificationSingleton::getInstancePtr();
-    const std::string silent = text("NO_SOUND_DEVICE");
+    const std::string silent = words(text("NO_SOUND_DEVICE"));
     bool told = false;
     int inkOfNotice = 0;
     runUntil(
         [&]
         {
             const Dadez::Notification* shown = notices->noticeOnShow();
-            if (shown != nullptr && shown->getLabel() != nullptr && shown->getLabel()->getText() == silent && !told)
+            // The notice wraps its text into lines: the words are compared.
+            const std::string said
+                = shown != nullptr && shown->getLabel() != nullptr ? words(shown->getLabel()->getText()) : "";
+            if (said == silent && !told)
             {
                 told = true;
                 runUntil([] { return false; }, 40); // the notice has grown in
