@@ -559,7 +559,9 @@ TEST_P(MenusReadSound, ThePlayerLearnsOfASilentGameOnlyWhenNoDeviceAnswers)
     ASSERT_TRUE(menu);
     EXPECT_EQ(told, GetParam().told);
     if (GetParam().told)
+    {
         EXPECT_GT(inkOfNotice, 60) << "the notice's text is not drawn";
+    }
     EXPECT_EQ(out.find("PUSHNOTE"), std::string::npos) << out.substr(0, 2000);
 }
 
