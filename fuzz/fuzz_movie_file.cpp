@@ -12,6 +12,10 @@ namespace
 {
 constexpr std::size_t kLargestInput = 64 * 1024;
 constexpr int kPicturesRead = 6;
+// The decoders run the same code whatever the picture size; only the memory they fill grows with it.
+// A picture over this many pixels (up to the reader's 2048 x 2048) is decoded once, not seven times,
+// so that the run stays with the parsers rather than filling large pictures.
+constexpr long kPixelsReadOften = 256L * 256L;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -19,20 +23,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > kLargestInput)
         return 0;
     auto bytes = std::make_shared<const std::vector<std::uint8_t>>(data, data + size);
-    Dadez::MovieFile pictures;
-    if (!pictures.open(bytes))
+    // One reader per input: the pictures, a seek back, then the sound track (which reads to the end).
+    Dadez::MovieFile movie;
+    if (!movie.open(bytes))
         return 0;
     Dadez::MovieFrame frame;
-    for (int i = 0; i < kPicturesRead && pictures.readVideoFrame(frame); ++i)
+    const int pictures = long(movie.width()) * movie.height() > kPixelsReadOften ? 1 : kPicturesRead;
+    for (int i = 0; i < pictures && movie.readVideoFrame(frame); ++i)
     {
         volatile std::uint8_t first = frame.mPixels.empty() ? 0 : frame.mPixels.front();
         (void)first;
     }
-    pictures.seek(0.0);
-    pictures.readVideoFrame(frame);
-    Dadez::MovieFile sound;
+    if (pictures > 1)
+    {
+        movie.seek(0.0);
+        movie.readVideoFrame(frame);
+    }
     Dadez::MovieSound track;
-    if (sound.open(bytes))
-        sound.readWholeSound(track);
+    if (movie.hasSound())
+        movie.readWholeSound(track);
     return 0;
 }

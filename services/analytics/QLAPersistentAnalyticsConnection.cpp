@@ -152,12 +152,16 @@ std::shared_ptr<QLABackendResponse> QLAPersistentAnalyticsConnection::analyticsE
 }
 
 void QLAPersistentAnalyticsConnection::_append(const std::shared_ptr<QLABackendResponse>& response,
-                                               std::string identity)
+                                               std::string identity, bool alreadyStored)
 {
     const uint64_t id = mNextId++;
     mOutboundQueue.push_back({id, response});
     mQueuedIdentities.insert(std::move(identity));
-    if (mWriter)
+    if (!mWriter)
+        return;
+    if (alreadyStored)
+        mWriter->restored(id, response->sharedParams());
+    else
         mWriter->added(id, response->sharedParams());
 }
 
@@ -258,14 +262,18 @@ void QLAPersistentAnalyticsConnection::_readStoredQueue()
     const std::optional<std::string> bytes = readWholeFile(path, QueueFileWriter::kMaxFileBytes);
     std::vector<ParamMap> maps;
     std::string reason;
-    if (!bytes || !parseStoredQueue(*bytes, maps, reason))
+    size_t skipped = 0;
+    if (!bytes || !parseStoredQueue(*bytes, maps, reason, &skipped))
     {
         setDamagedFileAside(path, bytes ? reason : "cannot be read");
         return;
     }
     // What the file holds is handed to the writer again with the queue, so the file keeps it until
-    // the service has acknowledged it.
-    const std::unordered_set<std::string> before = mQueuedIdentities;
+    // the service has acknowledged it. When the queue becomes exactly what a binary file holds, the
+    // file is not written again for it (an older XML file is, in the binary form).
+    const bool fileHoldsQueue = startingLength == 0 && skipped == 0 && isBinaryPropertyList(*bytes);
+    const std::unordered_set<std::string> before = startingLength > 0 ? mQueuedIdentities
+                                                                      : std::unordered_set<std::string>();
     size_t restored = 0;
     for (ParamMap& parameters : maps)
     {
@@ -275,14 +283,14 @@ void QLAPersistentAnalyticsConnection::_readStoredQueue()
         std::shared_ptr<QLABackendResponse> response
             = mBackendConnection->_callAnalyticsRemoteMethodWithPOSTData(std::move(parameters));
         _send(response);
-        _append(response, std::move(identity));
+        _append(response, std::move(identity), fileHoldsQueue);
         ++restored;
     }
     Orvel::Logger::printf(kTag, Orvel::Logger::LS_INFO, "analytics queue: %zu stored requests sent again\n", restored);
 }
 
 bool QLAPersistentAnalyticsConnection::parseStoredQueue(std::string_view bytes, std::vector<ParamMap>& maps,
-                                                        std::string& error)
+                                                        std::string& error, size_t* skipped)
 {
     PlistValue root;
     if (!readPropertyList(bytes, root, error))
@@ -292,10 +300,15 @@ bool QLAPersistentAnalyticsConnection::parseStoredQueue(std::string_view bytes, 
         error = "not an array";
         return false;
     }
+    maps.reserve(maps.size() + root.items().size());
     for (PlistValue& stored : root.items())
     {
         if (!stored.is(PlistValue::Type::Dictionary))
+        {
+            if (skipped != nullptr)
+                ++*skipped;
             continue;
+        }
         ParamMap parameters;
         for (auto& [key, value] : stored.entries())
             parameters.insert_or_assign(std::move(key), std::move(value));

@@ -70,8 +70,9 @@ public:
     void waitUntilPersisted();
 
     // The stored maps of a queue file's bytes; false, with the reason, for anything but an array of
-    // maps. Entries that are not maps are skipped.
-    static bool parseStoredQueue(std::string_view bytes, std::vector<ParamMap>& maps, std::string& error);
+    // maps. Entries that are not maps are skipped (counted in skipped when it is given).
+    static bool parseStoredQueue(std::string_view bytes, std::vector<ParamMap>& maps, std::string& error,
+                                 size_t* skipped = nullptr);
 
     void _addResponseToOutboundQueue(const std::shared_ptr<QLABackendResponse>& response);
     void _handleReturnResponse(QLABackendResponse& response);
@@ -84,7 +85,8 @@ private:
     };
     static std::string _identity(const ParamMap& parameters);
     void _send(const std::shared_ptr<QLABackendResponse>& response);
-    void _append(const std::shared_ptr<QLABackendResponse>& response, std::string identity);
+    // alreadyStored: the queue file holds the request as it stands (read back from it).
+    void _append(const std::shared_ptr<QLABackendResponse>& response, std::string identity, bool alreadyStored = false);
     void _readStoredQueue();
 
     std::shared_ptr<QLABackendConnection> mBackendConnection;

@@ -5,6 +5,7 @@
 
 #include "Utilities/Logger.h"
 #include "analytics/ServiceStorage.h"
+#include "plist/BinaryArrayOfMaps.h"
 
 namespace Services
 {
@@ -22,12 +23,12 @@ QueueFileWriter::~QueueFileWriter()
     mThread.join();
 }
 
-void QueueFileWriter::added(uint64_t id, std::shared_ptr<const ParamMap> parameters)
+void QueueFileWriter::_handOver(Change change)
 {
     bool wake = false;
     {
         std::lock_guard<std::mutex> lock(mMutex);
-        mChanges.push_back({id, true, std::move(parameters)});
+        mChanges.push_back(std::move(change));
         ++mHandedOver;
         wake = mWaiting;
     }
@@ -36,22 +37,24 @@ void QueueFileWriter::added(uint64_t id, std::shared_ptr<const ParamMap> paramet
         mWake.notify_one();
 }
 
+void QueueFileWriter::added(uint64_t id, std::shared_ptr<const ParamMap> parameters)
+{
+    _handOver({id, true, true, std::move(parameters)});
+}
+
 void QueueFileWriter::added(uint64_t id, const ParamMap& parameters)
 {
     added(id, std::make_shared<const ParamMap>(parameters));
 }
 
+void QueueFileWriter::restored(uint64_t id, std::shared_ptr<const ParamMap> parameters)
+{
+    _handOver({id, true, false, std::move(parameters)});
+}
+
 void QueueFileWriter::removed(uint64_t id)
 {
-    bool wake = false;
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mChanges.push_back({id, false, {}});
-        ++mHandedOver;
-        wake = mWaiting;
-    }
-    if (wake)
-        mWake.notify_one();
+    _handOver({id, false, true, {}});
 }
 
 void QueueFileWriter::waitUntilWritten()
@@ -67,63 +70,14 @@ int QueueFileWriter::writes() const
     return mWrites;
 }
 
-namespace
-{
-PlistValue storedMap(const ParamMap& parameters)
-{
-    PlistValue map = PlistValue::dictionary();
-    map.entries().reserve(parameters.size());
-    for (const auto& [key, value] : parameters)
-        map.entries().emplace_back(key, value);
-    return map;
-}
-
-// About what an entry takes in the binary form: each key and value with its marker, its reference
-// and its offset, and the map's own.
-size_t estimatedSize(const ParamMap& parameters)
-{
-    size_t size = 8;
-    for (const auto& [key, value] : parameters)
-    {
-        size += key.size() + 12;
-        const bool text = value.is(PlistValue::Type::String) || value.is(PlistValue::Type::Data);
-        size += text ? value.text().size() : 9;
-    }
-    return size;
-}
-} // namespace
-
 std::string QueueFileWriter::serialise(const std::vector<const ParamMap*>& entries, size_t& dropped)
 {
-    // The newest are kept, in queue order. Only those that can fit by a close estimate of their size
-    // are encoded; when the list still comes out too large, the oldest share of the excess (and one
-    // more) is left out and the rest written again, a few rounds at most.
-    size_t first = entries.size();
-    size_t estimate = 48;
-    while (first > 0)
-    {
-        const size_t entry = estimatedSize(*entries[first - 1]);
-        if (estimate + entry > kMaxFileBytes)
-            break;
-        estimate += entry;
-        --first;
-    }
-    while (true)
-    {
-        PlistValue root = PlistValue::array();
-        root.items().reserve(entries.size() - first);
-        for (size_t i = first; i < entries.size(); ++i)
-            root.append(storedMap(*entries[i]));
-        std::string bytes = writeBinaryPropertyList(root);
-        if (bytes.size() <= kMaxFileBytes || first == entries.size())
-        {
-            dropped = first;
-            return bytes;
-        }
-        const size_t count = entries.size() - first;
-        const size_t excess = bytes.size() - kMaxFileBytes;
-        first += std::min(count, count * excess / bytes.size() + 1);
-    }
+    // The newest are kept, in queue order: as many as the document's exact size lets fit, encoded
+    // once, straight from the requests' maps.
+    dropped = firstMapsThatFit(entries, kMaxFileBytes);
+    if (dropped == 0)
+        return writeBinaryArrayOfMaps(entries);
+    return writeBinaryArrayOfMaps(std::vector<const ParamMap*>(entries.begin() + std::ptrdiff_t(dropped), entries.end()));
 }
 
 std::string QueueFileWriter::_fileBytes(size_t& dropped)
@@ -152,8 +106,10 @@ void QueueFileWriter::_run()
 
         // An entry is always added before it is removed: adds go in as they come, removals in one pass.
         std::unordered_set<uint64_t> removed;
+        bool write = false;
         for (Change& change : changes)
         {
+            write = write || change.write;
             if (change.add)
                 mMirror.push_back({change.id, std::move(change.parameters)});
             else
@@ -162,12 +118,13 @@ void QueueFileWriter::_run()
         if (!removed.empty())
             std::erase_if(mMirror, [&removed](const MirrorEntry& entry) { return removed.count(entry.id) > 0; });
         changes.clear();
-        if (mMirror.empty())
+        // Entries read back from the file alone leave it as it is: it holds them already.
+        if (write && mMirror.empty())
         {
             std::error_code error;
             std::filesystem::remove(mFile, error);
         }
-        else
+        else if (write)
         {
             size_t dropped = 0;
             const std::string bytes = _fileBytes(dropped);
@@ -180,7 +137,7 @@ void QueueFileWriter::_run()
 
         lock.lock();
         mApplied = target;
-        ++mWrites;
+        mWrites += write ? 1 : 0;
         mWritten.notify_all();
     }
 }

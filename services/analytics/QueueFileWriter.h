@@ -36,6 +36,9 @@ public:
 
     void added(uint64_t id, std::shared_ptr<const ParamMap> parameters);
     void added(uint64_t id, const ParamMap& parameters);
+    // An entry read back from the file as it stands: it joins the queue the writer keeps, and the
+    // file is written again only for a change the file does not already hold.
+    void restored(uint64_t id, std::shared_ptr<const ParamMap> parameters);
     void removed(uint64_t id);
     // Blocks until every change handed over so far is on disk.
     void waitUntilWritten();
@@ -51,8 +54,11 @@ private:
     {
         uint64_t id = 0;
         bool add = false;
+        // False for an entry the file already holds.
+        bool write = true;
         std::shared_ptr<const ParamMap> parameters;
     };
+    void _handOver(Change change);
     struct MirrorEntry
     {
         uint64_t id = 0;

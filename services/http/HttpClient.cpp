@@ -94,10 +94,12 @@ HttpClient::TransferId HttpClient::start(HttpRequest request, HttpCallbacks call
     {
         std::lock_guard lock(mMutex);
         transfer->id = mNextId++;
+        // The queue runs from the highest priority down: a transfer goes after the last one of its
+        // priority or higher, looked for from the back, where a run of equal priorities ends at once.
         const int priority = transfer->request.priority;
-        auto before = std::find_if(mQueued.begin(), mQueued.end(),
-                                   [priority](const auto& queued) { return queued->request.priority < priority; });
-        mQueued.insert(before, transfer);
+        auto after = std::find_if(mQueued.rbegin(), mQueued.rend(),
+                                  [priority](const auto& queued) { return queued->request.priority >= priority; });
+        mQueued.insert(after.base(), transfer);
         ensureWorkers();
     }
     mWork.notify_one();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "plist/BinaryArrayOfMaps.h"
 #include "plist/PropertyList.h"
 
 namespace Services
@@ -346,10 +347,11 @@ private:
 
 // --- writer ---------------------------------------------------------------------------------------
 
-// The code points of UTF-8 text; a byte that does not start a whole, shortest sequence is U+FFFD.
-std::vector<uint32_t> codePoints(std::string_view text)
+// Steps through UTF-8 text by code point; a byte that does not start a whole, shortest sequence is
+// U+FFFD. Calls emit(code) for each.
+template <class Emit>
+void forEachCodePoint(std::string_view text, Emit emit)
 {
-    std::vector<uint32_t> points;
     for (size_t i = 0; i < text.size();)
     {
         const auto lead = static_cast<unsigned char>(text[i]);
@@ -365,14 +367,128 @@ std::vector<uint32_t> codePoints(std::string_view text)
         const uint32_t shortest[] = {0, 0, 0x80, 0x800, 0x10000};
         if (!whole || code < shortest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
         {
-            points.push_back(0xFFFD);
+            emit(0xFFFDu);
             ++i;
             continue;
         }
-        points.push_back(code);
+        emit(code);
         i += length;
     }
-    return points;
+}
+
+bool isAscii(std::string_view text)
+{
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// UTF-16 units of text that is not ASCII.
+size_t utf16Units(std::string_view text)
+{
+    size_t units = 0;
+    forEachCodePoint(text, [&units](uint32_t code) { units += code >= 0x10000 ? 2 : 1; });
+    return units;
+}
+
+size_t integerBytes(int64_t number)
+{
+    if (number >= 0 && number <= 0xFF)
+        return 2;
+    if (number >= 0 && number <= 0xFFFF)
+        return 3;
+    if (number >= 0 && number <= 0x7FFFFFFF)
+        return 5;
+    return 9;
+}
+
+size_t markerBytes(uint64_t count)
+{
+    return count < 15 ? 1 : 1 + integerBytes(static_cast<int64_t>(count));
+}
+
+size_t textBytes(std::string_view text)
+{
+    if (isAscii(text))
+        return markerBytes(text.size()) + text.size();
+    const size_t units = utf16Units(text);
+    return markerBytes(units) + 2 * units;
+}
+
+// What a value adds to a document: its objects' bytes apart from their references, how many
+// references its containers hold, and how many objects it makes.
+struct Footprint
+{
+    uint64_t bytes = 0;
+    uint64_t refs = 0;
+    uint64_t objects = 0;
+
+    Footprint& operator+=(const Footprint& other)
+    {
+        bytes += other.bytes;
+        refs += other.refs;
+        objects += other.objects;
+        return *this;
+    }
+};
+
+Footprint footprint(const PlistValue& value)
+{
+    Footprint total{0, 0, 1};
+    switch (value.type())
+    {
+    case PlistValue::Type::String: total.bytes = textBytes(value.text()); break;
+    case PlistValue::Type::Integer: total.bytes = integerBytes(value.integerValue()); break;
+    case PlistValue::Type::Real:
+    case PlistValue::Type::Date: total.bytes = 9; break;
+    case PlistValue::Type::Boolean: total.bytes = 1; break;
+    case PlistValue::Type::Data: total.bytes = markerBytes(value.text().size()) + value.text().size(); break;
+    case PlistValue::Type::Array:
+        total.bytes = markerBytes(value.items().size());
+        total.refs = value.items().size();
+        for (const PlistValue& item : value.items())
+            total += footprint(item);
+        break;
+    case PlistValue::Type::Dictionary:
+        total.bytes = markerBytes(value.entries().size());
+        total.refs = 2 * value.entries().size();
+        for (const auto& [key, item] : value.entries())
+        {
+            total += Footprint{textBytes(key), 0, 1};
+            total += footprint(item);
+        }
+        break;
+    }
+    return total;
+}
+
+Footprint footprint(const PlistMap& map)
+{
+    Footprint total{markerBytes(map.size()), 2 * map.size(), 1};
+    for (const auto& [key, item] : map)
+    {
+        total += Footprint{textBytes(key), 0, 1};
+        total += footprint(item);
+    }
+    return total;
+}
+
+size_t refSizeFor(uint64_t objects)
+{
+    return objects <= 0xFF ? 1 : objects <= 0xFFFF ? 2 : 4;
+}
+
+size_t offsetSizeFor(uint64_t table)
+{
+    return table <= 0xFF ? 1 : table <= 0xFFFF ? 2 : table <= 0xFFFFFFFFu ? 4 : 8;
+}
+
+// The whole document's size for the objects' footprint.
+uint64_t documentBytes(const Footprint& objects)
+{
+    const uint64_t table = kMagic.size() + objects.bytes + objects.refs * refSizeFor(objects.objects);
+    return table + objects.objects * offsetSizeFor(table) + kTrailerSize;
 }
 
 class BinaryPlistWriter
@@ -380,9 +496,51 @@ class BinaryPlistWriter
 public:
     std::string write(const PlistValue& root)
     {
-        mObjects.clear();
+        start();
         flatten(root);
-        mRefSize = mObjects.size() <= 0xFF ? 1 : mObjects.size() <= 0xFFFF ? 2 : 4;
+        return finish();
+    }
+
+    // An array of the maps, each a dictionary, read straight from them.
+    std::string writeMaps(const std::vector<const PlistMap*>& maps)
+    {
+        start();
+        const size_t root = add({Kind::Array, nullptr, nullptr, 0, 0});
+        const size_t refs = reserveRefs(root, maps.size());
+        for (size_t i = 0; i < maps.size(); ++i)
+            mRefs[refs + i] = flattenMap(*maps[i]);
+        return finish();
+    }
+
+private:
+    enum class Kind : uint8_t
+    {
+        Value,
+        Key,
+        Array,
+        Dictionary
+    };
+    struct Object
+    {
+        Kind kind = Kind::Value;
+        const PlistValue* value = nullptr;
+        // A dictionary key stands as a string object of its own.
+        const std::string* key = nullptr;
+        // Containers: where their references start in mRefs (a dictionary's keys first, then its
+        // values), and how many.
+        size_t firstRef = 0;
+        size_t refCount = 0;
+    };
+
+    void start()
+    {
+        mObjects.clear();
+        mRefs.clear();
+    }
+
+    std::string finish()
+    {
+        mRefSize = refSizeFor(mObjects.size());
         std::string out(kMagic);
         std::vector<uint64_t> offsets;
         offsets.reserve(mObjects.size());
@@ -392,7 +550,8 @@ public:
             writeObject(object, out);
         }
         const uint64_t table = out.size();
-        const size_t offsetSize = table <= 0xFF ? 1 : table <= 0xFFFF ? 2 : table <= 0xFFFFFFFFu ? 4 : 8;
+        const size_t offsetSize = offsetSizeFor(table);
+        out.reserve(out.size() + offsets.size() * offsetSize + kTrailerSize);
         for (uint64_t offset : offsets)
             appendNumber(offset, offsetSize, out);
         out.append(6, '\0');
@@ -404,15 +563,21 @@ public:
         return out;
     }
 
-private:
-    struct Object
+    size_t add(const Object& object)
     {
-        const PlistValue* value = nullptr;
-        // Containers: the objects they refer to (a dictionary's keys first, then its values).
-        std::vector<size_t> refs;
-        // A dictionary key stands as a string object of its own.
-        const std::string* key = nullptr;
-    };
+        mObjects.push_back(object);
+        return mObjects.size() - 1;
+    }
+
+    // Room for a container's references, filled in as its members are flattened after it.
+    size_t reserveRefs(size_t container, size_t count)
+    {
+        const size_t first = mRefs.size();
+        mRefs.resize(first + count);
+        mObjects[container].firstRef = first;
+        mObjects[container].refCount = count;
+        return first;
+    }
 
     static void appendNumber(uint64_t value, size_t size, std::string& out)
     {
@@ -422,23 +587,36 @@ private:
 
     size_t flatten(const PlistValue& value)
     {
-        const size_t index = mObjects.size();
-        mObjects.push_back({&value, {}, nullptr});
-        std::vector<size_t> refs;
-        if (value.is(PlistValue::Type::Array))
-            for (const PlistValue& item : value.items())
-                refs.push_back(flatten(item));
-        else if (value.is(PlistValue::Type::Dictionary))
+        const bool array = value.is(PlistValue::Type::Array);
+        const bool dictionary = value.is(PlistValue::Type::Dictionary);
+        const size_t index = add({array ? Kind::Array : dictionary ? Kind::Dictionary : Kind::Value, &value, nullptr, 0, 0});
+        if (array)
         {
-            for (const auto& entry : value.entries())
-            {
-                refs.push_back(mObjects.size());
-                mObjects.push_back({nullptr, {}, &entry.first});
-            }
-            for (const auto& entry : value.entries())
-                refs.push_back(flatten(entry.second));
+            const size_t refs = reserveRefs(index, value.items().size());
+            for (size_t i = 0; i < value.items().size(); ++i)
+                mRefs[refs + i] = flatten(value.items()[i]);
         }
-        mObjects[index].refs = std::move(refs);
+        else if (dictionary)
+        {
+            const auto& entries = value.entries();
+            const size_t refs = reserveRefs(index, 2 * entries.size());
+            for (size_t i = 0; i < entries.size(); ++i)
+                mRefs[refs + i] = add({Kind::Key, nullptr, &entries[i].first, 0, 0});
+            for (size_t i = 0; i < entries.size(); ++i)
+                mRefs[refs + entries.size() + i] = flatten(entries[i].second);
+        }
+        return index;
+    }
+
+    size_t flattenMap(const PlistMap& map)
+    {
+        const size_t index = add({Kind::Dictionary, nullptr, nullptr, 0, 0});
+        const size_t refs = reserveRefs(index, 2 * map.size());
+        size_t i = 0;
+        for (const auto& entry : map)
+            mRefs[refs + i++] = add({Kind::Key, nullptr, &entry.first, 0, 0});
+        for (const auto& entry : map)
+            mRefs[refs + i++] = flatten(entry.second);
         return index;
     }
 
@@ -481,29 +659,22 @@ private:
 
     static void writeText(std::string_view text, std::string& out)
     {
-        bool ascii = true;
-        for (char c : text)
-            ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-        if (ascii)
+        if (isAscii(text))
         {
             writeMarker(0x5, text.size(), out);
             out += text;
             return;
         }
-        std::vector<uint16_t> units;
-        for (uint32_t code : codePoints(text))
-        {
+        writeMarker(0x6, utf16Units(text), out);
+        forEachCodePoint(text, [&out](uint32_t code) {
             if (code >= 0x10000)
             {
-                units.push_back(static_cast<uint16_t>(0xD800 + ((code - 0x10000) >> 10)));
-                units.push_back(static_cast<uint16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+                appendNumber(0xD800 + ((code - 0x10000) >> 10), 2, out);
+                appendNumber(0xDC00 + ((code - 0x10000) & 0x3FF), 2, out);
             }
             else
-                units.push_back(static_cast<uint16_t>(code));
-        }
-        writeMarker(0x6, units.size(), out);
-        for (uint16_t unit : units)
-            appendNumber(unit, 2, out);
+                appendNumber(code, 2, out);
+        });
     }
 
     static void writeReal(unsigned high, double real, std::string& out)
@@ -514,12 +685,21 @@ private:
         appendNumber(bits, 8, out);
     }
 
+    void writeRefs(unsigned high, uint64_t count, const Object& object, std::string& out) const
+    {
+        writeMarker(high, count, out);
+        for (size_t i = 0; i < object.refCount; ++i)
+            appendNumber(mRefs[object.firstRef + i], mRefSize, out);
+    }
+
     void writeObject(const Object& object, std::string& out) const
     {
-        if (object.key != nullptr)
+        switch (object.kind)
         {
-            writeText(*object.key, out);
-            return;
+        case Kind::Key: writeText(*object.key, out); return;
+        case Kind::Array: writeRefs(0xA, object.refCount, object, out); return;
+        case Kind::Dictionary: writeRefs(0xD, object.refCount / 2, object, out); return;
+        case Kind::Value: break;
         }
         const PlistValue& value = *object.value;
         switch (value.type())
@@ -534,16 +714,12 @@ private:
             break;
         case PlistValue::Type::Date: writeReal(0x3, secondsSinceReference(value.text()), out); break;
         case PlistValue::Type::Array:
-        case PlistValue::Type::Dictionary:
-            writeMarker(value.is(PlistValue::Type::Array) ? 0xA : 0xD,
-                        value.is(PlistValue::Type::Array) ? object.refs.size() : object.refs.size() / 2, out);
-            for (size_t ref : object.refs)
-                appendNumber(ref, mRefSize, out);
-            break;
+        case PlistValue::Type::Dictionary: break;
         }
     }
 
     std::vector<Object> mObjects;
+    std::vector<size_t> mRefs;
     size_t mRefSize = 1;
 };
 } // namespace
@@ -566,5 +742,29 @@ bool readBinaryPropertyList(std::string_view document, PlistValue& root, std::st
 std::string writeBinaryPropertyList(const PlistValue& root)
 {
     return BinaryPlistWriter().write(root);
+}
+
+size_t firstMapsThatFit(const std::vector<const PlistMap*>& maps, uint64_t maxBytes)
+{
+    // The root array's marker and references grow with each map taken, newest first.
+    Footprint taken{0, 0, 1};
+    size_t first = maps.size();
+    while (first > 0)
+    {
+        Footprint next = taken;
+        next += footprint(*maps[first - 1]);
+        next.refs += 1;
+        const uint64_t count = maps.size() - first + 1;
+        if (documentBytes(Footprint{next.bytes + markerBytes(count), next.refs, next.objects}) > maxBytes)
+            break;
+        taken = next;
+        --first;
+    }
+    return first;
+}
+
+std::string writeBinaryArrayOfMaps(const std::vector<const PlistMap*>& maps)
+{
+    return BinaryPlistWriter().writeMaps(maps);
 }
 } // namespace Services

@@ -118,7 +118,7 @@ TEST_F(GameSettingsDatabase, LevelLookupFindsPackAndPositions)
     Dadez::PackAndLevelInfo info;
     ASSERT_TRUE(GameSettings::packAndLevelInfoFromLevelFilename("/Dadez/Levels/dig_down", info));
     EXPECT_EQ(info.packName, "LP_WORKSHOP");
-    EXPECT_EQ(info.packIndex, 2) << "the workshop comes after the first pack and the world pack";
+    EXPECT_EQ(info.packIndex, 9) << "the workshop comes after the first pack, the world pack and the seven prop packs";
     EXPECT_EQ(info.levelIndex, 1);
     EXPECT_EQ(info.levelName, "dig_down");
     EXPECT_EQ(info.storyline, 1000);
@@ -218,9 +218,9 @@ TEST_F(GameSettingsDatabase, StarAndLevelCountsSkipIgnoredLevels)
     exec("UPDATE LevelInfo SET Stars = 2 WHERE Name = 'dig_down'");
     exec("UPDATE LevelInfo SET Stars = 1, IgnoreInStarCount = 1 WHERE Name = 'rain_cloud'");
     EXPECT_EQ(GameSettings::getStarCount(1000), 5);
-    EXPECT_EQ(GameSettings::getTotalLevelCount(1000, false), 24)
-        << "two workshop levels, the first pack, the world pack and the bonus level";
-    EXPECT_EQ(GameSettings::getTotalStarCount(1000), 72);
+    EXPECT_EQ(GameSettings::getTotalLevelCount(1000, false), 38)
+        << "two workshop levels, the first pack, the world pack, the bonus level and the prop packs' fourteen";
+    EXPECT_EQ(GameSettings::getTotalStarCount(1000), 114);
     EXPECT_EQ(GameSettings::getStarCountForChapter("LP_WORKSHOP"), 5);
     EXPECT_EQ(GameSettings::getLevelCountForChapter("LP_WORKSHOP"), 2);
     EXPECT_EQ(GameSettings::getStarsEarnedForLevel("/Dadez/Levels/dig_down.png"), 2);
@@ -236,10 +236,14 @@ TEST_F(GameSettingsDatabase, ValuesFromOutsideNeverChangeTheStatement)
     EXPECT_EQ(GameSettings::levelShorthand("/Dadez/Levels/it's", false), "ERR");
     EXPECT_EQ(GameSettings::getCollectibleTextureIndex(injected), -1);
     EXPECT_EQ(GameSettings::getCollectibleTextureIndex("shell_spiral"), 0);
+    const int open = intValue("SELECT COUNT(*) FROM LevelInfo WHERE Unlocked = 1");
+    EXPECT_EQ(open, intValue("SELECT COUNT(DISTINCT PackName) FROM LevelInfo WHERE PackName NOT IN "
+                             "(SELECT PackName FROM LevelPackInfo WHERE PackName LIKE 'LP_BONUS%')"))
+        << "the first of each pack but the closed bonus packs";
     GameSettings::currentLevelPackName = injected;
     GameSettings::currentLevelIndex = -1;
     EXPECT_FALSE(GameSettings::unlockNextLevel());
-    EXPECT_EQ(intValue("SELECT COUNT(*) FROM LevelInfo WHERE Unlocked = 1"), 3) << "the first of each pack";
+    EXPECT_EQ(intValue("SELECT COUNT(*) FROM LevelInfo WHERE Unlocked = 1"), open) << "nothing more is opened";
 }
 
 TEST_F(GameSettingsDatabase, SettingsRowsAndTheirDefaults)

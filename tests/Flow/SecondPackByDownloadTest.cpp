@@ -115,7 +115,8 @@ protected:
         ASSERT_TRUE(runUntil(chooserReady)) << "the play button opens the pack chooser";
         runUntil([] { return false; }, 30);
         auto* chooser = screen<Dadez::Screen_WorldSelect_v2>(Dadez::SCREEN_WORLD_SELECT_V2);
-        EXPECT_EQ(chooser->pageCount(), 3) << "the first pack, the world pack and the downloaded one";
+        EXPECT_EQ(chooser->pageCount(), 10)
+            << "the first pack, the world pack, the downloaded one and the seven prop packs";
         const Orvel::Widget* card = chooser->mWidgetMgr->getWidget(kCanyonRowId + Dadez::Screen_WorldSelect_v2::kCardOffset);
         ASSERT_NE(card, nullptr) << "the canyon pack's card";
         // The first tap brings the neighbouring card to the middle, the second opens it.

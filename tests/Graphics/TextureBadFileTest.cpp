@@ -111,6 +111,30 @@ TEST_F(TextureBadFileTest, BrokenFilesLogAnErrorAndShowTheErrorTexture)
     const unsigned char emptyChunk[12] = {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xAF, 0x06, 0x1E};
     pngEmptyData.insert(pngEmptyData.begin() + std::ptrdiff_t(idat - 4), emptyChunk, emptyChunk + 12);
 
+    // Sizes written over the header's: more than any texture takes, or more than the data can hold.
+    auto pngSized = [&](uint32_t width, uint32_t height)
+    {
+        Bytes sized = png;
+        const size_t at = chunkAt(png, "IHDR") + 4;
+        for (int i = 0; i < 4; ++i)
+        {
+            sized[at + size_t(i)] = uint8_t(width >> (24 - 8 * i));
+            sized[at + 4 + size_t(i)] = uint8_t(height >> (24 - 8 * i));
+        }
+        return sized;
+    };
+    Bytes jpegHuge = jpeg;
+    for (size_t i = 2; i + 9 < jpegHuge.size(); ++i)
+    {
+        if (jpegHuge[i] == 0xFF && jpegHuge[i + 1] == 0xC0)
+        {
+            const unsigned char side[2] = {0x0F, 0xA0}; // 4000
+            std::memcpy(jpegHuge.data() + i + 5, side, 2);
+            std::memcpy(jpegHuge.data() + i + 7, side, 2);
+            break;
+        }
+    }
+
     Bytes jpegBigTable = jpeg;
     for (size_t i = 2; i + 5 < jpegBigTable.size(); ++i)
     {
@@ -142,6 +166,10 @@ TEST_F(TextureBadFileTest, BrokenFilesLogAnErrorAndShowTheErrorTexture)
         {"/GfxTest/bad/no_end.png", cut(png, png.size() - 12), "truncated PNG: it ends before its end chunk"},
         {"/GfxTest/bad/no_size.png", pngNoSize, "PNG size 0x12 out of range"},
         {"/GfxTest/bad/signature_only.png", cut(png, 8), "truncated PNG"},
+        {"/GfxTest/bad/too_wide.png", pngSized(4097, 12), "PNG size 4097x12 out of range"},
+        {"/GfxTest/bad/claims_4096_square.png", pngSized(4096, 4096),
+         "truncated PNG: too little image data for its size"},
+        {"/GfxTest/bad/claims_4000_square.jpg", jpegHuge, "truncated JPEG: too little scan data for its size"},
         {"/GfxTest/bad/empty_first_data.png", pngEmptyData, "malformed PNG: its first image data chunk is empty"},
         {"/GfxTest/bad/cut_in_scan.jpg", cut(jpeg, jpeg.size() - 3), "truncated JPEG: it ends before its end marker"},
         {"/GfxTest/bad/cut_in_header.jpg", cut(jpeg, 30), "truncated JPEG: a segment runs past the end of the file"},
@@ -190,7 +218,7 @@ TEST_F(TextureBadFileTest, WholeFilesStillLoad)
 
 TEST(ImageFileCheck, SizesOutsideTheLimitAreRefusedBeforeDecoding)
 {
-    // The 16 x 8 JPEG made 20000 pixels wide (the limit is 8192): the walk refuses it before any
+    // The 16 x 8 JPEG made 20000 pixels wide (the limit is 4096): the walk refuses it before any
     // pixel memory is asked for.
     const Bytes jpeg = jpegBytes();
     std::string reason;
@@ -209,4 +237,27 @@ TEST(ImageFileCheck, SizesOutsideTheLimitAreRefusedBeforeDecoding)
     ASSERT_TRUE(patched);
     EXPECT_FALSE(checkImageFile(wide.data(), wide.size(), reason));
     EXPECT_EQ(reason, "JPEG size 20000x8 out of range");
+}
+
+TEST(ImageFileCheck, AScanThatEndsInsideACodeDecodesWithoutUndefinedBehaviour)
+{
+    // Found by fuzz_image_file: a JPEG whose scan reaches a marker in the middle of a code. The
+    // decoder goes on with zero bits (the sanitizer build checks it does so without undefined
+    // behaviour): it gives pixels of the stated size or a reason, never a crash.
+    std::ifstream in(std::string(DADEZ_SOURCE_DIR) + "/fuzz/corpus/fuzz_image_file/jpeg_scan_ends_inside_a_code",
+                     std::ios::binary);
+    const Bytes bytes((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_FALSE(bytes.empty());
+    uint32_t width = 0, height = 0;
+    std::string reason;
+    unsigned char* pixels = decodeImageFile(bytes.data(), bytes.size(), width, height, reason);
+    if (pixels != nullptr)
+    {
+        EXPECT_GT(width * height, 0u);
+        volatile unsigned char last = pixels[size_t(width) * height * 4 - 1];
+        (void)last;
+        freeImageFilePixels(pixels);
+    }
+    else
+        EXPECT_FALSE(reason.empty());
 }

@@ -29,6 +29,8 @@ protected:
             exec("INSERT INTO VexlerChallengeInfo (ID, Available, Completed, LevelName, Desc) VALUES ("
                  + std::to_string(id) + ", 1, " + (id <= 3 ? "1" : "0")
                  + ", '/Dadez/Levels/test', 'CHALLENGE_STEAM_DESC')");
+        // The list's own bonus rows in place of the seed's.
+        exec("DELETE FROM LevelInfo WHERE PackName = 'LP_BONUS_VEXLER'");
         exec("INSERT INTO LevelInfo (ID, Name, Filename, PackName, Unlocked, TimesFinished, IsBonus) VALUES "
              "(700, 'vb1', '/Dadez/Levels/vb1', 'LP_BONUS_VEXLER', 0, 0, 1), "
              "(701, 'vb2', '/Dadez/Levels/vb2', 'LP_BONUS_VEXLER', 0, 0, 1)");

@@ -25,9 +25,9 @@ protected:
         Dadez::GameSettings::currentStoryline = 1000;
         Dadez::GameSettings::currentLevelPackIndex = 0;
         Dadez::GameSettings::currentLevelPackName.clear();
-        // The rows are measured with the first pack and the rows below alone: the seed's world pack
-        // (its own way in is PackToLevel's) is taken out.
-        exec("DELETE FROM LevelPackInfo WHERE PackName = 'LP_WORLD'");
+        // The rows are measured with the first pack and the rows below alone: the seed's other shown packs
+        // (the world pack's own way in is PackToLevel's, the prop packs' PropPacks') are taken out.
+        exec("DELETE FROM LevelPackInfo WHERE PackName != 'LP_LEMONS' AND Hidden = 0");
         exec("INSERT INTO LevelPackInfo (ID, Storyline, PackName, Unlocked, StarsRequired, TitleText, SubtitleText, "
              "LockedText, MainTexture, FrameTexture, LockedTexture) VALUES "
              "(10, 1000, 'LP_BEACH', 1, 0, 'LP_LEMONS_TITLE', 'LP_LEMONS_SUBTITLE', 'LOCKED', "

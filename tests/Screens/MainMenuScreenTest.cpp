@@ -31,7 +31,9 @@
 #include "Utilities/BroadcastManager.h"
 #include "Widgets/Widget_Animation.h"
 #include "Widgets/Widget_Label.h"
+#include "Widgets/Widget_PushButton.h"
 #include "Widgets/Widget_ScrollableCamera.h"
+#include "Widgets/Widget_Toggle.h"
 #include "support/FrameCapture.h"
 #include "support/GLTestContext.h"
 
@@ -241,8 +243,10 @@ TEST_F(MainMenuScreenTest, DailyVisitsCountAcrossDaysAndTheThirdReportsOnce)
 TEST_F(MainMenuScreenTest, PackPropsShowForPacksFinishedWithEveryStar)
 {
     earnStars(); // the first pack, LP_LEMONS, as the seed has it
-    exec("INSERT INTO LevelPackInfo (ID, Storyline, PackName, Hidden) VALUES"
-         " (21, 1000, 'LP_FLAMES', 0), (22, 1000, 'LP_GOAT', 1), (23, 1000, 'LP_GROWING', 0)");
+    // The seed's prop packs, made into the cases: three levels of 3, 3 and 2 stars, a hidden pack
+    // with every star, and a pack without level rows.
+    exec("DELETE FROM LevelInfo WHERE PackName IN ('LP_FLAMES', 'LP_GOAT', 'LP_GROWING')");
+    exec("UPDATE LevelPackInfo SET Hidden = 1 WHERE PackName = 'LP_GOAT'");
     exec("INSERT INTO LevelInfo (ID, Name, Filename, PackName, Stars) VALUES"
          " (211, 'd', '/d', 'LP_FLAMES', 3), (212, 'e', '/e', 'LP_FLAMES', 3), (213, 'f', '/f', 'LP_FLAMES', 2),"
          " (221, 'g', '/g', 'LP_GOAT', 3)");
@@ -251,6 +255,83 @@ TEST_F(MainMenuScreenTest, PackPropsShowForPacksFinishedWithEveryStar)
     EXPECT_FALSE(visible(4411)) << "3, 3 and 2 stars";
     EXPECT_FALSE(visible(4403)) << "a hidden pack shows nothing";
     EXPECT_TRUE(visible(4405)) << "a pack without level rows counts as finished";
+}
+
+// The shipped packs behind the props: each is in the seed, shown in the pack list, with levels of its
+// own. Finishing one with every star (and no other) shows that pack's prop, and only it, when the menu
+// is built, each with its own picture.
+struct ShippedProp
+{
+    const char* pack;
+    int widget; // the prop made visible; -1 for the cloud and the trash can, which change their look
+};
+
+const ShippedProp kShippedProps[] = {{"LP_FLAMES", 4411}, {"LP_GROWING", 4405}, {"LP_GOAT", 4403},
+                                     {"LP_VENICE", 4412}, {"LP_ARTIST", 4410},  {"LP_XL", -1},
+                                     {"LP_SHIPWRECK", -1}};
+
+std::string textureFile(const Orvel::SharedPtr<Orvel::Texture>& texture)
+{
+    return texture ? texture->getFileName() : std::string("<none>");
+}
+
+TEST_F(MainMenuScreenTest, EachShippedPackFinishedShowsItsOwnProp)
+{
+    earnStars();
+    for (const ShippedProp& shipped : kShippedProps)
+    {
+        SCOPED_TRACE(shipped.pack);
+        const std::string pack = std::string("'") + shipped.pack + "'";
+        ASSERT_EQ(intValue("SELECT Hidden FROM LevelPackInfo WHERE PackName = " + pack), 0);
+        ASSERT_GE(intValue("SELECT COUNT(*) FROM LevelInfo WHERE PackName = " + pack), 2);
+        exec("UPDATE LevelInfo SET Stars = 0 WHERE PackName != 'LP_LEMONS'");
+        exec("UPDATE LevelInfo SET Stars = 2 WHERE PackName = " + pack + " AND Unlocked = 1");
+
+        // Not yet finished: no prop of the shipped packs, the plain cloud and trash can.
+        Orvel::ScreenManager::popAllScreens();
+        open();
+        for (const ShippedProp& other : kShippedProps)
+        {
+            if (other.widget != -1)
+            {
+                EXPECT_FALSE(visible(other.widget)) << other.pack;
+            }
+        }
+        EXPECT_EQ(textureFile(widget(4451)->getTexture(0)), "/Dadez/Textures/MM_cloud.webp");
+        auto* trash = dynamic_cast<Orvel::Widget_Toggle*>(widget(4406));
+        ASSERT_NE(trash, nullptr);
+        EXPECT_EQ(textureFile(trash->mTextureOn), "/Dadez/Textures/MM_trashCan.webp");
+
+        // Every level with three stars.
+        exec("UPDATE LevelInfo SET Stars = 3 WHERE PackName = " + pack);
+        Orvel::ScreenManager::popAllScreens();
+        open();
+        for (const ShippedProp& other : kShippedProps)
+        {
+            if (other.widget != -1)
+            {
+                EXPECT_EQ(visible(other.widget), other.widget == shipped.widget) << other.pack;
+            }
+        }
+        const bool spaceship = std::string(shipped.pack) == "LP_XL";
+        EXPECT_EQ(textureFile(widget(4451)->getTexture(0)),
+                  spaceship ? "/Dadez/Textures/MM_spaceship.webp" : "/Dadez/Textures/MM_cloud.webp");
+        trash = dynamic_cast<Orvel::Widget_Toggle*>(widget(4406));
+        ASSERT_NE(trash, nullptr);
+        const bool boy = std::string(shipped.pack) == "LP_SHIPWRECK";
+        EXPECT_EQ(textureFile(trash->mTextureOn),
+                  boy ? "/Dadez/Textures/MM_trashCan_boy.webp" : "/Dadez/Textures/MM_trashCan.webp");
+        if (boy)
+        {
+            EXPECT_EQ(trash->mSound, 201);
+        }
+        if (shipped.widget == -1)
+            continue;
+        auto* prop = dynamic_cast<Orvel::Widget_PushButton*>(widget(shipped.widget));
+        ASSERT_NE(prop, nullptr);
+        EXPECT_NE(textureFile(prop->mTexture).find("/Dadez/Textures/MM_prop_"), std::string::npos)
+            << textureFile(prop->mTexture);
+    }
 }
 
 TEST_F(MainMenuScreenTest, AConnectedReplyPromptsForARatingAtItsCount)

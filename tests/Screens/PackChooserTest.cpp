@@ -31,9 +31,9 @@ protected:
     void SetUp() override
     {
         PackScreensFixture::SetUp();
-        // The strip is measured with the first pack and the rows below alone: the seed's world pack
-        // (its own way in is PackToLevel's) is taken out.
-        exec("DELETE FROM LevelPackInfo WHERE PackName = 'LP_WORLD'");
+        // The strip is measured with the first pack and the rows below alone: the seed's other shown packs
+        // (the world pack's own way in is PackToLevel's, the prop packs' PropPacks') are taken out.
+        exec("DELETE FROM LevelPackInfo WHERE PackName != 'LP_LEMONS' AND Hidden = 0");
         exec("INSERT INTO LevelPackInfo (ID, Storyline, PackName, SubtitleText, MainTexture, Sandbox_Level) VALUES "
              "(10, 1000, 'LP_BEACH', 'LP_LEMONS_SUBTITLE', 'titlecard_tutorial.png', '/Dadez/Levels/test'), "
              "(11, 1001, 'LP_CANYON', 'LP_LEMONS_SUBTITLE', 'titlecard_tutorial.png', '/Dadez/Levels/test')");

@@ -24,7 +24,7 @@ TEST_F(PackToLevel, FromThePackChooserThroughTheLevelListIntoALevel)
     auto* chooser = screen<Dadez::Screen_WorldSelect_v2>(Dadez::SCREEN_WORLD_SELECT_V2);
     ASSERT_NE(chooser, nullptr);
     ASSERT_TRUE(chooser->widgetsLoaded());
-    ASSERT_EQ(chooser->pageCount(), 2) << "the first pack and the world pack";
+    ASSERT_EQ(chooser->pageCount(), 9) << "the first pack, the world pack and the seven prop packs";
     const int seedPack = 1;
 
     Orvel::Widget::WidgetActionRet pressed;
@@ -92,6 +92,66 @@ TEST_F(PackToLevel, TheWorldPacksCardLeadsToItsOpenFirstLevel)
     EXPECT_TRUE(game->finishedLoading());
     EXPECT_EQ(Dadez::GameSettings::currentLevelName, "snow_steps");
     EXPECT_EQ(Dadez::GameSettings::currentLevelPackName, "LP_WORLD");
+}
+
+// The prop packs stand after the world pack in the chooser, one card each: an ordinary one opens
+// its level list from its open first level, while the two packs whose content comes by download
+// ask for the connection first as long as that content is not installed.
+TEST_F(PackToLevel, ThePropPacksCardsOpenTheirLevelListsOrAskForTheirDownload)
+{
+    struct PropCard
+    {
+        int id;
+        const char* pack;
+        const char* firstLevel; // empty: the card asks for the download
+    };
+    const PropCard cards[] = {{30, "LP_FLAMES", "/Dadez/Levels/ember_pocket"},
+                              {32, "LP_GOAT", ""},
+                              {33, "LP_VENICE", ""},
+                              {35, "LP_XL", "/Dadez/Levels/orbit_steam"}};
+    for (const PropCard& card : cards)
+    {
+        SCOPED_TRACE(card.pack);
+        Orvel::ScreenManager::popAllScreens();
+        settle();
+        Dadez::GameSettings::currentLevelPackName.clear();
+        Dadez::ScreenSettings::goChapterSelect_v2(Orvel::PropertyList());
+        settle();
+        auto* chooser = screen<Dadez::Screen_WorldSelect_v2>(Dadez::SCREEN_WORLD_SELECT_V2);
+        ASSERT_NE(chooser, nullptr);
+        ASSERT_TRUE(chooser->widgetsLoaded());
+        for (int id = 30; id <= 36; ++id)
+            EXPECT_NE(chooser->mWidgetMgr->getWidget(id + Dadez::Screen_WorldSelect_v2::kCardOffset), nullptr) << id;
+
+        // Each tap brings the card a step nearer the middle of the screen; a tap on the middle one
+        // opens its pack.
+        Orvel::Widget::WidgetActionRet pressed;
+        for (int taps = 0; taps < 12 && Dadez::GameSettings::currentLevelPackName != card.pack
+                           && !chooser->awaitingConnection();
+             ++taps)
+        {
+            chooser->handleEvent(card.id + Dadez::Screen_WorldSelect_v2::kCardOffset, pressed, nullptr);
+            frames(60);
+        }
+        if (std::string(card.firstLevel).empty())
+        {
+            EXPECT_TRUE(chooser->awaitingConnection()) << "the download is asked for first";
+            EXPECT_NE(Dadez::GameSettings::currentLevelPackName, card.pack);
+            continue;
+        }
+        EXPECT_EQ(Dadez::GameSettings::currentLevelPackName, card.pack);
+        settle();
+        frames(3);
+        settle();
+        frames(3);
+        auto* list = screen<Dadez::Screen_LevelSelect_Sandbox>(Dadez::SCREEN_LEVEL_SELECT_SANDBOX);
+        ASSERT_NE(list, nullptr) << "the level list over the background";
+        ASSERT_EQ(list->buttonInfo().size(), 2u);
+        EXPECT_TRUE(list->buttonInfo().at(0).unlocked);
+        EXPECT_FALSE(list->buttonInfo().at(1).unlocked);
+        list->handleEvent(Dadez::Screen_LevelSelect_Sandbox::W_FirstLevel, pressed, nullptr);
+        EXPECT_EQ(list->chosenLevel(), card.firstLevel);
+    }
 }
 
 } // namespace

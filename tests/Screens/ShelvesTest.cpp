@@ -70,8 +70,8 @@ TEST_F(Shelves, CollectibleRowsTintTheMissingAndAFullRowUnlocksItsHiddenLevel)
          "(10, 'Shell_A', 'GROUP_A', 0, 1), (11, 'shell_b', 'GROUP_A', 0, 0), (12, 'shell_c', 'GROUP_A', 0, 1), "
          "(13, 'shell_d', 'GROUP_A', 1, 1)");
     exec("INSERT INTO LevelInfo (ID, Name, Filename, PackName, Unlocked, Stars, IsBonus) VALUES "
-         "(500, 'bonus_a', '/Dadez/Levels/bonus_a', 'LP_BONUS', 0, 0, 1), "
-         "(501, 'bonus_b', '/Dadez/Levels/bonus_b', 'LP_BONUS', 0, 2, 1)");
+         "(9500, 'bonus_a', '/Dadez/Levels/bonus_a', 'LP_BONUS', 0, 0, 1), "
+         "(9501, 'bonus_b', '/Dadez/Levels/bonus_b', 'LP_BONUS', 0, 2, 1)");
     push(Dadez::SCREEN_COLLECTION);
     auto* shelf = screen<Dadez::Screen_Collection>(Dadez::SCREEN_COLLECTION);
     ASSERT_NE(shelf, nullptr);
@@ -82,8 +82,8 @@ TEST_F(Shelves, CollectibleRowsTintTheMissingAndAFullRowUnlocksItsHiddenLevel)
     EXPECT_EQ(shelf->buttonTable().at(10 + 1999).texture, "shell_a.webp") << "thumbnails are lower case";
     EXPECT_EQ(shelf->buttonTable().at(10 + 1999).headerKey, "HEADER_Shell_A");
 
-    EXPECT_EQ(intValue("SELECT Unlocked FROM LevelInfo WHERE ID = 500"), 0) << "one collectible still missing";
-    EXPECT_EQ(intValue("SELECT Unlocked FROM LevelInfo WHERE ID = 501"), 1) << "every collectible of the row found";
+    EXPECT_EQ(intValue("SELECT Unlocked FROM LevelInfo WHERE ID = 9500"), 0) << "one collectible still missing";
+    EXPECT_EQ(intValue("SELECT Unlocked FROM LevelInfo WHERE ID = 9501"), 1) << "every collectible of the row found";
     Orvel::Widget_PushButton* locked = button(shelf, 10 + 2999);
     Orvel::Widget_PushButton* earned = button(shelf, 11 + 2999);
     ASSERT_NE(locked, nullptr);

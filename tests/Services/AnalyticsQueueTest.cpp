@@ -9,6 +9,7 @@
 #include "Services/AnalyticsTestSupport.h"
 #include "analytics/QLAPersistentAnalyticsConnection.h"
 #include "analytics/QueueFileWriter.h"
+#include "plist/BinaryArrayOfMaps.h"
 
 using Services::PlistValue;
 using TestServers::Collector;
@@ -303,6 +304,9 @@ TEST_F(AnalyticsQueueTest, TheQueueFileNeverPassesItsBound)
     EXPECT_LE(bytes.size(), Services::QueueFileWriter::kMaxFileBytes);
     EXPECT_GT(dropped, 0u);
     EXPECT_TRUE(Services::isBinaryPropertyList(bytes));
+    // As many as fit are kept: the next older one would take the file past its bound.
+    const std::vector<const Services::ParamMap*> oneMore(entries.begin() + std::ptrdiff_t(dropped - 1), entries.end());
+    EXPECT_GT(Services::writeBinaryArrayOfMaps(oneMore).size(), Services::QueueFileWriter::kMaxFileBytes);
     std::vector<Services::ParamMap> kept;
     std::string error;
     ASSERT_TRUE(Services::QLAPersistentAnalyticsConnection::parseStoredQueue(bytes, kept, error)) << error;

@@ -2,6 +2,7 @@
 // reason, never half-read.
 #include <gtest/gtest.h>
 
+#include "plist/BinaryArrayOfMaps.h"
 #include "plist/PropertyList.h"
 
 using namespace Services;
@@ -167,6 +168,55 @@ TEST(PropertyListTest, ReadsBinaryDocuments)
     ASSERT_TRUE(readPropertyList(mixed, root, error));
     ASSERT_TRUE(readPropertyList(writeBinaryPropertyList(root), again, error)) << error;
     EXPECT_EQ(writePropertyList(again), writePropertyList(root));
+}
+
+TEST(PropertyListTest, AnArrayOfMapsIsWrittenStraightFromTheMapsAndFitsItsBoundExactly)
+{
+    // Maps of every kind of value, long and non-ASCII texts and nested containers among them; the
+    // sizes cross the one-, two- and four-byte offset tables and the one- and two-byte references.
+    std::vector<PlistMap> maps(400);
+    for (size_t i = 0; i < maps.size(); ++i)
+    {
+        PlistMap& map = maps[i];
+        map["method"] = PlistValue::string("game_action");
+        map["timestamp"] = PlistValue::string(std::to_string(1765800000 + i));
+        map["data"] = PlistValue::string("{ \"\u00e9t\u00e9 \U0001F600\" : \"" + std::string(i % 40, 'd') + "\" }");
+        map["is_new_user"] = PlistValue::integer(i % 3 == 0 ? 1 : -int64_t(i) * 100000);
+        if (i % 7 == 0)
+        {
+            PlistValue extra = PlistValue::array();
+            extra.append(PlistValue::real(0.5));
+            extra.append(PlistValue::boolean(true));
+            extra.append(PlistValue::data(std::string(20, '\x01')));
+            extra.append(PlistValue::date("2026-12-15T12:00:00Z"));
+            map["extra"] = extra;
+        }
+    }
+    for (size_t count : {size_t(0), size_t(1), size_t(3), size_t(60), maps.size()})
+    {
+        std::vector<const PlistMap*> pointers;
+        PlistValue root = PlistValue::array();
+        for (size_t i = maps.size() - count; i < maps.size(); ++i)
+        {
+            pointers.push_back(&maps[i]);
+            PlistValue dictionary = PlistValue::dictionary();
+            for (const auto& [key, value] : maps[i])
+                dictionary.set(key, value);
+            root.append(dictionary);
+        }
+        const std::string bytes = writeBinaryArrayOfMaps(pointers);
+        EXPECT_EQ(bytes, writeBinaryPropertyList(root)) << count;
+
+        // The newest that fit a bound of exactly this document's size are all of them; a byte less
+        // leaves the oldest out.
+        if (count == 0)
+            continue;
+        EXPECT_EQ(firstMapsThatFit(pointers, bytes.size()), 0u) << count;
+        const size_t first = firstMapsThatFit(pointers, bytes.size() - 1);
+        EXPECT_EQ(first, 1u) << count;
+        const std::vector<const PlistMap*> kept(pointers.begin() + 1, pointers.end());
+        EXPECT_LE(writeBinaryArrayOfMaps(kept).size(), bytes.size() - 1) << count;
+    }
 }
 
 TEST(PropertyListTest, RefusesBadBinaryDocuments)

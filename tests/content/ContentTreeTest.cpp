@@ -490,7 +490,7 @@ std::map<std::string, std::set<std::string>> schemaOf(sqlite3* db)
 }
 
 // The version of the built seed: the last update script's.
-constexpr int kSeedVersion = 8;
+constexpr int kSeedVersion = 9;
 
 struct Database
 {
@@ -607,6 +607,48 @@ TEST_F(ContentTree, SeedDatabaseHasEveryTableColumnAndTheVersionRow)
     }
     sqlite3_finalize(statement);
     EXPECT_GE(firstPack, 10);
+}
+
+// Every pack a player can reach, shown or hidden behind another screen (all but the workshop's test
+// levels): its title and subtitle are rows of the text table, and each of its levels has its title
+// there, its recorded solution and its hint beside it in the tree.
+TEST_F(ContentTree, EveryPlayablePackHasItsTextsAndEachLevelItsTitleSolutionAndHint)
+{
+    Database seed(path("Dadez/Data/danto.db"));
+    ASSERT_NE(seed.db, nullptr);
+    const std::string texts = readFile(path("Dadez/Script/Qelm.txt"));
+    ASSERT_FALSE(texts.empty());
+    auto hasText = [&texts](const std::string& key) { return texts.find("\n" + key + "\t") != std::string::npos; };
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(seed.db,
+                                 "SELECT PackName, TitleText, SubtitleText FROM LevelPackInfo WHERE PackName != "
+                                 "'LP_WORKSHOP'",
+                                 -1, &statement, nullptr),
+              SQLITE_OK);
+    int packs = 0;
+    for (; sqlite3_step(statement) == SQLITE_ROW; ++packs)
+    {
+        const std::string pack = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        for (int column : {1, 2})
+            EXPECT_TRUE(hasText(reinterpret_cast<const char*>(sqlite3_column_text(statement, column))))
+                << pack << ": " << sqlite3_column_text(statement, column);
+    }
+    sqlite3_finalize(statement);
+    EXPECT_GE(packs, 11) << "the first pack, the world pack, the seven prop packs and both bonus packs";
+    ASSERT_EQ(sqlite3_prepare_v2(seed.db, "SELECT Name, Filename FROM LevelInfo WHERE PackName != 'LP_WORKSHOP'", -1,
+                                 &statement, nullptr),
+              SQLITE_OK);
+    int levels = 0;
+    for (; sqlite3_step(statement) == SQLITE_ROW; ++levels)
+    {
+        const std::string name = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        const std::string level = fromContentPath(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)));
+        EXPECT_TRUE(hasText(name)) << name;
+        EXPECT_TRUE(listed(level + ".solution")) << level;
+        EXPECT_TRUE(listed(level + "_hints.xml")) << level;
+    }
+    sqlite3_finalize(statement);
+    EXPECT_GE(levels, 13 + 8 + 1 + 14 + 2);
 }
 
 TEST_F(ContentTree, UpdateScriptBringsAVersionOneDatabaseToTheSeedSchema)

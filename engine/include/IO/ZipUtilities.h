@@ -9,6 +9,7 @@
 // inside the downloaded-content folder. A path with a ".." component, or one that is not "relative"
 // and lies outside the folder, is refused with a log line.
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -30,6 +31,11 @@ public:
 
     // The version file of a file: its name up to the last "." of the file name, followed by ".ver".
     static std::string getVersionFilePath(const std::string& path);
+
+    // True when a version file's bytes (XML, root "Version", its "number" attribute) do not show at
+    // least the wanted version, so that the file it stands for is older and may be deleted. A version
+    // file that cannot be read, or holds no number, counts as older.
+    static bool versionFileIsOlder(const void* bytes, size_t length, int wanted);
 
     // The file-system path a description entry names, inside the downloaded-content folder: a
     // relative entry is joined to the folder, any other must already lie inside it. False (logged)

@@ -192,19 +192,25 @@ void ZipUtilities::_handleDeleteFiles(xmlNodePtr section)
         });
 }
 
+bool ZipUtilities::versionFileIsOlder(const void* bytes, size_t length, int wanted)
+{
+    if (bytes == nullptr || length == 0)
+        return true;
+    XMLDocument document(bytes, length, "Version");
+    if (!document.isValid() || !XML::hasAttribute(document.getRoot(), "number"))
+        return true;
+    return XML::intAttribute(document.getRoot(), "number") < wanted;
+}
+
 void ZipUtilities::_fileReadCallback(void* parameters)
 {
     auto* read = static_cast<ReadFileCallbackParameters*>(parameters);
     const PropertyList* userData = read->userData;
     const bool deleteRequested = userData && userData->getValueForKey(kDeleteFileKey);
     bool deleteIt = true;
-    if (read->buffer && deleteRequested)
-    {
-        XMLDocument document(read->buffer, read->length, "Version");
-        const Property* wanted = userData->getValueForKey(kVersionKey);
-        if (document.isValid() && XML::hasAttribute(document.getRoot(), "number") && wanted)
-            deleteIt = XML::intAttribute(document.getRoot(), "number") < wanted->asInt();
-    }
+    const Property* wanted = deleteRequested ? userData->getValueForKey(kVersionKey) : nullptr;
+    if (read->buffer && wanted)
+        deleteIt = versionFileIsOlder(read->buffer, read->length, wanted->asInt());
     delete[] read->buffer;
     read->buffer = nullptr;
 

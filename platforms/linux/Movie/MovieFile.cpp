@@ -75,6 +75,34 @@ struct MemoryReader
     }
 };
 
+// True when the container's header states what each decoder needs (a picture track's size, a sound
+// track's rate and channels), as the game's movies do; otherwise the first packets are decoded to
+// find it out, which costs a decoder of each kind more.
+bool headerStatesTracks(const AVFormatContext* format)
+{
+    for (unsigned i = 0; i < format->nb_streams; ++i)
+    {
+        const AVCodecParameters* track = format->streams[i]->codecpar;
+        if (track->codec_type == AVMEDIA_TYPE_VIDEO && (track->width <= 0 || track->height <= 0))
+            return false;
+        if (track->codec_type == AVMEDIA_TYPE_AUDIO && (track->sample_rate <= 0 || track->ch_layout.nb_channels <= 0))
+            return false;
+    }
+    return format->nb_streams > 0;
+}
+
+// A converter from the decoded frame's samples to 16-bit stereo at the track's rate.
+bool makeResampler(AVCodecContext& codec, AVFrame& frame, SwrContext*& resampler)
+{
+    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    AVChannelLayout* layout = frame.ch_layout.nb_channels > 0 ? &frame.ch_layout : &codec.ch_layout;
+    const auto format = frame.format >= 0 ? static_cast<AVSampleFormat>(frame.format) : codec.sample_fmt;
+    return swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_S16, codec.sample_rate, layout, format,
+                               codec.sample_rate, 0, nullptr)
+               >= 0
+           && swr_init(resampler) >= 0;
+}
+
 struct StreamDecoder
 {
     int index = -1;
@@ -213,13 +241,27 @@ bool MovieFile::open(std::shared_ptr<const std::vector<std::uint8_t>> bytes)
     }
     impl.format->pb = impl.io;
     impl.format->flags |= AVFMT_FLAG_CUSTOM_IO;
-    const int opened = avformat_open_input(&impl.format, nullptr, nullptr, nullptr);
+    // The game's movies are MP4 files (the movie tool writes no other container): only that reader
+    // is offered the bytes, rather than every container the library knows probing them.
+    const int opened = avformat_open_input(&impl.format, nullptr, av_find_input_format("mp4"), nullptr);
     if (opened < 0)
     {
         mError = "no movie container is recognised (" + describe(opened) + ")";
         return false;
     }
-    if (avformat_find_stream_info(impl.format, nullptr) < 0)
+    // The container's header states each picture track's size: a size no movie texture takes is
+    // refused here, before any picture is decoded into memory of that size.
+    for (unsigned i = 0; i < impl.format->nb_streams; ++i)
+    {
+        const AVCodecParameters* track = impl.format->streams[i]->codecpar;
+        if (track->codec_type == AVMEDIA_TYPE_VIDEO && (track->width > kMaxSide || track->height > kMaxSide))
+        {
+            mError = "its picture size " + std::to_string(track->width) + " x " + std::to_string(track->height)
+                     + " is out of range";
+            return false;
+        }
+    }
+    if (!headerStatesTracks(impl.format) && avformat_find_stream_info(impl.format, nullptr) < 0)
     {
         mError = "its tracks cannot be read";
         return false;
@@ -340,21 +382,20 @@ bool MovieFile::readWholeSound(MovieSound& sound)
     }
     sound.mSampleRate = codec->sample_rate;
     SwrContext* resampler = nullptr;
-    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    if (swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_S16, codec->sample_rate, &codec->ch_layout,
-                            codec->sample_fmt, codec->sample_rate, 0, nullptr)
-            < 0
-        || swr_init(resampler) < 0)
-    {
-        swr_free(&resampler);
-        mError = "its sound track cannot be converted";
-        return false;
-    }
     const auto maxSamples = static_cast<std::size_t>(kMaxSoundSeconds * codec->sample_rate) * MovieSound::kChannels;
     bool ok = true;
     while (impl.receive(impl.audio, mError))
     {
         AVFrame* frame = impl.frame;
+        // The converter is made for the first frame's sample format (a decoder may tell it only then).
+        if (resampler == nullptr && !makeResampler(*codec, *frame, resampler))
+        {
+            av_frame_unref(frame);
+            swr_free(&resampler);
+            mError = "its sound track cannot be converted";
+            sound = MovieSound();
+            return false;
+        }
         const int room = swr_get_out_samples(resampler, frame->nb_samples);
         if (room < 0)
         {

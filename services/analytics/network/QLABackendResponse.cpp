@@ -1,6 +1,7 @@
 #include "analytics/network/QLABackendResponse.h"
 
 #include <mutex>
+#include <string_view>
 
 #include "analytics/network/QLADownloadHelper.h"
 #include "analytics/network/QLAHTTPRequest.h"
@@ -14,22 +15,27 @@ std::mutex mutex;
 int gResponseCount = 0;
 bool gIndicatorVisible = false;
 
-// A form field's name cannot close its quotation or its line.
-std::string safeFieldName(const std::string& key)
+// Appends the key as a form field's name, which cannot close its quotation or its line.
+void appendSafeFieldName(const std::string& key, std::string& out)
 {
-    std::string name;
     for (char c : key)
     {
         if (c == '"')
-            name += "%22";
+            out += "%22";
         else if (c == '\r')
-            name += "%0D";
+            out += "%0D";
         else if (c == '\n')
-            name += "%0A";
+            out += "%0A";
         else
-            name += c;
+            out += c;
     }
-    return name;
+}
+
+// Text values are read in place; numbers and truth values are written out.
+bool holdsText(const PlistValue& value)
+{
+    return !value.is(PlistValue::Type::Integer) && !value.is(PlistValue::Type::Boolean)
+           && !value.is(PlistValue::Type::Real);
 }
 } // namespace
 
@@ -71,8 +77,12 @@ std::string QLABackendResponse::boundaryFor(const ParamMap& parameters)
     std::string boundary = kBoundary;
     auto heldByAValue = [&parameters](const std::string& candidate) {
         for (const auto& [key, value] : parameters)
-            if (key.find(candidate) != std::string::npos || parameterText(value).find(candidate) != std::string::npos)
+        {
+            if (key.find(candidate) != std::string::npos)
                 return true;
+            if ((holdsText(value) ? value.text() : parameterText(value)).find(candidate) != std::string::npos)
+                return true;
+        }
         return false;
     };
     while (heldByAValue(boundary))
@@ -82,11 +92,17 @@ std::string QLABackendResponse::boundaryFor(const ParamMap& parameters)
 
 std::string QLABackendResponse::multipartBody(const ParamMap& parameters, const std::string& boundary)
 {
+    constexpr std::string_view kDisposition = "Content-Disposition: form-data; name=\"";
+    size_t size = boundary.size() + 8;
+    for (const auto& [key, value] : parameters)
+        size += boundary.size() + kDisposition.size() + key.size() + 96 + (holdsText(value) ? value.text().size() : 24);
     std::string body;
+    body.reserve(size);
     for (const auto& [key, value] : parameters)
     {
-        body += "--" + boundary + "\r\n";
-        body += "Content-Disposition: form-data; name=\"" + safeFieldName(key) + "\"";
+        body.append("--").append(boundary).append("\r\n").append(kDisposition);
+        appendSafeFieldName(key, body);
+        body += '"';
         if (value.is(PlistValue::Type::Data))
         {
             body += "; filename=\"uplodedPhoto\"\r\n";
@@ -96,11 +112,14 @@ std::string QLABackendResponse::multipartBody(const ParamMap& parameters, const 
         else
         {
             body += "\r\n\r\n";
-            body += parameterText(value);
+            if (holdsText(value))
+                body += value.text();
+            else
+                body += parameterText(value);
         }
         body += "\r\n";
     }
-    body += "--" + boundary + "--\r\n";
+    body.append("--").append(boundary).append("--\r\n");
     return body;
 }
 

@@ -13,13 +13,16 @@
 namespace Orvel
 {
 
-// The largest width or height an image file may state.
-constexpr uint32_t MAX_IMAGE_FILE_SIDE = 8192;
+// The largest width or height an image file may state: the largest texture side any device the game
+// runs on takes (PlatformManager::TS_4096). A larger picture could never be drawn, so it is refused
+// from its header, before any pixel memory is asked for.
+constexpr uint32_t MAX_IMAGE_FILE_SIDE = 4096;
 
 // True when the bytes hold a whole PNG file (signature, header chunk first, image data, end chunk,
 // every chunk inside the bytes) or a whole JPEG file (start marker, frame header before the scan,
-// every segment inside the bytes, end marker), of a size from 1 to MAX_IMAGE_FILE_SIDE each way.
-// Otherwise false, with the reason.
+// every segment inside the bytes, end marker), of a size from 1 to MAX_IMAGE_FILE_SIDE each way,
+// with at least as much compressed image data as its size can be made from (a header that claims
+// more pixels than its data could hold is damaged). Otherwise false, with the reason.
 bool checkImageFile(const unsigned char* bytes, size_t length, std::string& reason);
 
 // The RGBA pixels of a PNG or JPEG file, rows top-down, released with freeImageFilePixels. Null, with

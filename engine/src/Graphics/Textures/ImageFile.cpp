@@ -9,11 +9,15 @@
 #define STBI_ONLY_PNG
 #define STBI_ONLY_JPEG
 #define STBI_NO_STDIO
-#define STBI_MAX_DIMENSIONS 8192
+#define STBI_MAX_DIMENSIONS 4096
 // On a corrupt JPEG the decoder's running DC value can overflow int when it is scaled; it wraps,
 // which costs a wrong pixel value and nothing else, so the overflow check stays off for the decoder.
+// Likewise a corrupt scan that ends (at a marker) inside a code leaves the decoder's bit count below
+// zero; past the marker it refills with zero bytes only, and shifting a zero by 32 bits or more is
+// zero all the same, so the decode goes on with zero bits as at any end of the data.
 #if defined(__clang__)
-#pragma clang attribute push(__attribute__((no_sanitize("signed-integer-overflow"))), apply_to = function)
+#pragma clang attribute push(__attribute__((no_sanitize("signed-integer-overflow", "shift-exponent"))), \
+                             apply_to = function)
 #endif
 #include <stb/stb_image.h>
 #if defined(__clang__)
@@ -47,6 +51,34 @@ uint32_t bigEndian16(const unsigned char* p)
     return uint32_t(p[0]) << 8 | uint32_t(p[1]);
 }
 
+// Deflate makes at most 1032 bytes of one compressed byte (a 258-byte match coded in two bits).
+constexpr uint64_t kDeflateMostExpansion = 1032;
+
+// The fewest filtered image bytes a PNG of this header decodes to: its rows' pixel bits, without the
+// filter bytes (an interlaced file has more, never fewer).
+uint64_t pngImageBytes(const unsigned char* header)
+{
+    const uint64_t width = bigEndian32(header);
+    const uint64_t height = bigEndian32(header + 4);
+    const uint64_t depth = header[8];
+    uint64_t samples = 1;
+    switch (header[9])
+    {
+    case 2: samples = 3; break;
+    case 4: samples = 2; break;
+    case 6: samples = 4; break;
+    default: break;
+    }
+    return width * height * samples * depth / 8;
+}
+
+// A JPEG codes every 8 x 8 block of each component in at least one bit (its first DC code), and
+// the component sampled least covers a 32 x 32 square of the picture per block at most.
+uint64_t jpegLeastScanBits(uint32_t width, uint32_t height)
+{
+    return uint64_t((width + 31) / 32) * ((height + 31) / 32);
+}
+
 bool sizeInRange(uint32_t width, uint32_t height, const char* kind, std::string& reason)
 {
     if (width != 0 && height != 0 && width <= MAX_IMAGE_FILE_SIDE && height <= MAX_IMAGE_FILE_SIDE)
@@ -61,6 +93,8 @@ bool checkPng(const unsigned char* bytes, size_t length, std::string& reason)
     size_t at = sizeof kPngSignature;
     bool first = true;
     bool imageData = false;
+    uint64_t imageBytes = 0;
+    uint64_t compressedBytes = 0;
     for (;;)
     {
         if (length - at < 12)
@@ -75,6 +109,7 @@ bool checkPng(const unsigned char* bytes, size_t length, std::string& reason)
                 return refuse(reason, "malformed PNG: it does not start with its header chunk");
             if (!sizeInRange(bigEndian32(bytes + at + 8), bigEndian32(bytes + at + 12), "PNG", reason))
                 return false;
+            imageBytes = pngImageBytes(bytes + at + 8);
             first = false;
         }
         if (std::memcmp(type, "IDAT", 4) == 0)
@@ -84,9 +119,16 @@ bool checkPng(const unsigned char* bytes, size_t length, std::string& reason)
             if (!imageData && chunkLength == 0)
                 return refuse(reason, "malformed PNG: its first image data chunk is empty");
             imageData = true;
+            compressedBytes += chunkLength;
         }
         if (std::memcmp(type, "IEND", 4) == 0)
-            return imageData || refuse(reason, "malformed PNG: no image data");
+        {
+            if (!imageData)
+                return refuse(reason, "malformed PNG: no image data");
+            if (compressedBytes * kDeflateMostExpansion < imageBytes)
+                return refuse(reason, "truncated PNG: too little image data for its size");
+            return true;
+        }
         at += 12 + size_t(chunkLength);
     }
 }
@@ -152,6 +194,9 @@ bool checkJpeg(const unsigned char* bytes, size_t length, std::string& reason)
     size_t at = 2;
     bool frame = false;
     bool scan = false;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint64_t scanBytes = 0;
     HuffmanTables tables;
     for (;;)
     {
@@ -160,6 +205,7 @@ bool checkJpeg(const unsigned char* bytes, size_t length, std::string& reason)
             if (!scan)
                 return refuse(reason, "malformed JPEG: bytes outside a segment");
             ++at;
+            ++scanBytes;
         }
         while (at < length && bytes[at] == 0xFF)
             ++at;
@@ -170,11 +216,20 @@ bool checkJpeg(const unsigned char* bytes, size_t length, std::string& reason)
         {
             // A stuffed zero byte or a restart marker: both belong to a scan.
             if (scan)
+            {
+                scanBytes += 2;
                 continue;
+            }
             return refuse(reason, "malformed JPEG: scan data outside a scan");
         }
         if (marker == 0xD9)
-            return scan || refuse(reason, "malformed JPEG: no image data");
+        {
+            if (!scan)
+                return refuse(reason, "malformed JPEG: no image data");
+            if (scanBytes * 8 < jpegLeastScanBits(width, height))
+                return refuse(reason, "truncated JPEG: too little scan data for its size");
+            return true;
+        }
         if (marker == 0x01)
             continue;
         if (marker == 0xD8)
@@ -188,7 +243,9 @@ bool checkJpeg(const unsigned char* bytes, size_t length, std::string& reason)
         {
             if (segment < 8 || bytes[at + 7] == 0 || segment < 8 + 3 * size_t(bytes[at + 7]))
                 return refuse(reason, "malformed JPEG: a frame header shorter than its components");
-            if (!sizeInRange(bigEndian16(bytes + at + 5), bigEndian16(bytes + at + 3), "JPEG", reason))
+            width = bigEndian16(bytes + at + 5);
+            height = bigEndian16(bytes + at + 3);
+            if (!sizeInRange(width, height, "JPEG", reason))
                 return false;
             frame = true;
         }

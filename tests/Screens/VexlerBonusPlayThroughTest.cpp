@@ -1,0 +1,159 @@
+// The villain's bonus levels as a player reaches them: every challenge of a panel completed, the
+// challenges screen opens the panel's bonus level of the pack "LP_BONUS_VEXLER" from its badge; the
+// level plays as a bonus level, its pause menu's level-list button reads "CHALLENGES", and its
+// recorded solution joins the clouds and wins it. Every screen is the game's own, run frame by
+// frame at 1/60 s. One case a panel.
+#include "Screens/PackScreensTestSupport.h"
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "Screens/Packs/Screen_Challenges.h"
+#include "Screens/Play/LevelSolution.h"
+#include "Screens/Play/Screen_Game.h"
+#include "Screens/Play/Screen_MenuOverlay.h"
+#include "Text/TextManager.h"
+#include "Widgets/WidgetManager.h"
+#include "Widgets/Widget_PushButton.h"
+#include "World/GameState.h"
+#include "World/World.h"
+
+using namespace PackTest;
+
+namespace
+{
+
+struct VexlerPanel
+{
+    int panel;
+    int firstChallenge; // the panel's three challenges start here
+    const char* level;  // the bonus level its badge opens
+};
+
+const VexlerPanel kPanels[] = {{0, 1, "vexler_clouds"}, {1, 4, "vexler_storm"}};
+constexpr int kBadgeButtonBase = 8700;
+constexpr int kFramesToWin = 40 * 60;   // after the last stroke
+constexpr int kFramesToWrite = 10 * 60; // the won bonus level waits before its results
+
+std::string readText(const std::string& path)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+class VexlerBonus : public PackScreensFixture, public ::testing::WithParamInterface<VexlerPanel>
+{
+protected:
+    void SetUp() override
+    {
+        PackScreensFixture::SetUp();
+        mStandIns.remove(Dadez::SCREEN_CHALLENGES);
+        mStandIns.remove(Dadez::SCREEN_RESULTS_PORTAL);
+        Dadez::GameSettings::currentStoryline = 1002;
+        Dadez::GameSettings::lastChallengeAttempt = -1;
+        Dadez::GameSettings::currentLevelIsBonus = false;
+        Dadez::GameSettings::currentLevelIsChallenge = false;
+    }
+
+    void TearDown() override
+    {
+        Dadez::GameSettings::currentLevelIsBonus = false;
+        Dadez::GameSettings::currentLevelIsChallenge = false;
+        Dadez::GameSettings::currentLevelChallengeID = -1;
+        Dadez::GameSettings::challenge2game = false;
+        Dadez::GameSettings::mCurrentBonusFileName.clear();
+        PackScreensFixture::TearDown();
+    }
+
+    static Dadez::Screen_Game* game() { return screen<Dadez::Screen_Game>(Dadez::SCREEN_GAME_STORY); }
+    static Dadez::Screen_MenuOverlay* pauseMenu()
+    {
+        return screen<Dadez::Screen_MenuOverlay>(Dadez::SCREEN_MENU_OVERLAY);
+    }
+    static bool levelReady() { return game() != nullptr && game()->finishedLoading() && game()->getWorld() != nullptr; }
+    static bool framesUntil(const std::function<bool()>& done, int most)
+    {
+        for (int frame = 0; frame < most && !done(); ++frame)
+            frames(1);
+        return done();
+    }
+    static std::string row(const std::string& column)
+    {
+        return "SELECT " + column + " FROM LevelInfo WHERE Name = '" + GetParam().level + "'";
+    }
+};
+
+TEST_P(VexlerBonus, ACompletedPanelsBadgeOpensItsBonusLevelWhosePauseMenuLeadsToTheChallenges)
+{
+    const VexlerPanel shipped = GetParam();
+    const std::string file = std::string("/Dadez/Levels/") + shipped.level;
+    Dadez::LevelSolution solution;
+    std::string error;
+    ASSERT_TRUE(solution.parse(readText(kContent + file + ".solution"), error)) << error;
+    ASSERT_EQ(value(row("PackName")).value_or(""), "LP_BONUS_VEXLER");
+    EXPECT_EQ(intValue(row("IsBonus")), 1);
+    EXPECT_EQ(intValue(row("Unlocked")), 0) << "closed until its panel is complete";
+    EXPECT_EQ(intValue("SELECT Hidden FROM LevelPackInfo WHERE PackName = 'LP_BONUS_VEXLER'"), 1);
+
+    // The panel's three challenges completed (each is won by play in ChallengePlayThroughTest).
+    const std::string panel
+        = "ID BETWEEN " + std::to_string(shipped.firstChallenge) + " AND " + std::to_string(shipped.firstChallenge + 2);
+    EXPECT_EQ(intValue("SELECT COUNT(*) FROM VexlerChallengeInfo WHERE " + panel), 3);
+    exec("UPDATE VexlerChallengeInfo SET Completed = 1 WHERE " + panel);
+
+    Dadez::ScreenSettings::goChallenges(-1);
+    frames(40);
+    auto* list = screen<Dadez::Screen_Challenges>(Dadez::SCREEN_CHALLENGES);
+    ASSERT_NE(list, nullptr);
+    ASSERT_GE(list->panelCount(), 2) << "the shipped challenges fill two panels";
+    auto* badge
+        = dynamic_cast<Orvel::Widget_PushButton*>(list->mWidgetMgr->getWidget(kBadgeButtonBase + shipped.panel));
+    ASSERT_NE(badge, nullptr);
+    EXPECT_EQ(badge->mText, std::to_string(shipped.panel + 1));
+    ASSERT_EQ(list->bonusButtons().count(badge), 1u) << "the completed panel's badge opens a level";
+    EXPECT_EQ(list->bonusButtons().at(badge), file);
+    EXPECT_EQ(intValue(row("Unlocked")), 1) << "the completed panel opens its bonus level";
+
+    Orvel::Widget::WidgetActionRet pressed;
+    list->handleEvent(badge->getID(), pressed, badge);
+    settle();
+    ASSERT_TRUE(framesUntil(levelReady, 120)) << "the bonus level plays";
+    EXPECT_EQ(game()->getLevelPath(), file + ".png");
+    EXPECT_EQ(Dadez::GameSettings::currentLevelPackName, "LP_BONUS_VEXLER");
+    EXPECT_TRUE(Dadez::GameSettings::currentLevelIsBonus);
+    EXPECT_FALSE(Dadez::GameSettings::currentLevelIsChallenge);
+    EXPECT_TRUE(game()->isBonusLevel());
+    EXPECT_EQ(game()->getWorld()->mGameState->mPreset, Dadez::GameState::SP_Bonus);
+
+    // The pause menu's level-list button leads back to the challenges.
+    game()->backKeyPressed();
+    frames(1);
+    ASSERT_NE(pauseMenu(), nullptr);
+    auto* levels = dynamic_cast<Orvel::Widget_PushButton*>(
+        pauseMenu()->mWidgetMgr->getWidget(Dadez::Screen_MenuOverlay::W_LevelList));
+    ASSERT_NE(levels, nullptr);
+    EXPECT_EQ(levels->mText, Orvel::TextManager::getString("CHALLENGES"));
+    EXPECT_EQ(levels->mText, "Challenges") << "the English text of CHALLENGES";
+    pauseMenu()->handleEvent(Dadez::Screen_MenuOverlay::W_Resume, pressed, nullptr);
+    frames(1);
+    ASSERT_TRUE(framesUntil([] { return pauseMenu() == nullptr; }, 60)) << "resume closes the pause menu";
+
+    // The recorded solution: a tap ends the intro, the strokes cut the wall, the clouds join.
+    Dadez::LevelSolutionPlayer player(solution);
+    while (player.beforeFrame(*game()) && !game()->isGameOver())
+        frames(1);
+    ASSERT_TRUE(framesUntil([] { return game()->isGameOver(); }, kFramesToWin)) << "the level is not over";
+    const Dadez::GameState& state = *game()->getWorld()->mGameState;
+    ASSERT_TRUE(state.isGameWon()) << "lost, reason " << state.mLossReason;
+    EXPECT_TRUE(framesUntil([] { return intValue(row("TimesFinished")) == 1; }, kFramesToWrite))
+        << "the win is written";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, VexlerBonus, ::testing::ValuesIn(kPanels),
+                         [](const ::testing::TestParamInfo<VexlerPanel>& info)
+                         { return std::string(info.param.level); });
+
+} // namespace
