@@ -123,8 +123,19 @@ void Screen_Settings::_finishedLoadingWidgets(void* result)
                 button->setLocalScale2D(Orvel::Vector2(1.35f, 1.0f));
     }
     ScreenSettings::setTextToSmallestScale(mWidgetMgr, 0, mWidgetMgr->getHighestWidgetId(), Orvel::WT_PUSH_BUTTON);
+    _fitSwitchNames();
     Frontend::broadcast(MID_RequestFacebookLoggedIn);
     Frontend::setWidgetVisible(mWidgetMgr, W_ClearCloud, false);
+}
+
+void Screen_Settings::_fitSwitchNames()
+{
+    // A long name (the French "Sauvegarde en ligne") goes onto two lines rather than shrinking on
+    // one; the names then share the smallest of their sizes, so the column reads as one.
+    for (int id = W_FirstName; id <= W_LastName; ++id)
+        if (auto* name = Frontend::widgetAs<Orvel::Widget_Label>(mWidgetMgr, id))
+            ScreenSettings::wrapTextInLabel(name, 1.0f);
+    ScreenSettings::setTextToSmallestScale(mWidgetMgr, W_FirstName, W_LastName, Orvel::WT_LABEL);
 }
 
 void Screen_Settings::update(float dt, bool)
