@@ -208,9 +208,11 @@ BENCHMARK(BM_FluidDamBreak)
     ->Args({400, 0, 0})
     ->Args({400, 0, 1})
     ->Args({400, 0, 2})
+    ->Args({400, 0, 3})
     ->Args({4000, 0, 0})
     ->Args({4000, 0, 1})
     ->Args({4000, 0, 2})
+    ->Args({4000, 0, 3})
     ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BM_FluidDamBreakBaseline)

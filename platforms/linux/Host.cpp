@@ -9,6 +9,7 @@
 #include "WindowControls.h"
 #include "WindowEvents.h"
 #include "WindowMemory.h"
+#include "WindowPump.h"
 #include "Screens/Common/DeveloperMode.h"
 
 #include <Utilities/Logger.h>
@@ -99,6 +100,9 @@ bool Host::_openContext()
         if (window)
         {
             mWindow = window.get();
+            mPump = std::make_unique<WindowPump>(*mWindow, mView, mTouches);
+            // The window's size out of fullscreen is kept across context rebuilds.
+            mPump->keepWindowedSize(mLastWindowed);
             mContext = std::move(window);
             mHeadless = false;
             _placeWindow();
@@ -120,6 +124,9 @@ bool Host::_openContext()
 
 void Host::_closeContext()
 {
+    if (mPump)
+        mLastWindowed = mPump->memory();
+    mPump.reset();
     // The loading context shares objects with the main one and goes first.
     mLoadingContext.reset();
     if (mContext)
@@ -259,20 +266,7 @@ void Host::_runFrames(HostApp& app, const QuitSignals& signals)
 
 bool Host::_pumpWindowEvents(HostApp& app)
 {
-    SDL_Event event;
-    while (SDL_PollEvent(&event))
-    {
-        if (!deliverWindowEvent(event, mTouches, app))
-            return false;
-        handleWindowControlEvent(event, mView, mTouches, app, mWindow);
-        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED
-            && !mWindow->isFullscreen())
-        {
-            mWindowedWidth = event.window.data1;
-            mWindowedHeight = event.window.data2;
-        }
-    }
-    return true;
+    return mPump->pump(app);
 }
 
 void Host::_placeWindow()
@@ -307,32 +301,18 @@ void Host::_fitView()
 {
     if (mWindow)
     {
-        int width = 0;
-        int height = 0;
-        mWindow->windowSize(&width, &height);
-        mView.resize(width, height, mContext->width(), mContext->height());
-        if (!mWindow->isFullscreen())
-        {
-            mWindowedWidth = width;
-            mWindowedHeight = height;
-        }
+        mPump->fitView();
+        return;
     }
-    else
-        mView.resize(mContext->width(), mContext->height(), mContext->width(), mContext->height());
+    mView.resize(mContext->width(), mContext->height(), mContext->width(), mContext->height());
     mView.applyTo(mTouches);
 }
 
 void Host::_rememberWindow()
 {
-    if (!mWindow)
+    if (!mWindow || !mPump)
         return;
-    WindowMemory memory;
-    memory.fullscreen = mWindow->isFullscreen();
-    if (!memory.fullscreen)
-        mWindow->windowSize(&mWindowedWidth, &mWindowedHeight);
-    memory.width = mWindowedWidth;
-    memory.height = mWindowedHeight;
-    memory.save(ensureUserDataFolder());
+    mPump->memory().save(ensureUserDataFolder());
 }
 
 int runHostMain(int argc, const char* const* argv, HostApp& app, HostLogMinimum onReturn)

@@ -10,6 +10,8 @@
 #include "HostApp.h"
 #include "HostOptions.h"
 #include "TouchMapper.h"
+#include "WindowMemory.h"
+#include "WindowPump.h"
 #include "WindowView.h"
 
 #include <memory>
@@ -81,9 +83,10 @@ private:
     FrameClock mClock;
     TouchMapper mTouches;
     WindowView mView;
-    // The window's last size out of fullscreen, which the next run opens at.
-    int mWindowedWidth = 0;
-    int mWindowedHeight = 0;
+    // The window's event loop while a window is open.
+    std::unique_ptr<WindowPump> mPump;
+    // The window's size out of fullscreen when its context was last closed (kept across rebuilds).
+    WindowMemory mLastWindowed;
     FrameImage mLastFrame;
 };
 

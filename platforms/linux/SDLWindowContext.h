@@ -2,6 +2,7 @@
 // read by the host through SDL directly.
 #pragma once
 
+#include "DesktopWindow.h"
 #include "GLContext.h"
 
 #include <memory>
@@ -12,7 +13,7 @@ struct SDL_Window;
 namespace Dadez
 {
 
-class SDLWindowContext : public GLContext
+class SDLWindowContext : public GLContext, public DesktopWindow
 {
 public:
     // Starts SDL's video subsystem and opens a window of the given size in pixels with a current
@@ -30,13 +31,13 @@ public:
     std::unique_ptr<GLContext> createSharedContext() override;
 
     SDL_Window* window() const { return mWindow; }
-    // Size of the window in window coordinates (what mouse positions are measured in).
-    void windowSize(int* width, int* height) const;
-    bool isFullscreen() const;
+    void windowSize(int* width, int* height) const override;
+    int drawableWidth() const override { return width(); }
+    int drawableHeight() const override { return height(); }
+    bool isFullscreen() const override;
     // A new size in window coordinates, the window centred again.
     void resizeWindow(int width, int height);
-    // Fills the screen (the desktop's own mode) or goes back to the window it was.
-    void setFullscreen(bool fullscreen);
+    void setFullscreen(bool fullscreen) override;
     // The first display's size less the desktop's panels; false when SDL's video is not up.
     static bool usableDisplaySize(int* width, int* height);
 

@@ -1,6 +1,6 @@
 #include "WindowControls.h"
 
-#include "SDLWindowContext.h"
+#include "DesktopWindow.h"
 #include "TouchMapper.h"
 #include "WindowView.h"
 
@@ -12,20 +12,20 @@ namespace Dadez
 namespace
 {
 
-void _resized(int windowWidth, int windowHeight, WindowView& view, TouchMapper& touches, SDLWindowContext* window)
+void _resized(int windowWidth, int windowHeight, WindowView& view, TouchMapper& touches, DesktopWindow* window)
 {
     int drawableWidth = windowWidth;
     int drawableHeight = windowHeight;
     if (window != nullptr)
     {
-        drawableWidth = window->width();
-        drawableHeight = window->height();
+        drawableWidth = window->drawableWidth();
+        drawableHeight = window->drawableHeight();
     }
     view.resize(windowWidth, windowHeight, drawableWidth, drawableHeight);
     view.applyTo(touches);
 }
 
-void _keyDown(const SDL_KeyboardEvent& key, HostApp& app, SDLWindowContext* window)
+void _keyDown(const SDL_KeyboardEvent& key, HostApp& app, DesktopWindow* window)
 {
     if (key.repeat)
         return;
@@ -60,7 +60,7 @@ void _keyDown(const SDL_KeyboardEvent& key, HostApp& app, SDLWindowContext* wind
 } // namespace
 
 void handleWindowControlEvent(const SDL_Event& event, WindowView& view, TouchMapper& touches, HostApp& app,
-                              SDLWindowContext* window)
+                              DesktopWindow* window)
 {
     if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
         _resized(event.window.data1, event.window.data2, view, touches, window);

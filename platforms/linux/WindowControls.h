@@ -10,13 +10,13 @@ union SDL_Event;
 namespace Dadez
 {
 
-class SDLWindowContext;
+class DesktopWindow;
 class TouchMapper;
 class WindowView;
 
 // `window` is null for a view without a window (headless): sizes then count as pixels, and
 // fullscreen cannot be toggled.
 void handleWindowControlEvent(const SDL_Event& event, WindowView& view, TouchMapper& touches, HostApp& app,
-                              SDLWindowContext* window);
+                              DesktopWindow* window);
 
 } // namespace Dadez

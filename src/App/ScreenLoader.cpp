@@ -33,6 +33,8 @@
 #include "Screens/Menus/Screen_Loading.h"
 #include "Screens/Menus/Screen_LoadingOverlay.h"
 #include "Screens/Menus/Screen_MainMenu_v2.h"
+#include "Screens/Menus/Screen_Processing.h"
+#include "Screens/Menus/Screen_TimedPromotion.h"
 #include "Screens/Play/Screen_MenuOverlay.h"
 #include "Screens/Play/Screen_PerformanceTest.h"
 #include "Screens/Story/Screen_PuppetShow.h"
@@ -96,6 +98,9 @@ const std::map<unsigned int, ScreenLoader::ScreenMaker>& ScreenLoader::builtScre
         {SCREEN_SETTINGS_RESET, &makeScreen<Screen_SettingsReset>},
         {SCREEN_LANGUAGES, &makeScreen<Screen_Languages>},
         {SCREEN_CREDITS, &makeScreen<Screen_Credits>},
+        // The modal waiting overlay and the time-limited promotion pop-up.
+        {SCREEN_PROCESSING, &makeScreen<Screen_Processing>},
+        {SCREEN_TIMED_PROMOTION, &makeScreen<Screen_TimedPromotion>},
 
         // The paged main menu.
         {SCREEN_MAIN_MENU_V2, &makeScreen<Screen_MainMenu_v2>},

@@ -52,7 +52,10 @@ void CloudTracker::reset()
     FluidParticleSet& clouds = mSimulation->getParticlesForFluid(DadezConstants::FT_Cloud);
     if (!clouds.mParticles.empty())
         for (unsigned int i = 0; i <= clouds.mHighestIndex; ++i)
+        {
+            clouds.mParticles[i].mLastStepPool = clouds.mParticles[i].mPool;
             clouds.mParticles[i].mPool = nullptr;
+        }
     mCloudCount = 0;
     mLastCloudIndex = -1;
     mFullLogged = false;

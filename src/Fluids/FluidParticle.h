@@ -55,6 +55,9 @@ public:
     float mInvRadius = 0.0f;
     float mTargetRadius = 0.0f;
     FluidPool* mPool = nullptr;
+    // The cloud the particle belonged to when the cloud tracker last forgot every membership (at the
+    // start of a world step): during the step's pair pass it tells which clouds were apart.
+    const FluidPool* mLastStepPool = nullptr;
     bool mFrozen = false;
     bool mBurning = false;
     bool mVacuumed = false;

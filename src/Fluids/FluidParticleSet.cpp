@@ -130,6 +130,7 @@ FluidParticle* FluidParticleSet::_takeSlot(int type, float mass, const Orvel::Ve
     p.mCellIndex = 0;
     p.mConsumed = false;
     p.mPool = nullptr;
+    p.mLastStepPool = nullptr;
     for (Orvel::Vector2& point : p.mTrail)
         point = pos;
     p.mAlive = true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 
@@ -371,6 +372,7 @@ void FluidSimulation::update(float dt)
     _writeForces();
     _orphans(dt);
     _deliverRecords();
+    _reportCloudJoins();
     _integrate(dt);
     _applyDamping();
 }
@@ -790,11 +792,8 @@ void FluidSimulation::_replayEvent(const FluidPairEvent& event, bool& recordFlag
     const float dy = mSorted.y[b] - mSorted.y[a];
     const float distance = FluidMath::fastSqrt(dx * dx + dy * dy);
     const bool cloudPair = c == kCloud && type == kCloud;
-    if (densityPair && cloudPair && mCloudsJoinCallback && sCloudsJoinGate && p.mPool != s.mPool && sCloudsJoinGate())
-    {
-        FluidCloudsJoinParameters parameters{mSorted.x[a], mSorted.y[a]};
-        mCloudsJoinCallback->invoke(&parameters);
-    }
+    if (densityPair && cloudPair && mCloudsJoinCallback && sCloudsJoinGate)
+        _noteCloudContact(p, s, mSorted.x[a], mSorted.y[a]);
     if (!recordFlag)
     {
         CollisionBehavior* behavior = mBehaviorTable[c * kFluidCount + type];
@@ -908,6 +907,40 @@ void FluidSimulation::_orphans(float dt)
             if (p.mOrphanTimer >= description.orphanTime)
                 removeParticle(p);
         }
+    }
+}
+
+void FluidSimulation::_noteCloudContact(const FluidParticle& p, const FluidParticle& s, float x, float y)
+{
+    // The tracker forgets every membership before the step, so the pass compares last step's clouds;
+    // memberships present during the pass were given by the caller and stand as they are.
+    const bool given = p.mPool != nullptr && s.mPool != nullptr;
+    const FluidPool* first = given ? p.mPool : p.mLastStepPool;
+    const FluidPool* second = given ? s.mPool : s.mLastStepPool;
+    if (first == nullptr || second == nullptr || first == second)
+        return;
+    if (std::less<const FluidPool*>()(second, first))
+        std::swap(first, second);
+    for (const CloudContact& contact : mCloudContacts)
+        if (contact.first == first && contact.second == second)
+            return;
+    if (!sCloudsJoinGate())
+        return;
+    mCloudContacts.push_back(CloudContact{first, second, &p, &s, FluidCloudsJoinParameters{x, y}, given});
+}
+
+void FluidSimulation::_reportCloudJoins()
+{
+    std::vector<CloudContact> contacts;
+    contacts.swap(mCloudContacts);
+    for (CloudContact& contact : contacts)
+    {
+        // Clouds kept apart (by terrain between them) touch without joining: no report.
+        const bool joined = contact.given
+            || (contact.a->mAlive && contact.b->mAlive && contact.a->mPool != nullptr
+                && contact.a->mPool == contact.b->mPool);
+        if (joined && mCloudsJoinCallback)
+            mCloudsJoinCallback->invoke(&contact.at);
     }
 }
 

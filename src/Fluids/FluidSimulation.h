@@ -244,6 +244,22 @@ private:
     void _writeForces();
     void _orphans(float dt);
     void _deliverRecords();
+    // Two clouds meeting: a close pair of cloud particles of two different clouds is noted during
+    // the pair pass (once per two clouds a step); after the records are delivered, the meeting is
+    // reported when the step's rebuilt clouds hold both particles in one cloud. Memberships the
+    // caller gave for the pass itself (no tracker rebuilds them) make the contact the meeting.
+    struct CloudContact
+    {
+        const FluidPool* first = nullptr;
+        const FluidPool* second = nullptr;
+        const FluidParticle* a = nullptr;
+        const FluidParticle* b = nullptr;
+        FluidCloudsJoinParameters at;
+        bool given = false;
+    };
+    void _noteCloudContact(const FluidParticle& p, const FluidParticle& s, float x, float y);
+    void _reportCloudJoins();
+    std::vector<CloudContact> mCloudContacts;
     void _integrate(float dt);
     void _applyDamping();
     void _unbin(FluidParticle& particle);

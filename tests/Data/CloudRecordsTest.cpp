@@ -91,7 +91,7 @@ TEST_F(CloudRecords, TextOfEveryRecordInKeyOrder)
     // Every level of the seed, the first pack's unplayed.
     EXPECT_EQ(r.levels,
               "acid_around:0,u,0,0,,0,w;acid_neighbour:0,u,0,0,,0,w;acid_pocket:0,u,0,0,,0,w;"
-              "anchor_dig:0,u,0,0,,0,w;canal_lock:0,U,0,0,,0,w;canvas_bowl:0,u,0,0,,0,w;"
+              "anchor_dig:0,u,0,0,,0,w;breeze_meet:0,u,0,0,,0,w;canal_lock:0,U,0,0,,0,w;canvas_bowl:0,u,0,0,,0,w;"
               "cloud_bowl:0,u,0,0,,0,w;cloud_burst:0,u,0,0,,0,w;cloud_meet:0,u,0,0,,0,w;"
               "comet_shaft:0,u,0,0,,0,w;deep_dig:0,u,0,0,,0,w;dig_down:1,U,3,1,shell_spiral,1,w;"
               "door_gate:0,u,0,0,,0,w;ember_pocket:0,U,0,0,,0,w;fire_ring:0,u,0,0,,0,w;"
@@ -101,7 +101,7 @@ TEST_F(CloudRecords, TextOfEveryRecordInKeyOrder)
               "paris_tunnel:0,u,0,0,,0,w;rain_cloud:0,u,0,0,,0,w;seedling_bowls:0,u,0,0,,0,w;"
               "shell_steps:0,u,0,0,,0,w;shipwreck_pool:0,u,0,0,,0,w;side_tunnel:0,u,0,0,,0,w;"
               "snow_steps:0,U,0,0,,0,w;space_steam:0,u,0,0,,0,w;sprout_tunnel:0,U,0,0,,0,w;"
-              "steam_rise:0,u,0,0,,0,w;switch_spout:0,u,0,0,,0,w;test:3,U,7,2,,0,w;two_bowls:0,u,0,0,,0,w;"
+              "steam_rise:0,u,0,0,,0,w;switch_spout:0,u,0,0,,0,w;test:3,U,7,2,,0,w;two_bowls:0,u,0,0,,0,w;two_portals:0,u,0,0,,0,w;"
               "venice_canal:0,u,0,0,,0,w;vexler_clouds:0,u,0,0,,0,w;vexler_storm:0,u,0,0,,0,w;"
               "wreck_hold:0,U,0,0,,0,w;");
     EXPECT_EQ(r.packs, "LP_ARTIST:Up;LP_BONUS:Up;LP_BONUS_VEXLER:Up;LP_FLAMES:Up;LP_GOAT:Up;LP_GROWING:Up;LP_LEMONS:Up;"

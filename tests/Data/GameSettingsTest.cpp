@@ -218,9 +218,9 @@ TEST_F(GameSettingsDatabase, StarAndLevelCountsSkipIgnoredLevels)
     exec("UPDATE LevelInfo SET Stars = 2 WHERE Name = 'dig_down'");
     exec("UPDATE LevelInfo SET Stars = 1, IgnoreInStarCount = 1 WHERE Name = 'rain_cloud'");
     EXPECT_EQ(GameSettings::getStarCount(1000), 5);
-    EXPECT_EQ(GameSettings::getTotalLevelCount(1000, false), 38)
-        << "two workshop levels, the first pack, the world pack, the bonus level and the prop packs' fourteen";
-    EXPECT_EQ(GameSettings::getTotalStarCount(1000), 114);
+    EXPECT_EQ(GameSettings::getTotalLevelCount(1000, false), 40)
+        << "two workshop levels, the first pack, the world pack, the two bonus levels and the prop packs' fourteen";
+    EXPECT_EQ(GameSettings::getTotalStarCount(1000), 120);
     EXPECT_EQ(GameSettings::getStarCountForChapter("LP_WORKSHOP"), 5);
     EXPECT_EQ(GameSettings::getLevelCountForChapter("LP_WORKSHOP"), 2);
     EXPECT_EQ(GameSettings::getStarsEarnedForLevel("/Dadez/Levels/dig_down.png"), 2);

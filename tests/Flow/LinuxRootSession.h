@@ -1,6 +1,7 @@
 // The Linux root started headless the way the desktop program starts it: over the built content tree,
-// with a copy of the seed player database in a temporary user data folder, on a 320 x 480 view with a
-// second GL context for the loading thread. The fixture runs frames, taps widgets through the screen
+// with a copy of the seed player database in a temporary user data folder, on a 320 x 480 view (a
+// fixture may set another view size in its constructor) with a second GL context for the loading
+// thread. The fixture runs frames, taps widgets through the screen
 // manager's touch entry points, and on tear-down puts back what the start loaded into the engine's
 // shared state (fonts, fluid textures, achievements, the content folder, the player database, the
 // screen size, the sound manager, the play state and the device description).
@@ -61,7 +62,7 @@ protected:
         std::filesystem::create_directories(mDataHome.dataFolder());
         std::filesystem::copy_file(mContent + "/Dadez/Data/danto.db", mDataHome.dataFolder() + "/danto.db");
 
-        mGL = std::make_unique<TestSupport::GLTestContext>(kWidth, kHeight);
+        mGL = std::make_unique<TestSupport::GLTestContext>(mViewWidth, mViewHeight);
         ASSERT_TRUE(mGL->isValid()) << mGL->error();
         mLoading = mGL->createSharedContext();
         ASSERT_NE(mLoading, nullptr);
@@ -89,10 +90,10 @@ protected:
     Dadez::HostEnvironment environment() const
     {
         Dadez::HostEnvironment environment;
-        environment.viewWidth = kWidth;
-        environment.viewHeight = kHeight;
-        environment.pixelWidth = kWidth;
-        environment.pixelHeight = kHeight;
+        environment.viewWidth = mViewWidth;
+        environment.viewHeight = mViewHeight;
+        environment.pixelWidth = mViewWidth;
+        environment.pixelHeight = mViewHeight;
         environment.headless = true;
         environment.loadingContext = mLoading.get();
         return environment;
@@ -100,7 +101,7 @@ protected:
 
     void start()
     {
-        glViewport(0, 0, kWidth, kHeight);
+        glViewport(0, 0, mViewWidth, mViewHeight);
         mApp->start(environment());
         mStarted = true;
     }
@@ -185,9 +186,9 @@ protected:
         mApp->draw();
     }
 
-    static void clearFrame()
+    void clearFrame() const
     {
-        glViewport(0, 0, kWidth, kHeight);
+        glViewport(0, 0, mViewWidth, mViewHeight);
         glClearColor(Dadez::Host::kClearColour.r / 255.0f, Dadez::Host::kClearColour.g / 255.0f,
                      Dadez::Host::kClearColour.b / 255.0f, Dadez::Host::kClearColour.a / 255.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -202,7 +203,7 @@ protected:
         ASSERT_TRUE(mGL->loseAndRecreate()) << mGL->error();
         mLoading = mGL->createSharedContext();
         ASSERT_NE(mLoading, nullptr);
-        glViewport(0, 0, kWidth, kHeight);
+        glViewport(0, 0, mViewWidth, mViewHeight);
         mApp->graphicsContextRecreated(environment());
     }
 
@@ -265,6 +266,9 @@ protected:
     bool sawLoadingOnlyFrame() const { return mLoadingOnly; }
 
     const std::string mContent = std::string(DADEZ_BUILD_DIR) + "/Content";
+    // The view's size in points and pixels; a fixture's constructor may change it.
+    int mViewWidth = kWidth;
+    int mViewHeight = kHeight;
 
     // The player's data folder the game runs over (settings.json, danto.db, DRAV).
     std::string dataFolder() const { return mDataHome.dataFolder(); }

@@ -221,4 +221,102 @@ TEST_F(ResultsScreenLooks, AfterAFirstWinTheResultsSayNewBestOnceShowTheTimeAndN
     }
 }
 
+// While the portal grows over the won level into the results (the success payoff, then the growth
+// to the whole screen), what the results screen draws of its own (its texts, buttons, stars and
+// clock) shows only inside the disc: around the disc each frame is the level's alone. The tutorial
+// hand, which the win fades in again, stays under the portal: hiding it changes no pixel.
+TEST_F(ResultsScreenLooks, WhileThePortalGrowsItsTextsStayInsideTheDiscAndTheHandUnderIt)
+{
+    Dadez::Screen_Game* game = startFirstLevelAsNewPlayer();
+    ASSERT_NE(game, nullptr) << "the first level starts";
+    auto playable = [game]
+    {
+        const Orvel::Widget* pause = game->mWidgetMgr->getWidget(Dadez::Screen_Game::W_Pause);
+        return pause != nullptr && pause->isEnabled() && game->getWorld()->mTouchesAllowed;
+    };
+    ASSERT_TRUE(runUntil(playable)) << "the level's intro ends";
+    Dadez::Screen_ResultsPortal* screen = results();
+    ASSERT_NE(screen, nullptr);
+    const Orvel::SharedPtr<Dadez::FloatingPortal> portal = screen->getPortal();
+    ASSERT_TRUE(portal->isOverWorld());
+    ASSERT_TRUE(drawSolution(*game, "first_steps"));
+    ASSERT_TRUE(runUntil([&portal] { return !portal->isOverWorld(); }, 60 * 30)) << "the level is won";
+    Orvel::Widget* hand = game->mWidgetMgr->getWidget(Dadez::Screen_Game::W_TutorialHand0);
+    ASSERT_NE(hand, nullptr);
+
+    constexpr int kWaterNoise = 16;
+    const float width = Orvel::ScreenCoord::sScreenSize.x;
+    int framesSeen = 0;
+    int framesWithTextBeyondTheDisc = 0;
+    int framesWithTheHand = 0;
+    bool savedOne = false;
+    while (!portal->coversScreenAtSceneSize() && framesSeen < 60 * 20 && !HasFailure())
+    {
+        frame();
+        ++framesSeen;
+        redraw();
+        const TestSupport::FrameCapture shown = TestSupport::FrameCapture::read();
+        const Orvel::Vector2 centre = portal->getPosition();
+        const float radius = portal->getScale() * width + 2.0f;
+        auto beyondTheDisc = [&centre, radius](float x, float y)
+        { return (x - centre.x) * (x - centre.x) + (y - centre.y) * (y - centre.y) > radius * radius; };
+
+        // The results screen's texts and buttons that stand, at least in part, beyond the disc now:
+        // without the disc's clip they would show over the level.
+        for (const Orvel::Widget* widget : screen->mWidgetMgr->getWidgetsInWalkOrder())
+        {
+            const Orvel::AABB box = widget->getAABB();
+            if (widget->isVisible() && widget->getLayer() >= 100 && widget->getLayer() <= 1000
+                && box.mMax.x > box.mMin.x
+                && (beyondTheDisc(box.mMin.x, box.mMin.y) || beyondTheDisc(box.mMax.x, box.mMax.y)))
+            {
+                ++framesWithTextBeyondTheDisc;
+                if (!savedOne)
+                    shown.saveForInspection("results_growing");
+                savedOne = true;
+                break;
+            }
+        }
+
+        // The level's water is not drawn alike in two draws of one frame: pixels that differ between
+        // the frame's own draws are left out of the comparisons, and a few more of its pixels (the
+        // water's noise) are let pass; a text or the hand is hundreds of pixels.
+        redraw();
+        const TestSupport::FrameCapture shownAgain = TestSupport::FrameCapture::read();
+        screen->setVisible(false);
+        redraw();
+        const TestSupport::FrameCapture levelAlone = TestSupport::FrameCapture::read();
+        screen->setVisible(true);
+        const bool handShown = hand->isVisible();
+        hand->setVisible(false);
+        redraw();
+        const TestSupport::FrameCapture withoutHand = TestSupport::FrameCapture::read();
+        hand->setVisible(handShown);
+        redraw();
+        const TestSupport::FrameCapture shownLast = TestSupport::FrameCapture::read();
+        auto stable = [&](int x, int y)
+        { return shown.pixel(x, y) == shownAgain.pixel(x, y) && shown.pixel(x, y) == shownLast.pixel(x, y); };
+
+        const Patch whole{0, 0, shown.width(), shown.height()};
+        const int differing = whole.count(shown,
+                                          [&](Dadez::Rgba8 seen, int x, int y) {
+                                              return beyondTheDisc(float(x) + 0.5f, float(y) + 0.5f)
+                                                  && stable(x, y) && !(seen == levelAlone.pixel(x, y));
+                                          });
+        EXPECT_LE(differing, kWaterNoise) << "the results draw beyond the disc in frame " << framesSeen << " (disc at "
+                                << centre.x << ", " << centre.y << ", radius " << radius << ")";
+        if (handShown)
+        {
+            ++framesWithTheHand;
+            const int handPixels = Patch::of(hand->getAABB(), shown)
+                                       .count(shown, [&](Dadez::Rgba8 seen, int x, int y)
+                                              { return stable(x, y) && !(seen == withoutHand.pixel(x, y)); });
+            EXPECT_LE(handPixels, kWaterNoise) << "the tutorial hand is drawn over the portal in frame " << framesSeen;
+        }
+    }
+    EXPECT_TRUE(portal->coversScreenAtSceneSize()) << "the portal fills the screen";
+    EXPECT_GT(framesWithTextBeyondTheDisc, 0) << "the results' texts were out while the disc was small";
+    EXPECT_GT(framesWithTheHand, 0) << "the win shows the tutorial hand again under the portal";
+}
+
 } // namespace

@@ -51,6 +51,16 @@ TEST(ScreenLoader, BuiltIdsGiveANewScreenOfThatIdEachTime)
     Dadez::DeveloperMode::setOn(developer);
 }
 
+TEST(ScreenLoader, EveryIdOfTheNumberingIsBuiltButTheFourLeftOpenAnd522)
+{
+    // 503, 520, 538 and 539 are numbered without a screen; 522 is not a screen id at all.
+    for (unsigned int id = 500; id <= 553; ++id)
+    {
+        const bool open = id == 503 || id == 520 || id == 522 || id == 538 || id == 539;
+        EXPECT_EQ(Dadez::ScreenLoader::builtScreens().count(id), open ? 0u : 1u) << id;
+    }
+}
+
 TEST(ScreenLoader, DeveloperScreensAreRefusedWithoutDeveloperModeAndTheEditorsSideScreensBuiltWithIt)
 {
     const bool developer = Dadez::DeveloperMode::isOn();

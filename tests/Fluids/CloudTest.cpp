@@ -185,3 +185,55 @@ TEST_F(CloudJoining, DetectionAtLoadRespectsTheWorldsNeighbourTest)
 }
 
 } // namespace
+
+namespace
+{
+int gCloudMeetings = 0;
+Vector2 gLastMeeting;
+} // namespace
+
+// The tracker forgets every membership before each step, so the meeting of two clouds is told by
+// last step's clouds: reported once, where they touch, in the step their particles become one cloud.
+TEST_F(CloudJoining, TwoCloudsMeetingAreReportedOnceWhereTheyTouch)
+{
+    gCloudMeetings = 0;
+    solver->mCloudsJoinCallback = Orvel::CreateCallbackPtr(
+        [](void* data)
+        {
+            const auto* at = static_cast<const Dadez::FluidCloudsJoinParameters*>(data);
+            gLastMeeting = Vector2(at->x, at->y);
+            ++gCloudMeetings;
+        });
+    struct GateGuard
+    {
+        GateGuard() { FluidSimulation::sCloudsJoinGate = [] { return true; }; }
+        ~GateGuard() { FluidSimulation::sCloudsJoinGate = nullptr; }
+    } gate;
+    auto moveRight = [&](float dx)
+    {
+        for (FluidParticle* p : right)
+        {
+            p->mPos.x += dx;
+            p->mOldPos = p->mPos;
+        }
+    };
+
+    step();
+    step();
+    EXPECT_EQ(gCloudMeetings, 0) << "two clouds apart";
+    moveRight(-37.0f);
+    step();
+    EXPECT_EQ(tracker.mCloudCount, 1);
+    EXPECT_EQ(gCloudMeetings, 1) << "one report for the many touching pairs";
+    EXPECT_GT(gLastMeeting.x, 29.0f);
+    EXPECT_LT(gLastMeeting.x, 36.0f);
+    step();
+    EXPECT_EQ(gCloudMeetings, 1) << "one cloud now";
+
+    moveRight(37.0f);
+    step();
+    ASSERT_EQ(tracker.mCloudCount, 2);
+    moveRight(-37.0f);
+    step();
+    EXPECT_EQ(gCloudMeetings, 2) << "parted clouds meeting again are reported again";
+}

@@ -5,11 +5,14 @@
 
 #include <algorithm>
 
+#include <GLES/gl.h>
+
 #include "Flow/MessageID.h"
 #include "Flow/ScreenTypes.h"
 #include "Objects/Star.h"
 #include "Screens/Menus/FrontendSettings.h"
 #include "Screens/Menus/Screen_SettingsReset.h"
+#include "support/FrameCapture.h"
 
 namespace
 {
@@ -161,4 +164,90 @@ TEST_F(ResetScreenTest, TheStarsKeepTheMoodsTheyAreShownWith)
     // No fluid is near a star on this page: the afraid star must not calm down by itself.
     EXPECT_EQ(screen->stars()[0]->getMood(), Dadez::StarSeed::MOOD_Afraid);
     EXPECT_TRUE(screen->stars()[0]->isDisplayOnly());
+}
+
+namespace
+{
+
+// The page drawn as the game draws its screens: the world layer, then the screens' own (the
+// fixture's reset puts the layer count back).
+TestSupport::FrameCapture drawnPage()
+{
+    Orvel::ScreenManager::mLayerCount = 2;
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    Orvel::ScreenManager::draw(Orvel::ScreenManager::DM_ALL);
+    return TestSupport::FrameCapture::read();
+}
+
+// Where one star's face looks: the rows of the star's light, cream pixels (the whites of its eyes,
+// the glow of its body) against the rows of all its pixels, found as the pixels that change when
+// the star alone is made transparent. Negative: the light part lies above the star's middle.
+struct FaceRows
+{
+    int pixels = 0;
+    double lightAboveMiddle = 0.0;
+};
+
+FaceRows faceRows(const TestSupport::FrameCapture& with, const TestSupport::FrameCapture& without)
+{
+    double sumY = 0.0;
+    double sumLightY = 0.0;
+    int light = 0;
+    FaceRows rows;
+    for (int y = 0; y < with.height(); ++y)
+        for (int x = 0; x < with.width(); ++x)
+        {
+            const Dadez::Rgba8 seen = with.pixel(x, y);
+            if (seen == without.pixel(x, y))
+                continue;
+            ++rows.pixels;
+            sumY += y;
+            if (seen.r > 225 && seen.g > 215 && seen.b > 180)
+            {
+                ++light;
+                sumLightY += y;
+            }
+        }
+    if (rows.pixels > 0 && light > 0)
+        rows.lightAboveMiddle = sumLightY / light - sumY / rows.pixels;
+    return rows;
+}
+
+} // namespace
+
+// The page's stars are level objects, drawn for a world whose y runs up, on a page whose y runs down:
+// their faces must still stand the right way up, their eyes over their mouths as in a level. Each
+// star is read from the frame alone (its pixels are those that change when it turns transparent); the
+// same star turned over (as it stood before) reads the other way, so the measure tells the two apart.
+TEST_F(ResetScreenTest, TheStarsFacesStandTheRightWayUp)
+{
+    Screen_SettingsReset* screen = openReset();
+    ASSERT_NE(screen, nullptr);
+    runSeconds(1.0f);
+    ASSERT_EQ(screen->stars().size(), 3u);
+    const TestSupport::FrameCapture page = drawnPage();
+    page.saveForInspection("reset_page_stars");
+    for (size_t i = 0; i < screen->stars().size(); ++i)
+    {
+        SCOPED_TRACE("star " + std::to_string(i));
+        Dadez::StarSeed& star = *screen->stars()[i];
+        star.setColor(Orvel::Color(0, 0, 0, 0));
+        const TestSupport::FrameCapture without = drawnPage();
+        star.setColor(Orvel::Color::White);
+        const FaceRows upright = faceRows(page, without);
+
+        const Orvel::Vector2 scale = star.getLocalScale2D();
+        star.setLocalScale2D(Orvel::Vector2(scale.x, -scale.y));
+        star.updateShapes();
+        const TestSupport::FrameCapture overturned = drawnPage();
+        star.setLocalScale2D(scale);
+        star.updateShapes();
+        const FaceRows turned = faceRows(overturned, without);
+
+        ASSERT_GT(upright.pixels, 200) << "the star is drawn";
+        EXPECT_LT(upright.lightAboveMiddle, -0.5) << "the star's face stands the right way up";
+        EXPECT_GT(turned.lightAboveMiddle, 0.5) << "turned over, its face reads upside down";
+        EXPECT_LT(upright.lightAboveMiddle, turned.lightAboveMiddle - 1.5);
+    }
 }

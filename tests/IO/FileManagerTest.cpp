@@ -141,15 +141,16 @@ TEST_F(FileManagerTest, EveryVariantInOneHandlerBeforeTheNext)
     add(20, &second);
     mUserData.setValueForKey("k", Property(7));
 
-    const ReadResult result = read("/Dadez/Textures/bg.png");
-    const Names expected = {"/Dadez/Textures/bg-TabHD.png", "/Dadez/Textures/bg-Tab.png", "/Dadez/Textures/bg-HD.png",
-                            "/Dadez/Textures/bg.png"};
+    // A name no content folder holds, so that no default handler of the test program answers it.
+    const ReadResult result = read("/Dadez/Textures/probe.png");
+    const Names expected = {"/Dadez/Textures/probe-TabHD.png", "/Dadez/Textures/probe-Tab.png",
+                            "/Dadez/Textures/probe-HD.png", "/Dadez/Textures/probe.png"};
     EXPECT_EQ(first.mAsked, expected);
     EXPECT_EQ(second.mAsked, expected);
     EXPECT_EQ(result.calls, 1);
     EXPECT_EQ(result.result, ResultCode_ErrorFileNotFound);
-    EXPECT_EQ(result.path, "/Dadez/Textures/bg.png");
-    EXPECT_EQ(result.fullPath, "/Dadez/Textures/bg.png");
+    EXPECT_EQ(result.path, "/Dadez/Textures/probe.png");
+    EXPECT_EQ(result.fullPath, "/Dadez/Textures/probe.png");
     EXPECT_EQ(result.handlerName, "NOT_FOUND");
     EXPECT_EQ(result.userData, &mUserData);
 }

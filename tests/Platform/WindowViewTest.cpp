@@ -2,11 +2,14 @@
 // the two sides where the window's shape differs; the host refits it on the window's size events
 // (three window sizes and a fullscreen one, headless), touches are measured in the view, and the
 // window's size and fullscreen state are remembered in a small file that a broken copy cannot harm.
+// F11 and Alt+Enter go through the host's event loop (SDL's event queue, headless) to the window.
+#include "DesktopWindow.h"
 #include "FrameImage.h"
 #include "Host.h"
 #include "TouchMapper.h"
 #include "WindowControls.h"
 #include "WindowMemory.h"
+#include "WindowPump.h"
 #include "WindowView.h"
 
 #include <GLES/gl.h>
@@ -237,6 +240,138 @@ TEST(WindowView, TheHostDrawsTheViewInTheMiddleOfAWiderSurfaceWithBars)
     EXPECT_EQ(frame.pixel(33, 2), Dadez::Host::kClearColour);
     EXPECT_EQ(frame.pixel(30, 24), Dadez::WindowView::kBarColour);
     EXPECT_EQ(frame.pixel(65, 24), Dadez::WindowView::kBarColour);
+}
+
+// A desktop window as the host's event loop meets it, without a display: it answers a fullscreen
+// change as a window manager does, with a size event on SDL's queue (the screen's size, or back to
+// the window's own), and the loop takes it on the next pump.
+class ManagedWindow : public Dadez::DesktopWindow
+{
+public:
+    ManagedWindow(int width, int height, int screenWidth, int screenHeight)
+        : mWidth(width)
+        , mHeight(height)
+        , mScreenWidth(screenWidth)
+        , mScreenHeight(screenHeight)
+    {
+    }
+
+    void windowSize(int* width, int* height) const override
+    {
+        *width = mFullscreen ? mScreenWidth : mWidth;
+        *height = mFullscreen ? mScreenHeight : mHeight;
+    }
+    int drawableWidth() const override { return mFullscreen ? mScreenWidth : mWidth; }
+    int drawableHeight() const override { return mFullscreen ? mScreenHeight : mHeight; }
+    bool isFullscreen() const override { return mFullscreen; }
+    void setFullscreen(bool fullscreen) override
+    {
+        if (fullscreen == mFullscreen)
+            return;
+        mFullscreen = fullscreen;
+        ++toggles;
+        int width = 0;
+        int height = 0;
+        windowSize(&width, &height);
+        SDL_Event sized = resized(width, height);
+        SDL_PushEvent(&sized);
+    }
+    // The player drags the window's corner.
+    void dragTo(int width, int height)
+    {
+        mWidth = width;
+        mHeight = height;
+        SDL_Event sized = resized(width, height);
+        SDL_PushEvent(&sized);
+    }
+
+    int toggles = 0;
+
+private:
+    int mWidth, mHeight, mScreenWidth, mScreenHeight;
+    bool mFullscreen = false;
+};
+
+// Puts key presses on SDL's queue, as the keyboard does.
+void press(SDL_Keycode code, Uint16 modifiers = KMOD_NONE)
+{
+    SDL_Event event = key(code, modifiers);
+    SDL_PushEvent(&event);
+}
+
+TEST(WindowPump, F11AndAltEnterToggleFullscreenThroughTheEventLoopAndTheWindowIsRemembered)
+{
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    ViewPainter app;
+    Dadez::WindowView view(kViewWidth, kViewHeight);
+    Dadez::TouchMapper touches;
+    ManagedWindow window(480, 720, 1280, 800);
+    Dadez::WindowPump pump(window, view, touches);
+    pump.fitView();
+    EXPECT_EQ(view.drawableWidth(), 480);
+
+    struct Step
+    {
+        const char* name;
+        SDL_Keycode code;
+        Uint16 modifiers;
+        bool fullscreen;
+        int drawableWidth, drawableHeight;
+    };
+    const Step steps[] = {
+        {"F11 enters fullscreen", SDLK_F11, KMOD_NONE, true, 1280, 800},
+        {"F11 leaves it", SDLK_F11, KMOD_NONE, false, 480, 720},
+        {"Alt+Enter enters it", SDLK_RETURN, KMOD_LALT, true, 1280, 800},
+        {"Alt+keypad Enter leaves it", SDLK_KP_ENTER, KMOD_RALT, false, 480, 720},
+        {"Enter alone is the dialogue's key", SDLK_RETURN, KMOD_NONE, false, 480, 720},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        press(step.code, step.modifiers);
+        ASSERT_TRUE(pump.pump(app));
+        EXPECT_EQ(window.isFullscreen(), step.fullscreen);
+        // The window manager's size event arrives with the next frame's events.
+        ASSERT_TRUE(pump.pump(app));
+        EXPECT_EQ(view.drawableWidth(), step.drawableWidth);
+        EXPECT_EQ(view.drawableHeight(), step.drawableHeight);
+        const ViewRect fit = view.viewInDrawable();
+        EXPECT_TRUE(fit.width == step.drawableWidth || fit.height == step.drawableHeight) << "the view fills the window";
+    }
+    EXPECT_EQ(window.toggles, 4);
+    EXPECT_EQ(app.keys, (std::vector<Dadez::GameKey>{Dadez::GameKey::Confirm}));
+
+    // The player makes the window larger, then goes fullscreen: the next run opens at the larger
+    // window, in fullscreen.
+    window.dragTo(600, 900);
+    ASSERT_TRUE(pump.pump(app));
+    EXPECT_EQ(view.drawableWidth(), 600);
+    press(SDLK_F11);
+    ASSERT_TRUE(pump.pump(app));
+    ASSERT_TRUE(pump.pump(app));
+    EXPECT_EQ(view.drawableWidth(), 1280);
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "dadez_window_pump_test";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(pump.memory().save(folder.string()));
+    Dadez::WindowMemory remembered = Dadez::WindowMemory::load(folder.string());
+    EXPECT_EQ(remembered.width, 600);
+    EXPECT_EQ(remembered.height, 900);
+    EXPECT_TRUE(remembered.fullscreen);
+
+    // Out of fullscreen again, the window's own size and no fullscreen are remembered.
+    press(SDLK_F11);
+    ASSERT_TRUE(pump.pump(app));
+    ASSERT_TRUE(pump.pump(app));
+    ASSERT_TRUE(pump.memory().save(folder.string()));
+    remembered = Dadez::WindowMemory::load(folder.string());
+    EXPECT_EQ(remembered.width, 600);
+    EXPECT_EQ(remembered.height, 900);
+    EXPECT_FALSE(remembered.fullscreen);
+    std::filesystem::remove_all(folder);
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
 } // namespace

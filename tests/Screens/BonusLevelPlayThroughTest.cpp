@@ -1,10 +1,16 @@
 // The shipped bonus level as a player reaches it: the spiral shell found (it lies in shell_steps),
 // the collectibles screen opens the shells' bonus level, cloud_meet; its recorded solution joins
 // the two clouds and wins it; the bonus results come up and their replay button loads the level
-// file again. Every screen is the game's own, run frame by frame at 1/60 s.
+// file again; where the two clouds meet, a burst of spray is thrown and drawn. The second bonus
+// level, breeze_meet, has no fan: its recorded solution blows the clouds together with the breeze a
+// finger in open air makes, its stars are judged against its par time, and the same solution played
+// slowly earns fewer. Every screen is the game's own, run frame by frame at 1/60 s.
 #include "Screens/PackScreensTestSupport.h"
 
+#include <GLES/gl.h>
+
 #include <fstream>
+#include <map>
 #include <functional>
 #include <sstream>
 
@@ -14,6 +20,7 @@
 #include "Screens/Results/Screen_ResultsPortal.h"
 #include "World/GameState.h"
 #include "World/World.h"
+#include "support/FrameCapture.h"
 
 using namespace PackTest;
 
@@ -21,10 +28,12 @@ namespace
 {
 
 constexpr const char* kBonusFile = "/Dadez/Levels/cloud_meet";
+constexpr const char* kBreezeFile = "/Dadez/Levels/breeze_meet";
 constexpr int kShellsRowButton = 1 + 2999; // CollectionInfo row 1, the shells' hidden level
 constexpr int kReplayButton = 200;
 constexpr int kFramesToWin = 40 * 60;     // after the last stroke
 constexpr int kFramesToResults = 10 * 60; // the won bonus level waits before its results
+constexpr int kWaterSprayTexture = 48;    // the world's three water-spray looks start here
 
 std::string readText(const std::string& path)
 {
@@ -71,11 +80,186 @@ protected:
             frames(1);
         return done();
     }
-    static std::string row(const std::string& column)
+    // The level opened as the player opens it: the spiral shell found, its row on the shelf pressed.
+    void openFromTheShelf()
     {
-        return "SELECT " + column + " FROM LevelInfo WHERE Filename = '" + kBonusFile + "'";
+        exec("UPDATE CollectibleInfo SET Unlocked = 1 WHERE BaseName = 'shell_spiral'");
+        push(Dadez::SCREEN_COLLECTION);
+        auto* shelf = screen<Dadez::Screen_Collection>(Dadez::SCREEN_COLLECTION);
+        ASSERT_NE(shelf, nullptr);
+        Orvel::Widget::WidgetActionRet pressed;
+        shelf->handleEvent(kShellsRowButton, pressed, nullptr);
+        settle();
+        ASSERT_TRUE(framesUntil(levelReady, 120)) << "the bonus level plays";
+    }
+    static std::string row(const std::string& column, const char* file = kBonusFile)
+    {
+        return "SELECT " + column + " FROM LevelInfo WHERE Filename = '" + file + "'";
+    }
+
+    struct BreezePlay
+    {
+        bool won = false;
+        int breezes = 0;      // breezes the fingers blew
+        int stars = 0;        // the stars the bonus results show
+        int secondsUsed = 0;  // the bonus clock at the win
+        int secondsAllowed = 0;
+        int storedStars = 0;  // the level's row once the results came up
+    };
+
+    // Plays breeze_meet from the game's way into a level, with its recorded solution; `lateBy`
+    // seconds of idling are put in after the countdown, before the first breeze.
+    static BreezePlay playBreezeMeet(float lateBy)
+    {
+        BreezePlay outcome;
+        Dadez::LevelSolution solution;
+        std::string error;
+        EXPECT_TRUE(solution.parse(readText(kContent + kBreezeFile + ".solution"), error)) << error;
+        // wait, the tap that ends the intro, the countdown's wait, then the breezes.
+        if (solution.mSteps.size() < 4 || solution.mSteps[1].kind != Dadez::SolutionStep::Stroke
+            || solution.mSteps[2].kind != Dadez::SolutionStep::Wait)
+        {
+            ADD_FAILURE() << "the solution does not start with the intro's tap and the countdown";
+            return outcome;
+        }
+        if (lateBy > 0.0f)
+        {
+            Dadez::SolutionStep idle;
+            idle.seconds = lateBy;
+            solution.mSteps.insert(solution.mSteps.begin() + 3, idle);
+        }
+        exec(std::string("UPDATE LevelInfo SET Unlocked = 1 WHERE Filename = '") + kBreezeFile + "'");
+        Dadez::GameSettings::mCurrentBonusFileName = kBreezeFile;
+        Dadez::GameSettings::goPlayLevel(kBreezeFile, false, -1, false, false);
+        settle();
+        if (!framesUntil(levelReady, 120))
+        {
+            ADD_FAILURE() << "the bonus level does not play";
+            return outcome;
+        }
+        EXPECT_TRUE(game()->isBonusLevel());
+        EXPECT_EQ(game()->getWorld()->mGameState->mPreset, Dadez::GameState::SP_Bonus);
+        for (const auto& object : game()->getWorld()->mObjects)
+            EXPECT_NE(object->mKind, Dadez::OK_WindGenerator) << "no fan stands in the level: " << object->mName;
+
+        Dadez::LevelSolutionPlayer player(solution);
+        while (player.beforeFrame(*game()) && !game()->isGameOver())
+            frames(1);
+        framesUntil([] { return game()->isGameOver(); }, kFramesToWin);
+        Dadez::World& world = *game()->getWorld();
+        outcome.won = game()->isGameOver() && world.mGameState->isGameWon();
+        outcome.breezes = world.mBreezeCount;
+        outcome.secondsUsed = static_cast<int>(game()->getPlayTime());
+        outcome.secondsAllowed = world.getBonusTriSeedTimeReq();
+        if (!outcome.won || !framesUntil([] { return results() != nullptr; }, kFramesToResults))
+            return outcome;
+        settle();
+        frames(60);
+        outcome.stars = static_cast<int>(results()->getStars());
+        outcome.storedStars = intValue(row("Stars", kBreezeFile));
+        return outcome;
     }
 };
+
+// The life left of every live spray particle of the world (the crackle set's water-spray looks),
+// by slot.
+std::map<int32_t, float> liveSprays(const Dadez::World& world)
+{
+    std::map<int32_t, float> live;
+    const Orvel::ParticleSet& set = *world.mCrackleParticles;
+    for (size_t i = 0; i < set.mParticles.size(); ++i)
+    {
+        const Orvel::Particle& particle = set.mParticles[i];
+        if (particle.alive && particle.textureIndex >= kWaterSprayTexture
+            && particle.textureIndex < kWaterSprayTexture + 3)
+            live[static_cast<int32_t>(i)] = particle.lifeLeft;
+    }
+    return live;
+}
+
+// The sprays born since `before`: slots not holding a spray then, or holding a younger one now
+// (however many fixed steps the frame ran).
+std::vector<int32_t> newSprays(const Dadez::World& world, const std::map<int32_t, float>& before)
+{
+    std::vector<int32_t> born;
+    for (const auto& [slot, lifeLeft] : liveSprays(world))
+    {
+        const auto was = before.find(slot);
+        if (was == before.end() || lifeLeft > was->second)
+            born.push_back(slot);
+    }
+    return born;
+}
+
+TestSupport::FrameCapture drawn()
+{
+    glViewport(0, 0, 320, 480);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    Orvel::ScreenManager::draw(Orvel::ScreenManager::DM_ALL);
+    return TestSupport::FrameCapture::read(0, 0, 320, 480);
+}
+
+// Played by its recorded solution, the level's two clouds meet: in that frame the world throws
+// fifteen sprays for each meeting of their particles (as far as the spray set has room) where the
+// clouds touch, and they are drawn over the level.
+TEST_F(BonusLevel, WhereTheTwoCloudsMeetABurstOfSprayIsThrownAndDrawn)
+{
+    Dadez::LevelSolution solution;
+    std::string error;
+    ASSERT_TRUE(solution.parse(readText(kContent + kBonusFile + ".solution"), error)) << error;
+    openFromTheShelf();
+    ASSERT_FALSE(HasFatalFailure());
+    Dadez::World& world = *game()->getWorld();
+    ASSERT_NE(world.mCrackleParticles, nullptr);
+    EXPECT_EQ(world.mCloudsJoined, 0) << "the clouds start apart";
+
+    Dadez::LevelSolutionPlayer player(solution);
+    int sprays = 0;
+    int joins = 0;
+    bool drawnChecked = false;
+    auto watch = [&]
+    {
+        const int before = world.mCloudsJoined;
+        const std::map<int32_t, float> spraysBefore = liveSprays(world);
+        const int freeSlots
+            = static_cast<int>(world.mCrackleParticles->mCapacity) - world.mCrackleParticles->mLiveCount;
+        frames(1);
+        const int met = world.mCloudsJoined - before;
+        if (met <= 0)
+            return;
+        joins += met;
+        const std::vector<int32_t> born = newSprays(world, spraysBefore);
+        sprays += static_cast<int>(born.size());
+        // Fifteen sprays a meeting, as far as the set (100 particles) has room.
+        EXPECT_GE(static_cast<int>(born.size()), std::min(15 * met, freeSlots)) << met << " meetings";
+        EXPECT_GT(born.size(), 0u);
+        if (drawnChecked || born.size() < 10)
+            return;
+        // The same frame drawn with and without the new sprays.
+        const TestSupport::FrameCapture with = drawn();
+        for (int32_t index : born)
+            world.mCrackleParticles->mParticles[static_cast<size_t>(index)].alive = false;
+        const TestSupport::FrameCapture without = drawn();
+        for (int32_t index : born)
+            world.mCrackleParticles->mParticles[static_cast<size_t>(index)].alive = true;
+        int changed = 0;
+        for (int y = 0; y < with.height(); ++y)
+            for (int x = 0; x < with.width(); ++x)
+                changed += with.pixel(x, y) == without.pixel(x, y) ? 0 : 1;
+        EXPECT_GT(changed, 20) << "the spray is drawn";
+        drawnChecked = true;
+    };
+    while (player.beforeFrame(*game()) && !game()->isGameOver())
+        watch();
+    for (int frame = 0; frame < kFramesToWin && !game()->isGameOver(); ++frame)
+        watch();
+    ASSERT_TRUE(game()->getWorld()->mGameState->isGameWon());
+    EXPECT_GE(joins, 1) << "the clouds met";
+    EXPECT_LE(joins, 5) << "a burst where they meet, not a fountain while they stay together";
+    EXPECT_GE(sprays, 15);
+    EXPECT_TRUE(drawnChecked);
+}
 
 TEST_F(BonusLevel, TheShellsOpenItItsSolutionWinsItAndTheBonusResultsReplayTheLevelFile)
 {
@@ -129,6 +313,42 @@ TEST_F(BonusLevel, TheShellsOpenItItsSolutionWinsItAndTheBonusResultsReplayTheLe
     EXPECT_FALSE(game()->levelLoadFailed());
     EXPECT_FALSE(game()->isGameOver());
     EXPECT_TRUE(game()->isBonusLevel());
+}
+
+// The breeze wins breeze_meet: its recorded solution earns all three stars inside the par time of
+// its row; the same solution played late earns fewer, and the level's row keeps what was earned.
+TEST_F(BonusLevel, TheBreezeWinsBreezeMeetAndASlowWinEarnsFewerStarsAgainstItsParTime)
+{
+    const int parTime = intValue(row("ParTime", kBreezeFile));
+    ASSERT_GT(parTime, 0);
+    EXPECT_EQ(intValue(row("IsBonus", kBreezeFile)), 1);
+    EXPECT_EQ(value(row("PackName", kBreezeFile)).value_or(""), "LP_BONUS");
+
+    struct Case
+    {
+        const char* what;
+        float lateBy;
+    };
+    const Case cases[] = {{"the recorded solution", 0.0f}, {"the same solution, played late", float(parTime)}};
+    std::vector<BreezePlay> plays;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        exec(std::string("UPDATE LevelInfo SET Stars = 0 WHERE Filename = '") + kBreezeFile + "'");
+        const BreezePlay play = playBreezeMeet(c.lateBy);
+        ASSERT_TRUE(play.won) << "the breeze did not join the clouds";
+        EXPECT_GT(play.breezes, 0) << "the fingers blew breezes";
+        EXPECT_EQ(play.secondsAllowed, parTime) << "the stars are judged against the row's par time";
+        EXPECT_EQ(play.storedStars, play.stars) << "the row keeps the stars the results showed";
+        plays.push_back(play);
+        Orvel::ScreenManager::popAllScreens();
+        settle();
+    }
+    EXPECT_EQ(plays[0].stars, 3) << "the recorded solution wins inside the par time (" << plays[0].secondsUsed
+                                 << " s of " << parTime << ")";
+    EXPECT_LE(plays[0].secondsUsed, parTime);
+    EXPECT_GT(plays[1].secondsUsed, parTime);
+    EXPECT_LT(plays[1].stars, plays[0].stars) << "a slow win earns fewer stars";
 }
 
 } // namespace

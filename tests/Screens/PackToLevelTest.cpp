@@ -77,7 +77,7 @@ TEST_F(PackToLevel, TheWorldPacksCardLeadsToItsOpenFirstLevel)
     frames(3);
     auto* list = screen<Dadez::Screen_LevelSelect_Sandbox>(Dadez::SCREEN_LEVEL_SELECT_SANDBOX);
     ASSERT_NE(list, nullptr) << "the level list over the background";
-    ASSERT_EQ(list->buttonInfo().size(), 8u) << "seven environments and the shell's level";
+    ASSERT_EQ(list->buttonInfo().size(), 9u) << "seven environments, the shell's level and the two portals' level";
     EXPECT_TRUE(list->buttonInfo().at(0).unlocked);
     EXPECT_FALSE(list->buttonInfo().at(1).unlocked);
 

@@ -1,13 +1,16 @@
 // The play screen as a player meets it, on the first dig level of the built content tree: digging
 // with the finger lets the water reach the portal and the level ends with the results screen and
 // the play in the database; losses end the level; the play time of a won level is counted once;
-// the pause menu resumes, restarts and leaves.
+// the pause menu resumes, restarts and leaves and shows the sound and music toggles; the hint
+// tooltip's offer.
 #include "Screens/PlayScreenSupport.h"
 
 #include "Fluids/FluidSimulation.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "Flow/NotificationSingleton.h"
 #include "Screens/Play/Screen_MenuOverlay.h"
+#include "Screens/Play/Screen_VisualHints.h"
+#include "Utilities/SoundManager.h"
 #include "Screens/Results/WorldLoadWait.h"
 #include "World/World.h"
 #include "Widgets/WidgetManager.h"
@@ -343,4 +346,116 @@ TEST_F(PlayScreen, TheHintTooltipOffersTheHintAfterAnIdleSpellAndGoesAtATouch)
     EXPECT_FALSE(tooltip->isVisible()) << "a finger on the level hides it";
     frames(20 * 60);
     EXPECT_FALSE(tooltip->isVisible()) << "offered once a level";
+}
+
+namespace
+{
+
+// A finger down on the middle of a widget of the view and up there two frames later.
+void tapWidget(const Orvel::Widget& widget)
+{
+    const Orvel::Vector2 size = Orvel::ScreenCoord::sScreenSize;
+    const Orvel::Vector2 at = (widget.getAABB().mMin + widget.getAABB().mMax) * 0.5f;
+    const Orvel::Vector2 fraction(at.x / size.x, at.y / size.y);
+    Orvel::ScreenManager::touchDown(0, fraction);
+    Orvel::ScreenManager::update(1.0f / 60.0f);
+    Orvel::ScreenManager::update(1.0f / 60.0f);
+    Orvel::ScreenManager::touchUp(0, fraction);
+    Orvel::ScreenManager::update(1.0f / 60.0f);
+}
+
+} // namespace
+
+// The player who opened the level's unlocked hint and plays on with it drawn gets no prompt
+// towards the hint button, however long no finger touches the level.
+TEST_F(PlayScreen, TheHintTooltipIsNotOfferedWhileTheHintIsShown)
+{
+    exec("UPDATE LevelInfo SET HintsUnlocked = 1 WHERE Filename = '/Dadez/Levels/first_dig'");
+    Dadez::Screen_Game* game = play(kFirstDig);
+    ASSERT_NE(game, nullptr);
+    auto* tooltip = dynamic_cast<Dadez::Widget_ToolTip*>(game->mWidgetMgr->getWidget(Dadez::Screen_Game::W_HintTooltip));
+    ASSERT_NE(tooltip, nullptr);
+    const Orvel::Widget* hint = game->mWidgetMgr->getWidget(Dadez::Screen_Game::W_Hint);
+    ASSERT_NE(hint, nullptr);
+    ASSERT_TRUE(hint->isVisible());
+
+    tapWidget(*hint);
+    frames(2);
+    auto* hints = dynamic_cast<Dadez::Screen_VisualHints*>(
+        Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_VISUAL_HINTS));
+    ASSERT_NE(hints, nullptr) << "the unlocked hint opens at the button";
+    ASSERT_TRUE(hints->showingHints());
+    const Orvel::Widget* done = hints->mWidgetMgr->getWidget(Dadez::Screen_VisualHints::W_Done);
+    ASSERT_NE(done, nullptr);
+    tapWidget(*done);
+    frames(2);
+    ASSERT_FALSE(hints->isActive()) << "play goes on with the hint drawn";
+    ASSERT_TRUE(hints->showingHints());
+    ASSERT_FALSE(game->mPaused);
+
+    const float playTime = game->getPlayTime();
+    frames(20 * 60);
+    EXPECT_GT(game->getPlayTime(), playTime + 19.0f) << "the level ran all that time";
+    EXPECT_FALSE(tooltip->isVisible()) << "no prompt while the hint is shown";
+}
+
+// The pause menu's sound and music toggles as the loaded menu shows them: the sound toggle follows
+// the effects volume and the music toggle the music switch, with their words on their sides.
+TEST_F(PlayScreen, ThePauseMenusAudioTogglesShowTheSoundVolumeAndTheMusicSwitchWhenItOpens)
+{
+    struct Case
+    {
+        float soundVolume;
+        float musicVolume;
+        bool musicOn;
+    };
+    const Case cases[] = {
+        {1.0f, 0.5f, true},
+        {0.0f, 0.5f, false},
+        {0.5f, 0.0f, true},
+        {0.0f, 0.0f, false},
+    };
+    Orvel::SoundManager* sound = Orvel::SoundManager::getInstancePtr();
+    const float soundBefore = sound->mSoundVolume;
+    const float musicBefore = sound->mMusicVolume;
+    Dadez::Screen_Game* game = play(kFirstDig);
+    ASSERT_NE(game, nullptr);
+    const Orvel::Widget* pause = game->mWidgetMgr->getWidget(Dadez::Screen_Game::W_Pause);
+    ASSERT_NE(pause, nullptr);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.soundVolume << " " << c.musicVolume << " " << c.musicOn);
+        sound->setSoundVolume(c.soundVolume);
+        sound->setMusicVolume(c.musicVolume);
+        Dadez::GameSettings::musicOn = c.musicOn;
+        tapWidget(*pause);
+        frames(2);
+        ASSERT_NE(pauseMenu(), nullptr) << "the pause button opens the menu";
+        Orvel::WidgetManager* widgets = pauseMenu()->mWidgetMgr;
+        const struct
+        {
+            int toggle;
+            int label;
+            bool on;
+        } rows[] = {
+            {Dadez::Screen_MenuOverlay::W_Sound, Dadez::Screen_MenuOverlay::W_SoundLabel, c.soundVolume > 0.0f},
+            {Dadez::Screen_MenuOverlay::W_Music, Dadez::Screen_MenuOverlay::W_MusicLabel, c.musicOn},
+        };
+        for (const auto& row : rows)
+        {
+            auto* toggle = dynamic_cast<Orvel::Widget_Toggle*>(widgets->getWidget(row.toggle));
+            auto* word = dynamic_cast<Orvel::Widget_Label*>(widgets->getWidget(row.label));
+            ASSERT_NE(toggle, nullptr);
+            ASSERT_NE(word, nullptr);
+            EXPECT_EQ(toggle->mOn, row.on) << row.toggle;
+            EXPECT_EQ(word->getText(), Orvel::TextManager::getString(row.on ? "ON" : "OFF")) << row.label;
+            EXPECT_EQ(word->mHAlign, row.on ? Orvel::Widget_Label::HA_RIGHT : Orvel::Widget_Label::HA_LEFT);
+        }
+        pauseMenu()->backKeyPressed();
+        frames(2);
+        ASSERT_EQ(pauseMenu(), nullptr);
+    }
+    sound->setSoundVolume(soundBefore);
+    sound->setMusicVolume(musicBefore);
+    Dadez::GameSettings::musicOn = false;
 }

@@ -13,6 +13,9 @@
 #include "Screens/Results/Screen_ResultsPortal.h"
 #include "Objects/Star.h"
 #include "Screens/Results/FloatingPortal.h"
+#include "Animation/SkeletonActor.h"
+#include "Flow/PortalSettings.h"
+#include "Widgets/Widget_Animation.h"
 
 #include "Widgets/WidgetManager.h"
 #include "Widgets/Widget_Label.h"
@@ -115,6 +118,51 @@ TEST_F(PlayUnderResults, ThePortalButtonLiesOnTheLevelsPortal)
     EXPECT_NEAR(at.y, expected.y, 32.0f);
     EXPECT_TRUE(at.x >= 0.0f && at.x <= size.x && at.y >= 0.0f && at.y <= size.y)
         << "the button is on screen, at " << at.x << ", " << at.y;
+}
+
+// A finger on the portal disc during play: the portal scene inside the disc plays its tap
+// animation, and goes back to its idle one when that is done.
+TEST_F(PlayUnderResults, TappingThePortalDiscPlaysTheScenesTapAnimationThenItsIdle)
+{
+    // The first pack's portal scene: its actor and animations come from the portal settings.
+    Dadez::GameSettings::currentLevelPackName = "LP_LEMONS";
+    ASSERT_NE(play(kFirstDig), nullptr);
+    frames(120);
+    ASSERT_NE(results(), nullptr);
+    Orvel::Widget_Animation* scene = results()->getSceneWidget();
+    ASSERT_NE(scene, nullptr);
+    ASSERT_TRUE(scene->isActorReady());
+    const Orvel::SkeletonActor* actor = scene->getSkeletonActor();
+    auto playing = [actor]
+    {
+        const int index = actor->mCurrentAnimation;
+        return index >= 0 && static_cast<size_t>(index) < actor->mAnimationNames.size()
+            ? actor->mAnimationNames[static_cast<size_t>(index)]
+            : std::string("<none>");
+    };
+    const Dadez::PortalSettings* settings = Dadez::PortalSettings::getInstance();
+    const std::string idle = settings->getAnimation(Dadez::GameSettings::currentLevelPackName,
+                                                    Dadez::GameSettings::currentLevelIndex, "idle");
+    const std::string tapped = settings->getAnimation(Dadez::GameSettings::currentLevelPackName,
+                                                      Dadez::GameSettings::currentLevelIndex, "tapped");
+    ASSERT_FALSE(tapped.empty());
+    ASSERT_EQ(playing(), idle) << "the disc idles over the level";
+
+    const Orvel::Widget* button = screen()->mWidgetMgr->getWidget(Dadez::Screen_Game::W_PortalButton);
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isVisible());
+    tap(*button);
+    EXPECT_EQ(playing(), tapped) << "the tap reached the portal scene";
+    EXPECT_EQ(scene->getQueueLength(), 1u) << "the idle animation waits behind it";
+    EXPECT_FALSE(screen()->isGameOver()) << "a tap on the disc does not touch the level";
+
+    // A second tap while the tap animation runs does not restart it.
+    const size_t queued = scene->getQueueLength();
+    tap(*button);
+    EXPECT_EQ(playing(), tapped);
+    EXPECT_EQ(scene->getQueueLength(), queued);
+
+    EXPECT_TRUE(framesUntil([&] { return playing() == idle; }, 600)) << "back to idle after the tap animation";
 }
 
 TEST_F(PlayUnderResults, BackFromTheCollectiblesTheResultsButtonsAnswerAgain)

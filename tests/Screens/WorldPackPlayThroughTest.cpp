@@ -1,15 +1,23 @@
 // The world pack played through the real play screen at a fixed 1/60 s, one case a level: each
 // level draws with the art of its environment (background, stone and rock outline from its level
 // file's "EnvironmentType"), and its recorded solution wins it under the game's results screen,
-// from the pack's own rows of the seed database. The shell's level gives up its collectible.
+// from the pack's own rows of the seed database. The shell's level gives up its collectible. The
+// level with two portals draws both portals' doors, and each door fills from its own drain.
 #include "Screens/PlayScreenSupport.h"
 
+#include <GLES/gl.h>
+
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
 #include "Data/EnvironmentArt.h"
+#include "Graphics/Sprites/Sprite.h"
+#include "Objects/Door.h"
+#include "Objects/Portal.h"
 #include "Screens/Play/LevelSolution.h"
 #include "Screens/Results/Screen_ResultsPortal.h"
+#include "support/FrameCapture.h"
 
 using namespace PlayTest;
 
@@ -26,10 +34,11 @@ struct WorldLevel
 const WorldLevel kWorldPack[] = {
     {"snow_steps", "snow"},       {"paris_tunnel", "paris"},       {"shipwreck_pool", "wompel_beach"},
     {"gorge_acid", "canyon"},     {"venice_canal", "venice"},      {"gallery_clouds", "wompel_art"},
-    {"space_steam", "xl_space"},  {"shell_steps", "beach"},
+    {"space_steam", "xl_space"},  {"shell_steps", "beach"},       {"two_portals", "beach"},
 };
 
 constexpr int kFramesToWin = 40 * 60; // after the last stroke
+constexpr int kFramesOnePortalFull = 10 * 60;
 
 std::string readText(const std::string& path)
 {
@@ -119,6 +128,142 @@ TEST_P(WorldPackLevel, DrawsWithItsEnvironmentsArtAndItsSolutionWinsIt)
         EXPECT_EQ(intValue("SELECT Unlocked FROM CollectibleInfo WHERE BaseName = 'shell_spiral'"), 1)
             << "the win keeps the shell found";
     }
+}
+
+// The level with two portals, as the player meets it on the play screen: each portal's door is
+// loaded from the door definition, named apart from the other portal's, and drawn where its portal
+// stands; the left bowl's water fills only the upper portal's door and does not win the level, the
+// right bowl's then fills the lower one's and wins it.
+class TwoPortals : public WorldPackLevel
+{
+protected:
+    struct PortalDoor
+    {
+        Dadez::WorldObject* record = nullptr;
+        Dadez::Door* door = nullptr;
+    };
+
+    static PortalDoor doorNamed(const std::string& name)
+    {
+        PortalDoor found;
+        for (const auto& object : screen()->getWorld()->mObjects)
+            if (object->mName == name)
+            {
+                found.record = object.get();
+                found.door = dynamic_cast<Dadez::Door*>(object->mObject.get());
+            }
+        return found;
+    }
+
+    static Dadez::Portal* portalNamed(const std::string& name)
+    {
+        for (const auto& object : screen()->getWorld()->mObjects)
+            if (object->mName == name)
+                return dynamic_cast<Dadez::Portal*>(object->mObject.get());
+        return nullptr;
+    }
+
+    static TestSupport::FrameCapture drawFrame()
+    {
+        const Orvel::Vector2 size = Orvel::ScreenCoord::sScreenSize;
+        glViewport(0, 0, static_cast<int>(size.x), static_cast<int>(size.y));
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        Orvel::ScreenManager::draw(Orvel::ScreenManager::DM_ALL);
+        return TestSupport::FrameCapture::read(0, 0, static_cast<int>(size.x), static_cast<int>(size.y));
+    }
+
+    static void showSprites(Dadez::Door& door, bool shown)
+    {
+        for (const auto& sprite : door.getForegroundSprites())
+            sprite.sprite->setVisible(shown);
+    }
+
+    // Plays the steps [first, last) of a solution, then runs frames until `done` or `most` frames.
+    static void playSteps(const Dadez::LevelSolution& whole, size_t first, size_t last)
+    {
+        Dadez::LevelSolution part;
+        part.mSteps.assign(whole.mSteps.begin() + static_cast<long>(first), whole.mSteps.begin() + static_cast<long>(last));
+        Dadez::LevelSolutionPlayer player(part);
+        while (player.beforeFrame(*screen()) && !screen()->isGameOver())
+            frames(1);
+    }
+};
+
+TEST_F(TwoPortals, BothPortalsDoorsAreDrawnAndEachFillsFromItsOwnDrain)
+{
+    Dadez::LevelSolution solution;
+    std::string error;
+    ASSERT_TRUE(solution.parse(readText(kContent + "/Dadez/Levels/two_portals.solution"), error)) << error;
+    // A wait, the left bowl's three strokes, the right bowl's three.
+    ASSERT_EQ(solution.mSteps.size(), 7u);
+    ASSERT_NO_FATAL_FAILURE(start("two_portals"));
+    EXPECT_EQ(screen()->getWorld()->mPortals.size(), 2u);
+
+    const char* const portalNames[] = {"portal_upper", "portal_lower"};
+    PortalDoor doors[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(portalNames[i]);
+        doors[i] = doorNamed("PORTAL_DOOR_" + std::to_string(i));
+        ASSERT_NE(doors[i].door, nullptr) << "the portal's door has a name of its own";
+        EXPECT_TRUE(doors[i].record->mLoaded);
+        EXPECT_EQ(doors[i].record->mDefinitionPath, "/Dadez/Objects/door.hs");
+        const Dadez::Portal* portal = portalNamed(portalNames[i]);
+        ASSERT_NE(portal, nullptr);
+        ASSERT_EQ(portal->getDoors().size(), 1u);
+        EXPECT_EQ(portal->getDoors()[0], doors[i].door) << "doors are numbered in the portals' order";
+        ASSERT_FALSE(doors[i].door->getForegroundSprites().empty()) << "the door has its sprite";
+        EXPECT_FALSE(doors[i].door->isFull());
+    }
+
+    // Each door is drawn where its portal stands: hiding its sprite changes the frame there.
+    frames(2);
+    const TestSupport::FrameCapture shown = drawFrame();
+    for (int i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(portalNames[i]);
+        showSprites(*doors[i].door, false);
+        const TestSupport::FrameCapture hidden = drawFrame();
+        showSprites(*doors[i].door, true);
+        int changed = 0;
+        int left = shown.width(), right = -1, top = shown.height(), bottom = -1;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (!TestSupport::colourNear(shown.pixel(x, y), hidden.pixel(x, y), 8))
+                {
+                    ++changed;
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        EXPECT_GT(changed, 50) << "the door's sprite is drawn";
+        const Orvel::Vector2 at = screen()->worldToScreen(doors[i].door->getWorldPosition2D());
+        EXPECT_TRUE(at.x >= left && at.x <= right + 1 && at.y >= top && at.y <= bottom + 1)
+            << "the door is drawn at " << at.x << "," << at.y << ", the changed pixels lie in " << left << ".."
+            << right << " x " << top << ".." << bottom;
+    }
+
+    // The left bowl's water fills the upper portal's door only: the level is not won yet.
+    playSteps(solution, 0, 4);
+    for (int frame = 0; frame < kFramesToWin && !doors[0].door->isFull(); ++frame)
+        frames(1);
+    ASSERT_TRUE(doors[0].door->isFull()) << "the left drain fills the upper portal's door";
+    // One full door of two does not end the level: it plays on while the other portal waits.
+    frames(kFramesOnePortalFull);
+    ASSERT_NE(screen()->getWorld(), nullptr) << "the level was unloaded under the results with one portal full";
+    EXPECT_FALSE(doors[1].door->isFull()) << "the lower portal's door waits for the right drain";
+    EXPECT_FALSE(screen()->isGameOver());
+
+    // The right bowl's water fills the lower one's and wins the level.
+    playSteps(solution, 4, solution.mSteps.size());
+    for (int frame = 0; frame < kFramesToWin && !screen()->isGameOver(); ++frame)
+        frames(1);
+    ASSERT_TRUE(screen()->isGameOver());
+    EXPECT_TRUE(screen()->getWorld()->mGameState->isGameWon());
+    for (const Dadez::WorldObject* portal : screen()->getWorld()->mPortals)
+        EXPECT_TRUE(portal->mComplete) << portal->mName << " is full";
 }
 
 class WorldPackSeed : public PlayerDatabaseFixture

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "Graphics/Textures/ImageFile.h"
+#include "Screens/Play/LevelSolution.h"
 #include "content/ContentXml.h"
 
 namespace
@@ -490,7 +491,7 @@ std::map<std::string, std::set<std::string>> schemaOf(sqlite3* db)
 }
 
 // The version of the built seed: the last update script's.
-constexpr int kSeedVersion = 9;
+constexpr int kSeedVersion = 10;
 
 struct Database
 {
@@ -607,6 +608,27 @@ TEST_F(ContentTree, SeedDatabaseHasEveryTableColumnAndTheVersionRow)
     }
     sqlite3_finalize(statement);
     EXPECT_GE(firstPack, 10);
+    // Every shipped level, of every pack (the hidden bonus and workshop packs too), has the recorded
+    // solution that wins it and its hint beside it.
+    ASSERT_EQ(sqlite3_prepare_v2(seed.db, "SELECT Filename, PackName FROM LevelInfo", -1, &statement, nullptr),
+              SQLITE_OK);
+    std::set<std::string> packs;
+    while (sqlite3_step(statement) == SQLITE_ROW)
+    {
+        const std::string level = fromContentPath(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        packs.insert(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)));
+        Dadez::LevelSolution solution;
+        std::string error;
+        EXPECT_TRUE(solution.parse(readFile(kContentRoot + "/" + level + ".solution"), error)) << level << ": " << error;
+        EXPECT_TRUE(std::any_of(solution.mSteps.begin(), solution.mSteps.end(),
+                                [](const Dadez::SolutionStep& step) { return step.kind == Dadez::SolutionStep::Stroke; }))
+            << level << " has no solution with a finger in it";
+        EXPECT_TRUE(listed(level + ".solution")) << level;
+        EXPECT_TRUE(listed(level + "_hints.xml")) << level;
+    }
+    sqlite3_finalize(statement);
+    for (const char* pack : {"LP_LEMONS", "LP_WORLD", "LP_BONUS", "LP_WORKSHOP"})
+        EXPECT_TRUE(packs.count(pack)) << pack;
 }
 
 // Every pack a player can reach, shown or hidden behind another screen (all but the workshop's test

@@ -103,6 +103,9 @@ TEST(FrontendContent, LayoutsHoldTheWidgetIdsTheirScreensUse)
         {"SN_SettingsReset.xml", {100, 110, 111, 112, 113, 200, 201}},
         {"SN_Languages.xml", {1, 2, 100, 200}},
         {"SN_Credits.xml", {50, 200, 300, 301, 400, 401, 402, 403, 404}},
+        // The modal waiting overlay and the time-limited promotion pop-up.
+        {"SN_Processing.xml", {1, 10, 20, 21, 30, 40}},
+        {"SN_TimedPromotion.xml", {1, 10, 20, 21, 22, 40}},
         // Packs: the level-of-the-week chooser.
         {"SN_LevelSelect_InspiredBy.xml",
          {11,    100,   101,   200,   10100, 10101, 10102, 10103, 10104, 10105, 10106,
@@ -153,7 +156,8 @@ TEST(FrontendContent, EveryTextKeyIsWrittenInEnglishFrenchAndGerman)
     };
     for (const char* name : {"SN_Loading.xml", "SN_Settings.xml", "SN_SettingsReset.xml", "SN_Languages.xml",
                              "SN_Credits.xml", "SN_MainMenu.xml", "SN_SettingsProfile.xml", "SN_DropboxMainMenu.xml",
-                             "SN_EditorLevelSelect.xml", "SN_EditorObjectEditor.xml"})
+                             "SN_EditorLevelSelect.xml", "SN_EditorObjectEditor.xml",
+                             "SN_Processing.xml", "SN_TimedPromotion.xml"})
         for (const std::string& key : readLayout(name).textKeys)
             keys.insert(key);
     for (const std::string& key : keys)

@@ -6,6 +6,11 @@
   on the collectibles screen.
 - `cloud_meet`, a bonus level: two clouds sealed in rock, kept apart by a wall of dirt, a fan
   blowing at the left one. Cut the wall and the wind drives the clouds together; one cloud wins.
+- `breeze_meet`, a bonus level without a fan: two clouds in a rock box with open air between them.
+  A finger in open air blows a breeze; taps beside the outer side of each cloud blow them into one.
+- `two_portals`, a level with two goal portals: two bowls, each pouring into its own pit whose
+  drain feeds its own converter, each converter filling the door of its own portal. The level is
+  won when both portals are full.
 
     python3 tools/levelpack/kind_levels.py [content/levels]
 
@@ -17,7 +22,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 import first_pack  # noqa: E402
-from first_pack import Level, WALL_LEFT, WALL_RIGHT, basin  # noqa: E402
+from first_pack import Level, WALL_LEFT, WALL_RIGHT, PORTAL, basin  # noqa: E402
 
 COLLECTIBLE = "/Dadez/Objects/collectible.hs"
 FAN = "/Dadez/Objects/fan.hs"
@@ -66,7 +71,59 @@ def cloud_meet():
     return lv
 
 
-LEVELS = [shell_steps, cloud_meet]
+def breeze_meet():
+    lv = Level("breeze_meet", "Bonus: two clouds in a rock box with open air between them. A finger in open\n"
+               "air blows a breeze: tap beside the outer side of each cloud to blow them into one.", 304)
+    lv.properties = "RandomSeed=304 EnvironmentType=beach BonusLevel=1 LevelTag=bonus"
+    lv.walls()
+    lv.rect("r", WALL_LEFT, 0, WALL_RIGHT - 1, 39)
+    lv.rect("r", WALL_LEFT, 71, WALL_RIGHT - 1, first_pack.FLOOR)
+    # Open air on both outer sides (where the fingers blow) and a gap of open air between the
+    # clouds, wider than cloud particles reach, so that they stay apart until blown together.
+    lv.rect("k", 20, 46, 41, 64)
+    lv.rect("k", 47, 46, 68, 64)
+    # A tap ends the bonus intro; the countdown then runs 2 s before a finger reaches the level.
+    lv.wait(1.5)
+    lv.tap((45, 20))
+    lv.wait(3)
+    for _ in range(BREEZE_ROUNDS):
+        for row in (50, 55, 60):
+            lv.tap((12, row))
+            lv.tap((76, row))
+        lv.wait(0.2)
+    return lv
+
+
+def two_portals():
+    lv = Level("two_portals", "Two portals: two bowls, each over a pit with its own drain. The left\n"
+               "drain fills the upper portal's door, the right one the lower portal's. Open both plugs.", 303)
+    lv.properties = lv.properties.replace("LevelTag=firstpack", "LevelTag=worldpack")
+    lv.frame(pits=((26, 6), (64, 6)))
+    basin(lv, 12, 40, 40, 6, 21, 31)
+    basin(lv, 50, 78, 40, 6, 59, 69)
+    lv.spout((26, 14), 160, name="spout_left")
+    lv.spout((64, 14), 160, name="spout_right")
+    lv.star("star1", (26, 62))
+    lv.star("star2", (64, 62))
+    # Each pit's drain feeds its own converter; each converter fills the door of its own portal.
+    # The portals' doors are numbered in the order the portals stand in the level file.
+    lv.drain("drain_left", (26, 105), "converter_left")
+    lv.drain("drain_right", (64, 105), "converter_right")
+    lv.converter("converter_left", (45, 62), "PORTAL_DOOR_0")
+    lv.converter("converter_right", (45, 74), "PORTAL_DOOR_1")
+    lv.obj("portal_upper", (45, 18), "portal", PORTAL)
+    lv.obj("portal_lower", (45, 34), "portal", PORTAL)
+    lv.wait(1.5)
+    for column in (22, 26, 30):
+        lv.stroke((column, 34), (column, 46))
+    for column in (60, 64, 68):
+        lv.stroke((column, 34), (column, 46))
+    return lv
+
+
+BREEZE_ROUNDS = 12
+
+LEVELS = [shell_steps, cloud_meet, breeze_meet, two_portals]
 
 
 def write_all(folder):

@@ -552,6 +552,9 @@ int StandInAudioSystem::outputSampleRate() const
 
 AudioResult StandInAudioSystem::_openOutput()
 {
+    // Whether the game plays silently is the latest output's answer, not one from an earlier run.
+    if (mOutputKind == AudioOutputKind::Automatic)
+        sFellBackToSilence = false;
     if (mOutputKind == AudioOutputKind::Automatic
         && (envEquals("SDL_AUDIODRIVER", "dummy") || envEquals("DADEZ_AUDIO_OUTPUT", "null")))
         mOutputKind = AudioOutputKind::NullWallClock;

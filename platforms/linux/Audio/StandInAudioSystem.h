@@ -39,7 +39,7 @@ public:
     static Orvel::AudioResult create(Orvel::AudioSystem** system);
     // The output that systems created from now on use.
     static void setDefaultOutput(AudioOutputKind kind);
-    // True once an automatic output found no sound device and plays silently instead.
+    // True when the latest automatic output found no sound device and plays silently instead.
     static bool fellBackToSilence() { return sFellBackToSilence.load(); }
     static AudioOutputKind defaultOutput();
 

@@ -12,6 +12,7 @@
 #include "ScreenManagement/Transition.h"
 #include "ScreenManagement/TransitionLoader.h"
 #include "Screens/Menus/FontRefresh.h"
+#include "Screens/Common/AudioToggles.h"
 #include "Screens/Common/FrontendHelpers.h"
 #include "Screens/Menus/FrontendSettings.h"
 #include "Text/TextManager.h"
@@ -122,8 +123,19 @@ void Screen_Settings::_finishedLoadingWidgets(void* result)
                 button->setLocalScale2D(Orvel::Vector2(1.35f, 1.0f));
     }
     ScreenSettings::setTextToSmallestScale(mWidgetMgr, 0, mWidgetMgr->getHighestWidgetId(), Orvel::WT_PUSH_BUTTON);
+    _fitSwitchNames();
     Frontend::broadcast(MID_RequestFacebookLoggedIn);
     Frontend::setWidgetVisible(mWidgetMgr, W_ClearCloud, false);
+}
+
+void Screen_Settings::_fitSwitchNames()
+{
+    // A long name (the French "Sauvegarde en ligne") goes onto two lines rather than shrinking on
+    // one; the names then share the smallest of their sizes, so the column reads as one.
+    for (int id = W_FirstName; id <= W_LastName; ++id)
+        if (auto* name = Frontend::widgetAs<Orvel::Widget_Label>(mWidgetMgr, id))
+            ScreenSettings::wrapTextInLabel(name, 1.0f);
+    ScreenSettings::setTextToSmallestScale(mWidgetMgr, W_FirstName, W_LastName, Orvel::WT_LABEL);
 }
 
 void Screen_Settings::update(float dt, bool)
@@ -270,8 +282,13 @@ bool Screen_Settings::_handleAudioToggles(int widgetId, Orvel::WidgetManager* ma
 
 void Screen_Settings::_updateAudioButtons(Orvel::WidgetManager* manager)
 {
+    // Sound and music show their volumes (the shared rule of every screen with these toggles);
+    // voice and subtitles their stored switches.
+    AudioToggles::showVolumes(manager);
     for (const SwitchRow& row : kSwitchRows)
     {
+        if (row.which == FrontendSettings::Switch::Sound || row.which == FrontendSettings::Switch::Music)
+            continue;
         if (auto* toggle = Frontend::widgetAs<Orvel::Widget_Toggle>(manager, row.toggleId))
         {
             toggle->mOn = switchShowsOn(row.which);
@@ -282,12 +299,7 @@ void Screen_Settings::_updateAudioButtons(Orvel::WidgetManager* manager)
 
 void Screen_Settings::_updateToggleLabel(Orvel::WidgetManager* manager, Orvel::Widget_Toggle* toggle, int labelId)
 {
-    auto* label = Frontend::widgetAs<Orvel::Widget_Label>(manager, labelId);
-    if (label == nullptr || toggle == nullptr)
-        return;
-    label->setText(Orvel::TextManager::getString(toggle->mOn ? "ON" : "OFF"));
-    label->mHAlign = toggle->mOn ? Orvel::Widget_Label::HA_RIGHT : Orvel::Widget_Label::HA_LEFT;
-    label->_setTextTopLeft();
+    AudioToggles::updateToggleLabel(manager, toggle, labelId);
 }
 
 } // namespace Dadez

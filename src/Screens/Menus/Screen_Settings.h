@@ -38,6 +38,9 @@ public:
         W_CloudLabel = 312,
         W_VoiceLabel = 313,
         W_SubtitlesLabel = 314,
+        // The names of the switches, left of them (sound, music, cloud, voice, subtitles).
+        W_FirstName = 210,
+        W_LastName = 214,
     };
     static constexpr const char* kLayout = "/Dadez/Data/SN_Settings.xml";
 
@@ -64,6 +67,7 @@ private:
     void _buildUI();
     void _finishedLoadingWidgets(void* result);
     void _showPublishing(bool loggedIn);
+    void _fitSwitchNames();
 };
 
 } // namespace Dadez

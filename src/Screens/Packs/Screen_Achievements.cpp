@@ -155,11 +155,13 @@ void Screen_Achievements::_finishedLoadingWidgets(void* result)
     Orvel::DatabaseIterator rows = Orvel::DatabaseIterator::select(
         DadezConstants::PLAYER_DATABASE_KEY, "RowID, ID, HasViewed, PercentComplete", "Achievements");
     int place = 0;
+    int earned = 0;
     while (rows.next())
     {
         const int rowId = rows.getIntAtIndex(0);
         const std::string id = rows.getStringAtIndex(1);
         const bool unlocked = std::fabs(rows.getFloatAtIndex(3) - 100.0f) < 0.01f;
+        earned += unlocked ? 1 : 0;
         const int key = rowId + 399;
         mButtonTable[key]
             = ButtonInfo{unlocked, rows.getIntAtIndex(2) != 0, id + ".png", id, id + "_HOWTO", id + "_HOWTO"};
@@ -178,6 +180,9 @@ void Screen_Achievements::_finishedLoadingWidgets(void* result)
         }
         place = place == 2 ? 0 : place + 1;
     }
+    // Over the shelf: how many of the trophies the player has earned.
+    if (auto* counter = PackScreens::widgetAs<Orvel::Widget_Label>(mWidgetMgr, W_Counter))
+        counter->setText(std::to_string(earned) + "/" + std::to_string(count));
     if (view != nullptr)
         view->snapTo(Vector2(0.0f, -1.0f));
     for (const int id : {397, 398, 399, 9})

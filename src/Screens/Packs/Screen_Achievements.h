@@ -1,6 +1,7 @@
 // The achievements screen (500): every achievement as a badge on a vertically scrolled trophy
-// shelf, three to a board. An achievement not complete is a dark silhouette; tapping any badge
-// jiggles it and opens the dialogue with its name, picture and how to earn it.
+// shelf, three to a board, under the screen's title and the count of those earned. An achievement
+// not complete is a dark silhouette; tapping any badge jiggles it and opens the dialogue with its
+// name, picture and how to earn it.
 #pragma once
 
 #include <map>
@@ -34,6 +35,9 @@ public:
     // The board labels' ids, one a board: clear of the layout's own pieces (10 to 13 are the shadow
     // and the floor shadow).
     static constexpr int kFirstBoardLabel = 1000;
+    // The title and the counter of trophies earned, over the shelf.
+    static constexpr int W_Title = 20;
+    static constexpr int W_Counter = 21;
 
     Screen_Achievements();
 

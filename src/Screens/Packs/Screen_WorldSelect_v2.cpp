@@ -112,7 +112,7 @@ std::vector<Screen_WorldSelect_v2::PackRow> Screen_WorldSelect_v2::_readPacks() 
     // Databases made before downloadable packs have no IAP_item_id column: every pack is then built in.
     const std::string item = PackScreens::columnExists("LevelPackInfo", "IAP_item_id") ? "IAP_item_id" : "''";
     Orvel::DatabaseIterator it = Orvel::DatabaseIterator::select(
-        kPlayerDatabase, "ID, Storyline, PackName, " + item + ", SubtitleText, MainTexture", "LevelPackInfo",
+        kPlayerDatabase, "ID, Storyline, PackName, " + item + ", SubtitleText, MainTexture, TitleText", "LevelPackInfo",
         condition);
     while (it.next())
     {
@@ -123,9 +123,24 @@ std::vector<Screen_WorldSelect_v2::PackRow> Screen_WorldSelect_v2::_readPacks() 
         row.contentItem = it.getStringAtIndex(3);
         row.subtitle = it.getStringAtIndex(4);
         row.mainTexture = it.getStringAtIndex(5);
+        row.title = it.getStringAtIndex(6);
         rows.push_back(row);
     }
     return rows;
+}
+
+std::string Screen_WorldSelect_v2::_cardTitleOf(const PackRow& row)
+{
+    // A text id the table lacks comes back as the id with a marker: such an id names nothing shown.
+    const auto textOf = [](const std::string& id)
+    {
+        if (id.empty())
+            return std::string();
+        const std::string text = Orvel::TextManager::getString(id);
+        return text.find(id + "*") == 0 ? std::string() : text;
+    };
+    const std::string title = textOf(row.title);
+    return title.empty() ? textOf(row.subtitle) : title;
 }
 
 int Screen_WorldSelect_v2::_packIndexOf(const PackRow& row) const
@@ -273,22 +288,20 @@ void Screen_WorldSelect_v2::_buildCard(const PackRow& row, int page, float spaci
                                              "titleCard_dropShadow.webp")
         : nullptr;
 
+    // The card's pictures carry no words: its title bar names the pack in the player's language,
+    // whatever that language is (the pack's title, else its subtitle).
     Orvel::Widget_Label* titleBar = nullptr;
-    const std::string subtitle = Orvel::TextManager::getString(row.subtitle);
+    const std::string title = _cardTitleOf(row);
     auto* titleTemplate = PackScreens::widgetAs<Orvel::Widget_Label>(mWidgetMgr, W_TitleBarTemplate);
-    if (titleTemplate != nullptr && !subtitle.empty())
-    {
+    if (titleTemplate != nullptr && !title.empty())
         titleBar = ScreenSettings::copyAndFormatLabel(titleTemplate, row.id + kTitleBarOffset, Vector2(0.0f, 0.0f),
-                                                      subtitle, "ui_titleCard_titleBar.webp");
-        if (Orvel::TextManager::mCurrentLanguage == Orvel::ENGLISH_NTSC)
-            titleBar->setVisible(false);
-    }
+                                                      title, "ui_titleCard_titleBar.webp");
     for (Orvel::Widget* widget : {static_cast<Orvel::Widget*>(card), static_cast<Orvel::Widget*>(shadow),
                                   static_cast<Orvel::Widget*>(titleBar)})
     {
         if (widget == nullptr)
             continue;
-        widget->setVisible(widget != titleBar || Orvel::TextManager::mCurrentLanguage != Orvel::ENGLISH_NTSC);
+        widget->setVisible(true);
         widget->setLayer(2);
         mWidgetMgr->addWidget(widget, 2);
         group->addWidget(widget);

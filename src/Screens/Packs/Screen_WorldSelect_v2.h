@@ -112,11 +112,14 @@ private:
         int storyline = 0;
         std::string packName;
         std::string contentItem;
+        std::string title;
         std::string subtitle;
         std::string mainTexture;
     };
 
     std::vector<PackRow> _readPacks() const;
+    // The words on a pack's card: its title in the current language, else its subtitle.
+    static std::string _cardTitleOf(const PackRow& row);
     int _packIndexOf(const PackRow& row) const;
     int _contentGroupIndexOf(const PackRow& row) const;
     bool _idsAreFree(int packId) const;

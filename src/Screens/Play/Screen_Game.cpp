@@ -150,6 +150,7 @@ void Screen_Game::loadLevel(const std::string& level, const std::string& metaFil
         GameSettings::levelStarted();
 
     mLevelPath = level;
+    mGoalReachedUnderPortal = false;
     mStarsEarned = 0;
     mStarsFailed = 0;
     mFocusQueued = false;
@@ -341,8 +342,8 @@ void Screen_Game::_fitCameraToWorld()
     else
     {
         _show(W_Slider, false);
-        mHomeCameraPos
-            = Orvel::Vector2(bounds.mMin.x + mHomeCameraSize.x / 2.0f, bounds.mMin.y + mHomeCameraSize.y / 2.0f);
+        mHomeCameraPos = Orvel::Vector2(_cameraXWithinLevel(bounds.mMin.x, mHomeCameraSize.x),
+                                        bounds.mMin.y + mHomeCameraSize.y / 2.0f);
         mCamera->setPosition(mHomeCameraPos);
         mCameraController->initCamera(mCamera.get());
     }
@@ -630,12 +631,11 @@ void Screen_Game::_clipCameraToWorld()
     const Orvel::AABB& bounds = mWorld->mLevelBounds;
     const Orvel::Vector2 position = mCamera->getPosition();
     const Orvel::Vector2 size = mCamera->getSize();
-    const float left = position.x - size.x / 2.0f;
-    const float right = position.x + size.x / 2.0f;
-    if (left < bounds.mMin.x)
-        mCamera->changePosition(Orvel::Vector2((bounds.mMin.x - left) / 2.0f, 0.0f));
-    else if (right > bounds.mMax.x)
-        mCamera->changePosition(Orvel::Vector2((bounds.mMax.x - right) / 2.0f, 0.0f));
+    const float gapX = _cameraXWithinLevel(position.x, size.x) - position.x;
+    if (std::fabs(gapX) >= 0.05f)
+        mCamera->changePosition(Orvel::Vector2(gapX / 2.0f, 0.0f));
+    else if (gapX != 0.0f)
+        mCamera->changePosition(Orvel::Vector2(gapX, 0.0f));
     auto moveVertically = [&](float gap)
     {
         const bool sliderVisible = mSlider != nullptr && mSlider->isVisible();
@@ -657,6 +657,14 @@ void Screen_Game::_clipCameraToWorld()
         moveVertically(bounds.mMin.y - bottom);
     else if (top > bounds.mMax.y + mExtraTopRoom)
         moveVertically(bounds.mMax.y + mExtraTopRoom - top);
+}
+
+float Screen_Game::_cameraXWithinLevel(float x, float viewWidth) const
+{
+    const Orvel::AABB& bounds = mWorld->mLevelBounds;
+    if (viewWidth >= bounds.mMax.x - bounds.mMin.x)
+        return (bounds.mMin.x + bounds.mMax.x) / 2.0f;
+    return std::clamp(x, bounds.mMin.x + viewWidth / 2.0f, bounds.mMax.x - viewWidth / 2.0f);
 }
 
 void Screen_Game::_setSliderFromCamera()
@@ -699,10 +707,7 @@ void Screen_Game::_focusOnPosition(Orvel::Vector2 position, float zoom, float du
         return;
     const Orvel::Vector2 view = mHomeCameraSize * zoom;
     const Orvel::AABB& bounds = mWorld->mLevelBounds;
-    if (position.x - view.x / 2.0f < bounds.mMin.x)
-        position.x = bounds.mMin.x + view.x / 2.0f;
-    else if (position.x + view.x / 2.0f > bounds.mMax.x)
-        position.x = bounds.mMax.x - view.x / 2.0f;
+    position.x = _cameraXWithinLevel(position.x, view.x);
     if (position.y - view.y / 2.0f < bounds.mMin.y)
         position.y = bounds.mMin.y + view.y / 2.0f;
     else if (position.y + view.y / 2.0f > bounds.mMax.y)
@@ -778,8 +783,9 @@ void Screen_Game::draw(int layer)
             mSpriteBatch.start(Orvel::SpriteBatch::BM_OPTIMAL_LAYERED);
             // Once the level is won the portal grows over it into the results: the level's own
             // buttons (restart, pause, hint, the tutorial's hand) stay under it, not over the results.
-            const bool wonUnderResults = mGameOver && results != nullptr && mWorld && mWorld->mGameState
-                && mWorld->mGameState->isGameWon();
+            const bool wonUnderResults = results != nullptr
+                && (mGoalReachedUnderPortal
+                    || (mGameOver && mWorld && mWorld->mGameState && mWorld->mGameState->isGameWon()));
             if (!wonUnderResults)
                 mWidgetMgr->drawLayerRange(mSpriteBatch, kWidgetLayersBelowPortal + 1, kWidgetLayersTop);
         }

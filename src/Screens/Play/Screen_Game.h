@@ -142,7 +142,11 @@ public:
     // True while the level is a replay the player only watches.
     bool isReplay() const { return mIsReplay; }
     void setGameOver(bool over) { mGameOver = over; }
-    void clearGameOver() override { mGameOver = false; }
+    void clearGameOver() override
+    {
+        mGameOver = false;
+        mGoalReachedUnderPortal = false;
+    }
     // True once the level being loaded (after nextLevel or replayLevel) has been built.
     bool isWorldLoaded() const override { return finishedLoading(); }
     bool isSpaceEnvironment() const override;
@@ -194,6 +198,9 @@ protected:
     void updateWorld(float dt);
     void _fitCameraToWorld();
     void _clipCameraToWorld();
+    // Where a view this wide may stand across the level: within its sides, or at its middle when
+    // the view is wider than the level (a landscape screen), so the level lies across the window.
+    float _cameraXWithinLevel(float x, float viewWidth) const;
     void _setSliderFromCamera();
     void _setCameraFromSlider();
     void _focusOnPosition(Orvel::Vector2 position, float zoom, float duration, float hold, bool queueOnly);
@@ -321,6 +328,9 @@ public:
     Orvel::ActionTimeline mBonusTimeline;
     std::string mCountdownScratch;
     bool mGameOver = false;
+    // The goal took the level's last drop and the results portal began its payoff over the level:
+    // from that frame the level's own buttons and tutorial hand stay under the portal.
+    bool mGoalReachedUnderPortal = false;
     bool mFocusQueued = false;
     std::unique_ptr<Orvel::Camera> mCamera;
     std::unique_ptr<Orvel::CameraController> mCameraController;
@@ -356,6 +366,8 @@ public:
     void _unlockLevelHints();
     void _drawVisualHints(int layer);
     Screen_VisualHints* _visualHintsScreen() const;
+    // The visual-hints screen is stacked and shows a step of the hint.
+    bool _visualHintsShowing() const;
 
     // A level that cannot be loaded (Screen_GameLoadFailure.cpp): nothing of it is counted in the
     // player database, and the first frame after the load leaves for where the level was chosen,

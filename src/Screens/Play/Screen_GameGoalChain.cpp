@@ -36,7 +36,10 @@ void Screen_Game::_goalReached()
     if (!mUseResultsPortal)
         return;
     if (ResultsPortalLink* results = _resultsLink())
+    {
+        mGoalReachedUnderPortal = true;
         results->gameEnded(kPortalWon);
+    }
 }
 
 } // namespace Dadez

@@ -267,7 +267,7 @@ void Screen_Game::_setupHintButtons()
     _placeHintTooltip();
     if (!mHintTooltipShown)
     {
-        const bool offer = hints && mReplayCount >= mTooltipReplays;
+        const bool offer = hints && mReplayCount >= mTooltipReplays && !_visualHintsShowing();
         _show(W_HintTooltip, offer);
         if (offer)
             mHintTooltipShown = true;
@@ -330,6 +330,12 @@ void Screen_Game::_placeHintTooltip()
     mHintTooltip->setArrowPosition(Orvel::Vector2(at.x, at.y + 0.75f * height));
 }
 
+bool Screen_Game::_visualHintsShowing() const
+{
+    const Screen_VisualHints* hints = _visualHintsScreen();
+    return hints != nullptr && hints->showingHints();
+}
+
 void Screen_Game::_hideHints(bool hide, bool, bool hideTooltip)
 {
     if (Screen_VisualHints* hints = _visualHintsScreen())
@@ -343,7 +349,8 @@ void Screen_Game::_hideHints(bool hide, bool, bool hideTooltip)
 
 void Screen_Game::_updateIdlePrompt(float dt)
 {
-    if (mHintTooltipShown || !mHasHintFile)
+    // The player already looking at the hint needs no prompt towards it.
+    if (mHintTooltipShown || !mHasHintFile || _visualHintsShowing())
         return;
     mIdleTime += dt;
     if (mIdleTime > kIdlePromptSeconds)

@@ -1,7 +1,11 @@
 #include "Screens/Play/Screen_Game_Sandbox.h"
 
+#include <algorithm>
+
 #include "Flow/ScreenTypes.h"
+#include "Graphics/Camera.h"
 #include "ScreenManagement/ScreenManager.h"
+#include "World/World.h"
 
 namespace Dadez
 {
@@ -30,6 +34,31 @@ void Screen_Game_Sandbox::_finalLoadStep()
 {
     Screen_Game::_finalLoadStep();
     hideGameUI();
+    _coverViewWithLevel();
+}
+
+void Screen_Game_Sandbox::_coverViewWithLevel()
+{
+    // The level is the backdrop of the level list: the view keeps its proportions and shrinks until
+    // it lies inside the level, centred on it. A view larger than a small level showed what lies
+    // outside it as dark bands, and the camera, pushed back from both edges, jumped between frames.
+    if (!mWorld)
+        return;
+    const Orvel::AABB& bounds = mWorld->mLevelBounds;
+    const Orvel::Vector2 level(bounds.mMax.x - bounds.mMin.x, bounds.mMax.y - bounds.mMin.y);
+    if (!(level.x > 0.0f && level.y > 0.0f && mHomeCameraSize.x > 0.0f && mHomeCameraSize.y > 0.0f))
+        return;
+    const float shrink = std::min({1.0f, level.x / mHomeCameraSize.x, level.y / mHomeCameraSize.y});
+    if (shrink >= 1.0f)
+        return;
+    mHomeCameraSize = mHomeCameraSize * shrink;
+    mHomeCameraPos = (bounds.mMin + bounds.mMax) * 0.5f;
+    mExtraTopRoom = 0.0f;
+    mCamera->clearAnimations();
+    mCamera->setSize(mHomeCameraSize);
+    mCamera->setPosition(mHomeCameraPos);
+    mCameraController->clearQueue();
+    mCameraController->initCamera(mCamera.get());
 }
 
 void Screen_Game_Sandbox::hideGameUI()

@@ -1,5 +1,6 @@
 // The play screen behind a pack's level list (built for 519, reporting 518): the pack's background
-// level runs and takes touches, but there is no goal, no results and no top bar. It loads on the
+// level runs and takes touches, but there is no goal, no results and no top bar. The level covers
+// the view (a level smaller than the view is looked at closer, centred). It loads on the
 // main thread and pushes the level list over itself.
 #pragma once
 
@@ -23,6 +24,9 @@ public:
 
 protected:
     void _finalLoadStep() override;
+
+private:
+    void _coverViewWithLevel();
 };
 
 } // namespace Dadez

@@ -11,6 +11,7 @@
 #include "Flow/VoiceController.h"
 #include "Fluids/FluidSimulation.h"
 #include "ScreenManagement/ScreenManager.h"
+#include "Screens/Common/AudioToggles.h"
 #include "Screens/Common/ResultsPortalLink.h"
 #include "Screens/Play/Screen_Game.h"
 #include "Text/TextManager.h"
@@ -184,7 +185,9 @@ void Screen_MenuOverlay::_finishedLoadingWidgets(void* result)
         }
     }
     ScreenSettings::setTextToSmallestScale(mWidgetMgr, 0, mWidgetMgr->getHighestWidgetId(), -1);
-    _updateAudioButtons(mWidgetMgr);
+    // The loaded toggles first take the settings page's rule (both follow their volumes); entering
+    // then applies the pause menu's own, where the music toggle follows the music switch.
+    AudioToggles::showVolumes(mWidgetMgr);
 }
 
 void Screen_MenuOverlay::update(float dt, bool)
@@ -393,12 +396,7 @@ void Screen_MenuOverlay::_updateAudioButtons(Orvel::WidgetManager* manager)
 void Screen_MenuOverlay::_updateToggleLabel(Orvel::WidgetManager* manager, Orvel::Widget_Toggle* toggle, int labelId)
 {
     // "ON" sits against the toggle's right end and "OFF" against its left, as on the settings page.
-    auto* label = dynamic_cast<Orvel::Widget_Label*>(manager->getWidget(labelId));
-    if (label == nullptr || toggle == nullptr)
-        return;
-    label->setText(Orvel::TextManager::getString(toggle->mOn ? "ON" : "OFF"));
-    label->mHAlign = toggle->mOn ? Orvel::Widget_Label::HA_RIGHT : Orvel::Widget_Label::HA_LEFT;
-    label->_setTextTopLeft();
+    AudioToggles::updateToggleLabel(manager, toggle, labelId);
 }
 
 void Screen_MenuOverlay::backKeyPressed()

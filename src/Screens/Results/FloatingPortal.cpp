@@ -1,6 +1,7 @@
 #include "Screens/Results/FloatingPortal.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "BasicActions.h"
 #include "Data/GameSettings.h"
@@ -133,6 +134,24 @@ void FloatingPortal::textureWindow(Orvel::Vector2& centre, Orvel::Vector2& halfE
     centre = Orvel::Vector2(minUV.x + (0.5f + mTextureOffset.x) * span.x, minUV.y + (0.5f + mTextureOffset.y) * span.y);
     // The window's radii: at texture scale 1 the disc shows the scene at its own size, undistorted.
     halfExtent = Orvel::Vector2(span.x * mScale / textureScale, span.y * mScale * screen.x / (screen.y * textureScale));
+}
+
+bool FloatingPortal::coversScreenAtSceneSize() const
+{
+    constexpr float kTolerance = 0.002f;
+    const Orvel::Vector2 screen = screenSize();
+    if (mOverWorld || !(screen.x > 0.0f) || !(screen.y > 0.0f))
+        return false;
+    const float textureScale = mTextureScale != 0.0f ? mTextureScale : 1.0f;
+    if (std::fabs(textureScale - 1.0f) > kTolerance
+        || std::fabs(mPosition.x - 0.5f - mTextureOffset.x) > kTolerance
+        || std::fabs(mPosition.y - 0.5f - mTextureOffset.y) > kTolerance)
+        return false;
+    // The disc is a polygon: its edges' middles are its nearest points to the centre.
+    const float inner = mScale * screen.x * std::cos(float(M_PI) / float(kDiscSegments));
+    const float dx = std::max(mPosition.x, 1.0f - mPosition.x) * screen.x;
+    const float dy = std::max(mPosition.y, 1.0f - mPosition.y) * screen.y;
+    return inner * inner >= dx * dx + dy * dy;
 }
 
 void FloatingPortal::draw(Orvel::SpriteBatch& batch)

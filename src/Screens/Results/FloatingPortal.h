@@ -73,6 +73,10 @@ public:
     // of its own on screen, only the scene inside the disc.
     bool isOverWorld() const { return mOverWorld; }
     void setPlacementPending(bool pending) { mPlacementPending = pending; }
+    // True when the disc covers the whole screen and shows the scene at its own size and place, so
+    // what is drawn on the screen over it lines up with the scene in the disc. While the disc grows
+    // (or shrinks) this is false.
+    bool coversScreenAtSceneSize() const;
     Orvel::Vector2 getScreenFraction() const { return mPosition; }
     float getTextureScale() const { return mTextureScale; }
     Orvel::Vector2 getTextureOffset() const { return mTextureOffset; }

@@ -394,14 +394,22 @@ void Screen_ResultsPortal::draw(int layer)
     // While the portal is a small disc over the playing level, its scene (a whole screen of
     // pictures drawn into the scene texture, which the software renderer pays for in full) is
     // redrawn every fourth frame: the disc shows it a few tens of pixels wide. Grown, every frame.
+    // The texts and stars belong to the scene inside the disc: until the disc covers the screen at
+    // the scene's own size they are drawn into the scene texture with it, not over the level.
+    const bool textsInDisc = !mPortal->isOverWorld() && !mPortal->coversScreenAtSceneSize();
     if (!mPortal->isOverWorld() || created || ++mSceneFramesSkipped >= kSceneRefreshOverWorld)
     {
-        _renderPortalScene();
+        _renderPortalScene(textsInDisc);
         mSceneFramesSkipped = 0;
     }
-    if (mPortal->isOverWorld())
+    if (mPortal->isOverWorld() || textsInDisc)
         return;
     loadScreenProjection(false);
+    _drawTextsAndStars();
+}
+
+void Screen_ResultsPortal::_drawTextsAndStars()
+{
     mSpriteBatch.start(Orvel::SpriteBatch::BM_OPTIMAL_LAYERED);
     for (const auto& star : mStarObjects)
         star->draw(&mSpriteBatch, InteractiveObject::DL_Front, false, 0.2f);
@@ -412,7 +420,7 @@ void Screen_ResultsPortal::draw(int layer)
     _drawClock();
 }
 
-void Screen_ResultsPortal::_renderPortalScene()
+void Screen_ResultsPortal::_renderPortalScene(bool withTexts)
 {
     if (!mSceneTexture)
         return;
@@ -429,6 +437,8 @@ void Screen_ResultsPortal::_renderPortalScene()
     mSpriteBatch.start(Orvel::SpriteBatch::BM_OPTIMAL_LAYERED);
     mWidgetMgr->drawLayerRange(mSpriteBatch, 0, 99);
     mSpriteBatch.flush();
+    if (withTexts)
+        _drawTextsAndStars();
     target->unbind();
 }
 

@@ -180,7 +180,10 @@ private:
     void _loadInspiredByShortFilm();
     void _playMusic();
     void _ensureSceneTexture();
-    void _renderPortalScene();
+    // The portal scene into the scene texture; with `withTexts`, the stars, the texts and buttons
+    // above it and the clock too, so they show only inside the disc while it grows.
+    void _renderPortalScene(bool withTexts);
+    void _drawTextsAndStars();
     void _curveLoaded(void* parameters);
     void _ambientLoopLoaded(void* parameters);
 

@@ -1,0 +1,76 @@
+// The first level on a landscape view (640 x 360 points, as `--size 640x360` gives), drawn headless
+// through the real game: the level lies across the window, in its middle with its whole height shown,
+// not in the window's left part. The frame is saved to <build>/test-frames/level_landscape.png.
+#include "LinuxRootSession.h"
+#include "Screens/Play/Screen_Game.h"
+#include "World/World.h"
+#include "support/FrameCapture.h"
+
+#include <cmath>
+
+namespace
+{
+
+class LandscapeLevel : public FlowTest::LinuxRootSession
+{
+protected:
+    LandscapeLevel()
+    {
+        mViewWidth = 640;
+        mViewHeight = 360;
+    }
+};
+
+// The share of the frame's rows in which the pixel of column x is the level's grey rock.
+double rockShareOfColumn(const TestSupport::FrameCapture& frame, int x)
+{
+    int rock = 0;
+    for (int y = 0; y < frame.height(); ++y)
+    {
+        const Dadez::Rgba8 c = frame.pixel(x, y);
+        const bool grey = std::abs(int(c.r) - int(c.g)) < 16 && std::abs(int(c.g) - int(c.b)) < 20 && c.r > 90
+            && c.r < 210;
+        rock += grey ? 1 : 0;
+    }
+    return double(rock) / double(frame.height());
+}
+
+TEST_F(LandscapeLevel, TheLevelLiesAcrossTheWindowWithItsWholeHeight)
+{
+    Dadez::Screen_Game* game = startFirstLevelAsNewPlayer();
+    ASSERT_NE(game, nullptr) << "the play button starts the first level";
+    auto playable = [game]
+    {
+        const Orvel::Widget* pause = game->mWidgetMgr->getWidget(Dadez::Screen_Game::W_Pause);
+        return pause != nullptr && pause->isEnabled() && game->getWorld()->mTouchesAllowed
+            && !Orvel::ScreenManager::isTransitioning();
+    };
+    ASSERT_TRUE(runUntil(playable)) << "the level's intro ends";
+    // The camera settles where the level is laid out, and the title card leaves.
+    runUntil([] { return false; }, 240);
+    redraw();
+    const TestSupport::FrameCapture frame = TestSupport::FrameCapture::read();
+    frame.saveForInspection("level_landscape");
+    ASSERT_EQ(frame.width(), mViewWidth);
+
+    // Where the level's edges are drawn: in the middle of the window, its height the window's.
+    const Orvel::AABB& bounds = game->getWorld()->mLevelBounds;
+    const Orvel::Vector2 topLeft = game->worldToScreen(Orvel::Vector2(bounds.mMin.x, bounds.mMax.y));
+    const Orvel::Vector2 bottomRight = game->worldToScreen(Orvel::Vector2(bounds.mMax.x, bounds.mMin.y));
+    const float width = static_cast<float>(mViewWidth);
+    EXPECT_LT(topLeft.x, width / 2.0f - 0.1f * width) << "the level starts left of the middle";
+    EXPECT_GT(bottomRight.x, width / 2.0f + 0.1f * width) << "the level reaches into the right half";
+    EXPECT_NEAR(topLeft.x, width - bottomRight.x, 2.0f) << "the level stands in the middle";
+    EXPECT_NEAR(topLeft.y, 0.0f, 2.0f) << "the level's top at the window's top";
+    EXPECT_NEAR(bottomRight.y, static_cast<float>(mViewHeight), 2.0f) << "the level's floor at the window's foot";
+
+    // The frame shows it there: the level's rock walls run down its two sides, from the window's
+    // top to its foot, and beside them lies the level's backdrop.
+    const int right = static_cast<int>(bottomRight.x);
+    const int left = static_cast<int>(topLeft.x);
+    EXPECT_GT(rockShareOfColumn(frame, right - 4), 0.8) << "the level's right wall at x " << right - 4;
+    EXPECT_GT(rockShareOfColumn(frame, left + 4), 0.8) << "the level's left wall at x " << left + 4;
+    EXPECT_LT(rockShareOfColumn(frame, right + 8), 0.5) << "beside the level, its backdrop";
+}
+
+} // namespace

@@ -1,0 +1,643 @@
+// What the menus show a player on the desktop, read back from real frames of the Linux root
+// (headless), in the languages the game speaks: the settings page's switch names keep a size one
+// can read (French names wrap instead of shrinking), the languages page's and the pause menu's
+// titles stay inside their panels, the pack card names its pack in the player's language, the
+// trophy shelf has its title and the count of trophies earned, the collectibles shelf counts the
+// collectibles, subtitles stand out from their dark band, the level list's backdrop holds still
+// without dark bands, and a game without a sound device says it plays silently (a player who asked
+// for no sound output is not told) while nothing debug-like reaches standard output. Frames go to
+// <build>/test-frames/menus_*.png.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Audio/StandInAudioSystem.h"
+#include "Flow/Notification.h"
+#include "Flow/NotificationSingleton.h"
+#include "Flow/ScreenTypes.h"
+#include "IO/DatabaseManager.h"
+#include "LinuxRootSession.h"
+#include "Screens/Menus/Screen_Languages.h"
+#include "Screens/Menus/Screen_MainMenu_v2.h"
+#include "Screens/Menus/Screen_Settings.h"
+#include "Screens/Packs/Screen_Achievements.h"
+#include "Screens/Packs/Screen_LevelSelect_Sandbox.h"
+#include "Screens/Packs/Screen_WorldSelect_v2.h"
+#include "Screens/Play/Screen_Game.h"
+#include "Text/TextManager.h"
+#include "Widgets/WidgetManager.h"
+#include "Widgets/Widget_Label.h"
+#include "support/FrameCapture.h"
+
+namespace
+{
+
+constexpr int kFirstPackRowId = 1;
+constexpr int kCollectionCounter = 1;
+constexpr int kLanguagesTitle = 12;
+constexpr int kLanguagesPanel = 11;
+constexpr int kPauseTitle = 100;
+constexpr int kPausePanel = 2;
+
+double luminance(const Dadez::Rgba8& p)
+{
+    return 0.299 * p.r + 0.587 * p.g + 0.114 * p.b;
+}
+
+Orvel::GameScreen* screenNamed(unsigned int id)
+{
+    return Orvel::ScreenManager::getScreenWithName(id);
+}
+
+struct Box
+{
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// What a text adds to a frame inside a box: the pixels that differ with and without it, the rows
+// and columns they span, and their brightness with the text and under it.
+struct Ink
+{
+    int pixels = 0;
+    int top = -1, bottom = -1, left = -1, right = -1;
+    std::vector<double> inkBrightness;
+    std::vector<double> underBrightness;
+
+    int height() const { return pixels > 0 ? bottom - top + 1 : 0; }
+    // How far the text moves the brightness of the pixels it covers, on average.
+    double contrast() const
+    {
+        double sum = 0.0;
+        for (size_t i = 0; i < inkBrightness.size(); ++i)
+            sum += std::fabs(inkBrightness[i] - underBrightness[i]);
+        return inkBrightness.empty() ? 0.0 : sum / static_cast<double>(inkBrightness.size());
+    }
+    // The brightness below which the given share of the values lies.
+    static double quantile(std::vector<double> values, double share)
+    {
+        if (values.empty())
+            return 0.0;
+        std::sort(values.begin(), values.end());
+        return values[std::min(values.size() - 1, static_cast<size_t>(share * static_cast<double>(values.size())))];
+    }
+};
+
+Ink inkBetween(const TestSupport::FrameCapture& with, const TestSupport::FrameCapture& without, const Box& box)
+{
+    Ink ink;
+    for (int y = box.y0; y < box.y1; ++y)
+        for (int x = box.x0; x < box.x1; ++x)
+        {
+            if (with.pixel(x, y) == without.pixel(x, y))
+                continue;
+            ++ink.pixels;
+            ink.top = ink.top < 0 ? y : std::min(ink.top, y);
+            ink.bottom = std::max(ink.bottom, y);
+            ink.left = ink.left < 0 ? x : std::min(ink.left, x);
+            ink.right = std::max(ink.right, x);
+            ink.inkBrightness.push_back(luminance(with.pixel(x, y)));
+            ink.underBrightness.push_back(luminance(without.pixel(x, y)));
+        }
+    return ink;
+}
+
+class MenusRead : public FlowTest::LinuxRootSession
+{
+protected:
+    void TearDown() override
+    {
+        FlowTest::LinuxRootSession::TearDown();
+        unsetenv("LANGUAGE");
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        Orvel::TextManager::mCurrentLanguage = Orvel::ENGLISH_NTSC;
+        Orvel::TextManager::mDictionary.clear();
+        Orvel::TextManager::mSubtitles.clear();
+    }
+
+    // Starts the game on a desktop whose language list is the given one ("fr_FR:en").
+    void startIn(const std::string& languages)
+    {
+        setenv("LANGUAGE", languages.c_str(), 1);
+        start();
+    }
+
+    // The screen is on top, its widgets are built and no transition runs; then a few frames more.
+    bool reach(unsigned int id)
+    {
+        auto ready = [id]
+        {
+            Orvel::GameScreen* top = Orvel::ScreenManager::peekTop();
+            return top != nullptr && top->mScreenName == id && top->mWidgetMgr != nullptr
+                && !Orvel::ScreenManager::isTransitioning();
+        };
+        if (!runUntil(ready))
+            return false;
+        runUntil([] { return false; }, 30);
+        return ready();
+    }
+
+    static Dadez::Screen_MainMenu_v2* mainMenu()
+    {
+        return dynamic_cast<Dadez::Screen_MainMenu_v2*>(screenNamed(Dadez::SCREEN_MAIN_MENU_V2));
+    }
+
+    bool reachMenu()
+    {
+        auto ready = []
+        {
+            const Dadez::Screen_MainMenu_v2* menu = mainMenu();
+            return menu != nullptr && menu->widgetsLoaded() && menu->state() == Dadez::Screen_MainMenu_v2::MENU_STATE_PAGES
+                && !Orvel::ScreenManager::isTransitioning();
+        };
+        return runUntil(ready);
+    }
+
+    static Dadez::Screen_WorldSelect_v2* chooser()
+    {
+        return dynamic_cast<Dadez::Screen_WorldSelect_v2*>(screenNamed(Dadez::SCREEN_WORLD_SELECT_V2));
+    }
+
+    // From the main menu to the pack chooser, as a player with a star from the first level goes.
+    bool reachChooser()
+    {
+        if (!reachMenu())
+            return false;
+        if (!Orvel::DatabaseManager::queryDatabase(DadezConstants::PLAYER_DATABASE_KEY,
+                                                   "UPDATE LevelInfo SET Stars = 1 WHERE Name = 'first_steps'"))
+            return false;
+        const Orvel::Widget* play = mainMenu()->widgets()->getWidget(kMenuPlayButton);
+        if (play == nullptr)
+            return false;
+        tap(*play, mainMenu()->camera());
+        auto ready = []
+        {
+            const Dadez::Screen_WorldSelect_v2* shown = chooser();
+            return shown != nullptr && shown->widgetsLoaded() && !Orvel::ScreenManager::isTransitioning()
+                && shown->camera() != nullptr;
+        };
+        if (!runUntil(ready))
+            return false;
+        runUntil([] { return false; }, 30);
+        return true;
+    }
+
+    // Taps one of the chooser's widgets (they live in the world its camera looks at).
+    bool tapOnChooser(int id)
+    {
+        const Orvel::Widget* target = chooser() != nullptr ? chooser()->mWidgetMgr->getWidget(id) : nullptr;
+        if (target == nullptr)
+            return false;
+        tap(*target, chooser()->camera());
+        return true;
+    }
+
+    static Orvel::Widget* widget(unsigned int screenId, int widgetId)
+    {
+        Orvel::GameScreen* screen = screenNamed(screenId);
+        return screen != nullptr && screen->mWidgetMgr != nullptr ? screen->mWidgetMgr->getWidget(widgetId) : nullptr;
+    }
+
+    static Orvel::Widget_Label* label(unsigned int screenId, int widgetId)
+    {
+        return dynamic_cast<Orvel::Widget_Label*>(widget(screenId, widgetId));
+    }
+
+    // The widget's box in the view: a screen with a camera shows its widgets' world through it.
+    static Box boxInView(const Orvel::Widget& shown, const Orvel::Camera* camera)
+    {
+        Orvel::AABB box = shown.getAABB();
+        if (camera != nullptr)
+        {
+            const Orvel::Vector2 shift = camera->getPosition() - Orvel::ScreenCoord::sScreenSize * 0.5f;
+            box.mMin = box.mMin - shift;
+            box.mMax = box.mMax - shift;
+        }
+        return {std::max(0, static_cast<int>(box.mMin.x)), std::max(0, static_cast<int>(box.mMin.y)),
+                std::min(kWidth, static_cast<int>(std::ceil(box.mMax.x))),
+                std::min(kHeight, static_cast<int>(std::ceil(box.mMax.y)))};
+    }
+
+    TestSupport::FrameCapture drawn()
+    {
+        redraw();
+        return TestSupport::FrameCapture::read();
+    }
+
+    // The label's text in the frame: drawn as it is, then with a clear ink (nothing else of the
+    // label moves), compared within the box.
+    Ink textOf(Orvel::Widget_Label& shown, const Box& box)
+    {
+        const TestSupport::FrameCapture with = drawn();
+        const Orvel::Color colour = shown.mTextColor;
+        shown.mTextColor = Orvel::Color(0, 0, 0, 0);
+        const TestSupport::FrameCapture without = drawn();
+        shown.mTextColor = colour;
+        return inkBetween(with, without, box);
+    }
+
+    Ink textOf(Orvel::Widget_Label& shown, const Orvel::Camera* camera = nullptr)
+    {
+        return textOf(shown, boxInView(shown, camera));
+    }
+
+    static std::string text(const char* id) { return Orvel::TextManager::getString(id); }
+
+    static void save(const std::string& name) { TestSupport::FrameCapture::read().saveForInspection("menus_" + name); }
+};
+
+struct LanguageCase
+{
+    const char* desktop;     // the desktop's language list
+    Orvel::Language spoken;  // the language the game then speaks
+    const char* name;
+};
+
+const LanguageCase kLanguages[] = {
+    {"en_US:en", Orvel::ENGLISH_NTSC, "english"},
+    {"fr_FR:en", Orvel::FRENCH_NTSC, "french"},
+    {"de_DE:en", Orvel::GERMAN, "german"},
+};
+
+class MenusReadIn : public MenusRead, public ::testing::WithParamInterface<LanguageCase>
+{
+};
+
+std::string languageName(const ::testing::TestParamInfo<LanguageCase>& info)
+{
+    return info.param.name;
+}
+
+// The settings page's switch names (sound, music, cloud, voices, subtitles): each line of a name is
+// drawn at least 12 pixels high (the French cloud name, on one line, shrank to some 11 from the top
+// of its capitals to the foot of its "g", its capitals to about 7), left of its switch and inside
+// the panel.
+TEST_P(MenusReadIn, TheSettingsSwitchNamesReadAtAFairSizeBesideTheirSwitches)
+{
+    startIn(GetParam().desktop);
+    ASSERT_TRUE(reachMenu());
+    ASSERT_EQ(Orvel::TextManager::mCurrentLanguage, GetParam().spoken);
+    const Orvel::Widget* gear = mainMenu()->widgets()->getWidget(Dadez::Screen_MainMenu_v2::W_Settings);
+    ASSERT_NE(gear, nullptr);
+    tap(*gear, mainMenu()->camera());
+    ASSERT_TRUE(reach(Dadez::SCREEN_SETTINGS)) << "the gear opens the settings";
+    redraw();
+    save(std::string("settings_") + GetParam().name);
+
+    const Orvel::Widget* panel = widget(Dadez::SCREEN_SETTINGS, 1);
+    ASSERT_NE(panel, nullptr);
+    const Box panelBox = boxInView(*panel, nullptr);
+    for (int id = Dadez::Screen_Settings::W_FirstName; id <= Dadez::Screen_Settings::W_LastName; ++id)
+    {
+        Orvel::Widget_Label* name = label(Dadez::SCREEN_SETTINGS, id);
+        ASSERT_NE(name, nullptr) << id;
+        const std::string shown = name->getText();
+        SCOPED_TRACE(shown);
+        const Orvel::Widget* toggle = widget(Dadez::SCREEN_SETTINGS, id - 100);
+        ASSERT_NE(toggle, nullptr) << id;
+        const Box toggleBox = boxInView(*toggle, nullptr);
+        // Look from the panel's left edge to the switch, over the row's height and a little more.
+        const Box nameBox = boxInView(*name, nullptr);
+        const Ink ink = textOf(*name, Box{panelBox.x0, std::max(0, nameBox.y0 - 6), toggleBox.x0,
+                                          std::min(kHeight, nameBox.y1 + 6)});
+        ASSERT_GT(ink.pixels, 30) << "the name is not drawn";
+        const int lines = 1 + static_cast<int>(std::count(shown.begin(), shown.end(), '\n'));
+        EXPECT_LE(lines, 2);
+        EXPECT_GE(ink.height() / lines, 12) << "a line of the name is " << ink.height() / lines << " pixels high";
+        EXPECT_GT(ink.left, panelBox.x0 + 4) << "the name runs over the panel's edge";
+        EXPECT_LT(ink.right, toggleBox.x0) << "the name runs under its switch";
+    }
+}
+
+// The languages page's title and the pause menu's title (the level's name) stay inside their panels.
+TEST_P(MenusReadIn, TheLanguagesPageAndThePauseMenuKeepTheirTitlesInsideTheirPanels)
+{
+    startIn(GetParam().desktop);
+    ASSERT_TRUE(reachMenu());
+    const Orvel::Widget* gear = mainMenu()->widgets()->getWidget(Dadez::Screen_MainMenu_v2::W_Settings);
+    ASSERT_NE(gear, nullptr);
+    tap(*gear, mainMenu()->camera());
+    ASSERT_TRUE(reach(Dadez::SCREEN_SETTINGS));
+    tap(*widget(Dadez::SCREEN_SETTINGS, Dadez::Screen_Settings::W_Languages), nullptr);
+    ASSERT_TRUE(reach(Dadez::SCREEN_LANGUAGES)) << "the languages button opens the languages page";
+
+    struct Titled
+    {
+        unsigned int screen;
+        int title;
+        int panel;
+        const char* what;
+    };
+    auto expectInside = [this](const Titled& page)
+    {
+        SCOPED_TRACE(page.what);
+        Orvel::Widget_Label* title = label(page.screen, page.title);
+        const Orvel::Widget* panel = widget(page.screen, page.panel);
+        ASSERT_NE(title, nullptr);
+        ASSERT_NE(panel, nullptr);
+        ASSERT_FALSE(title->getText().empty());
+        redraw();
+        save(std::string(page.what) + "_" + GetParam().name);
+        const Box panelBox = boxInView(*panel, nullptr);
+        // The whole width of the view at the title's height: ink past the panel would show there.
+        const Box titleBox = boxInView(*title, nullptr);
+        const Ink ink = textOf(*title, Box{0, titleBox.y0, kWidth, titleBox.y1});
+        ASSERT_GT(ink.pixels, 30) << "the title is not drawn";
+        const int margin = (panelBox.x1 - panelBox.x0) / 20;
+        EXPECT_GE(ink.left, panelBox.x0 + margin) << title->getText();
+        EXPECT_LE(ink.right, panelBox.x1 - margin) << title->getText();
+        EXPECT_GE(ink.height(), 10) << "the title is squeezed: " << title->getText();
+    };
+    expectInside({Dadez::SCREEN_LANGUAGES, kLanguagesTitle, kLanguagesPanel, "languages"});
+
+    backKey();
+    ASSERT_TRUE(reach(Dadez::SCREEN_SETTINGS));
+    backKey();
+    ASSERT_TRUE(reachMenu());
+    // Into the first level, then its pause menu.
+    const Orvel::Widget* play = mainMenu()->widgets()->getWidget(kMenuPlayButton);
+    ASSERT_NE(play, nullptr);
+    tap(*play, mainMenu()->camera());
+    auto playable = []
+    {
+        auto* game = dynamic_cast<Dadez::Screen_Game*>(screenNamed(Dadez::SCREEN_GAME_STORY));
+        if (game == nullptr || !game->finishedLoading())
+            return false;
+        const Orvel::Widget* pause = game->mWidgetMgr->getWidget(Dadez::Screen_Game::W_Pause);
+        return pause != nullptr && pause->isEnabled() && !Orvel::ScreenManager::isTransitioning();
+    };
+    ASSERT_TRUE(runUntil(playable)) << "the play button starts the first level";
+    tap(*widget(Dadez::SCREEN_GAME_STORY, Dadez::Screen_Game::W_Pause), nullptr);
+    ASSERT_TRUE(reach(Dadez::SCREEN_MENU_OVERLAY)) << "the pause button opens the pause menu";
+    expectInside({Dadez::SCREEN_MENU_OVERLAY, kPauseTitle, kPausePanel, "pause"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, MenusReadIn, ::testing::ValuesIn(kLanguages), languageName);
+
+struct CardCase
+{
+    const char* desktop;
+    const char* title;
+    const char* name;
+};
+
+class MenusReadCard : public MenusRead, public ::testing::WithParamInterface<CardCase>
+{
+};
+
+// The first pack's card names the pack in the player's language on its title bar, in English as
+// in French (the English card showed no name of its own).
+TEST_P(MenusReadCard, ThePackCardNamesItsPackInThePlayersLanguage)
+{
+    startIn(GetParam().desktop);
+    ASSERT_TRUE(reachChooser());
+    save(std::string("chooser_") + GetParam().name);
+    Orvel::Widget_Label* titleBar = label(Dadez::SCREEN_WORLD_SELECT_V2,
+                                          kFirstPackRowId + Dadez::Screen_WorldSelect_v2::kTitleBarOffset);
+    ASSERT_NE(titleBar, nullptr) << "the card has no title bar";
+    EXPECT_TRUE(titleBar->isVisible());
+    EXPECT_EQ(titleBar->getText(), GetParam().title);
+    const Ink ink = textOf(*titleBar, chooser()->camera());
+    EXPECT_GT(ink.pixels, 60) << "the card's title is not drawn";
+}
+
+const CardCase kCards[] = {
+    {"en_US:en", "First Steps", "english"},
+    {"fr_FR:en", "Premiers pas", "french"},
+};
+
+std::string cardName(const ::testing::TestParamInfo<CardCase>& info)
+{
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, MenusReadCard, ::testing::ValuesIn(kCards), cardName);
+
+// The trophy shelf shows its title and how many trophies are earned; the collectibles shelf counts
+// the collectibles found of all there are (it read "0/0").
+TEST_F(MenusRead, TheShelvesShowTheirTitleAndCounts)
+{
+    startIn("en_US:en");
+    ASSERT_TRUE(reachChooser());
+    ASSERT_TRUE(Orvel::DatabaseManager::queryDatabase(DadezConstants::PLAYER_DATABASE_KEY,
+                                                      "UPDATE Achievements SET PercentComplete = 100 WHERE RowID = 1"));
+    ASSERT_TRUE(tapOnChooser(Dadez::Screen_WorldSelect_v2::W_Achievements));
+    ASSERT_TRUE(reach(Dadez::SCREEN_ACHIEVEMENTS)) << "the achievements button opens the trophy shelf";
+    redraw();
+    save("trophies");
+    const int trophies
+        = Orvel::DatabaseManager::numResults(DadezConstants::PLAYER_DATABASE_KEY, "ID", "Achievements", "");
+    ASSERT_GT(trophies, 0);
+    Orvel::Widget_Label* title = label(Dadez::SCREEN_ACHIEVEMENTS, Dadez::Screen_Achievements::W_Title);
+    Orvel::Widget_Label* counter = label(Dadez::SCREEN_ACHIEVEMENTS, Dadez::Screen_Achievements::W_Counter);
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(counter, nullptr);
+    EXPECT_EQ(title->getText(), "Trophies");
+    EXPECT_EQ(counter->getText(), "1/" + std::to_string(trophies));
+    for (Orvel::Widget_Label* shown : {title, counter})
+    {
+        SCOPED_TRACE(shown->getText());
+        const Ink ink = textOf(*shown);
+        EXPECT_GT(ink.pixels, 40) << "no text is drawn";
+        // The letters (light, in a dark outline) move the brightness of what lies under them well.
+        EXPECT_GT(ink.contrast(), 60.0);
+    }
+
+    backKey();
+    ASSERT_TRUE(runUntil([] { return chooser() != nullptr && !Orvel::ScreenManager::isTransitioning(); }));
+    runUntil([] { return false; }, 30);
+    ASSERT_TRUE(Orvel::DatabaseManager::queryDatabase(DadezConstants::PLAYER_DATABASE_KEY,
+                                                      "UPDATE CollectibleInfo SET Unlocked = 1 WHERE ID = "
+                                                      "(SELECT MIN(ID) FROM CollectibleInfo)"));
+    ASSERT_TRUE(tapOnChooser(Dadez::Screen_WorldSelect_v2::W_Collectibles));
+    ASSERT_TRUE(reach(Dadez::SCREEN_COLLECTION)) << "the collectibles button opens the collectibles shelf";
+    redraw();
+    save("collectibles");
+    const int collectibles
+        = Orvel::DatabaseManager::numResults(DadezConstants::PLAYER_DATABASE_KEY, "ID", "CollectibleInfo", "");
+    ASSERT_GT(collectibles, 0);
+    Orvel::Widget_Label* count = label(Dadez::SCREEN_COLLECTION, kCollectionCounter);
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->getText(), "1/" + std::to_string(collectibles));
+    EXPECT_GT(textOf(*count).pixels, 40) << "the count is not drawn";
+}
+
+// Subtitles in every speaker's colour read on their dark band: the letters' fill stands well above
+// the band's brightness (dark blue on the dark band did not).
+TEST_F(MenusRead, SubtitlesInEverySpeakersColourStandOutFromTheirBand)
+{
+    startIn("en_US:en");
+    ASSERT_TRUE(reachMenu());
+    runUntil([] { return false; }, 20);
+    Dadez::NotificationSingleton* notices = Dadez::NotificationSingleton::getInstancePtr();
+    for (const char* speaker : {"Vexlerburg", "Major Halvard", "Brenck", "Tobble", "Odalise", "Anyone"})
+    {
+        SCOPED_TRACE(speaker);
+        notices->showSubtitle("Dig the water free", 5.0f, Dadez::NotificationSingleton::speakerColour(speaker));
+        runUntil([] { return false; }, 30); // the band has faded in
+        Orvel::Widget_Label* subtitle = notices->subtitleLabel();
+        ASSERT_NE(subtitle, nullptr);
+        ASSERT_TRUE(subtitle->isVisible());
+        redraw();
+        save(std::string("subtitle_") + speaker);
+        const Ink ink = textOf(*subtitle);
+        ASSERT_GT(ink.pixels, 60) << "the subtitle is not drawn";
+        const double fill = Ink::quantile(ink.inkBrightness, 0.9);
+        const double band = Ink::quantile(ink.underBrightness, 0.5);
+        EXPECT_GT(fill - band, 100.0) << "letters at " << fill << " on a band at " << band;
+        notices->hideSubtitle();
+        runUntil([notices] { return notices->subtitleHidden(); }, 120);
+    }
+}
+
+// No sound device: the main menu tells the player once that the game plays silently. A player who
+// set the dummy output chose silence and is not told. Nothing of the start reaches standard output
+// as a debug line.
+// The text's words, one space between each.
+std::string words(const std::string& text)
+{
+    std::string joined;
+    bool gap = false;
+    for (const char c : text)
+    {
+        if (c == ' ' || c == '\n' || c == '\r' || c == '\t')
+        {
+            gap = !joined.empty();
+            continue;
+        }
+        if (gap)
+            joined += ' ';
+        gap = false;
+        joined += c;
+    }
+    return joined;
+}
+
+struct SoundCase
+{
+    const char* driver;
+    bool told;
+    const char* name;
+};
+
+class MenusReadSound : public MenusRead, public ::testing::WithParamInterface<SoundCase>
+{
+};
+
+TEST_P(MenusReadSound, ThePlayerLearnsOfASilentGameOnlyWhenNoDeviceAnswers)
+{
+    // Sound through the desktop's audio kit, which opens the device SDL's driver offers.
+    Dadez::StandInAudioSystem::registerWithEngine();
+    Dadez::StandInAudioSystem::setDefaultOutput(Dadez::AudioOutputKind::Automatic);
+    setenv("SDL_AUDIODRIVER", GetParam().driver, 1);
+    testing::internal::CaptureStdout();
+    startIn("en_US:en");
+    const bool menu = reachMenu();
+    Dadez::NotificationSingleton* notices = Dadez::NotificationSingleton::getInstancePtr();
+    const std::string silent = words(text("NO_SOUND_DEVICE"));
+    bool told = false;
+    int inkOfNotice = 0;
+    runUntil(
+        [&]
+        {
+            const Dadez::Notification* shown = notices->noticeOnShow();
+            // The notice wraps its text into lines: the words are compared.
+            const std::string said
+                = shown != nullptr && shown->getLabel() != nullptr ? words(shown->getLabel()->getText()) : "";
+            if (said == silent && !told)
+            {
+                told = true;
+                runUntil([] { return false; }, 40); // the notice has grown in
+                save(std::string("silent_") + GetParam().name);
+                inkOfNotice = textOf(*notices->noticeOnShow()->getLabel()).pixels;
+            }
+            return false;
+        },
+        240);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(told, GetParam().told);
+    if (GetParam().told)
+    {
+        EXPECT_GT(inkOfNotice, 60) << "the notice's text is not drawn";
+    }
+    EXPECT_EQ(out.find("PUSHNOTE"), std::string::npos) << out.substr(0, 2000);
+}
+
+const SoundCase kSounds[] = {
+    {"dummy", false, "chosen_silence"},
+    {"no_such_sound_driver", true, "no_device"},
+};
+
+std::string soundName(const ::testing::TestParamInfo<SoundCase>& info)
+{
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, MenusReadSound, ::testing::ValuesIn(kSounds), soundName);
+
+// The level list's backdrop (the pack's level, played behind it) stands still from one frame to
+// the next and fills the view: no row of it is a dark band.
+TEST_F(MenusRead, TheLevelListBackdropHoldsStillAndShowsNoDarkBand)
+{
+    startIn("en_US:en");
+    ASSERT_TRUE(reachChooser());
+    const Orvel::Widget* card
+        = chooser()->mWidgetMgr->getWidget(kFirstPackRowId + Dadez::Screen_WorldSelect_v2::kCardOffset);
+    ASSERT_NE(card, nullptr);
+    tap(*card, chooser()->camera());
+    auto listReady = []
+    {
+        const auto* list
+            = dynamic_cast<Dadez::Screen_LevelSelect_Sandbox*>(screenNamed(Dadez::SCREEN_LEVEL_SELECT_SANDBOX));
+        return list != nullptr && !list->buttonInfo().empty() && !Orvel::ScreenManager::isTransitioning();
+    };
+    ASSERT_TRUE(runUntil(listReady)) << "the card opens the level list";
+    runUntil([] { return false; }, 60);
+
+    // Two frames in a row, each as the host draws it.
+    frame();
+    const TestSupport::FrameCapture first = TestSupport::FrameCapture::read();
+    first.saveForInspection("menus_level_list_1");
+    frame();
+    const TestSupport::FrameCapture second = TestSupport::FrameCapture::read();
+    second.saveForInspection("menus_level_list_2");
+
+    // The backdrop holds still: the rows of the frame match their rows in the next frame (a jump
+    // moves them all).
+    int movedRows = 0;
+    for (int y = 0; y < kHeight; ++y)
+    {
+        int differing = 0;
+        for (int x = 0; x < kWidth; ++x)
+            differing += TestSupport::colourNear(first.pixel(x, y), second.pixel(x, y), 24) ? 0 : 1;
+        movedRows += differing > kWidth / 2 ? 1 : 0;
+    }
+    EXPECT_LT(movedRows, kHeight / 20) << movedRows << " rows changed between two frames";
+
+    // No dark band: no run of ten rows or more each a quarter dark (the outlines of the buttons
+    // make single dark rows; what lay outside the level made bands of some forty).
+    constexpr int kBandRows = 10;
+    for (const TestSupport::FrameCapture* shot : {&first, &second})
+    {
+        int run = 0;
+        int longest = 0;
+        int longestEnd = -1;
+        for (int y = 0; y < kHeight; ++y)
+        {
+            int dark = 0;
+            for (int x = 0; x < kWidth; ++x)
+                dark += luminance(shot->pixel(x, y)) < 60.0 ? 1 : 0;
+            run = dark >= kWidth / 4 ? run + 1 : 0;
+            if (run > longest)
+            {
+                longest = run;
+                longestEnd = y;
+            }
+        }
+        EXPECT_LT(longest, kBandRows) << "a dark band of " << longest << " rows ends at row " << longestEnd;
+    }
+}
+
+} // namespace
