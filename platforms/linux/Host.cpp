@@ -9,6 +9,7 @@
 #include "WindowControls.h"
 #include "WindowEvents.h"
 #include "WindowMemory.h"
+#include "WindowSize.h"
 #include "WindowPump.h"
 #include "Screens/Common/DeveloperMode.h"
 
@@ -272,26 +273,13 @@ bool Host::_pumpWindowEvents(HostApp& app)
 void Host::_placeWindow()
 {
     const WindowMemory memory = WindowMemory::load(userDataFolder());
-    int width = 0;
-    int height = 0;
-    mWindow->windowSize(&width, &height);
-    if (memory.hasSize() && mOptions.windowWidth <= 0)
-    {
-        width = memory.width;
-        height = memory.height;
-    }
-    // The window fits the screen it opens on, its shape kept.
     int screenWidth = 0;
     int screenHeight = 0;
-    if (SDLWindowContext::usableDisplaySize(&screenWidth, &screenHeight) && screenWidth > 0 && screenHeight > 0)
-    {
-        const ViewRect fit = fitViewInArea(screenWidth * 9 / 10, screenHeight * 9 / 10, width, height);
-        if (fit.width < width || fit.height < height)
-        {
-            width = fit.width;
-            height = fit.height;
-        }
-    }
+    if (!mWindow->usableDisplaySize(&screenWidth, &screenHeight))
+        screenWidth = screenHeight = 0;
+    const WindowSize size = windowSizeFor(memory, mOptions, screenWidth, screenHeight);
+    const int width = size.width;
+    const int height = size.height;
     mWindow->resizeWindow(width, height);
     if (memory.fullscreen)
         mWindow->setFullscreen(true);

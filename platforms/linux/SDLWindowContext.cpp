@@ -194,10 +194,14 @@ void SDLWindowContext::setFullscreen(bool fullscreen)
         hostLog(HostLogLevel::Warn, "cannot %s fullscreen: %s", fullscreen ? "enter" : "leave", SDL_GetError());
 }
 
-bool SDLWindowContext::usableDisplaySize(int* width, int* height)
+bool SDLWindowContext::usableDisplaySize(int* width, int* height) const
 {
+    // The screen the window opened on, which is not always the first one.
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+        return false;
+    const int display = SDL_GetWindowDisplayIndex(mWindow);
     SDL_Rect bounds;
-    if (SDL_WasInit(SDL_INIT_VIDEO) == 0 || SDL_GetDisplayUsableBounds(0, &bounds) != 0)
+    if (display < 0 || SDL_GetDisplayUsableBounds(display, &bounds) != 0)
         return false;
     *width = bounds.w;
     *height = bounds.h;

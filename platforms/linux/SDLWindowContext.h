@@ -38,8 +38,9 @@ public:
     // A new size in window coordinates, the window centred again.
     void resizeWindow(int width, int height);
     void setFullscreen(bool fullscreen) override;
-    // The first display's size less the desktop's panels; false when SDL's video is not up.
-    static bool usableDisplaySize(int* width, int* height);
+    // The size of the display the window is on, less the desktop's panels; false when SDL's video
+    // is not up.
+    bool usableDisplaySize(int* width, int* height) const;
 
 protected:
     bool _makeCurrentHere() override;

@@ -1,7 +1,9 @@
 // What a player reads in the game's dialogues and notices, read back from real frames of the Linux
 // root (headless): the screen behind a dialogue is dimmed, not turned white; the body's ink stands out
 // from the panel (it used to be the header's white or pale yellow on cream); the only button of the
-// one-button notices ("no connection", support) says what it does; the text of a dialogue and of
+// one-button notices ("no connection", support) says what it does (the quit prompt, the lost level's
+// dialogue, the reset's last notice, and the trophy's and the collectible's dialogues with their own
+// layouts too); the text of a dialogue and of
 // the "level could not be opened" notice is upright. Frames go to <build>/test-frames/dialog_*.png.
 #include <algorithm>
 #include <cmath>
@@ -109,6 +111,21 @@ double correlation(const std::vector<double>& a, const std::vector<double>& b)
         bb += (b[i] - mb) * (b[i] - mb);
     }
     return aa > 0.0 && bb > 0.0 ? ab / std::sqrt(aa * bb) : 0.0;
+}
+
+// A dialogue's properties as the game's screens set them: its type, header and body text keys.
+Orvel::PropertyList dialogueProperties(int type, const char* header, const char* body)
+{
+    Orvel::PropertyList properties;
+    properties.setValueForKey("DialogueType", type);
+    properties.setValueForKey("Header", Orvel::TextManager::getString(header));
+    properties.setValueForKey("Body", Orvel::TextManager::getString(body));
+    return properties;
+}
+
+void openDialogue(int type, const char* header, const char* body)
+{
+    Dadez::ScreenSettings::goDialogue(dialogueProperties(type, header, body));
 }
 
 class DialogsLook : public FlowTest::LinuxRootSession
@@ -224,6 +241,34 @@ TEST_F(DialogsLook, EveryDialogueDimsWhatLiesBehindAndItsTextsReadUprightOnTheir
              properties.setValueForKey("DialogueType", 0);
              properties.setValueForKey("Header", Orvel::TextManager::getString("WHOOPS"));
              properties.setValueForKey("Body", Orvel::TextManager::getString("LEVEL_NOT_LOADED"));
+             Dadez::ScreenSettings::goDialogue(properties);
+         }},
+        {"quit_prompt", [] { openDialogue(2, "QUIT_GAME", "QUIT_GAME_PROMPT"); }},
+        {"level_lost",
+         []
+         {
+             Orvel::PropertyList properties = dialogueProperties(2, "LEVEL_LOST", "LOSS_NO_WATER");
+             properties.setValueForKey("YesText", Orvel::TextManager::getString("RETRY"));
+             properties.setValueForKey("NoText", Orvel::TextManager::getString("RESULTS_LEVELS"));
+             Dadez::ScreenSettings::goDialogue(properties);
+         }},
+        {"game_is_reset", [] { openDialogue(0, "RESET", "GAME_IS_RESET"); }},
+        // The trophy shelf's and the collectibles shelf's dialogues ask for their own layouts.
+        {"trophy",
+         []
+         {
+             Orvel::PropertyList properties = dialogueProperties(1, "LEVEL_LOST", "LOSS_BROKEN");
+             properties.setValueForKey("Image", std::string("/Dadez/Textures/ACH_FIRST_DIG.png"));
+             properties.setValueForKey("Layout", std::string("/Dadez/Data/SN_Dialogue_Achievements.xml"));
+             Dadez::ScreenSettings::goDialogue(properties);
+         }},
+        {"collectible",
+         []
+         {
+             Orvel::PropertyList properties = dialogueProperties(1, "LEVEL_LOST", "LOSS_BROKEN");
+             properties.setValueForKey("Image", std::string("/Dadez/Textures/ACH_FIRST_DIG.png"));
+             properties.setValueForKey("ImageFrame", 1);
+             properties.setValueForKey("Layout", std::string("/Dadez/Data/SN_Dialogue_Collection.xml"));
              Dadez::ScreenSettings::goDialogue(properties);
          }},
     };

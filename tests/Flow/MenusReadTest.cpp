@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Audio/StandInAudioSystem.h"
+#include "Data/GameSettings.h"
 #include "Flow/Notification.h"
 #include "Flow/NotificationSingleton.h"
 #include "Flow/ScreenTypes.h"
@@ -371,6 +372,41 @@ TEST_P(MenusReadIn, TheLanguagesPageAndThePauseMenuKeepTheirTitlesInsideTheirPan
     tap(*widget(Dadez::SCREEN_GAME_STORY, Dadez::Screen_Game::W_Pause), nullptr);
     ASSERT_TRUE(reach(Dadez::SCREEN_MENU_OVERLAY)) << "the pause button opens the pause menu";
     expectInside({Dadez::SCREEN_MENU_OVERLAY, kPauseTitle, kPausePanel, "pause"});
+}
+
+// Each language's name (a picture, so the Chinese ones too) lies inside its button on the languages
+// page: the pixels that change when the picture is hidden all fall in the button's box.
+TEST_F(MenusRead, EachLanguageNameFitsItsButtonOnTheLanguagesPage)
+{
+    startIn("en_US:en");
+    ASSERT_TRUE(reachMenu());
+    const Orvel::Widget* gear = mainMenu()->widgets()->getWidget(Dadez::Screen_MainMenu_v2::W_Settings);
+    ASSERT_NE(gear, nullptr);
+    tap(*gear, mainMenu()->camera());
+    ASSERT_TRUE(reach(Dadez::SCREEN_SETTINGS));
+    tap(*widget(Dadez::SCREEN_SETTINGS, Dadez::Screen_Settings::W_Languages), nullptr);
+    ASSERT_TRUE(reach(Dadez::SCREEN_LANGUAGES));
+    save("languages_names");
+
+    for (int i = 0; i < Dadez::GameSettings::mLanguageCount; ++i)
+    {
+        SCOPED_TRACE(i);
+        Orvel::Widget* picture = widget(Dadez::SCREEN_LANGUAGES, Dadez::Screen_Languages::W_FirstPicture + i);
+        const Orvel::Widget* button = widget(Dadez::SCREEN_LANGUAGES, Dadez::Screen_Languages::W_FirstButton + i);
+        ASSERT_NE(picture, nullptr);
+        ASSERT_NE(button, nullptr);
+        const TestSupport::FrameCapture with = drawn();
+        picture->setVisible(false);
+        const TestSupport::FrameCapture without = drawn();
+        picture->setVisible(true);
+        const Ink name = inkBetween(with, without, Box{0, 0, kWidth, kHeight});
+        ASSERT_GT(name.pixels, 30) << "the language's name is not drawn";
+        const Box buttonBox = boxInView(*button, nullptr);
+        EXPECT_GE(name.left, buttonBox.x0) << "the name runs out of its button on the left";
+        EXPECT_LT(name.right, buttonBox.x1) << "the name runs out of its button on the right";
+        EXPECT_GE(name.top, buttonBox.y0) << "the name runs out of its button at the top";
+        EXPECT_LT(name.bottom, buttonBox.y1) << "the name runs out of its button at the bottom";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, MenusReadIn, ::testing::ValuesIn(kLanguages), languageName);

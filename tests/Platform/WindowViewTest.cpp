@@ -10,6 +10,7 @@
 #include "WindowControls.h"
 #include "WindowMemory.h"
 #include "WindowPump.h"
+#include "WindowSize.h"
 #include "WindowView.h"
 
 #include <GLES/gl.h>
@@ -216,6 +217,43 @@ TEST(WindowMemory, TheSizeAndFullscreenComeBackAndABrokenFileIsIgnored)
         EXPECT_EQ(memory.fullscreen, c.fullscreen) << c.text;
     }
     std::filesystem::remove_all(folder);
+}
+
+TEST(WindowSize, TheOpeningSizeHonoursSizeThenMemoryAndFitsTheScreenWithItsShapeKept)
+{
+    struct Case
+    {
+        const char* what;
+        int rememberedWidth, rememberedHeight;
+        int askedWidth, askedHeight;
+        int scale;
+        int screenWidth, screenHeight;
+        Dadez::WindowSize size;
+    };
+    const Case cases[] = {
+        {"the view's size", 0, 0, 0, 0, 1, 1920, 1080, {320, 480}},
+        {"the view's size at its scale", 0, 0, 0, 0, 2, 1920, 1080, {640, 960}},
+        {"the remembered size", 900, 700, 0, 0, 1, 1920, 1080, {900, 700}},
+        {"--size over the remembered one", 900, 700, 500, 600, 1, 1920, 1080, {500, 600}},
+        {"too tall: 90 % of the screen, shape kept", 0, 0, 0, 0, 3, 1920, 1080, {648, 972}},
+        {"a remembered size wider than the screen", 3000, 1000, 0, 0, 1, 1920, 1080, {1728, 576}},
+        {"--size larger than the screen", 0, 0, 4000, 4000, 1, 1280, 800, {720, 720}},
+        {"a small screen", 0, 0, 0, 0, 1, 400, 400, {240, 360}},
+        {"no screen known: the size as wanted", 900, 700, 0, 0, 1, 0, 0, {900, 700}},
+    };
+    for (const Case& c : cases)
+    {
+        Dadez::WindowMemory memory;
+        memory.width = c.rememberedWidth;
+        memory.height = c.rememberedHeight;
+        Dadez::HostOptions options;
+        options.windowWidth = c.askedWidth;
+        options.windowHeight = c.askedHeight;
+        options.scale = c.scale;
+        const Dadez::WindowSize size = Dadez::windowSizeFor(memory, options, c.screenWidth, c.screenHeight);
+        EXPECT_EQ(size.width, c.size.width) << c.what;
+        EXPECT_EQ(size.height, c.size.height) << c.what;
+    }
 }
 
 // The host itself with a surface of another shape than its view (--window): the view is drawn in the

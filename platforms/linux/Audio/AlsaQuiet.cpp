@@ -20,12 +20,10 @@ void _quietHandler(const char*, int, const char*, int, const char*, ...)
 
 void quietAlsaLibraryMessages()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
     // The handle stays open for the process: SDL loads the same library, and the handler lives in it.
-    void* library = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    // The handler is set again on every call, so a caller that put the library's own one back gets
+    // the quiet one again.
+    static void* const library = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
     if (library == nullptr)
         return;
     auto setHandler = reinterpret_cast<SetAlsaErrorHandler>(dlsym(library, "snd_lib_error_set_handler"));
