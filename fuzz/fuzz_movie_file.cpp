@@ -12,10 +12,13 @@ namespace
 {
 constexpr std::size_t kLargestInput = 64 * 1024;
 constexpr int kPicturesRead = 6;
-// The decoders run the same code whatever the picture size; only the memory they fill grows with it.
-// A picture over this many pixels (up to the reader's 2048 x 2048) is decoded once, not seven times,
-// so that the run stays with the parsers rather than filling large pictures.
-constexpr long kPixelsReadOften = 256L * 256L;
+// The game opens movies of up to MovieFile::kMaxSide (2048) a side. The decoders run the same code
+// whatever the picture size; only the memory they fill grows with it. So the reader is asked here
+// for at most 256 a side (larger headers are still read and refused by size), and a picture over
+// this many pixels is decoded once, not seven times, so that the run stays with the parsers rather
+// than filling large pictures.
+constexpr int kFuzzMaxSide = 256;
+constexpr long kPixelsReadOften = 128L * 128L;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -25,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto bytes = std::make_shared<const std::vector<std::uint8_t>>(data, data + size);
     // One reader per input: the pictures, a seek back, then the sound track (which reads to the end).
     Dadez::MovieFile movie;
-    if (!movie.open(bytes))
+    if (!movie.open(bytes, kFuzzMaxSide))
         return 0;
     Dadez::MovieFrame frame;
     const int pictures = long(movie.width()) * movie.height() > kPixelsReadOften ? 1 : kPicturesRead;

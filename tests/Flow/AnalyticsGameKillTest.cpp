@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <set>
 #include <spawn.h>
@@ -30,6 +31,9 @@ constexpr const char* kChildURL = "DADEZ_GAME_KILL_COLLECTOR_URL";
 constexpr const char* kQueuedLine = "@queued ";
 constexpr const char* kFolderLine = "@folder ";
 constexpr const char* kPlayedLine = "@played";
+// Far beyond how long the child takes to start and play, or the restart to send, on a loaded
+// machine: a bound against a hang, never a pace the test relies on.
+constexpr std::chrono::minutes kBound{5};
 
 void writeServicesSettings(const std::string& dataFolder, const std::string& url)
 {
@@ -102,9 +106,11 @@ protected:
 };
 } // namespace
 
-// Runs only in the child: plays until killed (or for at most a minute).
+// Runs only in the child: plays until killed. It stops by itself only when the test that started it
+// is gone, or after a bound far beyond any loaded machine's pace.
 TEST_F(AnalyticsGameKillChild, DISABLED_PlaysUntilKilled)
 {
+    const pid_t parent = getppid();
     const char* url = std::getenv(kChildURL);
     ASSERT_NE(url, nullptr);
     writeServicesSettings(dataFolder(), url);
@@ -117,8 +123,8 @@ TEST_F(AnalyticsGameKillChild, DISABLED_PlaysUntilKilled)
     }));
     reportQueued();
     report(kPlayedLine);
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (std::chrono::steady_clock::now() < giveUp)
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+    while (std::chrono::steady_clock::now() < giveUp && getppid() == parent)
     {
         lifecycle(Dadez::LifecycleEvent::WillResignActive);
         lifecycle(Dadez::LifecycleEvent::DidEnterBackground);
@@ -186,9 +192,11 @@ TEST_P(AnalyticsGameKillTest, EveryRequestQueuedBeforeAKillReachesTheCollectorOn
     ASSERT_GT(child, 0);
 
     // Killed while it plays: after the first level and its pause, once a few more requests followed.
+    // The wait is for what the child reports, whatever its pace.
     ChildReport before;
     size_t playedAt = 0;
-    for (int round = 0; round < 12000; ++round)
+    const auto giveUp = std::chrono::steady_clock::now() + kBound;
+    while (std::chrono::steady_clock::now() < giveUp)
     {
         before = readReport(output);
         if (before.played && playedAt == 0)
@@ -203,6 +211,9 @@ TEST_P(AnalyticsGameKillTest, EveryRequestQueuedBeforeAKillReachesTheCollectorOn
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
+    // The collector answers whatever the child sent before it died as it was told to then, before
+    // anything changes.
+    ASSERT_TRUE(mCollector.waitUntilNoConnectionIsOpen(kBound));
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child ended before it was killed";
     const ChildReport reported = readReport(output);
     ASSERT_TRUE(reported.played) << TestServers::readFile(output);
@@ -234,7 +245,7 @@ TEST_P(AnalyticsGameKillTest, EveryRequestQueuedBeforeAKillReachesTheCollectorOn
             if (arrivals.count(signature) == 0)
                 return false;
         return true;
-    }, 1200));
+    }, std::numeric_limits<int>::max(), kBound));
     queue->waitUntilPersisted();
 
     std::map<std::string, int> arrivals = storedSignatures();

@@ -119,11 +119,12 @@ protected:
     // Runs frames until the condition holds, at most `limit` of them; returns whether it held.
     // Frames that run while the loading thread works do not count: how many of them a load takes
     // depends on the machine's load, not on the game. A load that never ends still fails, after
-    // two minutes.
+    // `bound` (two minutes unless told).
     template <typename Condition>
-    bool runUntil(Condition condition, int limit = 600)
+    bool runUntil(Condition condition, int limit = 600,
+                  std::chrono::steady_clock::duration bound = std::chrono::minutes(2))
     {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        const auto giveUp = std::chrono::steady_clock::now() + bound;
         for (int counted = 0; counted < limit && std::chrono::steady_clock::now() < giveUp;)
         {
             if (condition())

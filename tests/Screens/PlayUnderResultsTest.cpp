@@ -87,6 +87,18 @@ int yellowAround(const TestSupport::FrameCapture& frame, const Orvel::Vector2& a
     return n;
 }
 
+// Pixels of the magenta squares of the engine's missing-texture checker in the whole frame.
+int missingTextureMagenta(const TestSupport::FrameCapture& frame)
+{
+    const Dadez::Rgba8 magenta{255, 25, 255, 255};
+    int n = 0;
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x)
+            if (TestSupport::colourNear(frame.pixel(x, y), magenta, 30))
+                ++n;
+    return n;
+}
+
 } // namespace
 
 TEST_F(PlayUnderResults, ThePortalButtonLiesOnTheLevelsPortal)
@@ -244,6 +256,8 @@ TEST_F(PlayUnderResults, TheResultsStarsAreStarSeedsLitByTheStarsEarned)
         Orvel::ScreenManager::draw(Orvel::ScreenManager::DM_ALL);
         const TestSupport::FrameCapture frame = TestSupport::FrameCapture::read();
         frame.saveForInspection(std::string("results_star_seeds_") + std::to_string(int(c.preset)));
+        // Every texture the results name is there: no pixel of the missing-texture checker shows.
+        EXPECT_EQ(missingTextureMagenta(frame), 0) << "the results draw a texture they lack";
 
         int lit = 0;
         for (int i = 0; i < 3; ++i)

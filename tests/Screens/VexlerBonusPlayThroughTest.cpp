@@ -84,62 +84,58 @@ protected:
     {
         return "SELECT " + column + " FROM LevelInfo WHERE Name = '" + GetParam().level + "'";
     }
+
+    // Completes the panel's challenges, opens the challenges screen and taps the panel's badge, as
+    // a player does; the level it opens is playing when this returns.
+    void openFromTheBadge(const VexlerPanel& shipped, const std::string& file, Dadez::LevelSolution& solution)
+    {
+        std::string error;
+        ASSERT_TRUE(solution.parse(readText(kContent + file + ".solution"), error)) << error;
+        ASSERT_EQ(value(row("PackName")).value_or(""), "LP_BONUS_VEXLER");
+        EXPECT_EQ(intValue(row("IsBonus")), 1);
+        EXPECT_EQ(intValue(row("Unlocked")), 0) << "closed until its panel is complete";
+        EXPECT_EQ(intValue("SELECT Hidden FROM LevelPackInfo WHERE PackName = 'LP_BONUS_VEXLER'"), 1);
+
+        // The panel's three challenges completed (each is won by play in ChallengePlayThroughTest).
+        const std::string panel = "ID BETWEEN " + std::to_string(shipped.firstChallenge) + " AND "
+                                  + std::to_string(shipped.firstChallenge + 2);
+        EXPECT_EQ(intValue("SELECT COUNT(*) FROM VexlerChallengeInfo WHERE " + panel), 3);
+        exec("UPDATE VexlerChallengeInfo SET Completed = 1 WHERE " + panel);
+
+        Dadez::ScreenSettings::goChallenges(-1);
+        frames(40);
+        auto* list = screen<Dadez::Screen_Challenges>(Dadez::SCREEN_CHALLENGES);
+        ASSERT_NE(list, nullptr);
+        ASSERT_GE(list->panelCount(), 2) << "the shipped challenges fill two panels";
+        auto* badge
+            = dynamic_cast<Orvel::Widget_PushButton*>(list->mWidgetMgr->getWidget(kBadgeButtonBase + shipped.panel));
+        ASSERT_NE(badge, nullptr);
+        EXPECT_EQ(badge->mText, std::to_string(shipped.panel + 1));
+        ASSERT_EQ(list->bonusButtons().count(badge), 1u) << "the completed panel's badge opens a level";
+        EXPECT_EQ(list->bonusButtons().at(badge), file);
+        EXPECT_EQ(intValue(row("Unlocked")), 1) << "the completed panel opens its bonus level";
+
+        Orvel::Widget::WidgetActionRet pressed;
+        list->handleEvent(badge->getID(), pressed, badge);
+        settle();
+        ASSERT_TRUE(framesUntil(levelReady, 120)) << "the bonus level plays";
+        EXPECT_EQ(game()->getLevelPath(), file + ".png");
+        EXPECT_EQ(Dadez::GameSettings::currentLevelPackName, "LP_BONUS_VEXLER");
+        EXPECT_TRUE(Dadez::GameSettings::currentLevelIsBonus);
+        EXPECT_FALSE(Dadez::GameSettings::currentLevelIsChallenge);
+        EXPECT_TRUE(game()->isBonusLevel());
+        EXPECT_EQ(game()->getWorld()->mGameState->mPreset, Dadez::GameState::SP_Bonus);
+    }
 };
 
-TEST_P(VexlerBonus, ACompletedPanelsBadgeOpensItsBonusLevelWhosePauseMenuLeadsToTheChallenges)
+TEST_P(VexlerBonus, ACompletedPanelsBadgeOpensItsBonusLevelWhoseSolutionWinsIt)
 {
     const VexlerPanel shipped = GetParam();
     const std::string file = std::string("/Dadez/Levels/") + shipped.level;
     Dadez::LevelSolution solution;
-    std::string error;
-    ASSERT_TRUE(solution.parse(readText(kContent + file + ".solution"), error)) << error;
-    ASSERT_EQ(value(row("PackName")).value_or(""), "LP_BONUS_VEXLER");
-    EXPECT_EQ(intValue(row("IsBonus")), 1);
-    EXPECT_EQ(intValue(row("Unlocked")), 0) << "closed until its panel is complete";
-    EXPECT_EQ(intValue("SELECT Hidden FROM LevelPackInfo WHERE PackName = 'LP_BONUS_VEXLER'"), 1);
-
-    // The panel's three challenges completed (each is won by play in ChallengePlayThroughTest).
-    const std::string panel
-        = "ID BETWEEN " + std::to_string(shipped.firstChallenge) + " AND " + std::to_string(shipped.firstChallenge + 2);
-    EXPECT_EQ(intValue("SELECT COUNT(*) FROM VexlerChallengeInfo WHERE " + panel), 3);
-    exec("UPDATE VexlerChallengeInfo SET Completed = 1 WHERE " + panel);
-
-    Dadez::ScreenSettings::goChallenges(-1);
-    frames(40);
-    auto* list = screen<Dadez::Screen_Challenges>(Dadez::SCREEN_CHALLENGES);
-    ASSERT_NE(list, nullptr);
-    ASSERT_GE(list->panelCount(), 2) << "the shipped challenges fill two panels";
-    auto* badge
-        = dynamic_cast<Orvel::Widget_PushButton*>(list->mWidgetMgr->getWidget(kBadgeButtonBase + shipped.panel));
-    ASSERT_NE(badge, nullptr);
-    EXPECT_EQ(badge->mText, std::to_string(shipped.panel + 1));
-    ASSERT_EQ(list->bonusButtons().count(badge), 1u) << "the completed panel's badge opens a level";
-    EXPECT_EQ(list->bonusButtons().at(badge), file);
-    EXPECT_EQ(intValue(row("Unlocked")), 1) << "the completed panel opens its bonus level";
-
-    Orvel::Widget::WidgetActionRet pressed;
-    list->handleEvent(badge->getID(), pressed, badge);
-    settle();
-    ASSERT_TRUE(framesUntil(levelReady, 120)) << "the bonus level plays";
-    EXPECT_EQ(game()->getLevelPath(), file + ".png");
-    EXPECT_EQ(Dadez::GameSettings::currentLevelPackName, "LP_BONUS_VEXLER");
-    EXPECT_TRUE(Dadez::GameSettings::currentLevelIsBonus);
-    EXPECT_FALSE(Dadez::GameSettings::currentLevelIsChallenge);
-    EXPECT_TRUE(game()->isBonusLevel());
-    EXPECT_EQ(game()->getWorld()->mGameState->mPreset, Dadez::GameState::SP_Bonus);
-
-    // The pause menu's level-list button leads back to the challenges.
-    game()->backKeyPressed();
-    frames(1);
-    ASSERT_NE(pauseMenu(), nullptr);
-    auto* levels = dynamic_cast<Orvel::Widget_PushButton*>(
-        pauseMenu()->mWidgetMgr->getWidget(Dadez::Screen_MenuOverlay::W_LevelList));
-    ASSERT_NE(levels, nullptr);
-    EXPECT_EQ(levels->mText, Orvel::TextManager::getString("CHALLENGES"));
-    EXPECT_EQ(levels->mText, "Challenges") << "the English text of CHALLENGES";
-    pauseMenu()->handleEvent(Dadez::Screen_MenuOverlay::W_Resume, pressed, nullptr);
-    frames(1);
-    ASSERT_TRUE(framesUntil([] { return pauseMenu() == nullptr; }, 60)) << "resume closes the pause menu";
+    openFromTheBadge(shipped, file, solution);
+    if (HasFatalFailure())
+        return;
 
     // The recorded solution: a tap ends the intro, the strokes cut the wall, the clouds join.
     Dadez::LevelSolutionPlayer player(solution);
@@ -150,6 +146,32 @@ TEST_P(VexlerBonus, ACompletedPanelsBadgeOpensItsBonusLevelWhosePauseMenuLeadsTo
     ASSERT_TRUE(state.isGameWon()) << "lost, reason " << state.mLossReason;
     EXPECT_TRUE(framesUntil([] { return intValue(row("TimesFinished")) == 1; }, kFramesToWrite))
         << "the win is written";
+}
+
+// Pausing part way through a level is not part of its recording, so the pause menu is looked at
+// in a play of its own.
+TEST_P(VexlerBonus, TheBonusLevelsPauseMenuLeadsToTheChallenges)
+{
+    const VexlerPanel shipped = GetParam();
+    const std::string file = std::string("/Dadez/Levels/") + shipped.level;
+    Dadez::LevelSolution solution;
+    openFromTheBadge(shipped, file, solution);
+    if (HasFatalFailure())
+        return;
+
+    // The pause menu's level-list button leads back to the challenges.
+    game()->backKeyPressed();
+    frames(1);
+    ASSERT_NE(pauseMenu(), nullptr);
+    auto* levels = dynamic_cast<Orvel::Widget_PushButton*>(
+        pauseMenu()->mWidgetMgr->getWidget(Dadez::Screen_MenuOverlay::W_LevelList));
+    ASSERT_NE(levels, nullptr);
+    EXPECT_EQ(levels->mText, Orvel::TextManager::getString("CHALLENGES"));
+    EXPECT_EQ(levels->mText, "Challenges") << "the English text of CHALLENGES";
+    Orvel::Widget::WidgetActionRet pressed;
+    pauseMenu()->handleEvent(Dadez::Screen_MenuOverlay::W_Resume, pressed, nullptr);
+    frames(1);
+    ASSERT_TRUE(framesUntil([] { return pauseMenu() == nullptr; }, 60)) << "resume closes the pause menu";
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, VexlerBonus, ::testing::ValuesIn(kPanels),

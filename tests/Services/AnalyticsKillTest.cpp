@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <functional>
 #include <set>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -22,6 +23,19 @@ namespace
 {
 constexpr const char* kChildFolder = "DADEZ_ANALYTICS_CHILD_FOLDER";
 constexpr const char* kChildURL = "DADEZ_ANALYTICS_CHILD_URL";
+
+// Far beyond how long the child or the restart take on a loaded machine: a bound against a hang,
+// never a pace the test relies on.
+constexpr std::chrono::minutes kChildBound{5};
+
+// Pumps the main-thread queue until done() holds or the bound passes.
+bool pumpUntilOrBound(const std::function<bool()>& done)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + kChildBound;
+    while (!done() && std::chrono::steady_clock::now() < giveUp)
+        TestServers::pumpUntil(done, 100);
+    return done();
+}
 
 int highestReported(const std::filesystem::path& output)
 {
@@ -40,7 +54,8 @@ int highestReported(const std::filesystem::path& output)
 }
 } // namespace
 
-// Runs only in the child: queues events until killed (or for at most twenty seconds).
+// Runs only in the child: queues events until killed. It stops by itself only when the test that
+// started it is gone, or after a bound far beyond any loaded machine's pace.
 TEST(AnalyticsKillChild, DISABLED_QueuesEventsUntilKilled)
 {
     const char* folder = std::getenv(kChildFolder);
@@ -50,8 +65,9 @@ TEST(AnalyticsKillChild, DISABLED_QueuesEventsUntilKilled)
     Services::QLAAnalytics& analytics = Services::QLAAnalytics::initWithURL(
         url, TestServers::kAnalyticsKey, TestServers::kAnalyticsSecret, true,
         {TestServers::kAnalyticsUser, TestServers::kAnalyticsPassword});
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    for (int n = 0; std::chrono::steady_clock::now() < giveUp; ++n)
+    const pid_t parent = getppid();
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+    for (int n = 0; std::chrono::steady_clock::now() < giveUp && getppid() == parent; ++n)
     {
         // Each stamped a second after the last, so that none is the same event in the same second.
         analytics.logAnalyticsEvent(
@@ -98,21 +114,32 @@ TEST_F(AnalyticsKillTest, EveryEventQueuedBeforeAKillIsSentOnceAfterTheRestart)
         unsetenv(kChildURL);
         ASSERT_EQ(spawned, 0);
 
-        // Killed after its 10th, 25th or 40th reported event: the moment varies between trials.
+        // Killed after its 10th, 25th or 40th reported event: the moment varies between trials. The
+        // child's pace depends on the machine's load, so the wait is for what it reports, bounded
+        // only far beyond any pace (or until the child ends by itself).
         const int killAfter = 10 + trial * 15;
-        for (int round = 0; round < 2000 && highestReported(output) < killAfter; ++round)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        kill(child, SIGKILL);
+        const auto giveUp = std::chrono::steady_clock::now() + kChildBound;
         int status = 0;
-        waitpid(child, &status, 0);
+        bool ended = false;
+        while (highestReported(output) < killAfter && std::chrono::steady_clock::now() < giveUp
+               && !(ended = waitpid(child, &status, WNOHANG) == child))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!ended)
+        {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+        }
         const int reported = highestReported(output);
         ASSERT_GE(reported, killAfter) << "the child did not get going";
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child ended before it was killed";
 
-        // The restart, with the collector taking events again.
+        // The restart, with the collector taking events again: once it has answered whatever the
+        // child sent before it died, as it was told to then.
+        ASSERT_TRUE(mCollector.waitUntilNoConnectionIsOpen(kChildBound));
         mCollector.setMode(TestServers::Collector::Mode::Accept);
         TestServers::useServiceFolder(folder);
         Services::QLAAnalytics& analytics = TestServers::makeAnalyticsClient(mCollector);
-        ASSERT_TRUE(TestServers::pumpUntil([&] { return analytics.connection()->queueLength() == 0; }));
+        ASSERT_TRUE(pumpUntilOrBound([&] { return analytics.connection()->queueLength() == 0; }));
         analytics.connection()->waitUntilPersisted();
 
         std::map<std::string, int> arrivals;

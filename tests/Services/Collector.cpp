@@ -3,6 +3,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <mutex>
 #include <thread>
 
@@ -316,6 +319,46 @@ std::vector<Collector::Stored> Collector::stored() const
 int Collector::storedCount() const
 {
     return static_cast<int>(stored().size());
+}
+
+namespace
+{
+// Open TCP connections on a local loopback port, as the kernel lists them: established ones and
+// ones whose peer closed but this side has not yet (a request still to read or answer).
+int openConnectionsOnPort(int port)
+{
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line); // the heading
+    int open = 0;
+    while (std::getline(table, line))
+    {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        if (!(fields >> slot >> local >> remote >> state))
+            continue;
+        const size_t colon = local.find(':');
+        if (colon == std::string::npos)
+            continue;
+        const int localPort = static_cast<int>(std::strtol(local.c_str() + colon + 1, nullptr, 16));
+        // 01: established, 08: close wait.
+        if (localPort == port && (state == "01" || state == "08"))
+            ++open;
+    }
+    return open;
+}
+} // namespace
+
+bool Collector::waitUntilNoConnectionIsOpen(std::chrono::steady_clock::duration bound) const
+{
+    const auto giveUp = std::chrono::steady_clock::now() + bound;
+    while (openConnectionsOnPort(mImpl->port) > 0)
+    {
+        if (std::chrono::steady_clock::now() >= giveUp)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
 }
 
 int Collector::requests() const

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,11 @@ public:
     // Requests whose signature was already stored.
     int repeats() const;
     std::vector<std::string> rejections() const;
+    // Waits until no connection to the collector is open (an answer it is yet to give to a client
+    // that may be gone), at most `bound`; false when one is still open then. A test that kills a
+    // client calls it before changing the mode, so that a request the client sent before it died is
+    // answered in the mode it was sent in.
+    bool waitUntilNoConnectionIsOpen(std::chrono::steady_clock::duration bound) const;
 
     struct Impl;
 

@@ -130,6 +130,10 @@ TEST(FrontendContent, LayoutsHoldTheWidgetIdsTheirScreensUse)
         {"SN_MenuBackground_vexler.xml", {10, 20}},
         {"SN_SettingsProfile.xml",
          {100, 110, 120, 125, 129, 130, 131, 132, 133, 139, 140, 141, 142, 143, 1000, 1001}},
+        // The results over a story, bonus or week's level: star places, score rows and buttons.
+        {"SN_ResultsPortal.xml", {120, 121, 122, 150, 151, 152, 153, 182, 183, 184, 186, 200, 201, 203, 204}},
+        {"SN_ResultsPortal_bonus.xml", {120, 121, 122, 150, 151, 152, 153, 182, 183, 184, 186, 200}},
+        {"SN_ResultsPortal_lotw.xml", {120, 121, 122, 150, 151, 152, 153, 182, 183, 184, 186, 200}},
     };
     for (const auto& [name, ids] : needed)
     {

@@ -214,8 +214,9 @@ struct MovieFile::Impl
 MovieFile::MovieFile() = default;
 MovieFile::~MovieFile() = default;
 
-bool MovieFile::open(std::shared_ptr<const std::vector<std::uint8_t>> bytes)
+bool MovieFile::open(std::shared_ptr<const std::vector<std::uint8_t>> bytes, int maxSide)
 {
+    maxSide = std::min(maxSide, kMaxSide);
     quietLibraries();
     mImpl = std::make_unique<Impl>();
     mError.clear();
@@ -254,7 +255,7 @@ bool MovieFile::open(std::shared_ptr<const std::vector<std::uint8_t>> bytes)
     for (unsigned i = 0; i < impl.format->nb_streams; ++i)
     {
         const AVCodecParameters* track = impl.format->streams[i]->codecpar;
-        if (track->codec_type == AVMEDIA_TYPE_VIDEO && (track->width > kMaxSide || track->height > kMaxSide))
+        if (track->codec_type == AVMEDIA_TYPE_VIDEO && (track->width > maxSide || track->height > maxSide))
         {
             mError = "its picture size " + std::to_string(track->width) + " x " + std::to_string(track->height)
                      + " is out of range";
@@ -274,7 +275,7 @@ bool MovieFile::open(std::shared_ptr<const std::vector<std::uint8_t>> bytes)
     }
     const int w = impl.video.codec->width;
     const int h = impl.video.codec->height;
-    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide)
+    if (w <= 0 || h <= 0 || w > maxSide || h > maxSide)
     {
         mError = "its picture size " + std::to_string(w) + " x " + std::to_string(h) + " is out of range";
         return false;

@@ -44,8 +44,9 @@ public:
     MovieFile& operator=(const MovieFile&) = delete;
 
     // Opens the movie in bytes (shared, never changed). False, with a reason, when no container or
-    // picture track can be read.
-    bool open(std::shared_ptr<const std::vector<std::uint8_t>> bytes);
+    // picture track can be read, or its pictures are wider or taller than maxSide (at most kMaxSide;
+    // the game opens with that, a caller may take smaller pictures only).
+    bool open(std::shared_ptr<const std::vector<std::uint8_t>> bytes, int maxSide = kMaxSide);
 
     int width() const;
     int height() const;

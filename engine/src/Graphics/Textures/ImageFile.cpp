@@ -1,5 +1,6 @@
 #include "Graphics/Textures/ImageFile.h"
 
+#include <algorithm>
 #include <cstring>
 
 // The decoder is compiled here, for PNG and JPEG from memory only, with its functions private to this
@@ -79,16 +80,16 @@ uint64_t jpegLeastScanBits(uint32_t width, uint32_t height)
     return uint64_t((width + 31) / 32) * ((height + 31) / 32);
 }
 
-bool sizeInRange(uint32_t width, uint32_t height, const char* kind, std::string& reason)
+bool sizeInRange(uint32_t width, uint32_t height, uint32_t maxSide, const char* kind, std::string& reason)
 {
-    if (width != 0 && height != 0 && width <= MAX_IMAGE_FILE_SIDE && height <= MAX_IMAGE_FILE_SIDE)
+    if (width != 0 && height != 0 && width <= maxSide && height <= maxSide)
         return true;
     reason = std::string(kind) + " size " + std::to_string(width) + "x" + std::to_string(height) + " out of range";
     return false;
 }
 
 // Walks the chunk list from the signature to the end chunk.
-bool checkPng(const unsigned char* bytes, size_t length, std::string& reason)
+bool checkPng(const unsigned char* bytes, size_t length, uint32_t maxSide, std::string& reason)
 {
     size_t at = sizeof kPngSignature;
     bool first = true;
@@ -107,7 +108,7 @@ bool checkPng(const unsigned char* bytes, size_t length, std::string& reason)
         {
             if (std::memcmp(type, "IHDR", 4) != 0 || chunkLength != 13)
                 return refuse(reason, "malformed PNG: it does not start with its header chunk");
-            if (!sizeInRange(bigEndian32(bytes + at + 8), bigEndian32(bytes + at + 12), "PNG", reason))
+            if (!sizeInRange(bigEndian32(bytes + at + 8), bigEndian32(bytes + at + 12), maxSide, "PNG", reason))
                 return false;
             imageBytes = pngImageBytes(bytes + at + 8);
             first = false;
@@ -189,7 +190,7 @@ bool isStartOfFrame(unsigned char marker)
 
 // Walks the markers from the start marker to the end marker, stepping over every segment by its
 // length and through the entropy-coded data of each scan.
-bool checkJpeg(const unsigned char* bytes, size_t length, std::string& reason)
+bool checkJpeg(const unsigned char* bytes, size_t length, uint32_t maxSide, std::string& reason)
 {
     size_t at = 2;
     bool frame = false;
@@ -245,7 +246,7 @@ bool checkJpeg(const unsigned char* bytes, size_t length, std::string& reason)
                 return refuse(reason, "malformed JPEG: a frame header shorter than its components");
             width = bigEndian16(bytes + at + 5);
             height = bigEndian16(bytes + at + 3);
-            if (!sizeInRange(width, height, "JPEG", reason))
+            if (!sizeInRange(width, height, maxSide, "JPEG", reason))
                 return false;
             frame = true;
         }
@@ -265,19 +266,20 @@ bool checkJpeg(const unsigned char* bytes, size_t length, std::string& reason)
 
 } // namespace
 
-bool checkImageFile(const unsigned char* bytes, size_t length, std::string& reason)
+bool checkImageFile(const unsigned char* bytes, size_t length, std::string& reason, uint32_t maxSide)
 {
+    maxSide = std::min(maxSide, MAX_IMAGE_FILE_SIDE);
     if (bytes == nullptr || length == 0)
         return refuse(reason, "empty file");
     if (length >= sizeof kPngSignature && std::memcmp(bytes, kPngSignature, sizeof kPngSignature) == 0)
-        return checkPng(bytes, length, reason);
+        return checkPng(bytes, length, maxSide, reason);
     if (length >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8)
-        return checkJpeg(bytes, length, reason);
+        return checkJpeg(bytes, length, maxSide, reason);
     return refuse(reason, "not a PNG or JPEG file");
 }
 
 unsigned char* decodeImageFile(const unsigned char* bytes, size_t length, uint32_t& width, uint32_t& height,
-                               std::string& reason)
+                               std::string& reason, uint32_t maxSide)
 {
     width = 0;
     height = 0;
@@ -286,7 +288,7 @@ unsigned char* decodeImageFile(const unsigned char* bytes, size_t length, uint32
         reason = "file too large";
         return nullptr;
     }
-    if (!checkImageFile(bytes, length, reason))
+    if (!checkImageFile(bytes, length, reason, maxSide))
         return nullptr;
     int w = 0, h = 0, channels = 0;
     unsigned char* pixels = stbi_load_from_memory(bytes, int(length), &w, &h, &channels, 4);
