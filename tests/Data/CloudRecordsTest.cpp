@@ -96,7 +96,7 @@ TEST_F(CloudRecords, TextOfEveryRecordInKeyOrder)
               "comet_shaft:0,u,0,0,,0,w;deep_dig:0,u,0,0,,0,w;dig_down:1,U,3,1,shell_spiral,1,w;"
               "door_gate:0,u,0,0,,0,w;ember_pocket:0,U,0,0,,0,w;fire_ring:0,u,0,0,,0,w;"
               "first_steps:0,U,0,0,,0,w;gallery_clouds:0,u,0,0,,0,w;goat_gate:0,u,0,0,,0,w;"
-              "goat_ledge:0,U,0,0,,0,w;gorge_acid:0,u,0,0,,0,w;hidden_pool:0,u,0,0,,0,w;"
+              "goat_ledge:0,U,0,0,,0,w;gorge_acid:0,u,0,0,,0,w;hidden_pool:0,u,0,0,,0,w;hot_dog:0,U,0,0,,0,w;"
               "lagoon_steps:0,u,0,0,,0,w;orbit_steam:0,U,0,0,,0,w;palette_rain:0,U,0,0,,0,w;"
               "paris_tunnel:0,u,0,0,,0,w;rain_cloud:0,u,0,0,,0,w;seedling_bowls:0,u,0,0,,0,w;"
               "shell_steps:0,u,0,0,,0,w;shipwreck_pool:0,u,0,0,,0,w;side_tunnel:0,u,0,0,,0,w;"
@@ -107,7 +107,7 @@ TEST_F(CloudRecords, TextOfEveryRecordInKeyOrder)
     EXPECT_EQ(r.packs, "LP_ARTIST:Up;LP_BONUS:Up;LP_BONUS_VEXLER:Up;LP_FLAMES:Up;LP_GOAT:Up;LP_GROWING:Up;LP_LEMONS:Up;"
                        "LP_SHIPWRECK:Up;LP_VENICE:Up;LP_WORKSHOP:Up;LP_WORLD:Up;LP_XL:Up;");
     EXPECT_EQ(r.achievements, "ACH_FIRST_DIG:127;ACH_THREE_STARS:255;");
-    EXPECT_EQ(r.collectibles, "shell_spiral:Uv;");
+    EXPECT_EQ(r.collectibles, "shell_scallop:uv;shell_spiral:Uv;");
     EXPECT_EQ(r.challenges, "1:C;2:c;3:c;4:c;5:c;6:c;");
     EXPECT_EQ(r.currency, "H:3;");
     // A second local merge finds nothing new.

@@ -218,9 +218,9 @@ TEST_F(GameSettingsDatabase, StarAndLevelCountsSkipIgnoredLevels)
     exec("UPDATE LevelInfo SET Stars = 2 WHERE Name = 'dig_down'");
     exec("UPDATE LevelInfo SET Stars = 1, IgnoreInStarCount = 1 WHERE Name = 'rain_cloud'");
     EXPECT_EQ(GameSettings::getStarCount(1000), 5);
-    EXPECT_EQ(GameSettings::getTotalLevelCount(1000, false), 40)
-        << "two workshop levels, the first pack, the world pack, the two bonus levels and the prop packs' fourteen";
-    EXPECT_EQ(GameSettings::getTotalStarCount(1000), 120);
+    EXPECT_EQ(GameSettings::getTotalLevelCount(1000, false), 41)
+        << "two workshop levels, the first pack, the world pack, the three bonus levels and the prop packs' fourteen";
+    EXPECT_EQ(GameSettings::getTotalStarCount(1000), 123);
     EXPECT_EQ(GameSettings::getStarCountForChapter("LP_WORKSHOP"), 5);
     EXPECT_EQ(GameSettings::getLevelCountForChapter("LP_WORKSHOP"), 2);
     EXPECT_EQ(GameSettings::getStarsEarnedForLevel("/Dadez/Levels/dig_down.png"), 2);
@@ -238,8 +238,10 @@ TEST_F(GameSettingsDatabase, ValuesFromOutsideNeverChangeTheStatement)
     EXPECT_EQ(GameSettings::getCollectibleTextureIndex("shell_spiral"), 0);
     const int open = intValue("SELECT COUNT(*) FROM LevelInfo WHERE Unlocked = 1");
     EXPECT_EQ(open, intValue("SELECT COUNT(DISTINCT PackName) FROM LevelInfo WHERE PackName NOT IN "
-                             "(SELECT PackName FROM LevelPackInfo WHERE PackName LIKE 'LP_BONUS%')"))
-        << "the first of each pack but the closed bonus packs";
+                             "(SELECT PackName FROM LevelPackInfo WHERE PackName LIKE 'LP_BONUS%')")
+                        + intValue("SELECT COUNT(*) FROM LevelInfo WHERE Name = 'hot_dog' AND Unlocked = 1"))
+        << "the first of each pack but the closed bonus packs, and hot_dog, which the shelf's own button plays";
+    EXPECT_EQ(intValue("SELECT COUNT(*) FROM LevelInfo WHERE PackName LIKE 'LP_BONUS%' AND Unlocked = 1"), 1);
     GameSettings::currentLevelPackName = injected;
     GameSettings::currentLevelIndex = -1;
     EXPECT_FALSE(GameSettings::unlockNextLevel());

@@ -4,7 +4,9 @@
 // file again; where the two clouds meet, a burst of spray is thrown and drawn. The second bonus
 // level, breeze_meet, has no fan: its recorded solution blows the clouds together with the breeze a
 // finger in open air makes, its stars are judged against its par time, and the same solution played
-// slowly earns fewer. Every screen is the game's own, run frame by frame at 1/60 s.
+// slowly earns fewer. breeze_meet is reached as cloud_meet is: the scallop shell, dug out in
+// deep_dig, fills the shells' first row, whose button plays it. The shelf's own button plays hot_dog.
+// Every screen is the game's own, run frame by frame at 1/60 s.
 #include "Screens/PackScreensTestSupport.h"
 
 #include <GLES/gl.h>
@@ -30,6 +32,10 @@ namespace
 constexpr const char* kBonusFile = "/Dadez/Levels/cloud_meet";
 constexpr const char* kBreezeFile = "/Dadez/Levels/breeze_meet";
 constexpr int kShellsRowButton = 1 + 2999; // CollectionInfo row 1, the shells' hidden level
+constexpr int kScallopRowButton = 2 + 2999; // CollectionInfo row 2, the shells' first row
+constexpr int kShelfLevelButton = 9999;
+constexpr const char* kScallopLevel = "/Dadez/Levels/deep_dig";
+constexpr const char* kShelfLevel = "/Dadez/Levels/hot_dog";
 constexpr int kReplayButton = 200;
 constexpr int kFramesToWin = 40 * 60;     // after the last stroke
 constexpr int kFramesToResults = 10 * 60; // the won bonus level waits before its results
@@ -91,6 +97,21 @@ protected:
         shelf->handleEvent(kShellsRowButton, pressed, nullptr);
         settle();
         ASSERT_TRUE(framesUntil(levelReady, 120)) << "the bonus level plays";
+    }
+    // Plays the level on the play screen with its recorded solution, from the first frame to the end.
+    static bool winBySolution(const char* file)
+    {
+        Dadez::LevelSolution solution;
+        std::string error;
+        EXPECT_TRUE(solution.parse(readText(kContent + file + ".solution"), error)) << error;
+        Dadez::LevelSolutionPlayer player(solution);
+        while (player.beforeFrame(*game()) && !game()->isGameOver())
+            frames(1);
+        framesUntil([] { return game()->isGameOver(); }, kFramesToWin);
+        const Dadez::GameState& state = *game()->getWorld()->mGameState;
+        EXPECT_TRUE(state.isGameWon()) << file << (state.mLost ? " lost, reason " : " not over ")
+                                       << (state.mLost ? state.mLossReason : 0);
+        return game()->isGameOver() && state.isGameWon();
     }
     static std::string row(const std::string& column, const char* file = kBonusFile)
     {
@@ -349,6 +370,65 @@ TEST_F(BonusLevel, TheBreezeWinsBreezeMeetAndASlowWinEarnsFewerStarsAgainstItsPa
     EXPECT_LE(plays[0].secondsUsed, parTime);
     EXPECT_GT(plays[1].secondsUsed, parTime);
     EXPECT_LT(plays[1].stars, plays[0].stars) << "a slow win earns fewer stars";
+}
+
+// The scallop shell lies in deep_dig; the level's recorded solution digs it out. Once found, the
+// shells' first row on the collectibles screen opens breeze_meet, and its solution wins it.
+TEST_F(BonusLevel, TheScallopShellDugOutInDeepDigOpensBreezeMeetOnTheShelf)
+{
+    EXPECT_EQ(intValue(row("Unlocked", kBreezeFile)), 0) << "closed until the scallop is found";
+    EXPECT_EQ(intValue("SELECT Unlocked FROM CollectibleInfo WHERE BaseName = 'shell_scallop'"), 0);
+
+    exec(std::string("UPDATE LevelInfo SET Unlocked = 1 WHERE Filename = '") + kScallopLevel + "'");
+    Dadez::GameSettings::goPlayLevel(kScallopLevel, false, -1, false, false);
+    settle();
+    ASSERT_TRUE(framesUntil(levelReady, 120)) << "deep_dig plays";
+    EXPECT_FALSE(game()->isBonusLevel());
+    ASSERT_TRUE(winBySolution(kScallopLevel));
+    EXPECT_EQ(game()->mCollectibleName, "shell_scallop") << "the solution digs the scallop out";
+    ASSERT_TRUE(framesUntil([] { return intValue(row("TimesFinished", kScallopLevel)) > 0; }, 30 * 60));
+    EXPECT_EQ(intValue("SELECT Unlocked FROM CollectibleInfo WHERE BaseName = 'shell_scallop'"), 1)
+        << "the win keeps the scallop found";
+    Orvel::ScreenManager::popAllScreens();
+    settle();
+
+    push(Dadez::SCREEN_COLLECTION);
+    auto* shelf = screen<Dadez::Screen_Collection>(Dadez::SCREEN_COLLECTION);
+    ASSERT_NE(shelf, nullptr);
+    ASSERT_EQ(shelf->buttonTable().count(kScallopRowButton), 1u) << "the shells' first row has its level button";
+    EXPECT_TRUE(shelf->buttonTable().at(kScallopRowButton).unlocked);
+    EXPECT_EQ(shelf->buttonTable().at(kScallopRowButton).levelFile, kBreezeFile);
+    EXPECT_EQ(intValue(row("Unlocked", kBreezeFile)), 1) << "the shelf opens the row's level";
+    ASSERT_EQ(shelf->buttonTable().count(kShellsRowButton), 1u);
+    EXPECT_FALSE(shelf->buttonTable().at(kShellsRowButton).unlocked) << "the spiral shell is still missing";
+
+    Orvel::Widget::WidgetActionRet pressed;
+    shelf->handleEvent(kScallopRowButton, pressed, nullptr);
+    settle();
+    ASSERT_TRUE(framesUntil(levelReady, 120)) << "breeze_meet plays";
+    EXPECT_EQ(game()->getLevelPath(), std::string(kBreezeFile) + ".png");
+    EXPECT_TRUE(game()->isBonusLevel());
+    EXPECT_TRUE(winBySolution(kBreezeFile));
+}
+
+// The shelf's own button plays hot_dog, a bonus level of the bonus pack, and its solution wins it.
+TEST_F(BonusLevel, TheShelfsOwnButtonPlaysHotDogAndItsSolutionWinsIt)
+{
+    EXPECT_EQ(intValue(row("IsBonus", kShelfLevel)), 1);
+    EXPECT_EQ(value(row("PackName", kShelfLevel)).value_or(""), "LP_BONUS");
+    EXPECT_GT(intValue(row("ParTime", kShelfLevel)), 0);
+
+    push(Dadez::SCREEN_COLLECTION);
+    auto* shelf = screen<Dadez::Screen_Collection>(Dadez::SCREEN_COLLECTION);
+    ASSERT_NE(shelf, nullptr);
+    Orvel::Widget::WidgetActionRet pressed;
+    shelf->handleEvent(kShelfLevelButton, pressed, nullptr);
+    settle();
+    ASSERT_TRUE(framesUntil(levelReady, 120)) << "hot_dog plays";
+    EXPECT_EQ(game()->getLevelPath(), std::string(kShelfLevel) + ".png");
+    EXPECT_FALSE(game()->levelLoadFailed());
+    EXPECT_TRUE(game()->isBonusLevel()) << "the level file says it is a bonus level";
+    EXPECT_TRUE(winBySolution(kShelfLevel));
 }
 
 } // namespace

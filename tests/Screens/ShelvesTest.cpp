@@ -122,7 +122,8 @@ TEST_F(Shelves, GroupTitlesAreBoundNotPastedIntoTheStatements)
     ASSERT_NE(shelf, nullptr);
     EXPECT_NE(std::find(shelf->groupTitles().begin(), shelf->groupTitles().end(), title), shelf->groupTitles().end());
     EXPECT_EQ(shelf->buttonTable().count(1 + 1999), 1u) << "the seed collectible stays in its own group only";
-    EXPECT_EQ(intValue("SELECT COUNT(*) FROM LevelInfo WHERE Unlocked = 1 AND IsBonus = 1"), 0)
+    // hot_dog, the level the shelf's own button plays, is open from the start.
+    EXPECT_EQ(intValue("SELECT COUNT(*) FROM LevelInfo WHERE Unlocked = 1 AND IsBonus = 1 AND Name <> 'hot_dog'"), 0)
         << "a quote in a level file unlocks nothing else";
 }
 

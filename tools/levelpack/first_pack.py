@@ -220,14 +220,21 @@ def first_steps():
 @level
 def deep_dig():
     lv = Level("deep_dig", "Dig a long path: under the bowl lies a thick bed of dirt. Cut one shaft\n"
-               "through the plug and the whole bed; the star seed waits under it.", 102)
+               "through the plug and the whole bed; the star seed waits under it. A scallop shell hides in\n"
+               "the dirt right of the bowl.", 102)
     lv.frame()
     lv.rect("d", WALL_LEFT, 44, WALL_RIGHT - 1, 66)
     basin(lv, 30, 60, 36, 4, 39, 51)
+    # The scallop shell lies buried in a patch of dirt right of the bowl; finding it opens the
+    # shells' first row on the collectibles screen, breeze_meet.
+    lv.rect("d", 64, 18, 78, 28)
     lv.spout((45, 12), 160)
     lv.star("star1", (45, 72))
+    lv.obj("shell", (71, 23), "collectible", "/Dadez/Objects/collectible.hs", CollectibleID="shell_scallop")
     lv.goal((45, 105))
     lv.wait(1.5)
+    for row in range(20, 27, 2):
+        lv.stroke((65, row), (77, row))
     lv.stroke((45, 30), (45, 70))
     lv.stroke((41, 70), (41, 30))
     lv.stroke((49, 30), (49, 70))

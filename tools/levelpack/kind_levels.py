@@ -8,6 +8,8 @@
   blowing at the left one. Cut the wall and the wind drives the clouds together; one cloud wins.
 - `breeze_meet`, a bonus level without a fan: two clouds in a rock box with open air between them.
   A finger in open air blows a breeze; taps beside the outer side of each cloud blow them into one.
+- `hot_dog`, the bonus level the collectibles screen's own button opens: cloud_meet's design on a
+  canyon's rock.
 - `two_portals`, a level with two goal portals: two bowls, each pouring into its own pit whose
   drain feeds its own converter, each converter filling the door of its own portal. The level is
   won when both portals are full.
@@ -71,6 +73,26 @@ def cloud_meet():
     return lv
 
 
+def hot_dog():
+    lv = Level("hot_dog", "Bonus: the shelf's own level. Two clouds in canyon rock, a wall of dirt between\n"
+               "them and a fan blowing at the left one. Cut the wall; the wind drives the clouds into one.", 305)
+    lv.properties = "RandomSeed=305 EnvironmentType=canyon BonusLevel=1 LevelTag=bonus"
+    lv.walls()
+    lv.rect("r", WALL_LEFT, 0, WALL_RIGHT - 1, 39)
+    lv.rect("r", WALL_LEFT, 71, WALL_RIGHT - 1, first_pack.FLOOR)
+    lv.rect("k", 16, 44, 42, 66)
+    lv.rect("d", 43, 40, 46, 70)
+    lv.rect("k", 47, 44, 75, 66)
+    lv.obj("fan", (11, 55), "windgenerator", FAN, Angle=0)
+    # A tap ends the bonus intro; the countdown then runs 2 s before a finger reaches the level.
+    lv.wait(1.5)
+    lv.tap((45, 20))
+    lv.wait(3)
+    for column in range(43, 47):
+        lv.stroke((column, 41), (column, 69))
+    return lv
+
+
 def breeze_meet():
     lv = Level("breeze_meet", "Bonus: two clouds in a rock box with open air between them. A finger in open\n"
                "air blows a breeze: tap beside the outer side of each cloud to blow them into one.", 304)
@@ -123,7 +145,7 @@ def two_portals():
 
 BREEZE_ROUNDS = 12
 
-LEVELS = [shell_steps, cloud_meet, breeze_meet, two_portals]
+LEVELS = [shell_steps, cloud_meet, breeze_meet, two_portals, hot_dog]
 
 
 def write_all(folder):

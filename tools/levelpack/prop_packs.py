@@ -80,6 +80,8 @@ def par_time(source):
 def laid(source, name, environment, tag, pack):
     lv = source_level(source)
     lv.name = name
+    # A collectible is found in one level only: the copies leave the source's behind.
+    lv.objects = [o for o in lv.objects if o[2] != "collectible"]
     lv.comment = "%s, in the %s art: the lesson of %s." % (pack, environment, source)
     words = []
     for word in lv.properties.split():
