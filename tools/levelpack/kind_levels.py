@@ -50,10 +50,9 @@ def shell_steps():
     return lv
 
 
-def cloud_meet():
-    lv = Level("cloud_meet", "Bonus: two clouds sealed in a rock box, a wall of dirt between them and a\n"
-               "fan blowing at the left one. Cut the wall; the wind drives the clouds into one.", 302)
-    lv.properties = "RandomSeed=302 EnvironmentType=beach BonusLevel=1 LevelTag=bonus"
+def _sealed_clouds(lv):
+    """Two clouds sealed in a rock box, a wall of dirt between them and a fan blowing at the left
+    one, with the solution that cuts the wall."""
     lv.walls()
     lv.rect("r", WALL_LEFT, 0, WALL_RIGHT - 1, 39)
     lv.rect("r", WALL_LEFT, 71, WALL_RIGHT - 1, first_pack.FLOOR)
@@ -73,24 +72,18 @@ def cloud_meet():
     return lv
 
 
+def cloud_meet():
+    lv = Level("cloud_meet", "Bonus: two clouds sealed in a rock box, a wall of dirt between them and a\n"
+               "fan blowing at the left one. Cut the wall; the wind drives the clouds into one.", 302)
+    lv.properties = "RandomSeed=302 EnvironmentType=beach BonusLevel=1 LevelTag=bonus"
+    return _sealed_clouds(lv)
+
+
 def hot_dog():
     lv = Level("hot_dog", "Bonus: the shelf's own level. Two clouds in canyon rock, a wall of dirt between\n"
                "them and a fan blowing at the left one. Cut the wall; the wind drives the clouds into one.", 305)
     lv.properties = "RandomSeed=305 EnvironmentType=canyon BonusLevel=1 LevelTag=bonus"
-    lv.walls()
-    lv.rect("r", WALL_LEFT, 0, WALL_RIGHT - 1, 39)
-    lv.rect("r", WALL_LEFT, 71, WALL_RIGHT - 1, first_pack.FLOOR)
-    lv.rect("k", 16, 44, 42, 66)
-    lv.rect("d", 43, 40, 46, 70)
-    lv.rect("k", 47, 44, 75, 66)
-    lv.obj("fan", (11, 55), "windgenerator", FAN, Angle=0)
-    # A tap ends the bonus intro; the countdown then runs 2 s before a finger reaches the level.
-    lv.wait(1.5)
-    lv.tap((45, 20))
-    lv.wait(3)
-    for column in range(43, 47):
-        lv.stroke((column, 41), (column, 69))
-    return lv
+    return _sealed_clouds(lv)
 
 
 def breeze_meet():
