@@ -26,6 +26,14 @@ using namespace PlayTest;
 namespace
 {
 
+std::string readText(const std::string& path)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
 class PlayUnderResults : public PlayScreenFixture
 {
 protected:
@@ -64,15 +72,30 @@ protected:
         return top != nullptr && top->mScreenName == id && !Orvel::ScreenManager::isTransitioning()
             && Orvel::ScreenManager::mPrepList.empty();
     }
-};
 
-std::string readText(const std::string& path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+    // The first pack's first level played by its recorded solution, from the level list's pack,
+    // until the level is over.
+    void playFirstStepsBySolution()
+    {
+        const std::string name = "first_steps";
+        Dadez::LevelSolution solution;
+        std::string error;
+        ASSERT_TRUE(solution.parse(readText(kContent + "/Dadez/Levels/" + name + ".solution"), error)) << error;
+        Dadez::GameSettings::currentLevelIsBonus = false;
+        Dadez::GameSettings::currentLevelIsSecret = false;
+        Dadez::GameSettings::currentLevelIsChallenge = false;
+        Dadez::GameSettings::currentLevelIsLOTW = false;
+        Dadez::GameSettings::currentLevelIsSandbox = false;
+        Dadez::GameSettings::currentLevelPackName = "LP_LEMONS";
+        Dadez::GameSettings::currentLevelName = name;
+        Dadez::GameSettings::currentLevelIndex = 0;
+        ASSERT_NE(play("/Dadez/Levels/" + name), nullptr);
+        Dadez::LevelSolutionPlayer player(solution);
+        while (player.beforeFrame(*screen()) && !screen()->isGameOver())
+            frames(1);
+        ASSERT_TRUE(framesUntil([] { return screen()->isGameOver(); }, 40 * 60));
+    }
+};
 
 // Pixels of the star body's sun yellow, in a box of the drawn frame around a point in view pixels (y down).
 int yellowAround(const TestSupport::FrameCapture& frame, const Orvel::Vector2& at, int half)
@@ -167,23 +190,7 @@ TEST_F(PlayUnderResults, TappingThePortalDiscPlaysTheScenesTapAnimationThenItsId
 
 TEST_F(PlayUnderResults, BackFromTheCollectiblesTheResultsButtonsAnswerAgain)
 {
-    const std::string name = "first_steps";
-    Dadez::LevelSolution solution;
-    std::string error;
-    ASSERT_TRUE(solution.parse(readText(kContent + "/Dadez/Levels/" + name + ".solution"), error)) << error;
-    Dadez::GameSettings::currentLevelIsBonus = false;
-    Dadez::GameSettings::currentLevelIsSecret = false;
-    Dadez::GameSettings::currentLevelIsChallenge = false;
-    Dadez::GameSettings::currentLevelIsLOTW = false;
-    Dadez::GameSettings::currentLevelIsSandbox = false;
-    Dadez::GameSettings::currentLevelPackName = "LP_LEMONS";
-    Dadez::GameSettings::currentLevelName = name;
-    Dadez::GameSettings::currentLevelIndex = 0;
-    ASSERT_NE(play("/Dadez/Levels/" + name), nullptr);
-    Dadez::LevelSolutionPlayer player(solution);
-    while (player.beforeFrame(*screen()) && !screen()->isGameOver())
-        frames(1);
-    ASSERT_TRUE(framesUntil([] { return screen()->isGameOver(); }, 40 * 60));
+    ASSERT_NO_FATAL_FAILURE(playFirstStepsBySolution());
     ASSERT_TRUE(framesUntil([] { return results()->isScoreShown(); }, 30 * 60)) << "the results are revealed";
     frames(3 * 60);
 
@@ -224,23 +231,7 @@ TEST_F(PlayUnderResults, TheResultsStarsAreStarSeedsLitByTheStarsEarned)
                           Case{Dadez::GameState::SP_SecondCharacter, "/Dadez/Objects/wompel_star.hs"}})
     {
         SCOPED_TRACE(c.definition);
-        const std::string name = "first_steps";
-        Dadez::LevelSolution solution;
-        std::string error;
-        ASSERT_TRUE(solution.parse(readText(kContent + "/Dadez/Levels/" + name + ".solution"), error)) << error;
-        Dadez::GameSettings::currentLevelIsBonus = false;
-        Dadez::GameSettings::currentLevelIsSecret = false;
-        Dadez::GameSettings::currentLevelIsChallenge = false;
-        Dadez::GameSettings::currentLevelIsLOTW = false;
-        Dadez::GameSettings::currentLevelIsSandbox = false;
-        Dadez::GameSettings::currentLevelPackName = "LP_LEMONS";
-        Dadez::GameSettings::currentLevelName = name;
-        Dadez::GameSettings::currentLevelIndex = 0;
-        ASSERT_NE(play("/Dadez/Levels/" + name), nullptr);
-        Dadez::LevelSolutionPlayer player(solution);
-        while (player.beforeFrame(*screen()) && !screen()->isGameOver())
-            frames(1);
-        ASSERT_TRUE(framesUntil([] { return screen()->isGameOver(); }, 40 * 60));
+        ASSERT_NO_FATAL_FAILURE(playFirstStepsBySolution());
         ASSERT_TRUE(screen()->getWorld()->mGameState->isGameWon());
         // The preset the results ask the play screen for once the level is over.
         screen()->getWorld()->mGameState->mPreset = c.preset;
