@@ -195,7 +195,8 @@ TEST_P(FirstPackLevel, ItsSolutionWinsItWithAStarAndTheWinIsWritten)
     // The par time of a reworked level is its solution's time rounded up, with seconds to spare: the
     // recorded solution earns the whole time bonus, and a player a little slower part of it.
     const int par = intValue("SELECT ParTime" + row(name));
-    std::printf("%s: solution won in %.2f s, par %d s\n", name.c_str(), played, par);
+    std::printf("%s: solution won in %.2f s, par %d s, %d of %d star seeds hatched when the level was won\n",
+                name.c_str(), played, par, outcome.hatched, outcome.seeds);
     if (!firstLessons)
     {
         EXPECT_GE(static_cast<float>(par), played + 5.0f) << name << ": par time too close to the solution's time";
