@@ -211,6 +211,13 @@ float World::backgroundScale(int columns, int rows, float cellSize, const Orvel:
     return 1.0f / (cellSize * float(cells + 1));
 }
 
+void World::fitBackgroundAcrossView(float viewWidth)
+{
+    // The picture is square: a copy as wide as the view is also taller than the view is high.
+    if (viewWidth > 0.0f)
+        mBackgroundScale = std::min(mBackgroundScale, 1.0f / viewWidth);
+}
+
 void World::createGridFromImage(const LevelImage& image)
 {
     const int columns = std::min(image.mWidth, mMaxImageWidth);
