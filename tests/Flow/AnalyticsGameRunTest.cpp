@@ -8,7 +8,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <limits>
 #include <set>
 
 #include "LinuxRootSession.h"
@@ -46,14 +45,6 @@ protected:
     {
         std::ofstream settings(dataFolder() + "/settings.json");
         settings << json << "\n";
-    }
-
-    // Frames until the collector holds what the condition asks: bounded by time, not by frames, since
-    // the transfers run on their own threads at the machine's pace, whatever the frame rate.
-    template <typename Condition>
-    bool runUntilCollected(Condition condition)
-    {
-        return runUntil(condition, std::numeric_limits<int>::max(), std::chrono::seconds(60));
     }
 
     std::multiset<std::string> storedMethods() const
@@ -104,7 +95,7 @@ TEST_F(AnalyticsGameRunTest, TheGamesEventsReachTheCollectorSigned)
     for (const auto& event : game().analyticsEvents())
         expected.insert(event["event"].get<std::string>());
     ASSERT_GT(game().analyticsEvents().size(), 0u) << "the screens recorded events";
-    EXPECT_TRUE(runUntilCollected([&] { return storedMethods().size() >= expected.size(); }));
+    EXPECT_TRUE(runUntilWithin([&] { return storedMethods().size() >= expected.size(); }));
     EXPECT_EQ(storedMethods(), expected);
     EXPECT_EQ(mCollector.rejected(), 0) << (mCollector.rejections().empty() ? "" : mCollector.rejections()[0]);
 
@@ -145,7 +136,7 @@ TEST_P(AnalyticsGameRunDesktopTest, TheOnlineFlagAndLanguageFollowTheDesktop)
     const DesktopCase& row = GetParam();
     writeDesktopSettings(row.settings);
     start();
-    ASSERT_TRUE(runUntilCollected([&] { return storedMethods().count("app_start") == 1; }));
+    ASSERT_TRUE(runUntilWithin([&] { return storedMethods().count("app_start") == 1; }));
     for (const TestServers::Collector::Stored& stored : mCollector.stored())
     {
         const auto flag = stored.fields.find("onlineflag");
