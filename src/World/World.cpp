@@ -213,7 +213,8 @@ float World::backgroundScale(int columns, int rows, float cellSize, const Orvel:
 
 void World::fitBackgroundAcrossView(float viewWidth)
 {
-    // The picture is square: a copy as wide as the view is also taller than the view is high.
+    // Only ever larger: the copy keeps reaching the level's height as before. (The pictures are
+    // square, so a copy as wide as a landscape view is taller than it too.)
     if (viewWidth > 0.0f)
         mBackgroundScale = std::min(mBackgroundScale, 1.0f / viewWidth);
 }
