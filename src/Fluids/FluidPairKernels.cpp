@@ -113,13 +113,22 @@ template <>
 }
 #endif
 
+// The sum of the lanes, halves added pairwise: a chain of log2(W) additions rather than W, which
+// the particle's next block waits for.
 template <int W>
 FLUID_KERNEL_INLINE float sumOf(typename Lanes<W>::F values)
 {
-    float sum = 0.0f;
-    for (int lane = 0; lane < W; ++lane)
-        sum += values[lane];
-    return sum;
+    if constexpr (W == 1)
+        return values[0];
+    else
+    {
+        using Half = typename Lanes<W / 2>::F;
+        Half low;
+        Half high;
+        std::memcpy(&low, &values, sizeof low);
+        std::memcpy(&high, reinterpret_cast<const char*>(&values) + sizeof low, sizeof high);
+        return sumOf<W / 2>(low + high);
+    }
 }
 
 // The bit-pattern square-root estimate of FluidMath::fastSqrt, lane by lane.
@@ -306,6 +315,23 @@ FLUID_KERNEL_INLINE bool findPairsOn(FluidSortedParticles& sorted, const FluidLa
     return finder.findAll(grid);
 }
 
+// The pressure pass and the constraint visit the block list as four interleaved streams (the
+// first block of each quarter, then the second of each, and so on). Consecutive blocks of the
+// list share most of their entries: visited one after the other, each would read the entries
+// the previous one has just written at another offset, which the processor serves only once
+// the write has reached the cache. Blocks a quarter of the list apart share none.
+constexpr int kStreams = 4;
+
+FLUID_KERNEL_INLINE int streamLengthOf(int blockCount)
+{
+    return (blockCount + kStreams - 1) / kStreams;
+}
+
+FLUID_KERNEL_INLINE int blockOfVisit(int visit, int streamLength)
+{
+    return (visit % kStreams) * streamLength + visit / kStreams;
+}
+
 template <int W>
 FLUID_KERNEL_INLINE void applyForcesOn(FluidSortedParticles& s, const FluidPairList& pairs, float halfOverDt)
 {
@@ -320,8 +346,12 @@ FLUID_KERNEL_INLINE void applyForcesOn(FluidSortedParticles& s, const FluidPairL
     const F one = F{} + 1.0f;
     const F tiny = F{} + 1e-8f;
     const I zeroI = I{};
-    for (int b = 0; b < pairs.blockCount; ++b)
+    const int streamLength = streamLengthOf(pairs.blockCount);
+    for (int visit = 0; visit < kStreams * streamLength; ++visit)
     {
+        const int b = blockOfVisit(visit, streamLength);
+        if (b >= pairs.blockCount)
+            continue;
         const FluidPairBlock& block = pairs.blocks[static_cast<size_t>(b)];
         const auto si = static_cast<size_t>(block.i);
         const F px = F{} + s.x[si];
@@ -399,8 +429,12 @@ FLUID_KERNEL_INLINE void applyConstraintOn(const FluidConstraintArrays& c, const
     const F factor = F{} + resolution;
     const I zeroI = I{};
     const I margin = I{} + 10;
-    for (int b = 0; b < pairs.blockCount; ++b)
+    const int streamLength = streamLengthOf(pairs.blockCount);
+    for (int visit = 0; visit < kStreams * streamLength; ++visit)
     {
+        const int b = blockOfVisit(visit, streamLength);
+        if (b >= pairs.blockCount)
+            continue;
         const FluidPairBlock& block = pairs.blocks[static_cast<size_t>(b)];
         const auto si = static_cast<size_t>(block.i);
         const float massOfI = c.mass[si];

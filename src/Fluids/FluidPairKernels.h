@@ -12,7 +12,8 @@
 //
 // The pair kernels exist per vector path (one, four or eight lanes, the last also built with the
 // AVX-512 instructions); every path computes the same formulas, the wider ones with the order of
-// float sums that suits them.
+// float sums that suits them. None fuses a multiply and an add (the file is built without
+// contraction), so the AVX-512 path moves exactly as the AVX2 one.
 #pragma once
 
 #include <cstdint>
@@ -126,8 +127,10 @@ void applyPressureAndViscosity(FluidVectorPath path, FluidSortedParticles& sorte
 // The minimum-distance constraint over the pair blocks, on copies of the positions: a pair closer
 // than halfReach_i + halfReach_j (by more than 10 units in the last place) is pushed apart by
 // `resolution` of the overlap, split by mass. Entries of mass -1 (cloud particles) are never
-// moved. Block by block in the list's order, so in space order; within a block the particle's
-// own position is that at the block's start and its corrections are added at the block's end.
+// moved. Block by block, the list visited as four interleaved streams (the first block of each
+// quarter, then the second of each, ...), each stream in space order; within a block the
+// particle's own position is that at the block's start and its corrections are added at the
+// block's end.
 struct FluidConstraintArrays
 {
     float* x = nullptr;

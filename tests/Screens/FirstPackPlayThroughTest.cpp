@@ -5,14 +5,22 @@
 // time comes from its solution's time. A careless stroke on each of those levels loses it or earns
 // fewer stars; a level left alone is not won and nothing is written as won. One case a level, so
 // that they run in parallel.
+//
+// The levels play on the fluid solver's vector path chosen at start. To see that the solutions win
+// on every path (their margin: the paths differ only by the order of float sums), run the cases
+// with DADEZ_FIRST_PACK_FLUID_PATH set to a path's name (scalar, sse2, avx2, avx512).
 #include "Screens/PlayScreenSupport.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <sstream>
 
+#include "Fluids/FluidSimulation.h"
+#include "Fluids/FluidVectorPath.h"
 #include "Screens/Play/LevelSolution.h"
 #include "Screens/Results/Screen_ResultsPortal.h"
 #include "Widgets/WidgetManager.h"
@@ -34,6 +42,19 @@ constexpr size_t kOneStarLevels = 2;
 constexpr int kFramesToWin = 40 * 60;    // after the last stroke
 constexpr int kFramesToReveal = 30 * 60; // from the win to the results written and the reveal begun
 constexpr int kFramesToCountUp = 3 * 60; // the reveal counting the score up
+
+// The vector path named by DADEZ_FIRST_PACK_FLUID_PATH, or none when it is not set.
+std::optional<Dadez::FluidVectorPath> requestedFluidPath()
+{
+    const char* requested = std::getenv("DADEZ_FIRST_PACK_FLUID_PATH");
+    if (requested == nullptr || *requested == '\0')
+        return std::nullopt;
+    for (Dadez::FluidVectorPath path : Dadez::FluidVectorPaths::kAll)
+        if (std::string(Dadez::FluidVectorPaths::name(path)) == requested)
+            return path;
+    ADD_FAILURE() << "no fluid vector path is named " << requested;
+    return std::nullopt;
+}
 
 std::string readText(const std::string& path)
 {
@@ -119,6 +140,14 @@ protected:
         ASSERT_NE(screen()->getWorld(), nullptr);
         ASSERT_NE(screen()->getWorld()->getGrid(), nullptr);
         ASSERT_NE(realResults(), nullptr) << "the game's results screen stands above the level";
+        if (const std::optional<Dadez::FluidVectorPath> path = requestedFluidPath())
+        {
+            ASSERT_TRUE(Dadez::FluidVectorPaths::supported(*path))
+                << "this processor lacks the fluid path " << Dadez::FluidVectorPaths::name(*path);
+            ASSERT_NE(screen()->getWorld()->mFluidSimulation, nullptr);
+            ASSERT_TRUE(screen()->getWorld()->mFluidSimulation->setVectorPath(*path));
+            std::printf("%s: fluid vector path %s\n", name.c_str(), Dadez::FluidVectorPaths::name(*path));
+        }
     }
 };
 
@@ -166,7 +195,8 @@ TEST_P(FirstPackLevel, ItsSolutionWinsItWithAStarAndTheWinIsWritten)
     // The par time of a reworked level is its solution's time rounded up, with seconds to spare: the
     // recorded solution earns the whole time bonus, and a player a little slower part of it.
     const int par = intValue("SELECT ParTime" + row(name));
-    std::printf("%s: solution won in %.2f s, par %d s\n", name.c_str(), played, par);
+    std::printf("%s: solution won in %.2f s, par %d s, %d of %d star seeds hatched when the level was won\n",
+                name.c_str(), played, par, outcome.hatched, outcome.seeds);
     if (!firstLessons)
     {
         EXPECT_GE(static_cast<float>(par), played + 5.0f) << name << ": par time too close to the solution's time";

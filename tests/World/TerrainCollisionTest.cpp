@@ -64,13 +64,14 @@ TEST(TerrainCollision, WaterRestsOnTheFloorInsideTheLevel)
     h.step(600);
     EXPECT_EQ(h.liveParticles(WorldDefs::FT_Water), count);
     // The floor's top; near the walls the inner corners are filleted, so water rests higher there.
-    // A particle collides once it enters the floor's edge cell, so it settles between the floor's
-    // top and the push-out distance above it.
+    // A particle collides once it enters the floor's edge cell, so the lowest settle between the
+    // floor's top and the push-out distance above it; the few particles gather in a heap up to three
+    // layers deep (a layer about 0.8 units), so none rests more than 2.4 units above the floor.
     const float floorY = h.world().mLevelBounds.mMin.y + WorldHarness::CELL_SIZE;
     for (FluidParticle* p : h.particles(WorldDefs::FT_Water))
     {
         EXPECT_GE(p->mPos.y, floorY - 1e-4f);
-        EXPECT_LT(p->mPos.y, floorY + 1.7f);
+        EXPECT_LT(p->mPos.y, floorY + 2.4f);
         const GridCell cell = h.world().mGrid->getCellForPos(p->mPos);
         EXPECT_NE(h.status(cell.column, cell.row), CS_Solid);
         EXPECT_LT((p->mPos - p->mOldPos).length(), 0.06f); // at rest, sliding at most
