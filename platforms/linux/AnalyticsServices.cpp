@@ -1,11 +1,13 @@
 #include "AnalyticsServices.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <utility>
 
 #include "BuildInfo.h"
 #include "Utilities/Logger.h"
 #include "analytics/QLAAnalytics.h"
+#include "analytics/QLAPersistentAnalyticsConnection.h"
 #include "analytics/ServiceStorage.h"
 #include "analytics/network/QLABackendConnection.h"
 #include "analytics/network/QLADownloadHelper.h"
@@ -75,7 +77,10 @@ AnalyticsServices::~AnalyticsServices()
     if (!mLibraryReady)
         return;
     if (Services::QLAAnalytics* client = mActive ? Services::QLAAnalytics::sharedAnalyticsManager() : nullptr)
+    {
         client->appQuitNotification();
+        waitForRequestsOnTheirWay(*client);
+    }
     if (mActive)
         Services::QLAAnalytics::destroy();
     Services::MainThreadQueue::shared().drain();
@@ -86,6 +91,24 @@ AnalyticsServices::~AnalyticsServices()
     Services::ServiceStorage::setFolder({});
     Services::QLABackendConnection::setInternetConnectionStatusSource({});
     Services::QLADownloadHelper::sharedDownloadHelper().configure(false, {}, {});
+}
+
+void AnalyticsServices::waitForRequestsOnTheirWay(Services::QLAAnalytics& client)
+{
+    Services::QLAPersistentAnalyticsConnection* connection = client.connection();
+    if (connection == nullptr)
+        return;
+    Services::MainThreadQueue& answers = Services::MainThreadQueue::shared();
+    const auto giveUp = std::chrono::steady_clock::now() + kQuitWait;
+    while (true)
+    {
+        answers.drain();
+        const auto now = std::chrono::steady_clock::now();
+        if (!connection->hasRequestsInFlight() || now >= giveUp)
+            return;
+        answers.waitForWork(std::min(std::chrono::duration_cast<std::chrono::milliseconds>(giveUp - now),
+                                     std::chrono::milliseconds(50)));
+    }
 }
 
 void AnalyticsServices::send(const std::string& name, const Orvel::PropertyList& parameters)

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +17,11 @@
 
 #include "Containers/PropertyList.h"
 #include "analytics/ServiceSettings.h"
+
+namespace Services
+{
+class QLAAnalytics;
+}
 
 namespace Dadez
 {
@@ -29,8 +35,10 @@ public:
     // library reads the last value seen, from any thread.
     AnalyticsServices(const std::string& userDataFolder, ReachabilityStatus readReachability,
                       const std::string& languageCode);
-    // Sends the end event, and waits until the queue file holds what was not acknowledged; the library
-    // no longer reads the reachability status through this object afterwards.
+    // Sends the end event and gives the requests on their way (the end event among them) up to
+    // kQuitWait to be answered, then waits until the queue file holds what was not acknowledged (the
+    // next launch sends it); the library no longer reads the reachability status through this object
+    // afterwards.
     ~AnalyticsServices();
     AnalyticsServices(const AnalyticsServices&) = delete;
     AnalyticsServices& operator=(const AnalyticsServices&) = delete;
@@ -57,7 +65,13 @@ public:
     // The reachability status the library reads.
     int reachabilityStatus() const { return mReachabilityStatus.load(); }
 
+    // How long quitting waits for the answers of requests already sent: long enough for a working
+    // service, short enough that an unreachable one does not hold up closing the game.
+    static constexpr std::chrono::seconds kQuitWait{3};
+
 private:
+    static void waitForRequestsOnTheirWay(Services::QLAAnalytics& client);
+
     Services::ServiceSettings mSettings;
     ReachabilityStatus mReadReachability;
     std::atomic<int> mReachabilityStatus{1};

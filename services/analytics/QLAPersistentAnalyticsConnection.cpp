@@ -326,6 +326,14 @@ void QLAPersistentAnalyticsConnection::removePersistentAnalyticsFile()
                               "Error removing persistent analytics queue file at path %s\n", path.c_str());
 }
 
+bool QLAPersistentAnalyticsConnection::hasRequestsInFlight() const
+{
+    for (const Entry& entry : mOutboundQueue)
+        if (entry.response->inFlight())
+            return true;
+    return false;
+}
+
 std::vector<std::shared_ptr<QLABackendResponse>> QLAPersistentAnalyticsConnection::queued() const
 {
     std::vector<std::shared_ptr<QLABackendResponse>> responses;

@@ -63,6 +63,8 @@ public:
     bool flushScheduled() const { return mFlushDue.has_value(); }
 
     size_t queueLength() const { return mOutboundQueue.size(); }
+    // Whether a queued request is still on its way (its answer not yet handled on the main thread).
+    bool hasRequestsInFlight() const;
     std::vector<std::shared_ptr<QLABackendResponse>> queued() const;
     const std::string& sessionID() const { return mSessionID; }
     const std::shared_ptr<QLABackendConnection>& backendConnection() const { return mBackendConnection; }

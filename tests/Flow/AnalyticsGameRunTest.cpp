@@ -6,12 +6,16 @@
 // speaks.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <set>
 
 #include "LinuxRootSession.h"
 #include "Flow/ScreenTypes.h"
 #include "Text/TextManager.h"
+#include "analytics/QLAPersistentAnalyticsConnection.h"
+#include "analytics/QueueFileWriter.h"
+#include "analytics/ServiceStorage.h"
 #include "analytics/network/utility/QLAClientInfo.h"
 #include "Services/AnalyticsTestSupport.h"
 
@@ -51,6 +55,21 @@ protected:
         return methods;
     }
 
+    // The methods of the requests a queue file keeps for the next launch (none when there is no file).
+    static std::multiset<std::string> queuedMethods(const std::filesystem::path& file)
+    {
+        std::multiset<std::string> methods;
+        const std::optional<std::string> bytes = Services::readWholeFile(file, Services::QueueFileWriter::kMaxFileBytes);
+        std::vector<Services::ParamMap> maps;
+        std::string error;
+        if (!bytes || !Services::QLAPersistentAnalyticsConnection::parseStoredQueue(*bytes, maps, error))
+            return methods;
+        for (const Services::ParamMap& map : maps)
+            if (const auto method = map.find("method"); method != map.end())
+                methods.insert(method->second.text());
+        return methods;
+    }
+
     const Orvel::Language mLanguageBefore = Orvel::TextManager::mCurrentLanguage;
     TestServers::TempFolder mCollectorFolder;
     TestServers::Collector mCollector{TestServers::kAnalyticsSecret, TestServers::analyticsAuthorization(),
@@ -76,19 +95,26 @@ TEST_F(AnalyticsGameRunTest, TheGamesEventsReachTheCollectorSigned)
     for (const auto& event : game().analyticsEvents())
         expected.insert(event["event"].get<std::string>());
     ASSERT_GT(game().analyticsEvents().size(), 0u) << "the screens recorded events";
-    EXPECT_TRUE(runUntil([&] { return storedMethods().size() >= expected.size(); }, 1200));
+    EXPECT_TRUE(runUntilWithin([&] { return storedMethods().size() >= expected.size(); }));
     EXPECT_EQ(storedMethods(), expected);
     EXPECT_EQ(mCollector.rejected(), 0) << (mCollector.rejections().empty() ? "" : mCollector.rejections()[0]);
 
+    // The menus' taps and the pause are sent side by side, so they reach the collector in any order.
     bool sawPause = false;
     for (const TestServers::Collector::Stored& row : mCollector.stored())
-        if (row.method == "navigation_action")
-            sawPause = row.data.find("\"button_pressed\" : \"pause\"") != std::string::npos;
+        if (row.method == "navigation_action" && row.data.find("\"button_pressed\" : \"pause\"") != std::string::npos)
+            sawPause = true;
     EXPECT_TRUE(sawPause);
 
-    // Quitting sends the end event once and leaves nothing unsent behind.
+    // Quitting sends the end event once: it is answered within the wait quitting allows, or, on a
+    // machine too slow for that, kept in the queue file for the next launch - never both, never neither.
+    const std::filesystem::path queueFile = Services::QLAPersistentAnalyticsConnection::persistentAnalyticsFilePath();
+    ASSERT_FALSE(queueFile.empty());
     quit();
-    EXPECT_TRUE(TestServers::pumpUntil([&] { return storedMethods().count("app_end") == 1; }));
+    const bool answered = storedMethods().count("app_end") == 1;
+    EXPECT_NE(answered, queuedMethods(queueFile).count("app_end") == 1);
+    if (answered)
+        EXPECT_TRUE(queuedMethods(queueFile).empty()) << "every event was acknowledged, none is kept";
 }
 
 namespace
@@ -110,7 +136,7 @@ TEST_P(AnalyticsGameRunDesktopTest, TheOnlineFlagAndLanguageFollowTheDesktop)
     const DesktopCase& row = GetParam();
     writeDesktopSettings(row.settings);
     start();
-    ASSERT_TRUE(runUntil([&] { return storedMethods().count("app_start") == 1; }, 1200));
+    ASSERT_TRUE(runUntilWithin([&] { return storedMethods().count("app_start") == 1; }));
     for (const TestServers::Collector::Stored& stored : mCollector.stored())
     {
         const auto flag = stored.fields.find("onlineflag");

@@ -75,7 +75,7 @@ TEST_F(BusyIndicator, TurnsInTheCornerWhileMainContentDownloadsAndLeavesWhenItAr
 
     start();
     Dadez::NotificationSingleton* notices = Dadez::NotificationSingleton::getInstancePtr();
-    ASSERT_TRUE(runUntil([&] { return server.heldNow() == 1; }, 1200))
+    ASSERT_TRUE(runUntilWithin([&] { return server.heldNow() == 1; }))
         << "the main menu's check asks for the catalogue and the small asset downloads at once";
     // Before the download starts nothing is drawn there.
     redraw();
@@ -94,7 +94,7 @@ TEST_F(BusyIndicator, TurnsInTheCornerWhileMainContentDownloadsAndLeavesWhenItAr
 
     server.releaseHeld(1);
     const fs::path arrived = fs::path(dataFolder()) / "DRAV/held.bin";
-    ASSERT_TRUE(runUntil([&] { return !notices->busyIndicatorShown() && notices->busyIndicatorSlide() == 0.0f; }, 1200))
+    ASSERT_TRUE(runUntilWithin([&] { return !notices->busyIndicatorShown() && notices->busyIndicatorSlide() == 0.0f; }))
         << "the download's end switches the indicator off and it slides out";
     std::ifstream file(arrived, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), body);

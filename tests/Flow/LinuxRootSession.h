@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 #include <fstream>
 #include <sstream>
 #include <filesystem>
@@ -137,6 +138,14 @@ protected:
                 ++counted;
         }
         return condition();
+    }
+
+    // Frames until the condition holds, bounded by time rather than by frames: for waits on transfers
+    // and servers, which run on their own threads at the machine's pace, whatever the frame rate.
+    template <typename Condition>
+    bool runUntilWithin(Condition condition, std::chrono::steady_clock::duration bound = std::chrono::seconds(60))
+    {
+        return runUntil(condition, std::numeric_limits<int>::max(), bound);
     }
 
     // Puts a finger down on the middle of the widget's touch box and lifts it there, a few frames

@@ -75,7 +75,7 @@ TEST_F(PromoterRoot, TheLaunchPromotionCoversTheGameUntilThePlayerClosesIt)
                                                "x\"&gt;Play more&lt;/a&gt;&lt;/body&gt;&lt;/html&gt;"));
     start();
     ASSERT_TRUE(game().promoter().connected());
-    ASSERT_TRUE(runUntil([this] { return game().webPanels().promotion() != nullptr; }));
+    ASSERT_TRUE(runUntilWithin([this] { return game().webPanels().promotion() != nullptr; }));
     EXPECT_TRUE(game().promoter().hasInterstitial());
     EXPECT_EQ(game().promoter().interstitialWidth(), float(kWidth));
     const Dadez::DesktopWebView* page = game().webPanels().promotionWebView();
@@ -110,7 +110,7 @@ TEST_F(PromoterRoot, ARefusedRequestShowsNothingAndTheGameRunsOn)
     mCollector.setMode(TestServers::Collector::Mode::Fail);
     start();
     ASSERT_TRUE(game().promoter().connected());
-    ASSERT_TRUE(runUntil([this] { return mCollector.requests() == 1; }));
+    ASSERT_TRUE(runUntilWithin([this] { return mCollector.requests() == 1; }));
     EXPECT_TRUE(menuShown());
     runUntil([] { return false; }, 30);
     EXPECT_FALSE(game().webPanels().shown());

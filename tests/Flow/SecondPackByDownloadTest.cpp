@@ -87,10 +87,10 @@ protected:
         // for the download; the pack arrives, the banner fills and leaves.
         Dadez::ScreenSettings::goIAPProcessing();
         Dadez::NotificationSingleton* notices = Dadez::NotificationSingleton::getInstancePtr();
-        ASSERT_TRUE(runUntil([notices] { return notices->noticeOnShowName() == "iap_assets"; }, 600))
+        ASSERT_TRUE(runUntilWithin([notices] { return notices->noticeOnShowName() == "iap_assets"; }))
             << "the offer shows the content-pack banner";
         const fs::path installed = fs::path(dataFolder()) / "DRAV/iapassets/Content/Dadez/Levels/canyon_drop.png";
-        ASSERT_TRUE(runUntil([&] { return fs::exists(installed) && notices->noticeOnShowName() != "iap_assets"; }, 1200))
+        ASSERT_TRUE(runUntilWithin([&] { return fs::exists(installed) && notices->noticeOnShowName() != "iap_assets"; }))
             << "the pack downloads and the banner leaves";
         EXPECT_EQ(row("SELECT COUNT(*) FROM LevelInfo WHERE PackName = 'LP_CANYON'"), "6");
         EXPECT_EQ(row("SELECT Unlocked FROM LevelInfo WHERE Name = 'canyon_drop'"), "1");
