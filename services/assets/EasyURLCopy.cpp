@@ -277,44 +277,60 @@ EasyURLResultKind easyURLResultKindNamed(const std::string& name)
     return EasyURLResultKind::Data;
 }
 
-bool makeEasyURLObject(EasyURLResultKind kind, long status, std::string body, EasyURLObject& object)
+bool makeEasyURLObject(EasyURLResultKind kind, long status, std::string body, EasyURLObject& object,
+                       std::string* why)
 {
     object = EasyURLObject();
     object.kind = kind;
     object.status = status;
     object.body = std::move(body);
+    std::string reason;
     if (kind == EasyURLResultKind::Image)
     {
-        std::string reason;
         unsigned char* pixels = Orvel::decodeImageFile(reinterpret_cast<const unsigned char*>(object.body.data()),
                                                        object.body.size(), object.width, object.height, reason);
         if (pixels == nullptr)
+        {
+            if (why != nullptr)
+                *why = reason;
             return false;
+        }
         object.pixels.assign(pixels, pixels + size_t(object.width) * object.height * 4);
         Orvel::freeImageFilePixels(pixels);
     }
     else if (kind == EasyURLResultKind::Dictionary || kind == EasyURLResultKind::Array)
     {
-        std::string error;
-        if (!readPropertyList(object.body, object.propertyList, error))
+        if (!readPropertyList(object.body, object.propertyList, reason))
+        {
+            if (why != nullptr)
+                *why = reason;
             return false;
+        }
     }
     return true;
 }
 
 namespace
 {
-// The result of the job's kind reaches the receiver; a body that makes none is a failure with no
-// error text; "CUSTOM" and a receiver without completion get nothing.
+// The result of the job's kind reaches the receiver; a body that makes none (an image that is no
+// whole PNG or JPEG of an accepted size, a property list that does not parse) is dropped with one
+// logged line naming its address and the reason, and is a failure with no error text; "CUSTOM" and
+// a receiver without completion get nothing.
 void deliverResult(const std::shared_ptr<EasyURLDownloaderReceiver>& receiver, const std::string& src,
                    EasyURLResultKind kind, long status, std::string body, int tag)
 {
     if (!receiver->complete || kind == EasyURLResultKind::Custom)
         return;
     EasyURLObject object;
-    if (makeEasyURLObject(kind, status, std::move(body), object))
+    std::string why;
+    if (makeEasyURLObject(kind, status, std::move(body), object, &why))
+    {
         receiver->complete(src, object, tag);
-    else if (receiver->failed)
+        return;
+    }
+    Orvel::Logger::printf("EasyURLCopy", Orvel::Logger::LS_ERROR, "%s from %s refused: %s\n",
+                          kind == EasyURLResultKind::Image ? "image" : "property list", src.c_str(), why.c_str());
+    if (receiver->failed)
         receiver->failed(src, std::string(), tag);
 }
 } // namespace

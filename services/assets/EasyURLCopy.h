@@ -116,8 +116,9 @@ struct EasyURLObject
 };
 
 // Makes the result of the kind from a body; false when an image does not decode or a property list
-// does not parse.
-bool makeEasyURLObject(EasyURLResultKind kind, long status, std::string body, EasyURLObject& object);
+// does not parse, with the reason in `why` when one is given.
+bool makeEasyURLObject(EasyURLResultKind kind, long status, std::string body, EasyURLObject& object,
+                       std::string* why = nullptr);
 
 struct EasyURLDownloaderReceiver
 {

@@ -33,7 +33,8 @@ bool QLAFileDownload::downloadImageFromURL(const std::string& url, const std::fi
     callbacks.onFinished = [this](const HttpResult& result) { _finish(result); };
     mTransfer = mClient.start(std::move(request), std::move(callbacks));
     if (mTransfer == 0)
-        Orvel::Logger::printf(kTag, Orvel::Logger::LS_ERROR, "[libDRAV] sponsor image address refused (not https)\n");
+        Orvel::Logger::printf(kTag, Orvel::Logger::LS_ERROR, "[libDRAV] sponsor image %s refused: not https\n",
+                              url.c_str());
     return mTransfer != 0;
 }
 
@@ -54,8 +55,8 @@ void QLAFileDownload::_finish(const HttpResult& result)
     if (reason.empty())
         written = writeFileAtomically(mStoragePath, result.body);
     else
-        Orvel::Logger::printf(kTag, Orvel::Logger::LS_ERROR, "[libDRAV] sponsor image not kept: %s\n",
-                              reason.c_str());
+        Orvel::Logger::printf(kTag, Orvel::Logger::LS_ERROR, "[libDRAV] sponsor image %s not kept as %s: %s\n",
+                              mURL.c_str(), mStoragePath.c_str(), reason.c_str());
     // The buffer, the transfer and the path are let go.
     mStoragePath.clear();
     mURL.clear();

@@ -96,6 +96,8 @@ void QLASponsor::setSponsor(const std::optional<SponsorRecord>& record)
         return;
     if (!isUsableURL(record->content))
     {
+        Orvel::Logger::printf(kTag, Orvel::Logger::LS_ERROR, "[libDRAV] sponsor image %s refused: no web address\n",
+                              record->content.c_str());
         removeSponsor();
         return;
     }
@@ -113,7 +115,12 @@ void QLASponsor::setSponsorWithURL(const std::string& url)
     }
     const std::string extension = normalizeImagePathExtension(lastPathComponent(url));
     if (extension.empty())
+    {
+        Orvel::Logger::printf(kTag, Orvel::Logger::LS_ERROR,
+                              "[libDRAV] sponsor image %s not downloaded: its name is no .png, .jpg or .jpeg\n",
+                              url.c_str());
         return;
+    }
     const std::filesystem::path destination = mCachesFolder / (std::string(kImageBaseName) + "." + extension);
     mDownload = std::make_unique<QLAFileDownload>(mClient);
     mDownload->downloadImageFromURL(url, destination, [this](bool written) {

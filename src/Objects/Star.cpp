@@ -838,20 +838,22 @@ void StarSeed::_buildFillQuad(Orvel::Sprite* sprite)
     const Orvel::SharedPtr<Orvel::SpriteAnimation>& animation = sprite->getCurrentAnimation();
     if (!animation)
         return;
-    Orvel::Vector2 worldScale = sprite->getWorldScale2D();
-    worldScale.y = -worldScale.y;
     Orvel::Vector2 centre, size;
     float a = 0.0f;
     Orvel::Rect uv;
-    animation->projectCurrentFrame(sprite->getWorldPosition2D(), sprite->getWorldAngleZ(), worldScale, centre, a, size,
-                                   uv, false);
+    animation->projectCurrentFrame(sprite->getWorldPosition2D(), sprite->getWorldAngleZ(), sprite->getWorldScale2D(),
+                                   centre, a, size, uv, false);
     const float hw = size.x * 0.5f, hh = size.y * 0.5f;
     const float cosA = std::cos(a), sinA = std::sin(a);
-    // The fill level is counted from the creature's top edge on screen: with the y scale negated a
-    // sprite drawn the right way up has its top at -hh, so the fill coordinates follow that edge.
+    // The corners at +hh lie on the star's own top, which every view shows at the top: the level's
+    // y runs upwards, and the screens whose y runs downwards give the star a negative y scale,
+    // which turns its top upwards again. The frame's first texture row is its picture's top row,
+    // so it goes on those corners, and the creature stands upright wherever it is drawn. The fill
+    // coordinate is the fill level at the top edge and one more at the bottom edge, so the fluid
+    // rises from the creature's feet.
     const float s = mFillScroll;
-    const float fTop = hh < 0.0f ? mFillLevel + 1.0f : mFillLevel;
-    const float fBottom = hh < 0.0f ? mFillLevel : mFillLevel + 1.0f;
+    const float fTop = mFillLevel;
+    const float fBottom = mFillLevel + 1.0f;
     const float x = uv.position.x, y = uv.position.y, rw = uv.size.x, rh = uv.size.y;
     auto vertex = [&](float ox, float oy, float u, float v, float fu, float fv)
     {

@@ -211,6 +211,14 @@ float World::backgroundScale(int columns, int rows, float cellSize, const Orvel:
     return 1.0f / (cellSize * float(cells + 1));
 }
 
+void World::fitBackgroundAcrossView(float viewWidth)
+{
+    // Only ever larger: the copy keeps reaching the level's height as before. (The pictures are
+    // square, so a copy as wide as a landscape view is taller than it too.)
+    if (viewWidth > 0.0f)
+        mBackgroundScale = std::min(mBackgroundScale, 1.0f / viewWidth);
+}
+
 void World::createGridFromImage(const LevelImage& image)
 {
     const int columns = std::min(image.mWidth, mMaxImageWidth);

@@ -575,6 +575,10 @@ public:
     // copy spans the level's height (or the height of the screen's shape at the level's width).
     float mBackgroundScale = 1.0f;
     static float backgroundScale(int columns, int rows, float cellSize, const Orvel::Vector2& screenSize);
+    // Makes one copy of the background at least as wide as a view this wide (in world units): a view
+    // wider than the copy (a landscape window around a level laid out for portrait) shows the
+    // picture itself beside the level, not its edge columns stretched into bands.
+    void fitBackgroundAcrossView(float viewWidth);
     Orvel::SharedPtr<Orvel::Texture> mRockMask;
     bool mRockMaskDirty = true;
     bool mTerrainGraphicsReady = false;

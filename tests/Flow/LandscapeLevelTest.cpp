@@ -1,12 +1,15 @@
 // The first level on a landscape view (640 x 360 points, as `--size 640x360` gives), drawn headless
 // through the real game: the level lies across the window, in its middle with its whole height shown,
-// not in the window's left part. The frame is saved to <build>/test-frames/level_landscape.png.
+// not in the window's left part, and beside it the level's own backdrop picture, not bands of one
+// colour. The frame is saved to <build>/test-frames/level_landscape.png.
 #include "LinuxRootSession.h"
 #include "Screens/Play/Screen_Game.h"
 #include "World/World.h"
 #include "support/FrameCapture.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace
 {
@@ -18,6 +21,25 @@ protected:
     {
         mViewWidth = 640;
         mViewHeight = 360;
+    }
+
+    // The first level once its intro has ended, the camera has settled where the level is laid out
+    // and the title card has left; null when it never gets there.
+    Dadez::Screen_Game* settledFirstLevel()
+    {
+        Dadez::Screen_Game* game = startFirstLevelAsNewPlayer();
+        if (game == nullptr)
+            return nullptr;
+        auto playable = [game]
+        {
+            const Orvel::Widget* pause = game->mWidgetMgr->getWidget(Dadez::Screen_Game::W_Pause);
+            return pause != nullptr && pause->isEnabled() && game->getWorld()->mTouchesAllowed
+                && !Orvel::ScreenManager::isTransitioning();
+        };
+        if (!runUntil(playable))
+            return nullptr;
+        runUntil([] { return false; }, 240);
+        return game;
     }
 };
 
@@ -37,17 +59,8 @@ double rockShareOfColumn(const TestSupport::FrameCapture& frame, int x)
 
 TEST_F(LandscapeLevel, TheLevelLiesAcrossTheWindowWithItsWholeHeight)
 {
-    Dadez::Screen_Game* game = startFirstLevelAsNewPlayer();
-    ASSERT_NE(game, nullptr) << "the play button starts the first level";
-    auto playable = [game]
-    {
-        const Orvel::Widget* pause = game->mWidgetMgr->getWidget(Dadez::Screen_Game::W_Pause);
-        return pause != nullptr && pause->isEnabled() && game->getWorld()->mTouchesAllowed
-            && !Orvel::ScreenManager::isTransitioning();
-    };
-    ASSERT_TRUE(runUntil(playable)) << "the level's intro ends";
-    // The camera settles where the level is laid out, and the title card leaves.
-    runUntil([] { return false; }, 240);
+    Dadez::Screen_Game* game = settledFirstLevel();
+    ASSERT_NE(game, nullptr) << "the play button starts the first level and its intro ends";
     redraw();
     const TestSupport::FrameCapture frame = TestSupport::FrameCapture::read();
     frame.saveForInspection("level_landscape");
@@ -71,6 +84,43 @@ TEST_F(LandscapeLevel, TheLevelLiesAcrossTheWindowWithItsWholeHeight)
     EXPECT_GT(rockShareOfColumn(frame, right - 4), 0.8) << "the level's right wall at x " << right - 4;
     EXPECT_GT(rockShareOfColumn(frame, left + 4), 0.8) << "the level's left wall at x " << left + 4;
     EXPECT_LT(rockShareOfColumn(frame, right + 8), 0.5) << "beside the level, its backdrop";
+}
+
+// Beside the level lies the level's own backdrop picture, drawn on across the view: down a column
+// of each side band the picture's sea shows, and no band of one flat colour runs down it (the
+// picture's edge column stretched sideways made a dark band of its outline some eighty rows high).
+TEST_F(LandscapeLevel, BesideTheLevelLiesItsOwnBackdrop)
+{
+    Dadez::Screen_Game* game = settledFirstLevel();
+    ASSERT_NE(game, nullptr) << "the play button starts the first level and its intro ends";
+    redraw();
+    const TestSupport::FrameCapture frame = TestSupport::FrameCapture::read();
+    const Orvel::AABB& bounds = game->getWorld()->mLevelBounds;
+    const int left = static_cast<int>(game->worldToScreen(Orvel::Vector2(bounds.mMin.x, bounds.mMax.y)).x);
+    const int right = static_cast<int>(game->worldToScreen(Orvel::Vector2(bounds.mMax.x, bounds.mMin.y)).x);
+    ASSERT_GT(left, 40) << "the level leaves a band at its left";
+    ASSERT_LT(right, mViewWidth - 40) << "and at its right";
+
+    // The picture's sea: a clear mid blue.
+    auto sea = [](Dadez::Rgba8 c) { return c.b > 200 && c.g > 160 && c.g < 215 && c.r < 120; };
+    // Its outline colour, a dark navy.
+    auto dark = [](Dadez::Rgba8 c) { return int(c.r) + int(c.g) + int(c.b) < 200; };
+    for (const int x : {left / 2, (right + mViewWidth) / 2})
+    {
+        SCOPED_TRACE("column " + std::to_string(x));
+        int seaRows = 0;
+        int darkRun = 0;
+        int longestDarkRun = 0;
+        for (int y = 0; y < frame.height(); ++y)
+        {
+            const Dadez::Rgba8 c = frame.pixel(x, y);
+            seaRows += sea(c) ? 1 : 0;
+            darkRun = dark(c) ? darkRun + 1 : 0;
+            longestDarkRun = std::max(longestDarkRun, darkRun);
+        }
+        EXPECT_GT(seaRows, 10) << "the backdrop's sea shows beside the level";
+        EXPECT_LT(longestDarkRun, 12) << "a dark band of " << longestDarkRun << " rows beside the level";
+    }
 }
 
 } // namespace

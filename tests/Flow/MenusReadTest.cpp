@@ -4,7 +4,7 @@
 // titles stay inside their panels, the pack card names its pack in the player's language, the
 // trophy shelf has its title and the count of trophies earned, the collectibles shelf counts the
 // collectibles, subtitles stand out from their dark band, the level list's backdrop holds still
-// without dark bands, and a game without a sound device says it plays silently (a player who asked
+// without dark bands and shows its whole level across the view at its playing scale, and a game without a sound device says it plays silently (a player who asked
 // for no sound output is not told) while nothing debug-like reaches standard output. Frames go to
 // <build>/test-frames/menus_*.png.
 #include <algorithm>
@@ -30,6 +30,7 @@
 #include "Text/TextManager.h"
 #include "Widgets/WidgetManager.h"
 #include "Widgets/Widget_Label.h"
+#include "World/World.h"
 #include "support/FrameCapture.h"
 
 namespace
@@ -181,6 +182,27 @@ protected:
         if (!runUntil(ready))
             return false;
         runUntil([] { return false; }, 30);
+        return true;
+    }
+
+    // Taps the first pack's card on the chooser and waits for its level list to settle over the
+    // pack's level.
+    bool openFirstPacksLevelList()
+    {
+        const Orvel::Widget* card
+            = chooser()->mWidgetMgr->getWidget(kFirstPackRowId + Dadez::Screen_WorldSelect_v2::kCardOffset);
+        if (card == nullptr)
+            return false;
+        tap(*card, chooser()->camera());
+        auto listReady = []
+        {
+            const auto* list
+                = dynamic_cast<Dadez::Screen_LevelSelect_Sandbox*>(screenNamed(Dadez::SCREEN_LEVEL_SELECT_SANDBOX));
+            return list != nullptr && !list->buttonInfo().empty() && !Orvel::ScreenManager::isTransitioning();
+        };
+        if (!runUntil(listReady))
+            return false;
+        runUntil([] { return false; }, 60);
         return true;
     }
 
@@ -619,18 +641,7 @@ TEST_F(MenusRead, TheLevelListBackdropHoldsStillAndShowsNoDarkBand)
 {
     startIn("en_US:en");
     ASSERT_TRUE(reachChooser());
-    const Orvel::Widget* card
-        = chooser()->mWidgetMgr->getWidget(kFirstPackRowId + Dadez::Screen_WorldSelect_v2::kCardOffset);
-    ASSERT_NE(card, nullptr);
-    tap(*card, chooser()->camera());
-    auto listReady = []
-    {
-        const auto* list
-            = dynamic_cast<Dadez::Screen_LevelSelect_Sandbox*>(screenNamed(Dadez::SCREEN_LEVEL_SELECT_SANDBOX));
-        return list != nullptr && !list->buttonInfo().empty() && !Orvel::ScreenManager::isTransitioning();
-    };
-    ASSERT_TRUE(runUntil(listReady)) << "the card opens the level list";
-    runUntil([] { return false; }, 60);
+    ASSERT_TRUE(openFirstPacksLevelList()) << "the card opens the level list";
 
     // Two frames in a row, each as the host draws it.
     frame();
@@ -673,6 +684,44 @@ TEST_F(MenusRead, TheLevelListBackdropHoldsStillAndShowsNoDarkBand)
             }
         }
         EXPECT_LT(longest, kBandRows) << "a dark band of " << longest << " rows ends at row " << longestEnd;
+    }
+}
+
+// The level list's backdrop is the pack's level shown once across the view at the scale it is played
+// at, not blown up with its sides cut off: the level's sides are the view's sides, its floor the
+// view's foot and its top inside the view; down both edges of the frame runs the level's grey rock
+// wall, from the level's top to its floor.
+TEST_F(MenusRead, TheLevelListBackdropShowsItsWholeLevelAcrossTheView)
+{
+    startIn("en_US:en");
+    ASSERT_TRUE(reachChooser());
+    ASSERT_TRUE(openFirstPacksLevelList()) << "the card opens the level list";
+    const auto* level = dynamic_cast<const Dadez::Screen_Game*>(screenNamed(Dadez::SCREEN_GAME_STORY));
+    ASSERT_NE(level, nullptr) << "the pack's level plays behind the list";
+    ASSERT_NE(level->getWorld(), nullptr);
+    const Orvel::AABB& bounds = level->getWorld()->mLevelBounds;
+    const Orvel::Vector2 topLeft = level->worldToScreen(Orvel::Vector2(bounds.mMin.x, bounds.mMax.y));
+    const Orvel::Vector2 bottomRight = level->worldToScreen(Orvel::Vector2(bounds.mMax.x, bounds.mMin.y));
+    EXPECT_NEAR(topLeft.x, 0.0f, 1.0f) << "the level's left side on the view's";
+    EXPECT_NEAR(bottomRight.x, float(kWidth), 1.0f) << "the level's right side on the view's";
+    EXPECT_NEAR(bottomRight.y, float(kHeight), 1.0f) << "the level's floor on the view's foot";
+    EXPECT_GE(topLeft.y, 0.0f) << "the level's top inside the view";
+
+    redraw();
+    const TestSupport::FrameCapture frame = TestSupport::FrameCapture::read();
+    auto rock = [](const Dadez::Rgba8& c)
+    {
+        return std::abs(int(c.r) - int(c.g)) < 16 && std::abs(int(c.g) - int(c.b)) < 20 && c.r > 90 && c.r < 210;
+    };
+    const int first = std::max(0, static_cast<int>(topLeft.y) + 4);
+    const int last = std::min(kHeight, static_cast<int>(bottomRight.y) - 4);
+    ASSERT_GT(last - first, kHeight / 4) << "the level takes a good part of the view's height";
+    for (const int x : {2, kWidth - 3})
+    {
+        int rockRows = 0;
+        for (int y = first; y < last; ++y)
+            rockRows += rock(frame.pixel(x, y)) ? 1 : 0;
+        EXPECT_GT(rockRows, (last - first) * 4 / 5) << "the level's rock wall down column " << x;
     }
 }
 

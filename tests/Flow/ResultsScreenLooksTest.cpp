@@ -2,17 +2,23 @@
 // back and the widgets hidden one at a time to see what each one draws. The share button shows its
 // picture (not a blank panel), the stars stand in front of the portal scene's backdrop and its sun
 // stays clear of them, and the back key leaves for the level list as the back-arrow button does.
+// On the second character's goal the wompels' creatures stand upright.
 // The frame is saved to <build>/test-frames/results_won.png.
 #include <algorithm>
+#include <string>
 
 #include "Flow/ScreenTypes.h"
+#include "Graphics/Sprites/Sprite.h"
 #include "Math/ScreenCoord.h"
+#include "CreatureShape.h"
 #include "LinuxRootSession.h"
+#include "Objects/Star.h"
 #include "Screens/Play/Screen_Game.h"
 #include "Screens/Packs/Screen_LevelSelect_Sandbox.h"
 #include "Screens/Results/Screen_ResultsPortal.h"
 #include "Text/TextManager.h"
 #include "Widgets/Widget_Label.h"
+#include "World/GameState.h"
 #include "World/World.h"
 #include "Widgets/WidgetManager.h"
 #include "support/FrameCapture.h"
@@ -25,6 +31,8 @@ constexpr int kShareButton = 175;
 constexpr int kStarPlaces[] = {120, 121, 122};
 constexpr int kTotalScoreLabel = 153;
 constexpr int kTimeUsedLabel = 1001;
+// The star seed's creature among its foreground sprites.
+constexpr int kCreatureSprite = 2;
 
 Dadez::Screen_ResultsPortal* results()
 {
@@ -68,8 +76,9 @@ struct Patch
 class ResultsScreenLooks : public FlowTest::LinuxRootSession
 {
 protected:
-    // Wins the first level as a new player and waits for the results with their buttons awake.
-    void winFirstLevel()
+    // Wins the first level as a new player and waits for the results with their buttons awake. The
+    // goal preset is the one the results ask the play screen for once the level is over.
+    void winFirstLevel(Dadez::GameState::StatePreset preset = Dadez::GameState::SP_MainCharacter)
     {
         Dadez::Screen_Game* game = startFirstLevelAsNewPlayer();
         ASSERT_NE(game, nullptr) << "the first level starts";
@@ -80,6 +89,7 @@ protected:
         };
         ASSERT_TRUE(runUntil(playable)) << "the level's intro ends";
         ASSERT_TRUE(drawSolution(*game, "first_steps"));
+        game->getWorld()->mGameState->mPreset = preset;
         auto shown = []
         {
             const Dadez::Screen_ResultsPortal* screen = results();
@@ -180,6 +190,49 @@ TEST_F(ResultsScreenLooks, AfterAWinTheShareButtonAndTheStarsShowAndTheBackKeyLe
     };
     ASSERT_TRUE(runUntil(listReady)) << "the back key on the results leads to the level list";
     EXPECT_EQ(results(), nullptr);
+}
+
+// On the second character's goal the results show the wompel's star seeds, and each creature stands
+// upright as it does in a level: its two pointed ears at the top, beside its head's middle, its
+// round chin at the bottom, and its pale green belly below its middle.
+TEST_F(ResultsScreenLooks, TheWompelsOnTheResultsStandUpright)
+{
+    winFirstLevel(Dadez::GameState::SP_SecondCharacter);
+    if (HasFatalFailure())
+        return;
+    Dadez::Screen_ResultsPortal* screen = results();
+    ASSERT_GE(screen->getStarsShown(), 3);
+    const int halfStar = static_cast<int>(Orvel::ScreenCoord::sScreenSize.x * 0.125f);
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE("star " + std::to_string(i));
+        const Dadez::StarSeed* star = screen->getStar(i);
+        ASSERT_NE(star, nullptr);
+        ASSERT_EQ(star->getFileName(), "/Dadez/Objects/wompel_star.hs");
+        Orvel::Sprite* creature = star->getForegroundSprite(kCreatureSprite);
+        ASSERT_NE(creature, nullptr);
+        settledRedraw();
+        const TestSupport::FrameCapture with = TestSupport::FrameCapture::read();
+        creature->setVisible(false);
+        settledRedraw();
+        const TestSupport::FrameCapture without = TestSupport::FrameCapture::read();
+        creature->setVisible(true);
+
+        // The belly's pale green over the creature's cream: green above red.
+        const Patch box = Patch::around(star->getWorldPosition2D(), halfStar, with);
+        const FlowTest::CreatureShape shape
+            = FlowTest::CreatureShape::between(with, without, box.x0, box.y0, box.x1, box.y1,
+                                               [](Dadez::Rgba8 seen) { return int(seen.g) > int(seen.r) + 3; });
+        ASSERT_GT(shape.height(), 20) << "the creature is drawn";
+        // The ears alone reach the top rows: none of their pixels lies at the head's middle. The
+        // bottom rows are the chin, around the middle.
+        const int band = std::max(2, shape.height() / 14);
+        const float reach = static_cast<float>(shape.height()) * 0.06f;
+        EXPECT_EQ(shape.middleShareOfRows(shape.top, shape.top + band - 1, reach), 0.0) << "ears at the top";
+        EXPECT_GT(shape.middleShareOfRows(shape.bottom - band + 1, shape.bottom, reach), 0.2) << "chin at the bottom";
+        ASSERT_GT(shape.bellyPixels, 50) << "the belly shows";
+        EXPECT_GT(shape.bellyY, shape.middleY()) << "the belly below the middle";
+    }
 }
 
 // After a first win the results say "new best" once (the score message, not the notices row too),

@@ -7,8 +7,10 @@
 
 #include <GLES/gl.h>
 
+#include "Flow/CreatureShape.h"
 #include "Flow/MessageID.h"
 #include "Flow/ScreenTypes.h"
+#include "Graphics/Sprites/Sprite.h"
 #include "Objects/Star.h"
 #include "Screens/Menus/FrontendSettings.h"
 #include "Screens/Menus/Screen_SettingsReset.h"
@@ -19,6 +21,9 @@ namespace
 
 using Dadez::Screen_SettingsReset;
 using FrontendTest::FrontendFixture;
+
+// The star seed's creature among its foreground sprites.
+constexpr int kCreatureSprite = 2;
 
 class ResetScreenTest : public FrontendFixture
 {
@@ -180,46 +185,27 @@ TestSupport::FrameCapture drawnPage()
     return TestSupport::FrameCapture::read();
 }
 
-// Where one star's face looks: the rows of the star's light, cream pixels (the whites of its eyes,
-// the glow of its body) against the rows of all its pixels, found as the pixels that change when
-// the star alone is made transparent. Negative: the light part lies above the star's middle.
-struct FaceRows
+// The star's creature as drawn on the page: the pixels that change when its creature sprite is
+// hidden; its belly is the beige part, darker than its head's cream and far lighter than its outline.
+FlowTest::CreatureShape creatureOf(Dadez::StarSeed& star, const TestSupport::FrameCapture& page)
 {
-    int pixels = 0;
-    double lightAboveMiddle = 0.0;
-};
-
-FaceRows faceRows(const TestSupport::FrameCapture& with, const TestSupport::FrameCapture& without)
-{
-    double sumY = 0.0;
-    double sumLightY = 0.0;
-    int light = 0;
-    FaceRows rows;
-    for (int y = 0; y < with.height(); ++y)
-        for (int x = 0; x < with.width(); ++x)
-        {
-            const Dadez::Rgba8 seen = with.pixel(x, y);
-            if (seen == without.pixel(x, y))
-                continue;
-            ++rows.pixels;
-            sumY += y;
-            if (seen.r > 225 && seen.g > 215 && seen.b > 180)
-            {
-                ++light;
-                sumLightY += y;
-            }
-        }
-    if (rows.pixels > 0 && light > 0)
-        rows.lightAboveMiddle = sumLightY / light - sumY / rows.pixels;
-    return rows;
+    Orvel::Sprite* creature = star.getForegroundSprite(kCreatureSprite);
+    if (creature == nullptr)
+        return {};
+    creature->setVisible(false);
+    const TestSupport::FrameCapture without = drawnPage();
+    creature->setVisible(true);
+    return FlowTest::CreatureShape::between(page, without, 0, 0, page.width(), page.height(),
+                                            [](Dadez::Rgba8 seen) { return seen.r > 180 && seen.r < 248; });
 }
 
 } // namespace
 
 // The page's stars are level objects, drawn for a world whose y runs up, on a page whose y runs down:
-// their faces must still stand the right way up, their eyes over their mouths as in a level. Each
-// star is read from the frame alone (its pixels are those that change when it turns transparent); the
-// same star turned over (as it stood before) reads the other way, so the measure tells the two apart.
+// they must still stand the right way up, as in a level: each creature's beige belly below its
+// middle. Each creature is read from the frame alone (its pixels are those that change when its
+// sprite is hidden); the same star turned over reads the other way, so the measure tells the two
+// apart.
 TEST_F(ResetScreenTest, TheStarsFacesStandTheRightWayUp)
 {
     Screen_SettingsReset* screen = openReset();
@@ -232,22 +218,19 @@ TEST_F(ResetScreenTest, TheStarsFacesStandTheRightWayUp)
     {
         SCOPED_TRACE("star " + std::to_string(i));
         Dadez::StarSeed& star = *screen->stars()[i];
-        star.setColor(Orvel::Color(0, 0, 0, 0));
-        const TestSupport::FrameCapture without = drawnPage();
-        star.setColor(Orvel::Color::White);
-        const FaceRows upright = faceRows(page, without);
+        const FlowTest::CreatureShape upright = creatureOf(star, page);
 
         const Orvel::Vector2 scale = star.getLocalScale2D();
         star.setLocalScale2D(Orvel::Vector2(scale.x, -scale.y));
         star.updateShapes();
-        const TestSupport::FrameCapture overturned = drawnPage();
+        const FlowTest::CreatureShape turned = creatureOf(star, drawnPage());
         star.setLocalScale2D(scale);
         star.updateShapes();
-        const FaceRows turned = faceRows(overturned, without);
 
-        ASSERT_GT(upright.pixels, 200) << "the star is drawn";
-        EXPECT_LT(upright.lightAboveMiddle, -0.5) << "the star's face stands the right way up";
-        EXPECT_GT(turned.lightAboveMiddle, 0.5) << "turned over, its face reads upside down";
-        EXPECT_LT(upright.lightAboveMiddle, turned.lightAboveMiddle - 1.5);
+        ASSERT_GT(upright.height(), 20) << "the creature is drawn";
+        ASSERT_GT(upright.bellyPixels, 50) << "its belly shows";
+        ASSERT_GT(turned.bellyPixels, 50);
+        EXPECT_GT(upright.bellyY - upright.middleY(), 0.5f) << "the creature stands the right way up";
+        EXPECT_LT(turned.bellyY - turned.middleY(), -0.5f) << "turned over, it reads upside down";
     }
 }

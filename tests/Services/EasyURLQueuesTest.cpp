@@ -162,16 +162,27 @@ TEST_F(EasyURLQueuesTest, TheResultKindDecidesWhatTheReceiverGets)
     {
         SCOPED_TRACE(std::string(c.file) + " as " + c.kind);
         MemoryOutcome outcome;
-        EasyURLDownloader::sharedDownloader().startDownloading(nginx.baseURL() + "/files/" + c.file,
-                                                               recordInto(outcome), EasyURLStartOptions{}, c.kind);
-        ASSERT_TRUE(pumpUntil([&] { return outcome.started > 0 && queuesIdle(); }));
+        const std::string address = nginx.baseURL() + "/files/" + c.file;
+        testing::internal::CaptureStderr();
+        EasyURLDownloader::sharedDownloader().startDownloading(address, recordInto(outcome), EasyURLStartOptions{},
+                                                               c.kind);
+        const bool ended = pumpUntil([&] { return outcome.started > 0 && queuesIdle(); });
         Services::MainThreadQueue::shared().drain();
+        const std::string log = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(ended);
         EXPECT_EQ(outcome.completed, c.completed);
         EXPECT_EQ(outcome.failed, c.failed);
         if (c.failed > 0)
         {
             EXPECT_EQ(outcome.error, "") << "a body that makes no result fails with no error";
+            // It is dropped with one logged line: its address and why.
+            const std::string why = std::string(c.kind) == "IMAGE" ? "image from " : "property list from ";
+            EXPECT_EQ(logLinesWithAll(log, {why + address, "refused"}), 1) << log;
+            if (std::string(c.kind) == "IMAGE")
+                EXPECT_EQ(logLinesWithAll(log, {address, "not a PNG or JPEG file"}), 1) << log;
         }
+        else
+            EXPECT_EQ(logLinesWithAll(log, {address, "refused"}), 0) << log;
         if (c.completed == 0)
             continue;
         EXPECT_EQ(outcome.object.status, 200);

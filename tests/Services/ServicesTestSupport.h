@@ -3,6 +3,8 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +28,26 @@ inline bool pumpUntil(const std::function<bool()>& done, int rounds = 3000)
         queue.waitForWork(std::chrono::milliseconds(10));
     }
     return done();
+}
+
+// The lines of a captured log that contain every one of the pieces.
+inline int logLinesWithAll(const std::string& log, std::initializer_list<std::string> pieces)
+{
+    int count = 0;
+    size_t start = 0;
+    while (start < log.size())
+    {
+        size_t end = log.find('\n', start);
+        if (end == std::string::npos)
+            end = log.size();
+        const std::string line = log.substr(start, end - start);
+        bool all = true;
+        for (const std::string& piece : pieces)
+            all = all && line.find(piece) != std::string::npos;
+        count += all ? 1 : 0;
+        start = end + 1;
+    }
+    return count;
 }
 
 inline Services::HttpSettings loopbackSettings()

@@ -1,6 +1,7 @@
 // The sponsor image store against a real loopback server: a record with a new id downloads the image
 // into the caches folder, the next store finds it, the same id changes nothing, and an image that is
-// not one (an error page, garbage, a cut-off file, an oversized body) never replaces the file on disk.
+// not one (an error page, garbage, a cut-off file, an oversized body) never replaces the file on disk;
+// every refused image is logged once with its address and the reason.
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -135,7 +136,12 @@ TEST_F(SponsorStoreTest, ANewIdReplacesTheImageAndACapitalJpegExtensionBecomesJp
 TEST_F(SponsorStoreTest, AnUnknownExtensionIsTakenOverButNothingIsDownloaded)
 {
     auto store = makeStore();
+    testing::internal::CaptureStderr();
     store->setSponsor(SponsorRecord{mServer.baseURL() + "/a/anim.gif", 5});
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(logLinesWithAll(log, {mServer.baseURL() + "/a/anim.gif", "not downloaded", ".png"}), 1)
+        << "the refused image is logged once with its address and why:\n"
+        << log;
     EXPECT_FALSE(store->downloading());
     EXPECT_EQ(store->imageUUID(), 5u);
     EXPECT_EQ(store->sourceImageURL(), mServer.baseURL() + "/a/anim.gif");
@@ -147,8 +153,11 @@ TEST_F(SponsorStoreTest, AnAddressThatIsNoUrlClearsAStoreThatHeldAnImage)
 {
     mServer.serve("/a/one.png", encodedImage(true, 4, 4, 10));
     auto empty = makeStore();
-    // Nothing held: nothing to clear, nothing kept.
+    // Nothing held: nothing to clear, nothing kept; the record's address is logged as refused.
+    testing::internal::CaptureStderr();
     empty->setSponsor(SponsorRecord{"not an address", 3});
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(logLinesWithAll(log, {"not an address", "refused", "no web address"}), 1) << log;
     EXPECT_EQ(empty->imageUUID(), 0u);
     EXPECT_FALSE(empty->sponsorImageExists());
 
@@ -188,15 +197,21 @@ TEST_F(SponsorStoreTest, BytesThatAreNoWholeImageNeverReplaceTheFileOnDisk)
     mServer.serve("/bad/errorpage.png", png, 404);
     mServer.serve("/bad/empty.png", "");
     mServer.serve("/bad/huge.png", png + std::string(QLAFileDownload::kMaxImageBytes, 'x'));
+    // Each refusal is logged once, naming the address, the file it was not kept as, and why.
     struct Case
     {
         std::string url;
         uint64_t id;
+        const char* why;
     };
     const std::string base = mServer.baseURL();
     const std::vector<Case> cases = {
-        {base + "/bad/garbage.png", 11}, {base + "/bad/cut.png", 12},  {base + "/bad/errorpage.png", 13},
-        {base + "/bad/empty.png", 14},   {base + "/bad/huge.png", 15}, {mServer.resetBaseURL() + "/reset.png", 16},
+        {base + "/bad/garbage.png", 11, "not a whole image: not a PNG or JPEG file"},
+        {base + "/bad/cut.png", 12, "not a whole image"},
+        {base + "/bad/errorpage.png", 13, "server answered status 404"},
+        {base + "/bad/empty.png", 14, "no bytes arrived"},
+        {base + "/bad/huge.png", 15, "transfer failed"},
+        {mServer.resetBaseURL() + "/reset.png", 16, "transfer failed"},
     };
     std::filesystem::create_directories(caches());
     writeFile(caches() / "qlasponsorimg.png", good);
@@ -204,7 +219,13 @@ TEST_F(SponsorStoreTest, BytesThatAreNoWholeImageNeverReplaceTheFileOnDisk)
     for (const Case& one : cases)
     {
         SCOPED_TRACE(one.url);
-        EXPECT_FALSE(downloadRecord(*store, one.url, one.id));
+        testing::internal::CaptureStderr();
+        const bool written = downloadRecord(*store, one.url, one.id);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(written);
+        EXPECT_EQ(logLinesWithAll(log, {one.url, "not kept", "qlasponsorimg.png", one.why}), 1)
+            << "the refused image is logged once:\n"
+            << log;
         EXPECT_TRUE(mFinished);
         EXPECT_EQ(readFile(caches() / "qlasponsorimg.png"), good);
         EXPECT_EQ(imageFiles(), std::vector<std::string>{"qlasponsorimg.png"});

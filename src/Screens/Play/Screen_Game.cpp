@@ -350,6 +350,8 @@ void Screen_Game::_fitCameraToWorld()
         mCamera->setPosition(mHomeCameraPos);
         mCameraController->initCamera(mCamera.get());
     }
+    // The level's backdrop reaches across the whole view, also beside a level narrower than it.
+    mWorld->fitBackgroundAcrossView(mHomeCameraSize.x);
 }
 
 // ---- Entering ---------------------------------------------------------------------------------

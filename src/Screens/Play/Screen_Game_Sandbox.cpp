@@ -34,31 +34,33 @@ void Screen_Game_Sandbox::_finalLoadStep()
 {
     Screen_Game::_finalLoadStep();
     hideGameUI();
-    _coverViewWithLevel();
+    _showLevelAcrossView();
 }
 
-void Screen_Game_Sandbox::_coverViewWithLevel()
+void Screen_Game_Sandbox::_showLevelAcrossView()
 {
-    // The level is the backdrop of the level list: the view keeps its proportions and shrinks until
-    // it lies inside the level, centred on it. A view larger than a small level showed what lies
-    // outside it as dark bands, and the camera, pushed back from both edges, jumped between frames.
+    // The level is the backdrop of the level list, shown the way it is played: the view keeps the
+    // screen's proportions and is exactly as wide as the level, so the level shows once across the
+    // whole view, at its playing scale, neither cut at its sides nor blown up. Its floor stands on
+    // the view's foot; above a level shorter than the view, its own backdrop picture (drawn on across
+    // the whole view) fills the room. That room is the camera's allowed room above the level, so the
+    // camera, held on the floor, is not pushed back down from the top as well (it jumped between
+    // frames).
     if (!mWorld)
         return;
     const Orvel::AABB& bounds = mWorld->mLevelBounds;
     const Orvel::Vector2 level(bounds.mMax.x - bounds.mMin.x, bounds.mMax.y - bounds.mMin.y);
     if (!(level.x > 0.0f && level.y > 0.0f && mHomeCameraSize.x > 0.0f && mHomeCameraSize.y > 0.0f))
         return;
-    const float shrink = std::min({1.0f, level.x / mHomeCameraSize.x, level.y / mHomeCameraSize.y});
-    if (shrink >= 1.0f)
-        return;
-    mHomeCameraSize = mHomeCameraSize * shrink;
-    mHomeCameraPos = (bounds.mMin + bounds.mMax) * 0.5f;
-    mExtraTopRoom = 0.0f;
+    mHomeCameraSize = mHomeCameraSize * (level.x / mHomeCameraSize.x);
+    mHomeCameraPos = Orvel::Vector2((bounds.mMin.x + bounds.mMax.x) * 0.5f, bounds.mMin.y + mHomeCameraSize.y * 0.5f);
+    mExtraTopRoom = std::max(0.0f, mHomeCameraSize.y - level.y);
     mCamera->clearAnimations();
     mCamera->setSize(mHomeCameraSize);
     mCamera->setPosition(mHomeCameraPos);
     mCameraController->clearQueue();
     mCameraController->initCamera(mCamera.get());
+    mWorld->fitBackgroundAcrossView(mHomeCameraSize.x);
 }
 
 void Screen_Game_Sandbox::hideGameUI()

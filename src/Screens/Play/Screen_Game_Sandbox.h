@@ -1,7 +1,7 @@
 // The play screen behind a pack's level list (built for 519, reporting 518): the pack's background
-// level runs and takes touches, but there is no goal, no results and no top bar. The level covers
-// the view (a level smaller than the view is looked at closer, centred). It loads on the
-// main thread and pushes the level list over itself.
+// level runs and takes touches, but there is no goal, no results and no top bar. The level spans
+// the view's width at its playing scale, its floor on the view's foot, with its backdrop picture
+// above it. It loads on the main thread and pushes the level list over itself.
 #pragma once
 
 #include "Screens/Play/Screen_Game.h"
@@ -26,7 +26,7 @@ protected:
     void _finalLoadStep() override;
 
 private:
-    void _coverViewWithLevel();
+    void _showLevelAcrossView();
 };
 
 } // namespace Dadez
