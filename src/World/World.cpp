@@ -377,11 +377,26 @@ void World::_loadLevelFileBytes(const std::vector<uint8_t>& bytes)
 
 void World::_applyLevelFileContents(const LevelFileContents& contents)
 {
+    _seedLoadFromLevelFile(contents);
     mPendingLoads = 1;
     _applyLevelFile(contents);
     --mPendingLoads;
     _setupObjectParents();
     loadLevelPart2();
+}
+
+void World::_seedLoadFromLevelFile(const LevelFileContents& contents)
+{
+    // The load itself draws random numbers (the clouds' puff sizes, the objects' looks): with the
+    // level's seed in place first they are the same in every load of the level, whatever the
+    // process drew before (menus, sounds, an earlier level). The seed is applied once more when the
+    // load is done, so that play begins on the same numbers as ever.
+    int seed = -1;
+    for (const Orvel::PropertyList& list : contents.propertyLists)
+        if (const Orvel::Property* value = list.getValueForKey("RandomSeed"))
+            seed = value->asInt();
+    if (seed > 0)
+        std::srand(unsigned(seed));
 }
 
 void World::loadLevelPart2()
@@ -419,6 +434,7 @@ void World::loadLevelDone()
     _createEffectSets();
     if (!mLevelRequirements.empty())
         mGameState->setAdditionalRequirements(mLevelRequirements);
+    // Play begins on the level's seed, after the load's own draws (_seedLoadFromLevelFile).
     if (mRandomSeed > 0)
         std::srand(unsigned(mRandomSeed));
 }

@@ -806,6 +806,8 @@ private:
     // regions or level properties.
     void _levelFileUnusable(const std::string& reason);
     void _applyLevelFileContents(const LevelFileContents& contents);
+    // Seeds the process's random numbers from the level file's "RandomSeed" before the level is built.
+    void _seedLoadFromLevelFile(const LevelFileContents& contents);
     void createGridFromImage(const LevelImage& image);
     void _buildGrids(int columns, int rows);
     void _readCell(const LevelImage& image, int column, int row, int imageColumn);

@@ -156,6 +156,9 @@ void Screen_Game::loadLevel(const std::string& level, const std::string& metaFil
     mFocusQueued = false;
     mTitleTimer = 0.0f;
 
+    // The new world's fixed steps fall in the same frames as in any other load of the level: the
+    // part step the world before left over goes with it.
+    mPhysicsAccumulator = 0.0f;
     const Orvel::Vector2 screen = Orvel::ScreenCoord::sScreenSize;
     mWorld = std::make_unique<World>(0.8f, World::maxGridWidthForScreen(screen.x, screen.y));
     mWorld->mTouchesAllowed = mInputWasEnabled;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 
 #include "Animation/Curve.h"
 #include "Animation/CurveManager.h"
@@ -52,6 +53,15 @@ constexpr unsigned kLoadingOverlayId = 508;
 constexpr int kFirstStoryline = 1000;
 constexpr int kSecondStoryline = 1001;
 constexpr const char* kResultsLocation = "screen_level_results";
+
+// Where the portal's bob starts, 0..1: from a stream of the results screen's own, not the process's
+// random numbers, which the playing level's world draws from (a draw here as the screen comes up
+// under a level would shift every later draw of that level's play).
+float bobStartPhase()
+{
+    static std::minstd_rand looks;
+    return static_cast<float>(looks() % 10001) * 0.0001f;
+}
 
 bool musicSettingOn()
 {
@@ -146,7 +156,7 @@ void Screen_ResultsPortal::enter()
     curves->getCurve(mBounceCurve, kBounceCurvePath, Orvel::SharedPtr<Orvel::Callback>());
     curves->getCurve(mBobCurve, kBobCurvePath,
                      Orvel::CreateMemberCallbackPtr(*this, &Screen_ResultsPortal::_curveLoaded));
-    mBobPhase = static_cast<float>(std::rand() % 10001) * 0.0001f;
+    mBobPhase = bobStartPhase();
     mLayoutPath = _chooseLayoutPath();
     Orvel::WidgetHelper::loadWidgetsXML(
         mLayoutPath, mWidgetMgr,
