@@ -7,6 +7,7 @@
 // slowly earns fewer. breeze_meet is reached as cloud_meet is: the scallop shell, dug out in
 // deep_dig, fills the shells' first row, whose button plays it. The shelf's own button plays hot_dog.
 // Every screen is the game's own, run frame by frame at 1/60 s.
+#include "support/TextFile.h"
 #include "Screens/PackScreensTestSupport.h"
 
 #include <GLES/gl.h>
@@ -25,6 +26,7 @@
 #include "support/FrameCapture.h"
 
 using namespace PackTest;
+using TestSupport::readText;
 
 namespace
 {
@@ -40,14 +42,6 @@ constexpr int kReplayButton = 200;
 constexpr int kFramesToWin = 40 * 60;     // after the last stroke
 constexpr int kFramesToResults = 10 * 60; // the won bonus level waits before its results
 constexpr int kWaterSprayTexture = 48;    // the world's three water-spray looks start here
-
-std::string readText(const std::string& path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 class BonusLevel : public PackScreensFixture
 {

@@ -2,6 +2,7 @@
 // the level with the challenge's rules (every star seed hatched, a most number of strokes), the
 // level's recorded solution meets them and wins it, and the challenge is written as completed. Every
 // screen is the game's own, run frame by frame at 1/60 s. One case a challenge.
+#include "support/TextFile.h"
 #include "Screens/PackScreensTestSupport.h"
 
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "World/World.h"
 
 using namespace PackTest;
+using TestSupport::readText;
 
 namespace
 {
@@ -29,14 +31,6 @@ struct ShippedChallenge
 const ShippedChallenge kChallenges[] = {{2, 1, 3}, {3, 3, 10}, {4, 3, 3}, {5, 3, 6}, {6, 3, 6}};
 constexpr int kFramesToWin = 40 * 60;   // after the last stroke
 constexpr int kFramesToWrite = 30 * 60; // the results portal grows and writes the win
-
-std::string readText(const std::string& path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 class ChallengeLevel : public PackScreensFixture, public ::testing::WithParamInterface<ShippedChallenge>
 {

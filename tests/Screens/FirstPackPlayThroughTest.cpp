@@ -9,6 +9,7 @@
 // The levels play on the fluid solver's vector path chosen at start. To see that the solutions win
 // on every path (their margin: the paths differ only by the order of float sums), run the cases
 // with DADEZ_FIRST_PACK_FLUID_PATH set to a path's name (scalar, sse2, avx2, avx512).
+#include "support/TextFile.h"
 #include "Screens/PlayScreenSupport.h"
 
 #include <algorithm>
@@ -27,14 +28,10 @@
 #include "Widgets/Widget_Label.h"
 
 using namespace PlayTest;
+using TestSupport::readText;
 
 namespace
 {
-
-// The first pack in its order (the seed database must list the same, see below).
-const std::vector<std::string> kFirstPack
-    = {"first_steps", "deep_dig",  "side_tunnel", "hidden_pool", "acid_neighbour", "acid_around", "cloud_burst",
-       "cloud_bowl",  "two_bowls", "acid_pocket", "steam_rise",  "switch_spout",   "door_gate"};
 
 // The first two levels teach digging with one star seed; every later one holds three.
 constexpr size_t kOneStarLevels = 2;
@@ -54,14 +51,6 @@ std::optional<Dadez::FluidVectorPath> requestedFluidPath()
             return path;
     ADD_FAILURE() << "no fluid vector path is named " << requested;
     return std::nullopt;
-}
-
-std::string readText(const std::string& path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
 }
 
 } // namespace
@@ -125,16 +114,7 @@ protected:
 
     void start(const std::string& name)
     {
-        // A story level of the pack, whatever kind of level the process played before.
-        Dadez::GameSettings::currentLevelIsBonus = false;
-        Dadez::GameSettings::currentLevelIsSecret = false;
-        Dadez::GameSettings::currentLevelIsChallenge = false;
-        Dadez::GameSettings::currentLevelIsLOTW = false;
-        Dadez::GameSettings::currentLevelIsSandbox = false;
-        Dadez::GameSettings::currentLevelPackName = "LP_LEMONS";
-        Dadez::GameSettings::currentLevelName = name;
-        Dadez::GameSettings::currentLevelIndex
-            = static_cast<int>(std::find(kFirstPack.begin(), kFirstPack.end(), name) - kFirstPack.begin());
+        chooseFirstPackLevel(name);
         ASSERT_NE(play("/Dadez/Levels/" + name), nullptr);
         ASSERT_TRUE(screen()->finishedLoading());
         ASSERT_NE(screen()->getWorld(), nullptr);

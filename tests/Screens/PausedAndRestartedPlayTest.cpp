@@ -4,6 +4,7 @@
 // the pause menu's restart; and the second play wins the level. Cloud levels draw random numbers as
 // they rain, so the cases hold only while the level's draws come from its seed alone. The game's
 // own pause menu and results screen, frames at 1/60 s.
+#include "support/TextFile.h"
 #include "Screens/PlayScreenSupport.h"
 
 #include <algorithm>
@@ -18,24 +19,13 @@
 #include "World/GameState.h"
 
 using namespace PlayTest;
+using TestSupport::readText;
 
 namespace
 {
 
-const std::vector<std::string> kFirstPack
-    = {"first_steps", "deep_dig",  "side_tunnel", "hidden_pool", "acid_neighbour", "acid_around", "cloud_burst",
-       "cloud_bowl",  "two_bowls", "acid_pocket", "steam_rise",  "switch_spout",   "door_gate"};
-
 constexpr float kLeftAlone = 0.5f;    // seconds of play before the first stroke of either play
 constexpr int kFramesToWin = 40 * 60; // after the last stroke
-
-std::string readText(const std::string& path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 // How the level is started again after its first play.
 enum class Restart
@@ -75,15 +65,7 @@ protected:
 
     void start(const std::string& name)
     {
-        Dadez::GameSettings::currentLevelIsBonus = false;
-        Dadez::GameSettings::currentLevelIsSecret = false;
-        Dadez::GameSettings::currentLevelIsChallenge = false;
-        Dadez::GameSettings::currentLevelIsLOTW = false;
-        Dadez::GameSettings::currentLevelIsSandbox = false;
-        Dadez::GameSettings::currentLevelPackName = "LP_LEMONS";
-        Dadez::GameSettings::currentLevelName = name;
-        Dadez::GameSettings::currentLevelIndex
-            = static_cast<int>(std::find(kFirstPack.begin(), kFirstPack.end(), name) - kFirstPack.begin());
+        chooseFirstPackLevel(name);
         ASSERT_NE(play("/Dadez/Levels/" + name), nullptr);
         ASSERT_TRUE(screen()->finishedLoading());
         ASSERT_NE(screen()->getWorld(), nullptr);

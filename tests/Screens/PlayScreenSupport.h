@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -99,6 +101,10 @@ public:
 };
 
 inline const std::string kContent = std::string(DADEZ_BUILD_DIR) + "/Content";
+// The first pack in its order (the seed database must list the same: FirstPackPlayThroughTest).
+inline const std::vector<std::string> kFirstPack
+    = {"first_steps", "deep_dig",  "side_tunnel", "hidden_pool", "acid_neighbour", "acid_around", "cloud_burst",
+       "cloud_bowl",  "two_bowls", "acid_pocket", "steam_rise",  "switch_spout",   "door_gate"};
 inline const char* const kFirstDig = "/Dadez/Levels/first_dig";
 
 // The play screen on a level of the built content tree, over a copy of the seed database that
@@ -126,6 +132,29 @@ protected:
         Dadez::GameSettings::currentLevelIndex = 1;
         Dadez::GameSettings::currentLevelName = "first_dig";
         Dadez::GameSettings::musicOn = false;
+    }
+
+    // The level played next is the story level `name` of `pack`, whatever kind of level the process
+    // played before; `index` is its place in the pack, when the test needs one.
+    static void chooseStoryLevel(const std::string& pack, const std::string& name,
+                                 std::optional<int> index = std::nullopt)
+    {
+        Dadez::GameSettings::currentLevelPackName = pack;
+        Dadez::GameSettings::currentLevelIsBonus = false;
+        Dadez::GameSettings::currentLevelIsSecret = false;
+        Dadez::GameSettings::currentLevelIsChallenge = false;
+        Dadez::GameSettings::currentLevelIsLOTW = false;
+        Dadez::GameSettings::currentLevelIsSandbox = false;
+        Dadez::GameSettings::currentLevelName = name;
+        if (index)
+            Dadez::GameSettings::currentLevelIndex = *index;
+    }
+
+    // The first pack's level `name` as its story level.
+    static void chooseFirstPackLevel(const std::string& name)
+    {
+        const auto at = std::find(kFirstPack.begin(), kFirstPack.end(), name);
+        chooseStoryLevel("LP_LEMONS", name, static_cast<int>(at - kFirstPack.begin()));
     }
 
     // Pops every screen (the play screen flushes its counters as it goes).

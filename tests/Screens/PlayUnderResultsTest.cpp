@@ -1,6 +1,7 @@
 // The play screen under the game's own results screen, as the player meets them: the portal disc's
 // button lies where the disc is drawn over the level, and after a visit to the collectibles screen
 // from the results the results' buttons answer again.
+#include "support/TextFile.h"
 #include "Screens/PlayScreenSupport.h"
 
 #include <GLES/gl.h>
@@ -22,17 +23,10 @@
 #include "support/FrameCapture.h"
 
 using namespace PlayTest;
+using TestSupport::readText;
 
 namespace
 {
-
-std::string readText(const std::string& path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 class PlayUnderResults : public PlayScreenFixture
 {
@@ -81,14 +75,7 @@ protected:
         Dadez::LevelSolution solution;
         std::string error;
         ASSERT_TRUE(solution.parse(readText(kContent + "/Dadez/Levels/" + name + ".solution"), error)) << error;
-        Dadez::GameSettings::currentLevelIsBonus = false;
-        Dadez::GameSettings::currentLevelIsSecret = false;
-        Dadez::GameSettings::currentLevelIsChallenge = false;
-        Dadez::GameSettings::currentLevelIsLOTW = false;
-        Dadez::GameSettings::currentLevelIsSandbox = false;
-        Dadez::GameSettings::currentLevelPackName = "LP_LEMONS";
-        Dadez::GameSettings::currentLevelName = name;
-        Dadez::GameSettings::currentLevelIndex = 0;
+        chooseFirstPackLevel(name);
         ASSERT_NE(play("/Dadez/Levels/" + name), nullptr);
         Dadez::LevelSolutionPlayer player(solution);
         while (player.beforeFrame(*screen()) && !screen()->isGameOver())

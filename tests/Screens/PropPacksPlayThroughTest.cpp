@@ -1,6 +1,7 @@
 // The packs whose finish the main menu shows as a prop, played through the real play screen at a
 // fixed 1/60 s, one case a level: each level draws with its pack's environment art and its recorded
 // solution wins it under the game's results screen, from the pack's own rows of the seed database.
+#include "support/TextFile.h"
 #include "Screens/PlayScreenSupport.h"
 
 #include <fstream>
@@ -11,6 +12,7 @@
 #include "Screens/Results/Screen_ResultsPortal.h"
 
 using namespace PlayTest;
+using TestSupport::readText;
 
 namespace
 {
@@ -42,14 +44,6 @@ const PropLevel kPropLevels[] = {
 
 constexpr int kFramesToWin = 40 * 60; // after the last stroke
 
-std::string readText(const std::string& path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 std::string fileOf(const Orvel::SharedPtr<Orvel::Texture>& texture)
 {
     return texture ? texture->getFileName() : std::string("<none>");
@@ -74,13 +68,7 @@ protected:
         ASSERT_EQ(value("SELECT PackName FROM LevelInfo WHERE Filename = '" + file + "'").value_or(""), level.pack)
             << "the level has its row in its pack";
         exec(std::string("UPDATE LevelInfo SET Unlocked = 1 WHERE Name = '") + level.name + "'");
-        Dadez::GameSettings::currentLevelPackName = level.pack;
-        Dadez::GameSettings::currentLevelIsBonus = false;
-        Dadez::GameSettings::currentLevelIsSecret = false;
-        Dadez::GameSettings::currentLevelIsChallenge = false;
-        Dadez::GameSettings::currentLevelIsLOTW = false;
-        Dadez::GameSettings::currentLevelIsSandbox = false;
-        Dadez::GameSettings::currentLevelName = level.name;
+        chooseStoryLevel(level.pack, level.name);
         ASSERT_NE(play(file), nullptr);
         ASSERT_TRUE(screen()->finishedLoading());
         ASSERT_NE(screen()->getWorld(), nullptr);

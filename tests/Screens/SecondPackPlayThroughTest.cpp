@@ -2,6 +2,7 @@
 // ContentPacks/canyon/Content) played through the real play screen at a fixed 1/60 s with the tree
 // mounted as the shell mounts downloaded content and its rows added by the pack's own update script:
 // the solution that comes with each level must win it and the win must be written. One case a level.
+#include "support/TextFile.h"
 #include "Screens/PlayScreenSupport.h"
 
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "Screens/Play/LevelSolution.h"
 
 using namespace PlayTest;
+using TestSupport::readText;
 
 namespace
 {
@@ -20,14 +22,6 @@ const std::vector<std::string> kCanyonPack
     = {"canyon_drop", "canyon_shaft", "canyon_ledge", "canyon_spring", "canyon_acid", "canyon_pocket"};
 const std::string kPackContent = std::string(DADEZ_BUILD_DIR) + "/ContentPacks/canyon/Content";
 constexpr int kFramesToWin = 40 * 60; // after the last stroke
-
-std::string readText(const std::string& path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 class CanyonLevel : public PlayScreenFixture, public ::testing::WithParamInterface<std::string>
 {

@@ -5,6 +5,7 @@
 // pause menu was opened and closed and the level left through it, the level moves frame by frame as
 // in its first play and the solution wins it again. Every screen is the game's own, run frame by
 // frame at 1/60 s. One case a panel.
+#include "support/TextFile.h"
 #include "Screens/PackScreensTestSupport.h"
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include "World/World.h"
 
 using namespace PackTest;
+using TestSupport::readText;
 
 namespace
 {
@@ -39,14 +41,6 @@ const VexlerPanel kPanels[] = {{0, 1, "vexler_clouds"}, {1, 4, "vexler_storm"}};
 constexpr int kBadgeButtonBase = 8700;
 constexpr int kFramesToWin = 40 * 60;   // after the last stroke
 constexpr int kFramesToWrite = 10 * 60; // the won bonus level waits before its results
-
-std::string readText(const std::string& path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 class VexlerBonus : public PackScreensFixture, public ::testing::WithParamInterface<VexlerPanel>
 {

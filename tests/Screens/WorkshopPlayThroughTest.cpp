@@ -2,6 +2,7 @@
 // real play screen at a fixed 1/60 s under the game's own results screen, one case a level: the
 // recorded solution beside each level (Dadez/Levels/<name>.solution of the built tree) wins it, and
 // the win is written to the level's row of the seed database. Left alone, a level is not won.
+#include "support/TextFile.h"
 #include "Screens/PlayScreenSupport.h"
 
 #include <fstream>
@@ -11,6 +12,7 @@
 #include "Screens/Results/Screen_ResultsPortal.h"
 
 using namespace PlayTest;
+using TestSupport::readText;
 
 namespace
 {
@@ -21,14 +23,6 @@ const std::vector<std::string> kWorkshop = {"test", "dig_down", "rain_cloud"};
 constexpr int kFramesToWin = 40 * 60;     // after the last stroke
 constexpr int kFramesToWrite = 30 * 60;   // from the win to the results written
 constexpr int kFramesLeftAlone = 20 * 60; // a level nobody touches
-
-std::string readText(const std::string& path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 } // namespace
 
@@ -52,13 +46,7 @@ protected:
     {
         ASSERT_EQ(value(row("PackName", name)).value_or(""), "LP_WORKSHOP") << "the level has its workshop row";
         exec("UPDATE LevelInfo SET Unlocked = 1 WHERE Name = '" + name + "'");
-        Dadez::GameSettings::currentLevelPackName = "LP_WORKSHOP";
-        Dadez::GameSettings::currentLevelIsBonus = false;
-        Dadez::GameSettings::currentLevelIsSecret = false;
-        Dadez::GameSettings::currentLevelIsChallenge = false;
-        Dadez::GameSettings::currentLevelIsLOTW = false;
-        Dadez::GameSettings::currentLevelIsSandbox = false;
-        Dadez::GameSettings::currentLevelName = name;
+        chooseStoryLevel("LP_WORKSHOP", name);
         ASSERT_NE(play("/Dadez/Levels/" + name), nullptr);
         ASSERT_TRUE(screen()->finishedLoading());
         ASSERT_FALSE(screen()->levelLoadFailed()) << "the play screen takes the level (it has a portal)";

@@ -3,6 +3,7 @@
 // file's "EnvironmentType"), and its recorded solution wins it under the game's results screen,
 // from the pack's own rows of the seed database. The shell's level gives up its collectible. The
 // level with two portals draws both portals' doors, and each door fills from its own drain.
+#include "support/TextFile.h"
 #include "Screens/PlayScreenSupport.h"
 
 #include <GLES/gl.h>
@@ -20,6 +21,7 @@
 #include "support/FrameCapture.h"
 
 using namespace PlayTest;
+using TestSupport::readText;
 
 namespace
 {
@@ -39,14 +41,6 @@ const WorldLevel kWorldPack[] = {
 
 constexpr int kFramesToWin = 40 * 60; // after the last stroke
 constexpr int kFramesOnePortalFull = 10 * 60;
-
-std::string readText(const std::string& path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 std::string fileOf(const Orvel::SharedPtr<Orvel::Texture>& texture)
 {
@@ -72,13 +66,7 @@ protected:
                   "LP_WORLD")
             << "the level has its row in the world pack";
         exec("UPDATE LevelInfo SET Unlocked = 1 WHERE Name = '" + name + "'");
-        Dadez::GameSettings::currentLevelPackName = "LP_WORLD";
-        Dadez::GameSettings::currentLevelIsBonus = false;
-        Dadez::GameSettings::currentLevelIsSecret = false;
-        Dadez::GameSettings::currentLevelIsChallenge = false;
-        Dadez::GameSettings::currentLevelIsLOTW = false;
-        Dadez::GameSettings::currentLevelIsSandbox = false;
-        Dadez::GameSettings::currentLevelName = name;
+        chooseStoryLevel("LP_WORLD", name);
         ASSERT_NE(play("/Dadez/Levels/" + name), nullptr);
         ASSERT_TRUE(screen()->finishedLoading());
         ASSERT_NE(screen()->getWorld(), nullptr);
