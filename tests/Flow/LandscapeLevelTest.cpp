@@ -27,16 +27,8 @@ protected:
     // and the title card has left; null when it never gets there.
     Dadez::Screen_Game* settledFirstLevel()
     {
-        Dadez::Screen_Game* game = startFirstLevelAsNewPlayer();
+        Dadez::Screen_Game* game = playableFirstLevel();
         if (game == nullptr)
-            return nullptr;
-        auto playable = [game]
-        {
-            const Orvel::Widget* pause = game->mWidgetMgr->getWidget(Dadez::Screen_Game::W_Pause);
-            return pause != nullptr && pause->isEnabled() && game->getWorld()->mTouchesAllowed
-                && !Orvel::ScreenManager::isTransitioning();
-        };
-        if (!runUntil(playable))
             return nullptr;
         runUntil([] { return false; }, 240);
         return game;

@@ -14,21 +14,6 @@ namespace
 
 class LevelLooks : public FlowTest::LinuxRootSession
 {
-protected:
-    // The first level, once its intro has ended and it takes touches.
-    Dadez::Screen_Game* playFirstLevel()
-    {
-        Dadez::Screen_Game* game = startFirstLevelAsNewPlayer();
-        if (game == nullptr)
-            return nullptr;
-        auto playable = [game]
-        {
-            const Orvel::Widget* pause = game->mWidgetMgr->getWidget(Dadez::Screen_Game::W_Pause);
-            return pause != nullptr && pause->isEnabled() && game->getWorld()->mTouchesAllowed
-                && !Orvel::ScreenManager::isTransitioning();
-        };
-        return runUntil(playable) ? game : nullptr;
-    }
 };
 
 // Share of the pixels of a box of the frame that pass a test.
@@ -56,7 +41,7 @@ bool waterCyan(Dadez::Rgba8 c)
 // beach picture at the left. Once the solution's strokes are dug the chamber holds the poured water.
 TEST_F(LevelLooks, TheFirstLevelShowsItsBackgroundPictureAndItsWater)
 {
-    Dadez::Screen_Game* game = playFirstLevel();
+    Dadez::Screen_Game* game = playableFirstLevel();
     ASSERT_NE(game, nullptr) << "the play button starts the first level";
     redraw();
     TestSupport::FrameCapture::read().saveForInspection("level_first_frame");

@@ -37,6 +37,7 @@
 #include "OrvelGameApp.h"
 #include "Screens/Play/LevelSolution.h"
 #include "Screens/Play/Screen_Game.h"
+#include "World/World.h"
 #include "Screens/Menus/Screen_MainMenu_v2.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Utilities/AchievementManager.h"
@@ -249,6 +250,22 @@ protected:
                 && !Orvel::ScreenManager::isTransitioning();
         };
         return runUntil(loaded) ? game() : nullptr;
+    }
+
+    // The first level as a new player starts it, once its intro has ended, it takes touches and no
+    // screen is moving; null when it never gets there.
+    Dadez::Screen_Game* playableFirstLevel()
+    {
+        Dadez::Screen_Game* game = startFirstLevelAsNewPlayer();
+        if (game == nullptr)
+            return nullptr;
+        auto playable = [game]
+        {
+            const Orvel::Widget* pause = game->mWidgetMgr->getWidget(Dadez::Screen_Game::W_Pause);
+            return pause != nullptr && pause->isEnabled() && game->getWorld()->mTouchesAllowed
+                && !Orvel::ScreenManager::isTransitioning();
+        };
+        return runUntil(playable) ? game : nullptr;
     }
 
     // Draws the level's solution strokes (the .solution file beside the level) frame by frame until
