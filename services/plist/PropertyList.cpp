@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <unordered_set>
 
 namespace Services
 {
@@ -544,6 +545,9 @@ private:
     bool readDictionary(PlistValue& value, int depth)
     {
         value = PlistValue::dictionary();
+        // A key given twice names one entry: the later value replaces the earlier one in its place,
+        // as the binary form reads it, so both forms of a document hold the same dictionary.
+        std::unordered_set<std::string> keys;
         for (;;)
         {
             skipSpaceAndComments();
@@ -559,7 +563,10 @@ private:
             PlistValue item;
             if (!readValue(item, depth + 1))
                 return false;
-            value.entries().emplace_back(std::move(key), std::move(item));
+            if (keys.insert(key).second)
+                value.entries().emplace_back(std::move(key), std::move(item));
+            else
+                value.set(key, std::move(item));
         }
     }
 

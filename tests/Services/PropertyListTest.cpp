@@ -42,6 +42,29 @@ TEST(PropertyListTest, WritesAndReadsBackEveryKindOfValue)
     EXPECT_TRUE(back.items()[1].is(PlistValue::Type::Dictionary));
 }
 
+// A dictionary that gives a key twice holds one entry for it, in the first one's place with the
+// later value, whichever form the document comes in (found by fuzzing: the text form kept both, the
+// binary form one, so a document changed when written in the other form and read back).
+TEST(PropertyListTest, AKeyGivenTwiceIsOneEntryInBothForms)
+{
+    PlistValue value;
+    std::string error;
+    ASSERT_TRUE(readPropertyList("<plist><dict><key>t</key><true/><key>n</key><integer>3</integer>"
+                                 "<key>t</key><real>0.5</real></dict></plist>",
+                                 value, error))
+        << error;
+    ASSERT_EQ(value.entries().size(), 2u);
+    EXPECT_EQ(value.entries()[0].first, "t");
+    EXPECT_DOUBLE_EQ(value.entries()[0].second.realValue(), 0.5);
+    EXPECT_EQ(value.entries()[1].first, "n");
+
+    const std::string binary = writeBinaryPropertyList(value);
+    PlistValue again;
+    ASSERT_TRUE(readPropertyList(binary, again, error)) << error;
+    EXPECT_EQ(writeBinaryPropertyList(again), binary);
+    EXPECT_EQ(writePropertyList(again), writePropertyList(value));
+}
+
 TEST(PropertyListTest, ReadsEntitiesAndCharacterReferences)
 {
     PlistValue value;
