@@ -5,7 +5,7 @@
 #   scripts/setup.sh --run    ... then start the game (in a window, or headless without a display)
 #   scripts/setup.sh --test   ... then build the test program, the benchmarks and the libFuzzer
 #                             targets under the sanitizers and run every test and every target
-# ccache is used when it is installed (it is not required). DADEZ_JOBS sets the build's parallelism
+# ccache (installed with the packages) is used when present. DADEZ_JOBS sets the build's parallelism
 # (default: every core), FUZZ_SECONDS the time each fuzz target runs (default 10).
 set -euo pipefail
 start_dir=$(pwd)
