@@ -60,12 +60,6 @@ class FirstPackPlayThrough : public PlayScreenFixture
 protected:
     FirstPackPlayThrough() { mStandInResults = false; }
 
-    static Dadez::Screen_ResultsPortal* realResults()
-    {
-        return dynamic_cast<Dadez::Screen_ResultsPortal*>(
-            Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_RESULTS_PORTAL));
-    }
-
     static std::string label(int id)
     {
         const Dadez::Screen_ResultsPortal* shown = realResults();

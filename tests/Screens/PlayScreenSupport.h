@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ContentMount.h"
+#include "Graphics/Textures/Texture.h"
 #include "Data/GameSettings.h"
 #include "Data/PlayerDatabaseFixture.h"
 #include "App/ScreenLoader.h"
@@ -24,6 +25,7 @@
 #include "ScreenManagement/ScreenManager.h"
 #include "Screens/Common/ResultsPortalLink.h"
 #include "Screens/Play/Screen_Game.h"
+#include "Screens/Results/Screen_ResultsPortal.h"
 #include "World/World.h"
 #include "support/GLTestContext.h"
 
@@ -107,6 +109,12 @@ inline const std::vector<std::string> kFirstPack
        "cloud_bowl",  "two_bowls", "acid_pocket", "steam_rise",  "switch_spout",   "door_gate"};
 inline const char* const kFirstDig = "/Dadez/Levels/first_dig";
 
+// The file a texture was loaded from, for messages.
+inline std::string fileOf(const Orvel::SharedPtr<Orvel::Texture>& texture)
+{
+    return texture ? texture->getFileName() : std::string("<none>");
+}
+
 // The play screen on a level of the built content tree, over a copy of the seed database that
 // holds a row for the first dig level in the hidden workshop pack (beside the test-sized levels).
 class PlayScreenFixture : public PlayerDatabaseFixture
@@ -132,6 +140,13 @@ protected:
         Dadez::GameSettings::currentLevelIndex = 1;
         Dadez::GameSettings::currentLevelName = "first_dig";
         Dadez::GameSettings::musicOn = false;
+    }
+
+    // The game's own results screen, when it stands (mStandInResults cleared).
+    static Dadez::Screen_ResultsPortal* realResults()
+    {
+        return dynamic_cast<Dadez::Screen_ResultsPortal*>(
+            Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_RESULTS_PORTAL));
     }
 
     // The level played next is the story level `name` of `pack`, whatever kind of level the process

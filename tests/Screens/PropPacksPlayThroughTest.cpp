@@ -44,23 +44,12 @@ const PropLevel kPropLevels[] = {
 
 constexpr int kFramesToWin = 40 * 60; // after the last stroke
 
-std::string fileOf(const Orvel::SharedPtr<Orvel::Texture>& texture)
-{
-    return texture ? texture->getFileName() : std::string("<none>");
-}
-
 } // namespace
 
 class PropPackLevel : public PlayScreenFixture, public ::testing::WithParamInterface<PropLevel>
 {
 protected:
     PropPackLevel() { mStandInResults = false; }
-
-    static Dadez::Screen_ResultsPortal* realResults()
-    {
-        return dynamic_cast<Dadez::Screen_ResultsPortal*>(
-            Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_RESULTS_PORTAL));
-    }
 
     void start(const PropLevel& level)
     {

@@ -31,12 +31,6 @@ class WorkshopLevel : public PlayScreenFixture, public ::testing::WithParamInter
 protected:
     WorkshopLevel() { mStandInResults = false; }
 
-    static Dadez::Screen_ResultsPortal* realResults()
-    {
-        return dynamic_cast<Dadez::Screen_ResultsPortal*>(
-            Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_RESULTS_PORTAL));
-    }
-
     static std::string row(const std::string& column, const std::string& name)
     {
         return "SELECT " + column + " FROM LevelInfo WHERE Name = '" + name + "'";

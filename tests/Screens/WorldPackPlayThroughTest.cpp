@@ -42,23 +42,12 @@ const WorldLevel kWorldPack[] = {
 constexpr int kFramesToWin = 40 * 60; // after the last stroke
 constexpr int kFramesOnePortalFull = 10 * 60;
 
-std::string fileOf(const Orvel::SharedPtr<Orvel::Texture>& texture)
-{
-    return texture ? texture->getFileName() : std::string("<none>");
-}
-
 } // namespace
 
 class WorldPackLevel : public PlayScreenFixture, public ::testing::WithParamInterface<WorldLevel>
 {
 protected:
     WorldPackLevel() { mStandInResults = false; }
-
-    static Dadez::Screen_ResultsPortal* realResults()
-    {
-        return dynamic_cast<Dadez::Screen_ResultsPortal*>(
-            Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_RESULTS_PORTAL));
-    }
 
     void start(const std::string& name)
     {
