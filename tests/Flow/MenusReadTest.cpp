@@ -287,7 +287,9 @@ class MenusReadIn : public MenusRead, public ::testing::WithParamInterface<Langu
 {
 };
 
-std::string languageName(const ::testing::TestParamInfo<LanguageCase>& info)
+// A case's name, for the cases' tables below.
+template <typename Case>
+std::string caseName(const ::testing::TestParamInfo<Case>& info)
 {
     return info.param.name;
 }
@@ -431,7 +433,7 @@ TEST_F(MenusRead, EachLanguageNameFitsItsButtonOnTheLanguagesPage)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, MenusReadIn, ::testing::ValuesIn(kLanguages), languageName);
+INSTANTIATE_TEST_SUITE_P(Languages, MenusReadIn, ::testing::ValuesIn(kLanguages), caseName<LanguageCase>);
 
 struct CardCase
 {
@@ -465,12 +467,7 @@ const CardCase kCards[] = {
     {"fr_FR:en", "Premiers pas", "french"},
 };
 
-std::string cardName(const ::testing::TestParamInfo<CardCase>& info)
-{
-    return info.param.name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Languages, MenusReadCard, ::testing::ValuesIn(kCards), cardName);
+INSTANTIATE_TEST_SUITE_P(Languages, MenusReadCard, ::testing::ValuesIn(kCards), caseName<CardCase>);
 
 // The trophy shelf shows its title and how many trophies are earned; the collectibles shelf counts
 // the collectibles found of all there are (it read "0/0").
@@ -628,12 +625,7 @@ const SoundCase kSounds[] = {
     {"no_such_sound_driver", true, "no_device"},
 };
 
-std::string soundName(const ::testing::TestParamInfo<SoundCase>& info)
-{
-    return info.param.name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Outputs, MenusReadSound, ::testing::ValuesIn(kSounds), soundName);
+INSTANTIATE_TEST_SUITE_P(Outputs, MenusReadSound, ::testing::ValuesIn(kSounds), caseName<SoundCase>);
 
 // The level list's backdrop (the pack's level, played behind it) stands still from one frame to
 // the next and fills the view: no row of it is a dark band.
