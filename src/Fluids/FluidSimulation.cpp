@@ -837,16 +837,14 @@ void FluidSimulation::_writeDensities()
     }
 }
 
+// The forces are written in the layout order: the sorted arrays and the records' addresses are
+// read in turn, and only the record itself is reached out of order.
 void FluidSimulation::_writeForces()
 {
     const FluidSortedParticles& s = mSorted;
-    for (const int entry : mBinOfKey)
-    {
-        if (entry < 0)
-            continue;
-        const auto b = static_cast<size_t>(entry);
-        mBinParticles[b]->mForce = Orvel::Vector2(s.fx[b], s.fy[b]);
-    }
+    FluidParticle* const* const particles = mBinParticles.data();
+    for (size_t b = 0; b < static_cast<size_t>(s.count); ++b)
+        particles[b]->mForce = Orvel::Vector2(s.fx[b], s.fy[b]);
 }
 
 std::vector<FluidPair> FluidSimulation::pairs() const
@@ -1019,62 +1017,55 @@ void FluidSimulation::applyParticleConstraints()
 // added one): the fluid, mass and radius of each entry are read again from its record.
 void FluidSimulation::_constrainFromRecords()
 {
-    _fillConstraintValues();
-    _constrain();
+    _constrain(true);
 }
 
 // No slot was taken since the layout was made, so every entry's record keeps its fluid and mass:
 // the values are read once per step.
 void FluidSimulation::_constrainFromStep()
 {
-    if (mConstraintSerial != mStepSerial)
-    {
-        mConstraintSerial = mStepSerial;
-        _fillConstraintValues();
-    }
-    _constrain();
-}
-
-void FluidSimulation::_fillConstraintValues()
-{
-    for (const int entry : mBinOfKey)
-    {
-        if (entry < 0)
-            continue;
-        const auto b = static_cast<size_t>(entry);
-        const FluidParticle& particle = *mBinParticles[b];
-        mConstraintHalfReach[b] = DadezConstants::CONSTRAINT_DISTANCE_FACTOR * 0.5f * particle.mRadius;
-        // Cloud particles and removed ones are never moved.
-        mConstraintMass[b] = particle.mFluidType == kCloud || !particle.mAlive ? -1.0f : particle.mMass;
-    }
+    const bool readValues = mConstraintSerial != mStepSerial;
+    mConstraintSerial = mStepSerial;
+    _constrain(readValues);
 }
 
 // The constraint on copies of the records' positions in the layout order (the world moves the
-// records between the two passes), sweeping the pair blocks in order, so in space order.
-void FluidSimulation::_constrain()
+// records between the two passes), sweeping the pair blocks in order, so in space order. The
+// copies walk the entries in the layout order: the arrays and the records' addresses are read
+// and written in turn, only the records themselves out of order.
+void FluidSimulation::_constrain(bool readValues)
 {
-    float* x = mConstraintX.data();
-    float* y = mConstraintY.data();
-    for (const int entry : mBinOfKey)
-    {
-        if (entry < 0)
-            continue;
-        const auto b = static_cast<size_t>(entry);
-        x[b] = mBinParticles[b]->mPos.x;
-        y[b] = mBinParticles[b]->mPos.y;
-    }
+    const auto count = static_cast<size_t>(mSorted.count);
+    FluidParticle* const* const particles = mBinParticles.data();
+    float* const x = mConstraintX.data();
+    float* const y = mConstraintY.data();
+    float* const halfReach = mConstraintHalfReach.data();
+    float* const mass = mConstraintMass.data();
+    if (readValues)
+        for (size_t b = 0; b < count; ++b)
+        {
+            const FluidParticle& particle = *particles[b];
+            halfReach[b] = DadezConstants::CONSTRAINT_DISTANCE_FACTOR * 0.5f * particle.mRadius;
+            // Cloud particles and removed ones are never moved.
+            mass[b] = particle.mFluidType == kCloud || !particle.mAlive ? -1.0f : particle.mMass;
+            x[b] = particle.mPos.x;
+            y[b] = particle.mPos.y;
+        }
+    else
+        for (size_t b = 0; b < count; ++b)
+        {
+            x[b] = particles[b]->mPos.x;
+            y[b] = particles[b]->mPos.y;
+        }
     FluidPairKernels::FluidConstraintArrays arrays;
     arrays.x = x;
     arrays.y = y;
-    arrays.halfReach = mConstraintHalfReach.data();
-    arrays.mass = mConstraintMass.data();
+    arrays.halfReach = halfReach;
+    arrays.mass = mass;
     FluidPairKernels::applyConstraint(mVectorPath, arrays, mPairList, DadezConstants::CONSTRAINT_RESOLUTION_FACTOR);
-    for (const int entry : mBinOfKey)
-    {
-        const auto b = static_cast<size_t>(entry);
-        if (entry >= 0 && mConstraintMass[b] >= 0.0f)
-            mBinParticles[b]->mPos = Orvel::Vector2(x[b], y[b]);
-    }
+    for (size_t b = 0; b < count; ++b)
+        if (mass[b] >= 0.0f)
+            particles[b]->mPos = Orvel::Vector2(x[b], y[b]);
 }
 
 void FluidSimulation::updatePerFrame(float dt)

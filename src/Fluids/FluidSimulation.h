@@ -332,8 +332,7 @@ private:
     uint64_t _slotsTaken() const;
     void _constrainFromRecords();
     void _constrainFromStep();
-    void _fillConstraintValues();
-    void _constrain();
+    void _constrain(bool readValues);
     std::vector<float> mConstraintX;
     std::vector<float> mConstraintY;
     std::vector<float> mConstraintHalfReach; // CONSTRAINT_DISTANCE_FACTOR x radius / 2
