@@ -3,6 +3,8 @@
 // objects read and write these fields directly.
 #pragma once
 
+#include <algorithm>
+
 #include "Math/Color.h"
 #include "Math/Vector2.h"
 
@@ -21,8 +23,15 @@ public:
     FluidParticle& operator=(const FluidParticle&) = default;
     virtual ~FluidParticle() = default;
 
-    // Eases the interaction radius and the draw size toward their targets.
-    void update(float dt);
+    // Eases the interaction radius and the draw size toward their targets (inline: the
+    // integration calls it for every particle of every step).
+    void update(float dt)
+    {
+        if (easeToward(mRadius, mTargetRadius, 1.8f * dt))
+            mInvRadius = 1.0f / mRadius;
+        easeToward(mSize.x, mTargetSize.x, 0.8f * dt);
+        easeToward(mSize.y, mTargetSize.y, 0.8f * dt);
+    }
 
     // The particle colour of the particle's fluid, from the shared fluid table.
     Orvel::Color getColor() const;
@@ -61,6 +70,23 @@ public:
     bool mFrozen = false;
     bool mBurning = false;
     bool mVacuumed = false;
+
+private:
+    // Moves value toward target by at most maxStep; true when it moved.
+    static bool easeToward(float& value, float target, float maxStep)
+    {
+        if (value < target)
+        {
+            value += std::min(maxStep, target - value);
+            return true;
+        }
+        if (value > target)
+        {
+            value -= std::min(maxStep, value - target);
+            return true;
+        }
+        return false;
+    }
 };
 
 } // namespace Dadez

@@ -51,9 +51,16 @@ bool isDensityPair(int c, int s)
     return true;
 }
 
-bool isFinite(const Orvel::Vector2& v)
+// Whether the position, the last position and the velocity are all finite: six exponent tests
+// combined without branches, as every particle is tested twice a step.
+bool hasFiniteMotion(const FluidParticle& p)
 {
-    return std::isfinite(v.x) && std::isfinite(v.y);
+    constexpr uint32_t kExponent = 0x7f800000u;
+    const float values[6] = {p.mPos.x, p.mPos.y, p.mOldPos.x, p.mOldPos.y, p.mVelocity.x, p.mVelocity.y};
+    uint32_t notFinite = 0;
+    for (const float value : values)
+        notFinite |= static_cast<uint32_t>((std::bit_cast<uint32_t>(value) & kExponent) == kExponent);
+    return notFinite == 0;
 }
 
 void eraseKeepingOrder(std::vector<FluidParticle*>& list, FluidParticle* particle)
@@ -388,14 +395,19 @@ uint64_t FluidSimulation::_slotsTaken() const
 // A particle whose position or velocity is not finite is removed before it reaches a neighbour.
 bool FluidSimulation::_removedAsNonFinite(FluidParticle& p, unsigned int slot)
 {
-    if (isFinite(p.mPos) && isFinite(p.mOldPos) && isFinite(p.mVelocity))
+    if (hasFiniteMotion(p))
         return false;
+    _removeNonFinite(p, slot);
+    return true;
+}
+
+void FluidSimulation::_removeNonFinite(FluidParticle& p, unsigned int slot)
+{
     Orvel::Logger::printf("Fluids", Orvel::Logger::LS_WARN,
                           "FluidSimulation::update() - particle of fluid %d in slot %u has a non-finite "
                           "position or velocity (mass %g); removed\n",
                           p.mFluidType, slot, static_cast<double>(p.mMass));
     removeParticle(p);
-    return true;
 }
 
 void FluidSimulation::_rebin(bool removeNonFinite)
@@ -961,33 +973,58 @@ void FluidSimulation::_deliverRecords()
 
 void FluidSimulation::_integrate(float dt)
 {
-    const float densitySpan = mSizeDensityMax - mSizeDensityMin;
     for (int type = 0; type < kFluidCount; ++type)
     {
-        Fluid& fluid = mFluids[static_cast<size_t>(type)];
-        FluidParticleSet& pool = fluid.mParticleSet;
+        FluidParticleSet& pool = mFluids[static_cast<size_t>(type)].mParticleSet;
         if (pool.mLiveCount == 0)
             continue;
-        pool.updateParticles(dt);
-        const float minSize = fluid.mDescription.minParticleSize;
-        const float sizeSpan = fluid.mDescription.maxParticleSize - minSize;
-        for (unsigned int i = 0; i <= pool.mHighestIndex; ++i)
+        if (pool.mUpdateCallback)
         {
-            FluidParticle& p = pool.mParticles[i];
-            if (!p.mAlive || _removedAsNonFinite(p, i) || type == kCloud)
-                continue;
-            const float d = (p.mDensity - mSizeDensityMin) / densitySpan;
-            float e = 0.0f;
-            if (d <= 0.0f)
-                e = -1.0f;
-            else if (d >= 1.0f)
-                e = 1.0f;
-            else
-                e = std::sin(d * kPi - kPi * 0.5f);
-            const float target = minSize + sizeSpan * (e * 0.5f + 0.5f);
-            p.mSize.x += (target - p.mSize.x) * 0.2f;
-            p.mSize.y += (target - p.mSize.y) * 0.2f;
+            // The callback sees the whole pool integrated before any particle is tested or eased.
+            pool.updateParticles(dt);
+            _testAndEaseSizes(type, dt, false);
         }
+        else
+        {
+            _testAndEaseSizes(type, dt, true);
+        }
+    }
+}
+
+// With `integrate`, each live, unfrozen particle takes its Verlet step first, in the same pass
+// (a particle's step reads only its own record). Then each live particle whose motion is not
+// finite is removed, and each other's draw size eases toward the size of its density (clouds
+// excepted).
+void FluidSimulation::_testAndEaseSizes(int type, float dt, bool integrate)
+{
+    Fluid& fluid = mFluids[static_cast<size_t>(type)];
+    FluidParticleSet& pool = fluid.mParticleSet;
+    const float keep = 1.0f - pool.mIntegrator.mDamping;
+    const float dtSquared = dt * dt;
+    const float invDt = 1.0f / dt;
+    const float densitySpan = mSizeDensityMax - mSizeDensityMin;
+    const float minSize = fluid.mDescription.minParticleSize;
+    const float sizeSpan = fluid.mDescription.maxParticleSize - minSize;
+    for (unsigned int i = 0; i <= pool.mHighestIndex; ++i)
+    {
+        FluidParticle& p = pool.mParticles[i];
+        if (!p.mAlive)
+            continue;
+        if (integrate && !p.mFrozen)
+            FluidParticleSet::integrateParticle(p, dt, keep, dtSquared, invDt);
+        if (_removedAsNonFinite(p, i) || type == kCloud)
+            continue;
+        const float d = (p.mDensity - mSizeDensityMin) / densitySpan;
+        float e = 0.0f;
+        if (d <= 0.0f)
+            e = -1.0f;
+        else if (d >= 1.0f)
+            e = 1.0f;
+        else
+            e = std::sin(d * kPi - kPi * 0.5f);
+        const float target = minSize + sizeSpan * (e * 0.5f + 0.5f);
+        p.mSize.x += (target - p.mSize.x) * 0.2f;
+        p.mSize.y += (target - p.mSize.y) * 0.2f;
     }
 }
 

@@ -231,7 +231,9 @@ public:
 private:
     void _buildGrid();
     // Removes the particle, with a log line, when its position or velocity is not finite.
+    // The test is inline (every particle is tested twice a step); the removal is not.
     bool _removedAsNonFinite(FluidParticle& particle, unsigned int slot);
+    void _removeNonFinite(FluidParticle& particle, unsigned int slot);
     // Non-finite particles are removed first when asked (the step does; loading does not).
     void _rebin(bool removeNonFinite);
     // Copies the particles, cell by cell, into the sorted arrays, with gravity added to the forces.
@@ -261,6 +263,7 @@ private:
     void _reportCloudJoins();
     std::vector<CloudContact> mCloudContacts;
     void _integrate(float dt);
+    void _testAndEaseSizes(int type, float dt, bool integrate);
     void _applyDamping();
     void _unbin(FluidParticle& particle);
 
