@@ -27,10 +27,31 @@ public:
     // integration calls it for every particle of every step).
     void update(float dt)
     {
+        easeRadius(dt);
+        easeSize(mSize, dt);
+    }
+    void easeRadius(float dt)
+    {
         if (easeToward(mRadius, mTargetRadius, 1.8f * dt))
             mInvRadius = 1.0f / mRadius;
-        easeToward(mSize.x, mTargetSize.x, 0.8f * dt);
-        easeToward(mSize.y, mTargetSize.y, 0.8f * dt);
+    }
+    // Eases `size` (the draw size, or a copy of it held by the caller) toward the target size.
+    void easeSize(Orvel::Vector2& size, float dt) const
+    {
+        easeToward(size.x, mTargetSize.x, 0.8f * dt);
+        easeToward(size.y, mTargetSize.y, 0.8f * dt);
+    }
+
+    // Whether six values are all finite: x - x is 0 for a finite x and NaN otherwise, and a NaN
+    // makes the sum NaN. No branch per value, as every particle is tested twice a step.
+    static bool allFinite(float a, float b, float c, float d, float e, float f)
+    {
+        return (a - a) + (b - b) + (c - c) + (d - d) + (e - e) + (f - f) == 0.0f;
+    }
+    // Whether the position, the last position and the velocity are all finite.
+    bool hasFiniteMotion() const
+    {
+        return allFinite(mPos.x, mPos.y, mOldPos.x, mOldPos.y, mVelocity.x, mVelocity.y);
     }
 
     // The particle colour of the particle's fluid, from the shared fluid table.
