@@ -487,30 +487,33 @@ int FluidSimulation::_rankParticles()
 {
     const size_t cells = mCellParticles.size();
     const auto columns = static_cast<size_t>(mGrid.columns());
-    const auto rows = static_cast<size_t>(mGrid.rows());
     const float fineScale = 1.0f / mFineCellSize;
     const float originX = mGrid.origin().x;
     const float originY = mGrid.origin().y;
     std::fill(mFineCursor.begin(), mFineCursor.end(), 0);
     std::fill(mRankOfKey.begin(), mRankOfKey.end(), -1);
     size_t ranks = 0;
-    for (size_t k = 0; k < cells; ++k)
+    size_t k = 0;
+    for (size_t column = 0; column < columns; ++column)
     {
-        mBinStart[k] = static_cast<int>(ranks);
-        const size_t cell = k / rows + (k % rows) * columns;
-        for (FluidParticle* particle : mCellParticles[cell])
+        for (size_t cell = column; cell < cells; cell += columns, ++k)
         {
-            const int fineColumn = FluidBinningGrid::clampedCell((particle->mPos.x - originX) * fineScale, mFineColumns);
-            const int fineRow = FluidBinningGrid::clampedCell((originY - particle->mPos.y) * fineScale, mFineRows);
-            const int fine = fineRow + fineColumn * mFineRows;
-            const int key = particle->mFluidType * mParticlesPerFluid + particle->mSlotIndex;
-            mRankParticle[ranks] = particle;
-            mRankY[ranks] = particle->mPos.y;
-            mRankCell[ranks] = fine;
-            mRankKey[ranks] = key;
-            mRankOfKey[static_cast<size_t>(key)] = static_cast<int>(ranks);
-            ++mFineCursor[static_cast<size_t>(fine)];
-            ++ranks;
+            mBinStart[k] = static_cast<int>(ranks);
+            for (FluidParticle* particle : mCellParticles[cell])
+            {
+                const int fineColumn
+                    = FluidBinningGrid::clampedCell((particle->mPos.x - originX) * fineScale, mFineColumns);
+                const int fineRow = FluidBinningGrid::clampedCell((originY - particle->mPos.y) * fineScale, mFineRows);
+                const int fine = fineRow + fineColumn * mFineRows;
+                const int key = particle->mFluidType * mParticlesPerFluid + particle->mSlotIndex;
+                mRankParticle[ranks] = particle;
+                mRankY[ranks] = particle->mPos.y;
+                mRankCell[ranks] = fine;
+                mRankKey[ranks] = key;
+                mRankOfKey[static_cast<size_t>(key)] = static_cast<int>(ranks);
+                ++mFineCursor[static_cast<size_t>(fine)];
+                ++ranks;
+            }
         }
     }
     mBinStart[cells] = static_cast<int>(ranks);
@@ -882,29 +885,41 @@ bool FluidSimulation::_pairListFull()
     return true;
 }
 
-// The write-backs walk the particles by key, so the records are visited in memory order.
+// The write-backs walk the records pool by pool, slot by slot, so the records and the entry of
+// each key are both read in memory order.
 void FluidSimulation::_writeDensities()
 {
     const FluidSortedParticles& s = mSorted;
-    for (const int entry : mBinOfKey)
+    for (int type = 0; type < kFluidCount; ++type)
     {
-        if (entry < 0)
-            continue;
-        const auto b = static_cast<size_t>(entry);
-        mBinParticles[b]->mDensity = s.density[b];
-        mBinParticles[b]->mNearDensity = s.nearDensity[b];
+        FluidParticleSet& pool = mFluids[static_cast<size_t>(type)].mParticleSet;
+        const int* entries = mBinOfKey.data() + static_cast<size_t>(type) * static_cast<size_t>(mParticlesPerFluid);
+        for (int slot = 0; slot < mParticlesPerFluid; ++slot)
+        {
+            const int entry = entries[slot];
+            if (entry < 0)
+                continue;
+            FluidParticle& p = pool.mParticles[static_cast<size_t>(slot)];
+            p.mDensity = s.density[static_cast<size_t>(entry)];
+            p.mNearDensity = s.nearDensity[static_cast<size_t>(entry)];
+        }
     }
 }
 
 void FluidSimulation::_writeForces()
 {
     const FluidSortedParticles& s = mSorted;
-    for (const int entry : mBinOfKey)
+    for (int type = 0; type < kFluidCount; ++type)
     {
-        if (entry < 0)
-            continue;
-        const auto b = static_cast<size_t>(entry);
-        mBinParticles[b]->mForce = Orvel::Vector2(s.fx[b], s.fy[b]);
+        FluidParticleSet& pool = mFluids[static_cast<size_t>(type)].mParticleSet;
+        const int* entries = mBinOfKey.data() + static_cast<size_t>(type) * static_cast<size_t>(mParticlesPerFluid);
+        for (int slot = 0; slot < mParticlesPerFluid; ++slot)
+        {
+            const int entry = entries[slot];
+            if (entry >= 0)
+                pool.mParticles[static_cast<size_t>(slot)].mForce
+                    = Orvel::Vector2(s.fx[static_cast<size_t>(entry)], s.fy[static_cast<size_t>(entry)]);
+        }
     }
 }
 
