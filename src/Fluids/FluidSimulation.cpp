@@ -99,7 +99,6 @@ FluidSimulation::FluidSimulation(int particlesPerFluid, const Orvel::AABB& exten
     mEntryOfRank.assign(static_cast<size_t>(binCapacity), 0);
     mRankKey.assign(static_cast<size_t>(binCapacity), 0);
     mRankOfKey.assign(static_cast<size_t>(binCapacity), -1);
-    mSeedOrder.assign(static_cast<size_t>(binCapacity), 0);
     mPlaced.assign(static_cast<size_t>(binCapacity), HeightRank());
     mEventScratch.reserve(static_cast<size_t>(mPairCapacity));
     mEventDigits.reserve(static_cast<size_t>(mPairCapacity));
@@ -435,7 +434,6 @@ void FluidSimulation::_buildLayout()
         std::fill(mSorted.typeBit.begin(), mSorted.typeBit.end(), 0);
     }
     const int ranks = _rankParticles();
-    _seedFromLastLayout(ranks);
     _placeInFineCells(ranks);
     _copyEntries(ranks);
 }
@@ -520,37 +518,12 @@ int FluidSimulation::_rankParticles()
     return static_cast<int>(ranks);
 }
 
-// The order the fine cells are filled in: the particles of the last layout in its order, then
-// those it did not hold, in rank order. Particles move little in a step, so each fine cell then
-// receives its particles nearly ordered by height already. (Any order gives the same layout;
-// this one only makes the sort below short.)
-void FluidSimulation::_seedFromLastLayout(int ranks)
-{
-    const int32_t* lastKeys = mSorted.key.data();
-    int seeded = 0;
-    for (int e = 0; e < mSorted.count; ++e)
-    {
-        const auto key = static_cast<size_t>(lastKeys[e]);
-        const int rank = mRankOfKey[key];
-        if (rank < 0)
-            continue;
-        mSeedOrder[static_cast<size_t>(seeded++)] = rank;
-        mRankOfKey[key] = -1; // taken
-    }
-    for (int rank = 0; rank < ranks; ++rank)
-        if (mRankOfKey[static_cast<size_t>(mRankKey[static_cast<size_t>(rank)])] == rank)
-            mSeedOrder[static_cast<size_t>(seeded++)] = rank;
-    if (seeded != ranks)
-    {
-        // A record listed in two cells: fall back to rank order, which holds every rank once.
-        for (int rank = 0; rank < ranks; ++rank)
-            mSeedOrder[static_cast<size_t>(rank)] = rank;
-    }
-}
-
 // The layout: fine cells column by column, each column's cells top to bottom, each cell's
 // particles by height, top first, equal heights in rank order, so that each column of fine cells
-// is ordered by height for the pair search.
+// is ordered by height for the pair search. The fine cells are filled with the particles of the
+// last layout in its order, then those it did not hold, in rank order: particles move little in
+// a step, so each fine cell then receives its particles nearly ordered by height already, and the
+// sort that follows is short. (Any fill order gives the same layout.)
 void FluidSimulation::_placeInFineCells(int ranks)
 {
     int total = 0;
@@ -558,15 +531,11 @@ void FluidSimulation::_placeInFineCells(int ranks)
     {
         mFineStart[k] = total;
         total += mFineCursor[k];
-        mFineCursor[k] = mFineStart[k];
     }
     mFineStart[mFineCursor.size()] = total;
+    if (_fillFromLastLayout(ranks) != ranks)
+        _fillInRankOrder(ranks); // not reached: every rank is one key
     HeightRank* placed = mPlaced.data();
-    for (int seed = 0; seed < ranks; ++seed)
-    {
-        const auto rank = static_cast<size_t>(mSeedOrder[static_cast<size_t>(seed)]);
-        placed[mFineCursor[static_cast<size_t>(mRankCell[rank])]++] = {mRankY[rank], static_cast<int32_t>(rank)};
-    }
     for (size_t k = 0; k < mFineCursor.size(); ++k)
     {
         const int first = mFineStart[k];
@@ -594,12 +563,61 @@ void FluidSimulation::_placeInFineCells(int ranks)
     }
 }
 
+// Puts each rank into its fine cell, the last layout's particles first in its order, then the
+// others in rank order; the number of ranks placed (-1 rather than place more than `ranks`).
+int FluidSimulation::_fillFromLastLayout(int ranks)
+{
+    std::copy(mFineStart.begin(), mFineStart.end() - 1, mFineCursor.begin());
+    HeightRank* placed = mPlaced.data();
+    auto place = [&](int rank)
+    {
+        const auto r = static_cast<size_t>(rank);
+        placed[mFineCursor[static_cast<size_t>(mRankCell[r])]++] = {mRankY[r], rank};
+    };
+    const int32_t* lastKeys = mSorted.key.data();
+    int filled = 0;
+    for (int e = 0; e < mSorted.count; ++e)
+    {
+        const auto key = static_cast<size_t>(lastKeys[e]);
+        const int rank = mRankOfKey[key];
+        if (rank < 0)
+            continue;
+        mRankOfKey[key] = -1; // placed
+        if (filled == ranks)
+            return -1;
+        place(rank);
+        ++filled;
+    }
+    for (int rank = 0; rank < ranks; ++rank)
+    {
+        if (mRankOfKey[static_cast<size_t>(mRankKey[static_cast<size_t>(rank)])] != rank)
+            continue;
+        if (filled == ranks)
+            return -1;
+        place(rank);
+        ++filled;
+    }
+    return filled;
+}
+
+void FluidSimulation::_fillInRankOrder(int ranks)
+{
+    std::copy(mFineStart.begin(), mFineStart.end() - 1, mFineCursor.begin());
+    for (int rank = 0; rank < ranks; ++rank)
+    {
+        const auto r = static_cast<size_t>(rank);
+        mPlaced[static_cast<size_t>(mFineCursor[static_cast<size_t>(mRankCell[r])]++)] = {mRankY[r], rank};
+    }
+}
+
 // The particles' values in the layout order, gravity added to the forces. The values of an
 // entry's fluid are written only when the entry held another fluid in the last layout (or the
 // fluids' terms changed, which clears every entry's fluid bit).
 void FluidSimulation::_copyEntries(int ranks)
 {
     FluidSortedParticles& s = mSorted;
+    std::fill(s.density.begin(), s.density.begin() + ranks, 0.0f);
+    std::fill(s.nearDensity.begin(), s.nearDensity.begin() + ranks, 0.0f);
     for (int e = 0; e < ranks; ++e)
     {
         const auto next = static_cast<size_t>(e);
@@ -611,8 +629,6 @@ void FluidSimulation::_copyEntries(int ranks)
         s.y[next] = particle->mPos.y;
         s.vx[next] = particle->mVelocity.x;
         s.vy[next] = particle->mVelocity.y;
-        s.density[next] = 0.0f;
-        s.nearDensity[next] = 0.0f;
         // Gravity, for every live particle that is not frozen.
         Orvel::Vector2 force = particle->mForce;
         if (!particle->mFrozen)

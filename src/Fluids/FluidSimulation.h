@@ -238,8 +238,9 @@ private:
     void _buildLayout();
     bool _updateFluidTerms();
     int _rankParticles();
-    void _seedFromLastLayout(int ranks);
     void _placeInFineCells(int ranks);
+    int _fillFromLastLayout(int ranks);
+    void _fillInRankOrder(int ranks);
     void _copyEntries(int ranks);
     void _findPairs();
     void _findPairsInSearchOrder();
@@ -321,8 +322,6 @@ private:
     std::vector<int> mEntryOfRank;
     std::vector<int> mRankKey;   // key of each rank
     std::vector<int> mRankOfKey; // rank of each key, -1 when not binned (scratch of the layout)
-    // The order in which the particles are put into the fine cells: last step's layout first.
-    std::vector<int> mSeedOrder;
     struct HeightRank
     {
         float y = 0.0f;
