@@ -497,6 +497,7 @@ int FluidSimulation::_rankParticles()
         for (size_t cell = column; cell < cells; cell += columns, ++k)
         {
             mBinStart[k] = static_cast<int>(ranks);
+            _prefetchCellsAhead(cell, columns, cells);
             for (FluidParticle* particle : mCellParticles[cell])
             {
                 const int fineColumn
@@ -516,6 +517,24 @@ int FluidSimulation::_rankParticles()
     }
     mBinStart[cells] = static_cast<int>(ranks);
     return static_cast<int>(ranks);
+}
+
+// The walk over the cells is a walk over memory in no order (a list per cell, the records of
+// the particles in any slot): the list two cells on and the records one cell on are asked for
+// before they are read.
+void FluidSimulation::_prefetchCellsAhead(size_t cell, size_t columns, size_t cells) const
+{
+    if (cell + 2 * columns < cells)
+        __builtin_prefetch(&mCellParticles[cell + 2 * columns]);
+    if (cell + columns < cells)
+    {
+        const std::vector<FluidParticle*>& next = mCellParticles[cell + columns];
+        for (const FluidParticle* particle : next)
+        {
+            __builtin_prefetch(&particle->mPos);
+            __builtin_prefetch(&particle->mFluidType);
+        }
+    }
 }
 
 // The layout: fine cells column by column, each column's cells top to bottom, each cell's

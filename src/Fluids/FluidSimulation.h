@@ -238,6 +238,7 @@ private:
     void _buildLayout();
     bool _updateFluidTerms();
     int _rankParticles();
+    void _prefetchCellsAhead(size_t cell, size_t columns, size_t cells) const;
     void _placeInFineCells(int ranks);
     int _fillFromLastLayout(int ranks);
     void _fillInRankOrder(int ranks);
