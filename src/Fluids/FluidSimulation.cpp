@@ -51,6 +51,12 @@ bool isDensityPair(int c, int s)
     return true;
 }
 
+// The fluid of a sorted entry from its bit (1 << fluid).
+int fluidOfBit(int32_t bit)
+{
+    return std::min(std::countr_zero(static_cast<uint32_t>(bit)), DadezConstants::NUM_FLUID_TYPES - 1);
+}
+
 bool isFinite(const Orvel::Vector2& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y);
@@ -102,7 +108,8 @@ FluidSimulation::FluidSimulation(int particlesPerFluid, const Orvel::AABB& exten
     mRankY.assign(static_cast<size_t>(binCapacity), 0.0f);
     mEntryOfRank.assign(static_cast<size_t>(binCapacity), 0);
     mEventScratch.reserve(static_cast<size_t>(mPairCapacity));
-    mEventDigits.reserve(static_cast<size_t>(mPairCapacity));
+    mEventRankStart.assign(static_cast<size_t>(binCapacity) + 1, 0u);
+    mEventOwnerStart.assign(static_cast<size_t>(binCapacity) + 1, 0u);
     const auto paddedCapacity = static_cast<size_t>(binCapacity + FluidSortedParticles::kPadding);
     mConstraintX.assign(paddedCapacity, 0.0f);
     mConstraintY.assign(paddedCapacity, 0.0f);
@@ -686,23 +693,14 @@ void FluidSimulation::_findPairsInSearchOrder()
 void FluidSimulation::_replayEvents()
 {
     _sortEvents();
-    std::vector<FluidPairEvent>& events = mPairList.events;
+    const std::vector<FluidPairEvent>& events = mPairList.events;
     const size_t count = events.size();
+    _reserveRecords(count);
     size_t next = 0;
     bool ended = false;
-    // Replays the events of one owner; the number of records made for it.
-    auto replayOwner = [&](int32_t ownerKey)
-    {
-        bool recordFlag = false;
-        int records = 0;
-        for (; next < count && events[next].ownerKey() == ownerKey; ++next)
-            if (!ended)
-                _replayEvent(events[next], recordFlag, records, ended);
-        return records;
-    };
     const int32_t firstCloudKey = kCloud * mParticlesPerFluid;
     while (next < count && !ended && events[next].ownerKey() < firstCloudKey)
-        replayOwner(events[next].ownerKey());
+        _replayOwner(next, ended);
     FluidParticleSet& clouds = mFluids[static_cast<size_t>(kCloud)].mParticleSet;
     CollisionBehavior* cloudBehavior = mBehaviorTable[kCloud * kFluidCount + kCloud];
     if (ended || clouds.mLiveCount == 0 || (next == count && !cloudBehavior))
@@ -715,7 +713,7 @@ void FluidSimulation::_replayEvents()
             continue;
         if (key > mPassEndKey)
             break;
-        const int records = replayOwner(key);
+        const int records = next < count && events[next].ownerKey() == key ? _replayOwner(next, ended) : 0;
         if (ended || key == mPassEndKey)
             break;
         if (records == 0 && cloudBehavior)
@@ -723,91 +721,116 @@ void FluidSimulation::_replayEvents()
     }
 }
 
-// Sorts the events by owner key, then neighbour rank: both are below the slot capacity, so the
-// two packed into one number sort with three counting passes of eleven bits each.
+// A step makes at most one record per event and one lone record per cloud particle: with room
+// for that many, no record list grows while the events are replayed (and once the lists have
+// reached the step's size, none grows again).
+void FluidSimulation::_reserveRecords(size_t events)
+{
+    const size_t most = events + mFluids[static_cast<size_t>(kCloud)].mParticleSet.mLiveCount;
+    for (CollisionBehavior* behavior : mCollisionBehaviors)
+        if (behavior->mRecords.capacity() < behavior->mRecords.size() + most)
+            behavior->mRecords.reserve(std::max(behavior->mRecords.size() + most, 2 * behavior->mRecords.capacity()));
+}
+
+// Sorts the events by owner key, then neighbour rank. Both are below the slot capacity, so two
+// stable counting passes do it: by rank, then by owner key.
 void FluidSimulation::_sortEvents()
 {
     std::vector<FluidPairEvent>& events = mPairList.events;
     const size_t count = events.size();
-    const auto capacity = static_cast<uint32_t>(kFluidCount * mParticlesPerFluid);
-    const int rankBits = std::bit_width(capacity);
-    constexpr int kDigitBits = 11;
-    constexpr size_t kDigits = size_t{1} << kDigitBits;
-    if (count < 256 || 2 * rankBits > 3 * kDigitBits)
-    {
-        std::sort(events.begin(), events.end(),
-                  [](const FluidPairEvent& l, const FluidPairEvent& r) { return l.order < r.order; });
+    if (count < 2)
         return;
+    std::fill(mEventRankStart.begin(), mEventRankStart.end(), 0u);
+    std::fill(mEventOwnerStart.begin(), mEventOwnerStart.end(), 0u);
+    for (const FluidPairEvent& event : events)
+    {
+        ++mEventRankStart[static_cast<size_t>(event.neighbor()) + 1];
+        ++mEventOwnerStart[static_cast<size_t>(event.ownerKey()) + 1];
+    }
+    for (size_t k = 1; k < mEventRankStart.size(); ++k)
+    {
+        mEventRankStart[k] += mEventRankStart[k - 1];
+        mEventOwnerStart[k] += mEventOwnerStart[k - 1];
     }
     mEventScratch.resize(count);
-    mEventDigits.resize(count);
-    auto packed = [rankBits](const FluidPairEvent& event)
-    {
-        return (static_cast<uint32_t>(event.ownerKey()) << rankBits) | static_cast<uint32_t>(event.neighbor());
-    };
-    FluidPairEvent* from = events.data();
-    FluidPairEvent* to = mEventScratch.data();
-    std::array<uint32_t, kDigits> starts{};
-    for (int shift = 0; shift < 2 * rankBits; shift += kDigitBits)
-    {
-        starts.fill(0);
-        for (size_t e = 0; e < count; ++e)
-        {
-            const uint32_t digit = (packed(from[e]) >> shift) & (kDigits - 1);
-            mEventDigits[e] = digit;
-            ++starts[digit];
-        }
-        uint32_t total = 0;
-        for (uint32_t& start : starts)
-        {
-            const uint32_t n = start;
-            start = total;
-            total += n;
-        }
-        for (size_t e = 0; e < count; ++e)
-            to[starts[mEventDigits[e]]++] = from[e];
-        std::swap(from, to);
-    }
-    if (from != events.data())
-        events.swap(mEventScratch);
+    FluidPairEvent* byRank = mEventScratch.data();
+    for (const FluidPairEvent& event : events)
+        byRank[mEventRankStart[static_cast<size_t>(event.neighbor())]++] = event;
+    FluidPairEvent* sorted = events.data();
+    for (size_t e = 0; e < count; ++e)
+        sorted[mEventOwnerStart[static_cast<size_t>(byRank[e].ownerKey())]++] = byRank[e];
 }
 
-void FluidSimulation::_replayEvent(const FluidPairEvent& event, bool& recordFlag, int& records, bool& ended)
+// Replays the events of the owner at `next` and moves past them; the number of records made
+// for it. The owner's values are read once; a neighbour's record is read only for a bubble.
+int FluidSimulation::_replayOwner(size_t& next, bool& ended)
 {
-    const auto a = static_cast<size_t>(event.owner);
-    const auto b = static_cast<size_t>(mEntryOfRank[static_cast<size_t>(event.neighbor())]);
+    const std::vector<FluidPairEvent>& events = mPairList.events;
+    const size_t count = events.size();
+    const FluidSortedParticles& s = mSorted;
+    const int32_t ownerKey = events[next].ownerKey();
+    const auto a = static_cast<size_t>(events[next].owner);
     FluidParticle& p = *mBinParticles[a];
-    FluidParticle& s = *mBinParticles[b];
-    const int c = p.mFluidType;
-    const int type = s.mFluidType;
-    const bool densityPair = isDensityPair(c, type);
-    if (!densityPair && recordFlag)
-        return;
-    if (event.afterLimit)
+    const int c = fluidOfBit(s.typeBit[a]);
+    CollisionBehavior* const* behaviors = &mBehaviorTable[c * kFluidCount];
+    const bool joinListening = c == kCloud && mCloudsJoinCallback && sCloudsJoinGate;
+    const bool bubbles = mFluids[static_cast<size_t>(c)].mDescription.collisionBubbles;
+    const float cloudThreshold = c == kCloud ? p.mRadius : 0.0f;
+    const float ax = s.x[a];
+    const float ay = s.y[a];
+    bool recordFlag = false;
+    int records = 0;
+    for (; next < count && events[next].ownerKey() == ownerKey; ++next)
     {
-        ended = true;
-        return;
-    }
-    const float dx = mSorted.x[b] - mSorted.x[a];
-    const float dy = mSorted.y[b] - mSorted.y[a];
-    const float distance = FluidMath::fastSqrt(dx * dx + dy * dy);
-    const bool cloudPair = c == kCloud && type == kCloud;
-    if (densityPair && cloudPair && mCloudsJoinCallback && sCloudsJoinGate)
-        _noteCloudContact(p, s, mSorted.x[a], mSorted.y[a]);
-    if (!recordFlag)
-    {
-        CollisionBehavior* behavior = mBehaviorTable[c * kFluidCount + type];
-        const float threshold = cloudPair ? p.mRadius : mCollisionDistance;
-        if (behavior && distance < threshold)
+        const FluidPairEvent& event = events[next];
+        if (ended)
+            continue;
+        const auto b = static_cast<size_t>(mEntryOfRank[static_cast<size_t>(event.neighbor())]);
+        const int type = fluidOfBit(s.typeBit[b]);
+        const bool densityPair = isDensityPair(c, type);
+        if (!densityPair && recordFlag)
+            continue;
+        if (event.afterLimit)
         {
-            behavior->mRecords.push_back({&p, &s, (p.mPos + s.mPos) * 0.5f});
-            ++records;
-            if (!cloudPair && !(c == kCloudWater && type == kAcidWater))
-                recordFlag = true;
+            ended = true;
+            continue;
         }
+        const bool cloudPair = c == kCloud && type == kCloud;
+        FluidParticle& other = *mBinParticles[b];
+        if (densityPair && cloudPair && joinListening)
+            _noteCloudContact(p, other, ax, ay);
+        CollisionBehavior* behavior = behaviors[type];
+        if (!recordFlag && behavior)
+        {
+            const float dx = s.x[b] - ax;
+            const float dy = s.y[b] - ay;
+            const float distance = FluidMath::fastSqrt(dx * dx + dy * dy);
+            const float threshold = cloudPair ? cloudThreshold : mCollisionDistance;
+            if (distance < threshold)
+            {
+                // The midpoint of the records' positions, which the sorted entries hold as they are.
+                behavior->mRecords.push_back({&p, &other, Orvel::Vector2(ax + s.x[b], ay + s.y[b]) * 0.5f});
+                ++records;
+                if (!cloudPair && !(c == kCloudWater && type == kAcidWater))
+                    recordFlag = true;
+            }
+        }
+        if (bubbles && _bubbleMayFollow(a, b))
+            _tryCollisionBubble(p, other, other.mVelocity);
     }
-    if (mFluids[static_cast<size_t>(c)].mDescription.collisionBubbles)
-        _tryCollisionBubble(p, s, s.mVelocity);
+    return records;
+}
+
+// The test _tryCollisionBubble makes before its random draw, on the sorted entries (the same
+// values as the records' velocities): one of the two faster than the owner's bubble speed, and
+// the two not moving the same way.
+bool FluidSimulation::_bubbleMayFollow(size_t a, size_t b) const
+{
+    const FluidSortedParticles& s = mSorted;
+    const float speed = s.bubbleSpeedSquared[a];
+    if (!(s.speedSquared[a] > speed || s.speedSquared[b] > speed))
+        return false;
+    return !(s.vx[a] * s.vx[b] + s.vy[a] * s.vy[b] > 0.0f);
 }
 
 bool FluidSimulation::_pairListFull()

@@ -239,7 +239,9 @@ private:
     void _findPairs();
     void _findPairsInSearchOrder();
     void _replayEvents();
-    void _replayEvent(const FluidPairEvent& event, bool& recordFlag, int& records, bool& ended);
+    int _replayOwner(size_t& next, bool& ended);
+    bool _bubbleMayFollow(size_t a, size_t b) const;
+    void _reserveRecords(size_t events);
     void _writeDensities();
     void _writeForces();
     void _orphans(float dt);
@@ -313,7 +315,9 @@ private:
     std::vector<float> mRankY;
     std::vector<int> mEntryOfRank;
     std::vector<FluidPairEvent> mEventScratch;
-    std::vector<uint32_t> mEventDigits;
+    // Per neighbour rank and per owner key (plus one): where its events go in the sort.
+    std::vector<uint32_t> mEventRankStart;
+    std::vector<uint32_t> mEventOwnerStart;
     void _sortEvents();
     FluidVectorPath mVectorPath = FluidVectorPaths::best();
     FluidSortedParticles mSorted;
