@@ -87,8 +87,10 @@ struct FluidPairEvent
     {
         return (static_cast<uint64_t>(static_cast<uint32_t>(ownerKey)) << 32) | static_cast<uint32_t>(neighbor);
     }
-    int32_t neighbor() const { return static_cast<int32_t>(order & 0xffffffffu); }
-    int32_t ownerKey() const { return static_cast<int32_t>(order >> 32); }
+    static int32_t keyOf(uint64_t order) { return static_cast<int32_t>(order >> 32); }
+    static int32_t rankOf(uint64_t order) { return static_cast<int32_t>(order & 0xffffffffu); }
+    int32_t neighbor() const { return rankOf(order); }
+    int32_t ownerKey() const { return keyOf(order); }
 };
 
 // The grid as the pair search sees the layout.

@@ -107,6 +107,8 @@ FluidSimulation::FluidSimulation(int particlesPerFluid, const Orvel::AABB& exten
     mRankCell.assign(static_cast<size_t>(binCapacity), 0);
     mRankY.assign(static_cast<size_t>(binCapacity), 0.0f);
     mEntryOfRank.assign(static_cast<size_t>(binCapacity), 0);
+    mEventOrder.reserve(static_cast<size_t>(mPairCapacity));
+    mEventNeighbor.reserve(static_cast<size_t>(mPairCapacity));
     mEventScratch.reserve(static_cast<size_t>(mPairCapacity));
     mEventRankStart.assign(static_cast<size_t>(binCapacity) + 1, 0u);
     mEventOwnerStart.assign(static_cast<size_t>(binCapacity) + 1, 0u);
@@ -693,13 +695,14 @@ void FluidSimulation::_findPairsInSearchOrder()
 void FluidSimulation::_replayEvents()
 {
     _sortEvents();
-    const std::vector<FluidPairEvent>& events = mPairList.events;
-    const size_t count = events.size();
+    const size_t count = mPairList.events.size();
+    const uint64_t* orders = mEventOrder.data();
     _reserveRecords(count);
+    _fillPairRules();
     size_t next = 0;
     bool ended = false;
     const int32_t firstCloudKey = kCloud * mParticlesPerFluid;
-    while (next < count && !ended && events[next].ownerKey() < firstCloudKey)
+    while (next < count && !ended && FluidPairEvent::keyOf(orders[next]) < firstCloudKey)
         _replayOwner(next, ended);
     FluidParticleSet& clouds = mFluids[static_cast<size_t>(kCloud)].mParticleSet;
     CollisionBehavior* cloudBehavior = mBehaviorTable[kCloud * kFluidCount + kCloud];
@@ -713,7 +716,8 @@ void FluidSimulation::_replayEvents()
             continue;
         if (key > mPassEndKey)
             break;
-        const int records = next < count && events[next].ownerKey() == key ? _replayOwner(next, ended) : 0;
+        const int records
+            = next < count && FluidPairEvent::keyOf(orders[next]) == key ? _replayOwner(next, ended) : 0;
         if (ended || key == mPassEndKey)
             break;
         if (records == 0 && cloudBehavior)
@@ -732,105 +736,161 @@ void FluidSimulation::_reserveRecords(size_t events)
             behavior->mRecords.reserve(std::max(behavior->mRecords.size() + most, 2 * behavior->mRecords.capacity()));
 }
 
-// Sorts the events by owner key, then neighbour rank. Both are below the slot capacity, so two
-// stable counting passes do it: by rank, then by owner key.
+// What a pair of the owner's fluid and the neighbour's makes, for the replay.
+void FluidSimulation::_fillPairRules()
+{
+    const bool joinListening = mCloudsJoinCallback && sCloudsJoinGate;
+    for (int c = 0; c < kFluidCount; ++c)
+        for (int type = 0; type < kFluidCount; ++type)
+        {
+            PairRule& rule = mPairRules[static_cast<size_t>(c * kFluidCount + type)];
+            const bool cloudPair = c == kCloud && type == kCloud;
+            rule.behavior = mBehaviorTable[c * kFluidCount + type];
+            rule.densityPair = isDensityPair(c, type);
+            rule.cloudPair = cloudPair;
+            rule.notesJoin = rule.densityPair && cloudPair && joinListening;
+            rule.recordBlocks = !cloudPair && !(c == kCloudWater && type == kAcidWater);
+        }
+}
+
+// Sorts the events' orders (owner key, then neighbour rank). Both are below the slot capacity,
+// so two stable counting passes do it: by rank, then by owner key. Only the exact search (the
+// pair list full) makes events met after the limit, and it makes them last in its order, which
+// is the sorted order: they are the events from the first of them on.
 void FluidSimulation::_sortEvents()
 {
-    std::vector<FluidPairEvent>& events = mPairList.events;
+    const std::vector<FluidPairEvent>& events = mPairList.events;
     const size_t count = events.size();
-    if (count < 2)
-        return;
+    mEventOrder.resize(count);
+    mEventNeighbor.resize(count);
+    mEventScratch.resize(count);
+    mFirstAfterLimit = std::numeric_limits<uint64_t>::max();
     std::fill(mEventRankStart.begin(), mEventRankStart.end(), 0u);
     std::fill(mEventOwnerStart.begin(), mEventOwnerStart.end(), 0u);
     for (const FluidPairEvent& event : events)
     {
         ++mEventRankStart[static_cast<size_t>(event.neighbor()) + 1];
         ++mEventOwnerStart[static_cast<size_t>(event.ownerKey()) + 1];
+        if (event.afterLimit)
+            mFirstAfterLimit = std::min(mFirstAfterLimit, event.order);
     }
     for (size_t k = 1; k < mEventRankStart.size(); ++k)
     {
         mEventRankStart[k] += mEventRankStart[k - 1];
         mEventOwnerStart[k] += mEventOwnerStart[k - 1];
     }
-    mEventScratch.resize(count);
-    FluidPairEvent* byRank = mEventScratch.data();
+    uint64_t* byRank = mEventScratch.data();
     for (const FluidPairEvent& event : events)
-        byRank[mEventRankStart[static_cast<size_t>(event.neighbor())]++] = event;
-    FluidPairEvent* sorted = events.data();
+        byRank[mEventRankStart[static_cast<size_t>(event.neighbor())]++] = event.order;
+    uint64_t* sorted = mEventOrder.data();
+    int32_t* neighbors = mEventNeighbor.data();
     for (size_t e = 0; e < count; ++e)
-        sorted[mEventOwnerStart[static_cast<size_t>(byRank[e].ownerKey())]++] = byRank[e];
+    {
+        const uint64_t order = byRank[e];
+        const uint32_t to = mEventOwnerStart[static_cast<size_t>(FluidPairEvent::keyOf(order))]++;
+        sorted[to] = order;
+        neighbors[to] = mEntryOfRank[static_cast<size_t>(FluidPairEvent::rankOf(order))];
+    }
 }
 
 // Replays the events of the owner at `next` and moves past them; the number of records made
 // for it. The owner's values are read once; a neighbour's record is read only for a bubble.
 int FluidSimulation::_replayOwner(size_t& next, bool& ended)
 {
-    const std::vector<FluidPairEvent>& events = mPairList.events;
-    const size_t count = events.size();
+    const uint64_t* orders = mEventOrder.data();
+    const size_t count = mEventOrder.size();
     const FluidSortedParticles& s = mSorted;
-    const int32_t ownerKey = events[next].ownerKey();
-    const auto a = static_cast<size_t>(events[next].owner);
+    const int32_t ownerKey = FluidPairEvent::keyOf(orders[next]);
+    const auto a = static_cast<size_t>(mBinOfKey[static_cast<size_t>(ownerKey)]);
     FluidParticle& p = *mBinParticles[a];
     const int c = fluidOfBit(s.typeBit[a]);
-    CollisionBehavior* const* behaviors = &mBehaviorTable[c * kFluidCount];
-    const bool joinListening = c == kCloud && mCloudsJoinCallback && sCloudsJoinGate;
+    const PairRule* rules = &mPairRules[static_cast<size_t>(c * kFluidCount)];
     const bool bubbles = mFluids[static_cast<size_t>(c)].mDescription.collisionBubbles;
+    if (c == kCloud && !bubbles)
+        return _replayCloudOwner(next, ended, a, rules[kCloud]);
     const float cloudThreshold = c == kCloud ? p.mRadius : 0.0f;
     const float ax = s.x[a];
     const float ay = s.y[a];
+    const BubbleTest bubbleTest{s.bubbleSpeedSquared[a], s.speedSquared[a], s.vx[a], s.vy[a]};
+    const int32_t* neighbors = mEventNeighbor.data();
     bool recordFlag = false;
     int records = 0;
-    for (; next < count && events[next].ownerKey() == ownerKey; ++next)
+    for (; next < count && FluidPairEvent::keyOf(orders[next]) == ownerKey; ++next)
     {
-        const FluidPairEvent& event = events[next];
+        const uint64_t order = orders[next];
         if (ended)
             continue;
-        const auto b = static_cast<size_t>(mEntryOfRank[static_cast<size_t>(event.neighbor())]);
-        const int type = fluidOfBit(s.typeBit[b]);
-        const bool densityPair = isDensityPair(c, type);
-        if (!densityPair && recordFlag)
+        const auto b = static_cast<size_t>(neighbors[next]);
+        const PairRule& rule = rules[fluidOfBit(s.typeBit[b])];
+        if (!rule.densityPair && recordFlag)
             continue;
-        if (event.afterLimit)
+        if (order >= mFirstAfterLimit)
         {
             ended = true;
             continue;
         }
-        const bool cloudPair = c == kCloud && type == kCloud;
         FluidParticle& other = *mBinParticles[b];
-        if (densityPair && cloudPair && joinListening)
+        if (rule.notesJoin)
             _noteCloudContact(p, other, ax, ay);
-        CollisionBehavior* behavior = behaviors[type];
-        if (!recordFlag && behavior)
+        if (!recordFlag && rule.behavior)
         {
             const float dx = s.x[b] - ax;
             const float dy = s.y[b] - ay;
             const float distance = FluidMath::fastSqrt(dx * dx + dy * dy);
-            const float threshold = cloudPair ? cloudThreshold : mCollisionDistance;
+            const float threshold = rule.cloudPair ? cloudThreshold : mCollisionDistance;
             if (distance < threshold)
             {
                 // The midpoint of the records' positions, which the sorted entries hold as they are.
-                behavior->mRecords.push_back({&p, &other, Orvel::Vector2(ax + s.x[b], ay + s.y[b]) * 0.5f});
+                rule.behavior->mRecords.push_back({&p, &other, Orvel::Vector2(ax + s.x[b], ay + s.y[b]) * 0.5f});
                 ++records;
-                if (!cloudPair && !(c == kCloudWater && type == kAcidWater))
-                    recordFlag = true;
+                recordFlag = rule.recordBlocks;
             }
         }
-        if (bubbles && _bubbleMayFollow(a, b))
+        if (bubbles && bubbleTest.mayFollow(s, b))
             _tryCollisionBubble(p, other, other.mVelocity);
     }
     return records;
 }
 
-// The test _tryCollisionBubble makes before its random draw, on the sorted entries (the same
-// values as the records' velocities): one of the two faster than the owner's bubble speed, and
-// the two not moving the same way.
-bool FluidSimulation::_bubbleMayFollow(size_t a, size_t b) const
+// A cloud particle owns pairs with later cloud particles only: density pairs whose records block
+// nothing, so each of its events is a record when closer than its radius (and a clouds-join
+// contact when someone listens).
+int FluidSimulation::_replayCloudOwner(size_t& next, bool& ended, size_t a, const PairRule& rule)
 {
+    const uint64_t* orders = mEventOrder.data();
+    const size_t count = mEventOrder.size();
     const FluidSortedParticles& s = mSorted;
-    const float speed = s.bubbleSpeedSquared[a];
-    if (!(s.speedSquared[a] > speed || s.speedSquared[b] > speed))
-        return false;
-    return !(s.vx[a] * s.vx[b] + s.vy[a] * s.vy[b] > 0.0f);
+    const int32_t ownerKey = FluidPairEvent::keyOf(orders[next]);
+    FluidParticle& p = *mBinParticles[a];
+    const float threshold = p.mRadius;
+    const float ax = s.x[a];
+    const float ay = s.y[a];
+    int records = 0;
+    for (; next < count && FluidPairEvent::keyOf(orders[next]) == ownerKey; ++next)
+    {
+        const uint64_t order = orders[next];
+        if (ended)
+            continue;
+        if (order >= mFirstAfterLimit)
+        {
+            ended = true;
+            continue;
+        }
+        const auto b = static_cast<size_t>(mEventNeighbor[next]);
+        FluidParticle& other = *mBinParticles[b];
+        if (rule.notesJoin)
+            _noteCloudContact(p, other, ax, ay);
+        if (!rule.behavior)
+            continue;
+        const float dx = s.x[b] - ax;
+        const float dy = s.y[b] - ay;
+        if (FluidMath::fastSqrt(dx * dx + dy * dy) < threshold)
+        {
+            rule.behavior->mRecords.push_back({&p, &other, Orvel::Vector2(ax + s.x[b], ay + s.y[b]) * 0.5f});
+            ++records;
+        }
+    }
+    return records;
 }
 
 bool FluidSimulation::_pairListFull()
