@@ -753,10 +753,11 @@ void FluidSimulation::_fillPairRules()
         }
 }
 
-// Sorts the events' orders (owner key, then neighbour rank). Both are below the slot capacity,
-// so two stable counting passes do it: by rank, then by owner key. Only the exact search (the
-// pair list full) makes events met after the limit, and it makes them last in its order, which
-// is the sorted order: they are the events from the first of them on.
+// Sorts the events' orders (owner key, then neighbour rank) and notes each event's neighbour
+// entry. Both are below the slot capacity, so two stable counting passes do it: by rank, then by
+// owner key; a few events (fewer than an eighth of the slots) are sorted by comparison instead.
+// Only the exact search (the pair list full) makes events met after the limit, and it makes them
+// last in its order, which is the sorted order: they are the events from the first of them on.
 void FluidSimulation::_sortEvents()
 {
     const std::vector<FluidPairEvent>& events = mPairList.events;
@@ -765,14 +766,26 @@ void FluidSimulation::_sortEvents()
     mEventNeighbor.resize(count);
     mEventScratch.resize(count);
     mFirstAfterLimit = std::numeric_limits<uint64_t>::max();
+    for (const FluidPairEvent& event : events)
+        if (event.afterLimit)
+            mFirstAfterLimit = std::min(mFirstAfterLimit, event.order);
+    uint64_t* sorted = mEventOrder.data();
+    int32_t* neighbors = mEventNeighbor.data();
+    if (8 * count < mEventRankStart.size())
+    {
+        for (size_t e = 0; e < count; ++e)
+            sorted[e] = events[e].order;
+        std::sort(sorted, sorted + count);
+        for (size_t e = 0; e < count; ++e)
+            neighbors[e] = mEntryOfRank[static_cast<size_t>(FluidPairEvent::rankOf(sorted[e]))];
+        return;
+    }
     std::fill(mEventRankStart.begin(), mEventRankStart.end(), 0u);
     std::fill(mEventOwnerStart.begin(), mEventOwnerStart.end(), 0u);
     for (const FluidPairEvent& event : events)
     {
         ++mEventRankStart[static_cast<size_t>(event.neighbor()) + 1];
         ++mEventOwnerStart[static_cast<size_t>(event.ownerKey()) + 1];
-        if (event.afterLimit)
-            mFirstAfterLimit = std::min(mFirstAfterLimit, event.order);
     }
     for (size_t k = 1; k < mEventRankStart.size(); ++k)
     {
@@ -782,8 +795,6 @@ void FluidSimulation::_sortEvents()
     uint64_t* byRank = mEventScratch.data();
     for (const FluidPairEvent& event : events)
         byRank[mEventRankStart[static_cast<size_t>(event.neighbor())]++] = event.order;
-    uint64_t* sorted = mEventOrder.data();
-    int32_t* neighbors = mEventNeighbor.data();
     for (size_t e = 0; e < count; ++e)
     {
         const uint64_t order = byRank[e];
