@@ -806,7 +806,7 @@ void FluidSimulation::_sortEvents()
 
 // Replays the events of the owner at `next` and moves past them; the number of records made
 // for it. The owner's values are read once; a neighbour's record is read only for a bubble.
-int FluidSimulation::_replayOwner(size_t& next, bool& ended)
+[[gnu::flatten]] int FluidSimulation::_replayOwner(size_t& next, bool& ended)
 {
     const uint64_t* orders = mEventOrder.data();
     const size_t count = mEventOrder.size();
@@ -866,7 +866,7 @@ int FluidSimulation::_replayOwner(size_t& next, bool& ended)
 // A cloud particle owns pairs with later cloud particles only: density pairs whose records block
 // nothing, so each of its events is a record when closer than its radius (and a clouds-join
 // contact when someone listens).
-int FluidSimulation::_replayCloudOwner(size_t& next, bool& ended, size_t a, const PairRule& rule)
+[[gnu::flatten]] int FluidSimulation::_replayCloudOwner(size_t& next, bool& ended, size_t a, const PairRule& rule)
 {
     const uint64_t* orders = mEventOrder.data();
     const size_t count = mEventOrder.size();
