@@ -62,6 +62,11 @@ struct FluidSortedParticles
     std::vector<int32_t> densityWith;
     std::vector<int32_t> eventWith;
     std::vector<int32_t> meetsWith;
+    // The fluids (as bits) with which a record needs the pair closer than `recordDistance`
+    // (every recording pair but cloud - cloud, whose records take the owner's radius): a pair
+    // no closer is kept as an event only for a bubble.
+    std::vector<int32_t> recordNearWith;
+    float recordDistance = 0.0f;
 
     void resize(int capacity);
 };

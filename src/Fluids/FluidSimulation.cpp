@@ -450,6 +450,7 @@ void FluidSimulation::_buildLayout()
         float viscosity = 0.0f;
         int32_t densityWith = 0;
         int32_t eventWith = 0;
+        int32_t recordNearWith = 0;
         int32_t meetsWith = 0;
     };
     std::array<FluidTerms, kFluidCount> terms;
@@ -479,6 +480,8 @@ void FluidSimulation::_buildLayout()
                 term.densityWith |= 1 << u;
             if (mBehaviorTable[t * kFluidCount + u] || (t == kCloud && u == kCloud && joinListening))
                 term.eventWith |= 1 << u;
+            if (mBehaviorTable[t * kFluidCount + u] && !(t == kCloud && u == kCloud))
+                term.recordNearWith |= 1 << u;
         }
     }
     mMaxReach = std::sqrt(maxReachSquared) + kCellPruneMargin;
@@ -584,6 +587,7 @@ void FluidSimulation::_buildLayout()
         s.typeBit[next] = 1 << type;
         s.densityWith[next] = term.densityWith;
         s.eventWith[next] = term.eventWith;
+        s.recordNearWith[next] = term.recordNearWith;
         s.meetsWith[next] = term.meetsWith;
         mBinOfKey[static_cast<size_t>(key)] = static_cast<int>(next);
     }
@@ -602,6 +606,7 @@ void FluidSimulation::_findPairs()
     grid.originY = mGrid.origin().y;
     grid.cellSize = mFineCellSize;
     grid.maxReach = mMaxReach;
+    mSorted.recordDistance = mCollisionDistance;
     if (!FluidPairKernels::findPairs(mVectorPath, mSorted, grid, mPairList, mPairCapacity))
         _findPairsInSearchOrder();
     mPairCount = mPairList.pairCount;
