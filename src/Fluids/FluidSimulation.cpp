@@ -770,16 +770,22 @@ void FluidSimulation::_sortEvents()
     mEventOrder.resize(count);
     mEventNeighbor.resize(count);
     mEventScratch.resize(count);
-    mFirstAfterLimit = std::numeric_limits<uint64_t>::max();
-    for (const FluidPairEvent& event : events)
+    uint64_t firstAfterLimit = std::numeric_limits<uint64_t>::max();
+    auto noteAfterLimit = [&firstAfterLimit](const FluidPairEvent& event)
+    {
         if (event.afterLimit)
-            mFirstAfterLimit = std::min(mFirstAfterLimit, event.order);
+            firstAfterLimit = std::min(firstAfterLimit, event.order);
+    };
     uint64_t* sorted = mEventOrder.data();
     int32_t* neighbors = mEventNeighbor.data();
     if (8 * count < mEventRankStart.size())
     {
         for (size_t e = 0; e < count; ++e)
+        {
             sorted[e] = events[e].order;
+            noteAfterLimit(events[e]);
+        }
+        mFirstAfterLimit = firstAfterLimit;
         std::sort(sorted, sorted + count);
         for (size_t e = 0; e < count; ++e)
             neighbors[e] = mEntryOfRank[static_cast<size_t>(FluidPairEvent::rankOf(sorted[e]))];
@@ -791,7 +797,9 @@ void FluidSimulation::_sortEvents()
     {
         ++mEventRankStart[static_cast<size_t>(event.neighbor()) + 1];
         ++mEventOwnerStart[static_cast<size_t>(event.ownerKey()) + 1];
+        noteAfterLimit(event);
     }
+    mFirstAfterLimit = firstAfterLimit;
     for (size_t k = 1; k < mEventRankStart.size(); ++k)
     {
         mEventRankStart[k] += mEventRankStart[k - 1];
