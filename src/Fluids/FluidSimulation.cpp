@@ -1038,7 +1038,10 @@ void FluidSimulation::_noteCloudContact(const FluidParticle& p, const FluidParti
 
 void FluidSimulation::_reportCloudJoins()
 {
-    std::vector<CloudContact> contacts;
+    // The step's contacts are moved aside for the reports, the list they leave starting empty for
+    // the next step; the two lists trade storage, so reporting allocates nothing once both have grown.
+    std::vector<CloudContact>& contacts = mReportedContacts;
+    contacts.clear();
     contacts.swap(mCloudContacts);
     for (CloudContact& contact : contacts)
     {

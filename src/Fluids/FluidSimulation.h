@@ -291,6 +291,7 @@ private:
     void _noteCloudContact(const FluidParticle& p, const FluidParticle& s, float x, float y);
     void _reportCloudJoins();
     std::vector<CloudContact> mCloudContacts;
+    std::vector<CloudContact> mReportedContacts;
     void _integrate(float dt);
     void _applyDamping();
     void _unbin(FluidParticle& particle);
