@@ -63,6 +63,35 @@ void Cloud::addCloudParticle(FluidParticle* particle)
     mBounds.mValid = 1;
 }
 
+void Cloud::takeParticlesOf(Cloud& other)
+{
+    std::vector<FluidParticle*>& mine = mParticles;
+    std::vector<FluidParticle*>& theirs = other.mParticles;
+    const size_t first = mine.size();
+    // The list that already has room for both takes them (this cloud's first), so that clouds
+    // joining step after step in other slots do not grow a list each time.
+    if (mine.capacity() < first + theirs.size() && theirs.capacity() >= first + theirs.size())
+    {
+        theirs.insert(theirs.begin(), mine.begin(), mine.end());
+        mine.swap(theirs);
+    }
+    else
+        mine.insert(mine.end(), theirs.begin(), theirs.end());
+    for (size_t k = first; k < mine.size(); ++k)
+    {
+        FluidParticle* particle = mine[k];
+        particle->mPool = this;
+        const Orvel::AABB box = boxOf(*particle);
+        if (k == 0)
+            mBounds = box;
+        else
+            mBounds.expandToInclude(box);
+    }
+    if (!mine.empty())
+        mBounds.mValid = 1;
+    other.reset();
+}
+
 void Cloud::addWaterToCloud(FluidParticle* particle)
 {
     if (!particle || mWaterParticles.size() >= mParticles.size())

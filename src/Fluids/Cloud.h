@@ -31,6 +31,9 @@ public:
 
     void reset();
     void addCloudParticle(FluidParticle* particle);
+    // Adds every particle of the other cloud, in its order, as addCloudParticle would, and resets
+    // the other cloud.
+    void takeParticlesOf(Cloud& other);
     void addWaterToCloud(FluidParticle* particle);
 
     bool isFull() const { return mWaterParticles.size() == mParticles.size(); }

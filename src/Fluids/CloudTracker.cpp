@@ -185,9 +185,7 @@ void CloudTracker::joinCloudRecords(const std::vector<FluidSimulation::FluidColl
             continue;
         Cloud* larger = cloudA->mParticles.size() > cloudB->mParticles.size() ? cloudA : cloudB;
         Cloud* smaller = larger == cloudA ? cloudB : cloudA;
-        for (FluidParticle* particle : smaller->mParticles)
-            larger->addCloudParticle(particle);
-        smaller->reset();
+        larger->takeParticlesOf(*smaller);
         --mCloudCount;
     }
 }

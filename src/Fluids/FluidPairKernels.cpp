@@ -26,7 +26,7 @@ void FluidSortedParticles::resize(int capacity)
                                        &bubbleSpeedSquared, &stiffness, &nearStiffness, &twoRestDensity,
                                        &speedSquared, &viscosityMass})
         values->assign(size, 0.0f);
-    for (std::vector<int32_t>* values : {&key, &rank, &typeBit, &densityWith, &eventWith, &meetsWith})
+    for (std::vector<int32_t>* values : {&key, &rank, &typeBit, &densityWith, &eventWith, &recordNearWith, &meetsWith})
         values->assign(size, 0);
 }
 
@@ -196,6 +196,8 @@ struct PairFinder
         const F vyI = F{} + s.vy[si];
         const I densityWith = I{} + s.densityWith[si];
         const I eventWith = I{} + s.eventWith[si];
+        const I recordNearWith = I{} + s.recordNearWith[si];
+        const F recordDistance = F{} + s.recordDistance;
         const I meetsWith = I{} + s.meetsWith[si];
         const I zeroI = I{};
         const I endLanes = I{} + end;
@@ -219,14 +221,18 @@ struct PairFinder
                 // A bubble needs one of the two fast and the two not moving the same way.
                 const I fast = ((speedI > bubbleSpeed) | (load<F>(&s.speedSquared[sj]) > bubbleSpeed))
                     & ((vxI * load<F>(&s.vx[sj]) + vyI * load<F>(&s.vy[sj])) <= F{});
-                const I event
-                    = within & (((typeBit & eventWith) != zeroI) | (((typeBit & meetsWith) != zeroI) & fast));
+                // A record of these two fluids needs the pair within the record distance (the
+                // same estimate of the distance the replay compares).
+                const F distance = fastSqrt<W>(r2);
+                const I recordTooFar = ((typeBit & recordNearWith) != zeroI) & (distance >= recordDistance);
+                const I event = within
+                    & ((((typeBit & eventWith) != zeroI) & ~recordTooFar) | (((typeBit & meetsWith) != zeroI) & fast));
                 // No branch on whether a lane pairs: which do is as good as random, and a missed
                 // guess costs more than the arithmetic of lanes that add nothing.
                 densityBits |= bitsOf<W>(density) << sub;
                 eventBits |= bitsOf<W>(event) << sub;
                 const F invRadius = select<W>(ownsI, invRadiusI, load<F>(&s.invRadius[sj]));
-                const F q = weightOf<W>(fastSqrt<W>(r2), invRadius);
+                const F q = weightOf<W>(distance, invRadius);
                 const F q2 = keep<W>(density, q * q);
                 const F q3 = q2 * q;
                 store(&s.density[sj], load<F>(&s.density[sj]) + q2);

@@ -62,6 +62,11 @@ struct FluidSortedParticles
     std::vector<int32_t> densityWith;
     std::vector<int32_t> eventWith;
     std::vector<int32_t> meetsWith;
+    // The fluids (as bits) with which a record needs the pair closer than `recordDistance`
+    // (every recording pair but cloud - cloud, whose records take the owner's radius): a pair
+    // no closer is kept as an event only for a bubble.
+    std::vector<int32_t> recordNearWith;
+    float recordDistance = 0.0f;
 
     void resize(int capacity);
 };
@@ -87,8 +92,10 @@ struct FluidPairEvent
     {
         return (static_cast<uint64_t>(static_cast<uint32_t>(ownerKey)) << 32) | static_cast<uint32_t>(neighbor);
     }
-    int32_t neighbor() const { return static_cast<int32_t>(order & 0xffffffffu); }
-    int32_t ownerKey() const { return static_cast<int32_t>(order >> 32); }
+    static int32_t keyOf(uint64_t order) { return static_cast<int32_t>(order >> 32); }
+    static int32_t rankOf(uint64_t order) { return static_cast<int32_t>(order & 0xffffffffu); }
+    int32_t neighbor() const { return rankOf(order); }
+    int32_t ownerKey() const { return keyOf(order); }
 };
 
 // The grid as the pair search sees the layout.

@@ -52,6 +52,12 @@ bool isDensityPair(int c, int s)
     return true;
 }
 
+// The fluid of a sorted entry from its bit (1 << fluid).
+int fluidOfBit(int32_t bit)
+{
+    return std::min(std::countr_zero(static_cast<uint32_t>(bit)), DadezConstants::NUM_FLUID_TYPES - 1);
+}
+
 void eraseKeepingOrder(std::vector<FluidParticle*>& list, FluidParticle* particle)
 {
     const auto it = std::find(list.begin(), list.end(), particle);
@@ -97,11 +103,14 @@ FluidSimulation::FluidSimulation(int particlesPerFluid, const Orvel::AABB& exten
     mRankCell.assign(static_cast<size_t>(binCapacity), 0);
     mRankY.assign(static_cast<size_t>(binCapacity), 0.0f);
     mEntryOfRank.assign(static_cast<size_t>(binCapacity), 0);
+    mEventOrder.reserve(static_cast<size_t>(mPairCapacity));
+    mEventNeighbor.reserve(static_cast<size_t>(mPairCapacity));
     mRankKey.assign(static_cast<size_t>(binCapacity), 0);
     mRankOfKey.assign(static_cast<size_t>(binCapacity), -1);
     mPlaced.assign(static_cast<size_t>(binCapacity), HeightRank());
     mEventScratch.reserve(static_cast<size_t>(mPairCapacity));
-    mEventDigits.reserve(static_cast<size_t>(mPairCapacity));
+    mEventRankStart.assign(static_cast<size_t>(binCapacity) + 1, 0u);
+    mEventOwnerStart.assign(static_cast<size_t>(binCapacity) + 1, 0u);
     const auto paddedCapacity = static_cast<size_t>(binCapacity + FluidSortedParticles::kPadding);
     mConstraintX.assign(paddedCapacity, 0.0f);
     mConstraintY.assign(paddedCapacity, 0.0f);
@@ -470,6 +479,8 @@ bool FluidSimulation::_updateFluidTerms()
                 term.densityWith |= 1 << u;
             if (mBehaviorTable[t * kFluidCount + u] || (t == kCloud && u == kCloud && joinListening))
                 term.eventWith |= 1 << u;
+            if (mBehaviorTable[t * kFluidCount + u] && !(t == kCloud && u == kCloud))
+                term.recordNearWith |= 1 << u;
         }
     }
     mMaxReach = std::sqrt(maxReachSquared) + kCellPruneMargin;
@@ -671,6 +682,7 @@ void FluidSimulation::_copyEntries(int ranks)
             s.twoRestDensity[next] = term.twoRestDensity;
             s.densityWith[next] = term.densityWith;
             s.eventWith[next] = term.eventWith;
+            s.recordNearWith[next] = term.recordNearWith;
             s.meetsWith[next] = term.meetsWith;
         }
         mBinOfKey[static_cast<size_t>(key)] = e;
@@ -690,6 +702,7 @@ void FluidSimulation::_findPairs()
     grid.originY = mGrid.origin().y;
     grid.cellSize = mFineCellSize;
     grid.maxReach = mMaxReach;
+    mSorted.recordDistance = mCollisionDistance;
     if (!FluidPairKernels::findPairs(mVectorPath, mSorted, grid, mPairList, mPairCapacity))
         _findPairsInSearchOrder();
     mPairCount = mPairList.pairCount;
@@ -783,23 +796,15 @@ void FluidSimulation::_findPairsInSearchOrder()
 void FluidSimulation::_replayEvents()
 {
     _sortEvents();
-    std::vector<FluidPairEvent>& events = mPairList.events;
-    const size_t count = events.size();
+    const size_t count = mPairList.events.size();
+    const uint64_t* orders = mEventOrder.data();
+    _reserveRecords(count);
+    _fillPairRules();
     size_t next = 0;
     bool ended = false;
-    // Replays the events of one owner; the number of records made for it.
-    auto replayOwner = [&](int32_t ownerKey)
-    {
-        bool recordFlag = false;
-        int records = 0;
-        for (; next < count && events[next].ownerKey() == ownerKey; ++next)
-            if (!ended)
-                _replayEvent(events[next], recordFlag, records, ended);
-        return records;
-    };
     const int32_t firstCloudKey = kCloud * mParticlesPerFluid;
-    while (next < count && !ended && events[next].ownerKey() < firstCloudKey)
-        replayOwner(events[next].ownerKey());
+    while (next < count && !ended && FluidPairEvent::keyOf(orders[next]) < firstCloudKey)
+        _replayOwner(next, ended);
     FluidParticleSet& clouds = mFluids[static_cast<size_t>(kCloud)].mParticleSet;
     CollisionBehavior* cloudBehavior = mBehaviorTable[kCloud * kFluidCount + kCloud];
     if (ended || clouds.mLiveCount == 0 || (next == count && !cloudBehavior))
@@ -812,7 +817,8 @@ void FluidSimulation::_replayEvents()
             continue;
         if (key > mPassEndKey)
             break;
-        const int records = replayOwner(key);
+        const int records
+            = next < count && FluidPairEvent::keyOf(orders[next]) == key ? _replayOwner(next, ended) : 0;
         if (ended || key == mPassEndKey)
             break;
         if (records == 0 && cloudBehavior)
@@ -820,91 +826,191 @@ void FluidSimulation::_replayEvents()
     }
 }
 
-// Sorts the events by owner key, then neighbour rank: both are below the slot capacity, so the
-// two packed into one number sort with three counting passes of eleven bits each.
-void FluidSimulation::_sortEvents()
+// A step makes at most one record per event and one lone record per cloud particle: with room
+// for that many, no record list grows while the events are replayed (and once the lists have
+// reached the step's size, none grows again).
+void FluidSimulation::_reserveRecords(size_t events)
 {
-    std::vector<FluidPairEvent>& events = mPairList.events;
-    const size_t count = events.size();
-    const auto capacity = static_cast<uint32_t>(kFluidCount * mParticlesPerFluid);
-    const int rankBits = std::bit_width(capacity);
-    constexpr int kDigitBits = 11;
-    constexpr size_t kDigits = size_t{1} << kDigitBits;
-    if (count < 256 || 2 * rankBits > 3 * kDigitBits)
-    {
-        std::sort(events.begin(), events.end(),
-                  [](const FluidPairEvent& l, const FluidPairEvent& r) { return l.order < r.order; });
-        return;
-    }
-    mEventScratch.resize(count);
-    mEventDigits.resize(count);
-    auto packed = [rankBits](const FluidPairEvent& event)
-    {
-        return (static_cast<uint32_t>(event.ownerKey()) << rankBits) | static_cast<uint32_t>(event.neighbor());
-    };
-    FluidPairEvent* from = events.data();
-    FluidPairEvent* to = mEventScratch.data();
-    std::array<uint32_t, kDigits> starts{};
-    for (int shift = 0; shift < 2 * rankBits; shift += kDigitBits)
-    {
-        starts.fill(0);
-        for (size_t e = 0; e < count; ++e)
-        {
-            const uint32_t digit = (packed(from[e]) >> shift) & (kDigits - 1);
-            mEventDigits[e] = digit;
-            ++starts[digit];
-        }
-        uint32_t total = 0;
-        for (uint32_t& start : starts)
-        {
-            const uint32_t n = start;
-            start = total;
-            total += n;
-        }
-        for (size_t e = 0; e < count; ++e)
-            to[starts[mEventDigits[e]]++] = from[e];
-        std::swap(from, to);
-    }
-    if (from != events.data())
-        events.swap(mEventScratch);
+    const size_t most = events + mFluids[static_cast<size_t>(kCloud)].mParticleSet.mLiveCount;
+    for (CollisionBehavior* behavior : mCollisionBehaviors)
+        if (behavior->mRecords.capacity() < behavior->mRecords.size() + most)
+            behavior->mRecords.reserve(std::max(behavior->mRecords.size() + most, 2 * behavior->mRecords.capacity()));
 }
 
-void FluidSimulation::_replayEvent(const FluidPairEvent& event, bool& recordFlag, int& records, bool& ended)
+// What a pair of the owner's fluid and the neighbour's makes, for the replay.
+void FluidSimulation::_fillPairRules()
 {
-    const auto a = static_cast<size_t>(event.owner);
-    const auto b = static_cast<size_t>(mEntryOfRank[static_cast<size_t>(event.neighbor())]);
-    FluidParticle& p = *mBinParticles[a];
-    FluidParticle& s = *mBinParticles[b];
-    const int c = p.mFluidType;
-    const int type = s.mFluidType;
-    const bool densityPair = isDensityPair(c, type);
-    if (!densityPair && recordFlag)
-        return;
-    if (event.afterLimit)
+    const bool joinListening = mCloudsJoinCallback && sCloudsJoinGate;
+    for (int c = 0; c < kFluidCount; ++c)
+        for (int type = 0; type < kFluidCount; ++type)
+        {
+            PairRule& rule = mPairRules[static_cast<size_t>(c * kFluidCount + type)];
+            const bool cloudPair = c == kCloud && type == kCloud;
+            rule.behavior = mBehaviorTable[c * kFluidCount + type];
+            rule.densityPair = isDensityPair(c, type);
+            rule.cloudPair = cloudPair;
+            rule.notesJoin = rule.densityPair && cloudPair && joinListening;
+            rule.recordBlocks = !cloudPair && !(c == kCloudWater && type == kAcidWater);
+        }
+}
+
+// Sorts the events' orders (owner key, then neighbour rank) and notes each event's neighbour
+// entry. Both are below the slot capacity, so two stable counting passes do it: by rank, then by
+// owner key; a few events (fewer than an eighth of the slots) are sorted by comparison instead.
+// Only the exact search (the pair list full) makes events met after the limit, and it makes them
+// last in its order, which is the sorted order: they are the events from the first of them on.
+void FluidSimulation::_sortEvents()
+{
+    const std::vector<FluidPairEvent>& events = mPairList.events;
+    const size_t count = events.size();
+    mEventOrder.resize(count);
+    mEventNeighbor.resize(count);
+    mEventScratch.resize(count);
+    uint64_t firstAfterLimit = std::numeric_limits<uint64_t>::max();
+    auto noteAfterLimit = [&firstAfterLimit](const FluidPairEvent& event)
     {
-        ended = true;
+        if (event.afterLimit)
+            firstAfterLimit = std::min(firstAfterLimit, event.order);
+    };
+    uint64_t* sorted = mEventOrder.data();
+    int32_t* neighbors = mEventNeighbor.data();
+    if (8 * count < mEventRankStart.size())
+    {
+        for (size_t e = 0; e < count; ++e)
+        {
+            sorted[e] = events[e].order;
+            noteAfterLimit(events[e]);
+        }
+        mFirstAfterLimit = firstAfterLimit;
+        std::sort(sorted, sorted + count);
+        for (size_t e = 0; e < count; ++e)
+            neighbors[e] = mEntryOfRank[static_cast<size_t>(FluidPairEvent::rankOf(sorted[e]))];
         return;
     }
-    const float dx = mSorted.x[b] - mSorted.x[a];
-    const float dy = mSorted.y[b] - mSorted.y[a];
-    const float distance = FluidMath::fastSqrt(dx * dx + dy * dy);
-    const bool cloudPair = c == kCloud && type == kCloud;
-    if (densityPair && cloudPair && mCloudsJoinCallback && sCloudsJoinGate)
-        _noteCloudContact(p, s, mSorted.x[a], mSorted.y[a]);
-    if (!recordFlag)
+    std::fill(mEventRankStart.begin(), mEventRankStart.end(), 0u);
+    std::fill(mEventOwnerStart.begin(), mEventOwnerStart.end(), 0u);
+    for (const FluidPairEvent& event : events)
     {
-        CollisionBehavior* behavior = mBehaviorTable[c * kFluidCount + type];
-        const float threshold = cloudPair ? p.mRadius : mCollisionDistance;
-        if (behavior && distance < threshold)
+        ++mEventRankStart[static_cast<size_t>(event.neighbor()) + 1];
+        ++mEventOwnerStart[static_cast<size_t>(event.ownerKey()) + 1];
+        noteAfterLimit(event);
+    }
+    mFirstAfterLimit = firstAfterLimit;
+    for (size_t k = 1; k < mEventRankStart.size(); ++k)
+    {
+        mEventRankStart[k] += mEventRankStart[k - 1];
+        mEventOwnerStart[k] += mEventOwnerStart[k - 1];
+    }
+    uint64_t* byRank = mEventScratch.data();
+    for (const FluidPairEvent& event : events)
+        byRank[mEventRankStart[static_cast<size_t>(event.neighbor())]++] = event.order;
+    for (size_t e = 0; e < count; ++e)
+    {
+        const uint64_t order = byRank[e];
+        const uint32_t to = mEventOwnerStart[static_cast<size_t>(FluidPairEvent::keyOf(order))]++;
+        sorted[to] = order;
+        neighbors[to] = mEntryOfRank[static_cast<size_t>(FluidPairEvent::rankOf(order))];
+    }
+}
+
+// Replays the events of the owner at `next` and moves past them; the number of records made
+// for it. The owner's values are read once; a neighbour's record is read only for a bubble.
+[[gnu::flatten]] int FluidSimulation::_replayOwner(size_t& next, bool& ended)
+{
+    const uint64_t* orders = mEventOrder.data();
+    const size_t count = mEventOrder.size();
+    const FluidSortedParticles& s = mSorted;
+    const int32_t ownerKey = FluidPairEvent::keyOf(orders[next]);
+    const auto a = static_cast<size_t>(mBinOfKey[static_cast<size_t>(ownerKey)]);
+    FluidParticle& p = *mBinParticles[a];
+    const int c = fluidOfBit(s.typeBit[a]);
+    const PairRule* rules = &mPairRules[static_cast<size_t>(c * kFluidCount)];
+    const bool bubbles = mFluids[static_cast<size_t>(c)].mDescription.collisionBubbles;
+    if (c == kCloud && !bubbles)
+        return _replayCloudOwner(next, ended, a, rules[kCloud]);
+    const float cloudThreshold = c == kCloud ? p.mRadius : 0.0f;
+    const float ax = s.x[a];
+    const float ay = s.y[a];
+    const BubbleTest bubbleTest{s.bubbleSpeedSquared[a], s.speedSquared[a], s.vx[a], s.vy[a]};
+    const int32_t* neighbors = mEventNeighbor.data();
+    bool recordFlag = false;
+    int records = 0;
+    for (; next < count && FluidPairEvent::keyOf(orders[next]) == ownerKey; ++next)
+    {
+        const uint64_t order = orders[next];
+        if (ended)
+            continue;
+        const auto b = static_cast<size_t>(neighbors[next]);
+        const PairRule& rule = rules[fluidOfBit(s.typeBit[b])];
+        if (!rule.densityPair && recordFlag)
+            continue;
+        if (order >= mFirstAfterLimit)
         {
-            behavior->mRecords.push_back({&p, &s, (p.mPos + s.mPos) * 0.5f});
+            ended = true;
+            continue;
+        }
+        FluidParticle& other = *mBinParticles[b];
+        if (rule.notesJoin)
+            _noteCloudContact(p, other, ax, ay);
+        if (!recordFlag && rule.behavior)
+        {
+            const float dx = s.x[b] - ax;
+            const float dy = s.y[b] - ay;
+            const float distance = FluidMath::fastSqrt(dx * dx + dy * dy);
+            const float threshold = rule.cloudPair ? cloudThreshold : mCollisionDistance;
+            if (distance < threshold)
+            {
+                // The midpoint of the records' positions, which the sorted entries hold as they are.
+                rule.behavior->mRecords.push_back({&p, &other, Orvel::Vector2(ax + s.x[b], ay + s.y[b]) * 0.5f});
+                ++records;
+                recordFlag = rule.recordBlocks;
+            }
+        }
+        if (bubbles && bubbleTest.mayFollow(s, b))
+            _tryCollisionBubble(p, other, other.mVelocity);
+    }
+    return records;
+}
+
+// A cloud particle owns pairs with later cloud particles only: density pairs whose records block
+// nothing, so each of its events is a record when closer than its radius (and a clouds-join
+// contact when someone listens).
+[[gnu::flatten]] int FluidSimulation::_replayCloudOwner(size_t& next, bool& ended, size_t a, const PairRule& rule)
+{
+    const uint64_t* orders = mEventOrder.data();
+    const size_t count = mEventOrder.size();
+    const FluidSortedParticles& s = mSorted;
+    const int32_t ownerKey = FluidPairEvent::keyOf(orders[next]);
+    FluidParticle& p = *mBinParticles[a];
+    const float threshold = p.mRadius;
+    const float ax = s.x[a];
+    const float ay = s.y[a];
+    int records = 0;
+    for (; next < count && FluidPairEvent::keyOf(orders[next]) == ownerKey; ++next)
+    {
+        const uint64_t order = orders[next];
+        if (ended)
+            continue;
+        if (order >= mFirstAfterLimit)
+        {
+            ended = true;
+            continue;
+        }
+        const auto b = static_cast<size_t>(mEventNeighbor[next]);
+        FluidParticle& other = *mBinParticles[b];
+        if (rule.notesJoin)
+            _noteCloudContact(p, other, ax, ay);
+        if (!rule.behavior)
+            continue;
+        const float dx = s.x[b] - ax;
+        const float dy = s.y[b] - ay;
+        if (FluidMath::fastSqrt(dx * dx + dy * dy) < threshold)
+        {
+            rule.behavior->mRecords.push_back({&p, &other, Orvel::Vector2(ax + s.x[b], ay + s.y[b]) * 0.5f});
             ++records;
-            if (!cloudPair && !(c == kCloudWater && type == kAcidWater))
-                recordFlag = true;
         }
     }
-    if (mFluids[static_cast<size_t>(c)].mDescription.collisionBubbles)
-        _tryCollisionBubble(p, s, s.mVelocity);
+    return records;
 }
 
 bool FluidSimulation::_pairListFull()
@@ -1040,7 +1146,10 @@ void FluidSimulation::_noteCloudContact(const FluidParticle& p, const FluidParti
 
 void FluidSimulation::_reportCloudJoins()
 {
-    std::vector<CloudContact> contacts;
+    // The step's contacts are moved aside for the reports, the list they leave starting empty for
+    // the next step; the two lists trade storage, so reporting allocates nothing once both have grown.
+    std::vector<CloudContact>& contacts = mReportedContacts;
+    contacts.clear();
     contacts.swap(mCloudContacts);
     for (CloudContact& contact : contacts)
     {

@@ -246,7 +246,38 @@ private:
     void _findPairs();
     void _findPairsInSearchOrder();
     void _replayEvents();
-    void _replayEvent(const FluidPairEvent& event, bool& recordFlag, int& records, bool& ended);
+    int _replayOwner(size_t& next, bool& ended);
+    // The test _tryCollisionBubble makes before its random draw, on the sorted entries (the same
+    // values as the records' velocities), with the owner's values read once: one of the two
+    // faster than the owner's bubble speed, and the two not moving the same way.
+    struct BubbleTest
+    {
+        float bubbleSpeedSquared;
+        float speedSquared;
+        float vx;
+        float vy;
+        bool mayFollow(const FluidSortedParticles& s, size_t b) const
+        {
+            if (!(speedSquared > bubbleSpeedSquared || s.speedSquared[b] > bubbleSpeedSquared))
+                return false;
+            return !(vx * s.vx[b] + vy * s.vy[b] > 0.0f);
+        }
+    };
+    // What a pair of the owner's fluid and the neighbour's makes: its behaviour (or none), whether
+    // it is a density pair, a cloud pair, notes a clouds-join contact, and whether its record
+    // blocks the owner's later ones.
+    struct PairRule
+    {
+        CollisionBehavior* behavior = nullptr;
+        bool densityPair = false;
+        bool cloudPair = false;
+        bool notesJoin = false;
+        bool recordBlocks = false;
+    };
+    std::array<PairRule, kFluidCount * kFluidCount> mPairRules{};
+    void _fillPairRules();
+    int _replayCloudOwner(size_t& next, bool& ended, size_t a, const PairRule& rule);
+    void _reserveRecords(size_t events);
     void _writeDensities();
     void _writeForces();
     void _orphans(float dt);
@@ -267,6 +298,7 @@ private:
     void _noteCloudContact(const FluidParticle& p, const FluidParticle& s, float x, float y);
     void _reportCloudJoins();
     std::vector<CloudContact> mCloudContacts;
+    std::vector<CloudContact> mReportedContacts;
     void _integrate(float dt);
     void _testAndEaseSizes(int type, float dt, bool integrate);
     float _sizeForDensity(float density, float minSize, float sizeSpan) const;
@@ -341,11 +373,19 @@ private:
         float viscosity = 0.0f;
         int32_t densityWith = 0;
         int32_t eventWith = 0;
+        int32_t recordNearWith = 0;
         int32_t meetsWith = 0;
     };
     std::array<FluidTerms, kFluidCount> mFluidTerms{};
-    std::vector<FluidPairEvent> mEventScratch;
-    std::vector<uint32_t> mEventDigits;
+    // The events' orders sorted (owner key, then neighbour rank), and those met after the pair
+    // limit: every order from mFirstAfterLimit on.
+    std::vector<uint64_t> mEventOrder;
+    std::vector<int32_t> mEventNeighbor; // the neighbour's entry, per sorted event
+    std::vector<uint64_t> mEventScratch;
+    uint64_t mFirstAfterLimit = 0;
+    // Per neighbour rank and per owner key (plus one): where its events go in the sort.
+    std::vector<uint32_t> mEventRankStart;
+    std::vector<uint32_t> mEventOwnerStart;
     void _sortEvents();
     FluidVectorPath mVectorPath = FluidVectorPaths::best();
     FluidSortedParticles mSorted;
