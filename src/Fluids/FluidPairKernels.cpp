@@ -234,13 +234,13 @@ struct PairFinder
                 ownDensity += q2;
                 ownNearDensity += q3;
             }
-            if (densityBits != 0)
-            {
-                pairCount += std::popcount(densityBits);
-                if (pairCount >= capacity)
-                    return false;
-                blocks[blockCount++] = {i, block, densityBits};
-            }
+            // Written whether or not it has pairs (the list has room: it holds fewer blocks than
+            // pairs), kept only when it has: which blocks do is as good as random.
+            pairCount += std::popcount(densityBits);
+            if (pairCount >= capacity)
+                return false;
+            blocks[blockCount] = {i, block, densityBits};
+            blockCount += static_cast<int>(densityBits != 0);
             while (eventBits != 0)
             {
                 const int j = block + std::countr_zero(eventBits);
@@ -254,6 +254,19 @@ struct PairFinder
             }
         }
         return true;
+    }
+
+    // The first entry from `from` (at most `end`) that does not pass `test`. A run's end moves
+    // about one entry per particle, by a count as good as random: the first steps are taken
+    // without a branch on the test, and the loop after them rarely runs.
+    template <class Test>
+    FLUID_KERNEL_INLINE static int advancedWhile(int from, int end, Test test)
+    {
+        for (int step = 0; step < 2; ++step)
+            from += static_cast<int>(from < end && test(from));
+        while (from < end && test(from))
+            ++from;
+        return from;
     }
 
     // Each column of the layout is ordered by height, top first. A particle meets the later
@@ -281,19 +294,16 @@ struct PairFinder
                 const float py = s.y[si];
                 const float low = py - reach;
                 const float high = py + reach;
-                while (ownEnd < columnEnd && s.y[static_cast<size_t>(ownEnd)] >= low)
-                    ++ownEnd;
+                ownEnd = advancedWhile(ownEnd, columnEnd, [&](int e) { return s.y[static_cast<size_t>(e)] >= low; });
                 ownDensity = F{};
                 ownNearDensity = F{};
                 if (!run(i, i + 1, ownEnd))
                     return false;
                 if (hasNext && right - px < reach)
                 {
-                    while (nextFirst < nextEnd && s.y[static_cast<size_t>(nextFirst)] > high)
-                        ++nextFirst;
+                    nextFirst = advancedWhile(nextFirst, nextEnd, [&](int e) { return s.y[static_cast<size_t>(e)] > high; });
                     nextLast = std::max(nextLast, nextFirst);
-                    while (nextLast < nextEnd && s.y[static_cast<size_t>(nextLast)] >= low)
-                        ++nextLast;
+                    nextLast = advancedWhile(nextLast, nextEnd, [&](int e) { return s.y[static_cast<size_t>(e)] >= low; });
                     if (!run(i, nextFirst, nextLast))
                         return false;
                 }
