@@ -181,7 +181,9 @@ struct PairFinder
     }
 
     // Entry i against the entries first..end-1 (all later in the layout); false when the pair
-    // list would be full.
+    // list would be full. Without `Events` no pair of the run can record, join or bubble, and
+    // those tests are left out.
+    template <bool Events>
     FLUID_KERNEL_INLINE bool run(int i, int first, int end)
     {
         const auto si = static_cast<size_t>(i);
@@ -215,16 +217,20 @@ struct PairFinder
                 const I within = (r2 < reach) & ((iota + j) < endLanes);
                 const I typeBit = load<I>(&s.typeBit[sj]);
                 const I density = within & ((typeBit & densityWith) != zeroI);
-                const F bubbleSpeed = select<W>(ownsI, bubbleI, load<F>(&s.bubbleSpeedSquared[sj]));
-                // A bubble needs one of the two fast and the two not moving the same way.
-                const I fast = ((speedI > bubbleSpeed) | (load<F>(&s.speedSquared[sj]) > bubbleSpeed))
-                    & ((vxI * load<F>(&s.vx[sj]) + vyI * load<F>(&s.vy[sj])) <= F{});
-                const I event
-                    = within & (((typeBit & eventWith) != zeroI) | (((typeBit & meetsWith) != zeroI) & fast));
                 // No branch on whether a lane pairs: which do is as good as random, and a missed
                 // guess costs more than the arithmetic of lanes that add nothing.
                 densityBits |= bitsOf<W>(density) << sub;
-                eventBits |= bitsOf<W>(event) << sub;
+                if constexpr (Events)
+                {
+                    const F bubbleSpeed = select<W>(ownsI, bubbleI, load<F>(&s.bubbleSpeedSquared[sj]));
+                    // A bubble needs one of the two fast and the two not moving the same way.
+                    const I fast = ((speedI > bubbleSpeed) | (load<F>(&s.speedSquared[sj]) > bubbleSpeed))
+                        & ((vxI * load<F>(&s.vx[sj]) + vyI * load<F>(&s.vy[sj])) <= F{});
+                    // The fluid records with it, or meets it and the pair is fast (one test, as
+                    // typeBit is a single bit and fast all ones or none).
+                    const I event = within & ((typeBit & (eventWith | (meetsWith & fast))) != zeroI);
+                    eventBits |= bitsOf<W>(event) << sub;
+                }
                 const F invRadius = select<W>(ownsI, invRadiusI, load<F>(&s.invRadius[sj]));
                 const F q = weightOf<W>(fastSqrt<W>(r2), invRadius);
                 const F q2 = keep<W>(density, q * q);
@@ -297,14 +303,18 @@ struct PairFinder
                 ownEnd = advancedWhile(ownEnd, columnEnd, [&](int e) { return s.y[static_cast<size_t>(e)] >= low; });
                 ownDensity = F{};
                 ownNearDensity = F{};
-                if (!run(i, i + 1, ownEnd))
+                // A pair makes an event only with a fluid it records or joins with, or by a bubble
+                // of its owner's fluid: of this particle's or of one it meets (the pair's owner
+                // is the one of lower key, of either fluid).
+                const bool events = (s.eventWith[si] | (s.meetsWith[si] & grid.bubbleFluids)) != 0;
+                if (!(events ? run<true>(i, i + 1, ownEnd) : run<false>(i, i + 1, ownEnd)))
                     return false;
                 if (hasNext && right - px < reach)
                 {
                     nextFirst = advancedWhile(nextFirst, nextEnd, [&](int e) { return s.y[static_cast<size_t>(e)] > high; });
                     nextLast = std::max(nextLast, nextFirst);
                     nextLast = advancedWhile(nextLast, nextEnd, [&](int e) { return s.y[static_cast<size_t>(e)] >= low; });
-                    if (!run(i, nextFirst, nextLast))
+                    if (!(events ? run<true>(i, nextFirst, nextLast) : run<false>(i, nextFirst, nextLast)))
                         return false;
                 }
                 s.density[si] += sumOf<W>(ownDensity);

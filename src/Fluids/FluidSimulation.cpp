@@ -593,6 +593,9 @@ void FluidSimulation::_findPairs()
     grid.originY = mGrid.origin().y;
     grid.cellSize = mFineCellSize;
     grid.maxReach = mMaxReach;
+    for (int t = 0; t < kFluidCount; ++t)
+        if (mFluids[static_cast<size_t>(t)].mDescription.collisionBubbles)
+            grid.bubbleFluids |= 1 << t;
     if (!FluidPairKernels::findPairs(mVectorPath, mSorted, grid, mPairList, mPairCapacity))
         _findPairsInSearchOrder();
     mPairCount = mPairList.pairCount;
