@@ -180,11 +180,13 @@ struct PairFinder
             iota[lane] = lane;
     }
 
-    // Entry i against the entries first..end-1 (all later in the layout); false when the pair
-    // list would be full. Without `Events` no pair of the run can record, join or bubble, and
-    // those tests are left out.
+    // Entry i against its two runs, ownFirst..ownEnd-1 and nextFirst..nextEnd-1 (all later in the
+    // layout), each in blocks of eight from its first entry: one loop over the blocks of both, so
+    // that the loop's end, which no guess foresees, is missed once per particle rather than once
+    // per run. False when the pair list would be full. Without `Events` no pair of the particle
+    // can record, join or bubble, and those tests are left out.
     template <bool Events>
-    FLUID_KERNEL_INLINE bool run(int i, int first, int end)
+    FLUID_KERNEL_INLINE bool run(int i, int ownFirst, int ownEnd, int nextFirst, int nextEnd)
     {
         const auto si = static_cast<size_t>(i);
         const F px = F{} + s.x[si];
@@ -200,9 +202,14 @@ struct PairFinder
         const I eventWith = I{} + s.eventWith[si];
         const I meetsWith = I{} + s.meetsWith[si];
         const I zeroI = I{};
-        const I endLanes = I{} + end;
-        for (int block = first; block < end; block += kBlock)
+        const int ownBlocks = (ownEnd - ownFirst + kBlock - 1) / kBlock;
+        const int blocksOfBoth = ownBlocks + (nextEnd - nextFirst + kBlock - 1) / kBlock;
+        for (int walked = 0; walked < blocksOfBoth; ++walked)
         {
+            const bool own = walked < ownBlocks;
+            const int block = own ? ownFirst + walked * kBlock : nextFirst + (walked - ownBlocks) * kBlock;
+            const int end = own ? ownEnd : nextEnd;
+            const I endLanes = I{} + end;
             uint32_t densityBits = 0;
             uint32_t eventBits = 0;
             for (int sub = 0; sub < kBlock && block + sub < end; sub += W)
@@ -307,16 +314,17 @@ struct PairFinder
                 // of its owner's fluid: of this particle's or of one it meets (the pair's owner
                 // is the one of lower key, of either fluid).
                 const bool events = (s.eventWith[si] | (s.meetsWith[si] & grid.bubbleFluids)) != 0;
-                if (!(events ? run<true>(i, i + 1, ownEnd) : run<false>(i, i + 1, ownEnd)))
-                    return false;
-                if (hasNext && right - px < reach)
+                const bool meetsNext = hasNext && right - px < reach;
+                if (meetsNext)
                 {
                     nextFirst = advancedWhile(nextFirst, nextEnd, [&](int e) { return s.y[static_cast<size_t>(e)] > high; });
                     nextLast = std::max(nextLast, nextFirst);
                     nextLast = advancedWhile(nextLast, nextEnd, [&](int e) { return s.y[static_cast<size_t>(e)] >= low; });
-                    if (!(events ? run<true>(i, nextFirst, nextLast) : run<false>(i, nextFirst, nextLast)))
-                        return false;
                 }
+                const int first = meetsNext ? nextFirst : 0;
+                const int last = meetsNext ? nextLast : 0;
+                if (!(events ? run<true>(i, i + 1, ownEnd, first, last) : run<false>(i, i + 1, ownEnd, first, last)))
+                    return false;
                 s.density[si] += sumOf<W>(ownDensity);
                 s.nearDensity[si] += sumOf<W>(ownNearDensity);
             }
