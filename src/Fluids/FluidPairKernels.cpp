@@ -282,6 +282,15 @@ struct PairFinder
         return from;
     }
 
+    // The largest squared speed of the entries first..end-1 (0 for none).
+    FLUID_KERNEL_INLINE float fastestOf(int first, int end) const
+    {
+        float fastest = 0.0f;
+        for (int e = first; e < end; ++e)
+            fastest = std::max(fastest, s.speedSquared[static_cast<size_t>(e)]);
+        return fastest;
+    }
+
     // Each column of the layout is ordered by height, top first. A particle meets the later
     // particles of its own column down to one reach below it, and those of the next column from
     // one reach above it to one reach below: two contiguous runs whose ends only move forward as
@@ -290,12 +299,19 @@ struct PairFinder
     {
         const float reach = grid.maxReach;
         const int rows = grid.rows;
+        float columnTopSpeed = fastestOf(0, grid.cellStart[rows]);
         for (int column = 0; column < grid.columns; ++column)
         {
             const int columnFirst = grid.cellStart[column * rows];
             const int columnEnd = grid.cellStart[(column + 1) * rows];
             const bool hasNext = column + 1 < grid.columns;
             const int nextEnd = hasNext ? grid.cellStart[(column + 2) * rows] : columnEnd;
+            // No pair of the two columns bubbles when none of their particles is fast enough
+            // for the slowest bubble speed.
+            const float nextTopSpeed = fastestOf(columnEnd, nextEnd);
+            const bool fastAround = std::max(columnTopSpeed, nextTopSpeed) > grid.slowestBubbleSpeedSquared;
+            const int32_t bubbleFluids = fastAround ? grid.bubbleFluids : 0;
+            columnTopSpeed = nextTopSpeed;
             const float right = grid.originX + static_cast<float>(column + 1) * grid.cellSize;
             int ownEnd = columnFirst;
             int nextFirst = columnEnd;
@@ -313,7 +329,7 @@ struct PairFinder
                 // A pair makes an event only with a fluid it records or joins with, or by a bubble
                 // of its owner's fluid: of this particle's or of one it meets (the pair's owner
                 // is the one of lower key, of either fluid).
-                const bool events = (s.eventWith[si] | (s.meetsWith[si] & grid.bubbleFluids)) != 0;
+                const bool events = (s.eventWith[si] | (s.meetsWith[si] & bubbleFluids)) != 0;
                 const bool meetsNext = hasNext && right - px < reach;
                 if (meetsNext)
                 {

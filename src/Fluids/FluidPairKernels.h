@@ -102,6 +102,7 @@ struct FluidLayoutGrid
     float cellSize = 0.0f;
     float maxReach = 0.0f; // the largest interaction radius, plus a margin for the cell lookup
     int32_t bubbleFluids = 0; // the fluids (as bits) that throw collision bubbles
+    float slowestBubbleSpeedSquared = 0.0f; // the lowest bubble speed of those fluids, squared
 };
 
 struct FluidPairList

@@ -593,9 +593,15 @@ void FluidSimulation::_findPairs()
     grid.originY = mGrid.origin().y;
     grid.cellSize = mFineCellSize;
     grid.maxReach = mMaxReach;
+    grid.slowestBubbleSpeedSquared = std::numeric_limits<float>::infinity();
     for (int t = 0; t < kFluidCount; ++t)
-        if (mFluids[static_cast<size_t>(t)].mDescription.collisionBubbles)
-            grid.bubbleFluids |= 1 << t;
+    {
+        const FluidDescription& copy = mFluids[static_cast<size_t>(t)].mDescription;
+        if (!copy.collisionBubbles)
+            continue;
+        grid.bubbleFluids |= 1 << t;
+        grid.slowestBubbleSpeedSquared = std::min(grid.slowestBubbleSpeedSquared, copy.collisionBubbleSpeedSquared);
+    }
     if (!FluidPairKernels::findPairs(mVectorPath, mSorted, grid, mPairList, mPairCapacity))
         _findPairsInSearchOrder();
     mPairCount = mPairList.pairCount;
