@@ -15,14 +15,6 @@ FluidBinningGrid::FluidBinningGrid(const Orvel::Vector2& origin, float width, fl
     mRows = std::max(1, static_cast<int>(std::floor(std::fabs(height) / cellSize)));
 }
 
-FluidGridCell FluidBinningGrid::getCellForPos(const Orvel::Vector2& position) const
-{
-    FluidGridCell cell;
-    cell.column = clampedCell((position.x - mOrigin.x) * mInvCellSize, mColumns);
-    cell.row = clampedCell((mOrigin.y - position.y) * mInvCellSize, mRows);
-    return cell;
-}
-
 Orvel::Vector2 FluidBinningGrid::getCellPos(const FluidGridCell& cell) const
 {
     return Orvel::Vector2(mOrigin.x + (static_cast<float>(cell.column) + 0.5f) * mCellSize,

@@ -32,7 +32,13 @@ public:
     FluidBinningGrid(const Orvel::Vector2& origin, float width, float height, float cellSize);
 
     // The cell of a position, clamped into the grid (non-finite coordinates give the first cell).
-    FluidGridCell getCellForPos(const Orvel::Vector2& position) const;
+    FluidGridCell getCellForPos(const Orvel::Vector2& position) const
+    {
+        FluidGridCell cell;
+        cell.column = clampedCell((position.x - mOrigin.x) * mInvCellSize, mColumns);
+        cell.row = clampedCell((mOrigin.y - position.y) * mInvCellSize, mRows);
+        return cell;
+    }
     int getCellIndexForPos(const Orvel::Vector2& position) const
     {
         const FluidGridCell cell = getCellForPos(position);

@@ -3,6 +3,8 @@
 // objects read and write these fields directly.
 #pragma once
 
+#include <algorithm>
+
 #include "Math/Color.h"
 #include "Math/Vector2.h"
 
@@ -21,8 +23,36 @@ public:
     FluidParticle& operator=(const FluidParticle&) = default;
     virtual ~FluidParticle() = default;
 
-    // Eases the interaction radius and the draw size toward their targets.
-    void update(float dt);
+    // Eases the interaction radius and the draw size toward their targets (inline: the
+    // integration calls it for every particle of every step).
+    void update(float dt)
+    {
+        easeRadius(dt);
+        easeSize(mSize, dt);
+    }
+    void easeRadius(float dt)
+    {
+        if (easeToward(mRadius, mTargetRadius, 1.8f * dt))
+            mInvRadius = 1.0f / mRadius;
+    }
+    // Eases `size` (the draw size, or a copy of it held by the caller) toward the target size.
+    void easeSize(Orvel::Vector2& size, float dt) const
+    {
+        easeToward(size.x, mTargetSize.x, 0.8f * dt);
+        easeToward(size.y, mTargetSize.y, 0.8f * dt);
+    }
+
+    // Whether six values are all finite: x - x is 0 for a finite x and NaN otherwise, and a NaN
+    // makes the sum NaN. No branch per value, as every particle is tested twice a step.
+    static bool allFinite(float a, float b, float c, float d, float e, float f)
+    {
+        return (a - a) + (b - b) + (c - c) + (d - d) + (e - e) + (f - f) == 0.0f;
+    }
+    // Whether the position, the last position and the velocity are all finite.
+    bool hasFiniteMotion() const
+    {
+        return allFinite(mPos.x, mPos.y, mOldPos.x, mOldPos.y, mVelocity.x, mVelocity.y);
+    }
 
     // The particle colour of the particle's fluid, from the shared fluid table.
     Orvel::Color getColor() const;
@@ -61,6 +91,23 @@ public:
     bool mFrozen = false;
     bool mBurning = false;
     bool mVacuumed = false;
+
+private:
+    // Moves value toward target by at most maxStep; true when it moved.
+    static bool easeToward(float& value, float target, float maxStep)
+    {
+        if (value < target)
+        {
+            value += std::min(maxStep, target - value);
+            return true;
+        }
+        if (value > target)
+        {
+            value -= std::min(maxStep, value - target);
+            return true;
+        }
+        return false;
+    }
 };
 
 } // namespace Dadez

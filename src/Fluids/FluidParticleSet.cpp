@@ -197,14 +197,7 @@ void FluidParticleSet::updateParticles(float dt)
             FluidParticle& p = mParticles[i];
             if (!p.mAlive || p.mFrozen)
                 continue;
-            p.update(dt);
-            const Orvel::Vector2 acceleration = p.mForce * p.mInvMass;
-            const Orvel::Vector2 previous = p.mPos;
-            const Orvel::Vector2 next = previous + (previous - p.mOldPos) * keep + acceleration * dtSquared;
-            p.mOldPos = previous;
-            p.mPos = next;
-            p.mVelocity = (next - previous) * invDt;
-            p.mForce = Orvel::Vector2::Zero;
+            integrateParticle(p, dt, keep, dtSquared, invDt);
         }
     }
     if (mUpdateCallback)

@@ -61,8 +61,30 @@ public:
     // nothing (logged); the answer says whether a slot was freed.
     bool removeParticle(FluidParticle& particle);
 
-    // One integration step of every live, unfrozen particle.
+    // One integration step of every live, unfrozen particle, then the update callback.
     void updateParticles(float dt);
+    // The damped Verlet step of one live, unfrozen particle, after its radius and size easing:
+    // keep is 1 - damping. Inline, as the solver's integration runs it for every particle. The
+    // answer: whether the new position, last position and velocity are all finite (tested on the
+    // values just computed, not read back from the record).
+    static bool integrateParticle(FluidParticle& p, float dt, float keep, float dtSquared, float invDt)
+    {
+        p.update(dt);
+        return verletStep(p, keep, dtSquared, invDt);
+    }
+    // The Verlet step alone (the easing is the caller's); the answer as above.
+    static bool verletStep(FluidParticle& p, float keep, float dtSquared, float invDt)
+    {
+        const Orvel::Vector2 acceleration = p.mForce * p.mInvMass;
+        const Orvel::Vector2 previous = p.mPos;
+        const Orvel::Vector2 next = previous + (previous - p.mOldPos) * keep + acceleration * dtSquared;
+        p.mOldPos = previous;
+        p.mPos = next;
+        const Orvel::Vector2 velocity = (next - previous) * invDt;
+        p.mVelocity = velocity;
+        p.mForce = Orvel::Vector2::Zero;
+        return FluidParticle::allFinite(next.x, next.y, previous.x, previous.y, velocity.x, velocity.y);
+    }
 
     // Write the pool's drawable particles into vertices from index `first` on; ten vertices each.
     // The answer is the number of vertices written. Tear drops stretch along the recent trail.

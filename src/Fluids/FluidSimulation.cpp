@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 
@@ -51,11 +52,6 @@ bool isDensityPair(int c, int s)
     return true;
 }
 
-bool isFinite(const Orvel::Vector2& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y);
-}
-
 void eraseKeepingOrder(std::vector<FluidParticle*>& list, FluidParticle* particle)
 {
     const auto it = std::find(list.begin(), list.end(), particle);
@@ -101,6 +97,9 @@ FluidSimulation::FluidSimulation(int particlesPerFluid, const Orvel::AABB& exten
     mRankCell.assign(static_cast<size_t>(binCapacity), 0);
     mRankY.assign(static_cast<size_t>(binCapacity), 0.0f);
     mEntryOfRank.assign(static_cast<size_t>(binCapacity), 0);
+    mRankKey.assign(static_cast<size_t>(binCapacity), 0);
+    mRankOfKey.assign(static_cast<size_t>(binCapacity), -1);
+    mPlaced.assign(static_cast<size_t>(binCapacity), HeightRank());
     mEventScratch.reserve(static_cast<size_t>(mPairCapacity));
     mEventDigits.reserve(static_cast<size_t>(mPairCapacity));
     const auto paddedCapacity = static_cast<size_t>(binCapacity + FluidSortedParticles::kPadding);
@@ -386,16 +385,13 @@ uint64_t FluidSimulation::_slotsTaken() const
 }
 
 // A particle whose position or velocity is not finite is removed before it reaches a neighbour.
-bool FluidSimulation::_removedAsNonFinite(FluidParticle& p, unsigned int slot)
+void FluidSimulation::_removeNonFinite(FluidParticle& p, unsigned int slot)
 {
-    if (isFinite(p.mPos) && isFinite(p.mOldPos) && isFinite(p.mVelocity))
-        return false;
     Orvel::Logger::printf("Fluids", Orvel::Logger::LS_WARN,
                           "FluidSimulation::update() - particle of fluid %d in slot %u has a non-finite "
                           "position or velocity (mass %g); removed\n",
                           p.mFluidType, slot, static_cast<double>(p.mMass));
     removeParticle(p);
-    return true;
 }
 
 void FluidSimulation::_rebin(bool removeNonFinite)
@@ -409,8 +405,13 @@ void FluidSimulation::_rebin(bool removeNonFinite)
         for (unsigned int i = 0; i <= pool.mHighestIndex; ++i)
         {
             FluidParticle& p = pool.mParticles[i];
-            if (!p.mAlive || (removeNonFinite && _removedAsNonFinite(p, i)))
+            if (!p.mAlive)
                 continue;
+            if (removeNonFinite && !p.hasFiniteMotion())
+            {
+                _removeNonFinite(p, i);
+                continue;
+            }
             const int cell = mGrid.getCellIndexForPos(p.mPos);
             if (binned[i] && cell == p.mCellIndex)
                 continue;
@@ -427,22 +428,21 @@ void FluidSimulation::_buildLayout()
 {
     mSlotsTakenAtLayout = _slotsTaken();
     std::fill(mBinOfKey.begin(), mBinOfKey.end(), -1);
-
-    // What each fluid brings to a pair it owns, and which fluids it meets.
-    const bool joinListening = mCloudsJoinCallback && sCloudsJoinGate;
-    struct FluidTerms
+    if (_updateFluidTerms())
     {
-        Orvel::Vector2 gravity;
-        float reachSquared = 0.0f;
-        float bubbleSpeedSquared = 0.0f;
-        float stiffness = 0.0f;
-        float nearStiffness = 0.0f;
-        float twoRestDensity = 0.0f;
-        float viscosity = 0.0f;
-        int32_t densityWith = 0;
-        int32_t eventWith = 0;
-        int32_t meetsWith = 0;
-    };
+        // Every entry's fluid values are written again below.
+        std::fill(mSorted.typeBit.begin(), mSorted.typeBit.end(), 0);
+    }
+    const int ranks = _rankParticles();
+    _placeInFineCells(ranks);
+    _copyEntries(ranks);
+}
+
+// What each fluid brings to a pair it owns, and which fluids it meets; true when any of it
+// differs from the last layout's.
+bool FluidSimulation::_updateFluidTerms()
+{
+    const bool joinListening = mCloudsJoinCallback && sCloudsJoinGate;
     std::array<FluidTerms, kFluidCount> terms;
     float maxReachSquared = 0.0f;
     for (int t = 0; t < kFluidCount; ++t)
@@ -473,87 +473,181 @@ void FluidSimulation::_buildLayout()
         }
     }
     mMaxReach = std::sqrt(maxReachSquared) + kCellPruneMargin;
+    // Compared bit for bit: a value that changed in its last bit is written again.
+    const bool changed = std::memcmp(terms.data(), mFluidTerms.data(), sizeof terms) != 0;
+    mFluidTerms = terms;
+    return changed;
+}
 
-    // The 4-unit cell order, column by column and each column's cells top to bottom: the rank of
-    // each particle, and the fine cell it goes to.
+// The 4-unit cell order, column by column and each column's cells top to bottom: the rank of
+// each particle, its key, its height and the fine cell it goes to (with the fine cells' sizes).
+int FluidSimulation::_rankParticles()
+{
     const size_t cells = mCellParticles.size();
     const auto columns = static_cast<size_t>(mGrid.columns());
-    const auto rows = static_cast<size_t>(mGrid.rows());
     const float fineScale = 1.0f / mFineCellSize;
     const float originX = mGrid.origin().x;
     const float originY = mGrid.origin().y;
     std::fill(mFineCursor.begin(), mFineCursor.end(), 0);
+    std::fill(mRankOfKey.begin(), mRankOfKey.end(), -1);
     size_t ranks = 0;
-    for (size_t k = 0; k < cells; ++k)
+    size_t k = 0;
+    for (size_t column = 0; column < columns; ++column)
     {
-        mBinStart[k] = static_cast<int>(ranks);
-        const size_t cell = k / rows + (k % rows) * columns;
-        for (FluidParticle* particle : mCellParticles[cell])
+        for (size_t cell = column; cell < cells; cell += columns, ++k)
         {
-            const int fineColumn = FluidBinningGrid::clampedCell((particle->mPos.x - originX) * fineScale, mFineColumns);
-            const int fineRow = FluidBinningGrid::clampedCell((originY - particle->mPos.y) * fineScale, mFineRows);
-            const int fine = fineRow + fineColumn * mFineRows;
-            mRankParticle[ranks] = particle;
-            mRankY[ranks] = particle->mPos.y;
-            mRankCell[ranks] = fine;
-            ++mFineCursor[static_cast<size_t>(fine)];
-            ++ranks;
+            mBinStart[k] = static_cast<int>(ranks);
+            _prefetchCellsAhead(cell, columns, cells);
+            for (FluidParticle* particle : mCellParticles[cell])
+            {
+                const int fineColumn
+                    = FluidBinningGrid::clampedCell((particle->mPos.x - originX) * fineScale, mFineColumns);
+                const int fineRow = FluidBinningGrid::clampedCell((originY - particle->mPos.y) * fineScale, mFineRows);
+                const int fine = fineRow + fineColumn * mFineRows;
+                const int key = particle->mFluidType * mParticlesPerFluid + particle->mSlotIndex;
+                mRankParticle[ranks] = particle;
+                mRankY[ranks] = particle->mPos.y;
+                mRankCell[ranks] = fine;
+                mRankKey[ranks] = key;
+                mRankOfKey[static_cast<size_t>(key)] = static_cast<int>(ranks);
+                ++mFineCursor[static_cast<size_t>(fine)];
+                ++ranks;
+            }
         }
     }
     mBinStart[cells] = static_cast<int>(ranks);
+    return static_cast<int>(ranks);
+}
 
-    // Fine cells in order, each cell's particles in rank order.
+// The walk over the cells is a walk over memory in no order (a list per cell, the records of
+// the particles in any slot): the list two cells on and the records one cell on are asked for
+// before they are read.
+void FluidSimulation::_prefetchCellsAhead(size_t cell, size_t columns, size_t cells) const
+{
+    if (cell + 2 * columns < cells)
+        __builtin_prefetch(&mCellParticles[cell + 2 * columns]);
+    if (cell + columns < cells)
+    {
+        const std::vector<FluidParticle*>& next = mCellParticles[cell + columns];
+        for (const FluidParticle* particle : next)
+        {
+            __builtin_prefetch(&particle->mPos);
+            __builtin_prefetch(&particle->mFluidType);
+        }
+    }
+}
+
+// The layout: fine cells column by column, each column's cells top to bottom, each cell's
+// particles by height, top first, equal heights in rank order, so that each column of fine cells
+// is ordered by height for the pair search. The fine cells are filled with the particles of the
+// last layout in its order, then those it did not hold, in rank order: particles move little in
+// a step, so each fine cell then receives its particles nearly ordered by height already, and the
+// sort that follows is short. (Any fill order gives the same layout.)
+void FluidSimulation::_placeInFineCells(int ranks)
+{
     int total = 0;
     for (size_t k = 0; k < mFineCursor.size(); ++k)
     {
         mFineStart[k] = total;
         total += mFineCursor[k];
-        mFineCursor[k] = mFineStart[k];
     }
     mFineStart[mFineCursor.size()] = total;
-    std::vector<int32_t>& rankOfEntry = mSorted.rank;
-    for (size_t rank = 0; rank < ranks; ++rank)
-        rankOfEntry[static_cast<size_t>(mFineCursor[static_cast<size_t>(mRankCell[rank])]++)]
-            = static_cast<int32_t>(rank);
-    // Within a fine cell by height, top first (equal heights in rank order), so that each column
-    // of fine cells is ordered by height for the pair search.
+    if (_fillFromLastLayout(ranks) != ranks)
+        _fillInRankOrder(ranks); // not reached: every rank is one key
+    HeightRank* placed = mPlaced.data();
     for (size_t k = 0; k < mFineCursor.size(); ++k)
     {
         const int first = mFineStart[k];
         const int end = mFineStart[k + 1];
         for (int e = first + 1; e < end; ++e)
         {
-            const int32_t rank = rankOfEntry[static_cast<size_t>(e)];
-            const float y = mRankY[static_cast<size_t>(rank)];
+            const HeightRank value = placed[e];
             int to = e;
-            while (to > first && mRankY[static_cast<size_t>(rankOfEntry[static_cast<size_t>(to - 1)])] < y)
+            while (to > first
+                   && (placed[to - 1].y < value.y || (placed[to - 1].y == value.y && placed[to - 1].rank > value.rank)))
             {
-                rankOfEntry[static_cast<size_t>(to)] = rankOfEntry[static_cast<size_t>(to - 1)];
+                placed[to] = placed[to - 1];
                 --to;
             }
-            rankOfEntry[static_cast<size_t>(to)] = rank;
+            placed[to] = value;
         }
     }
-    for (size_t entry = 0; entry < ranks; ++entry)
+    std::vector<int32_t>& rankOfEntry = mSorted.rank;
+    for (int entry = 0; entry < ranks; ++entry)
     {
-        const auto rank = static_cast<size_t>(rankOfEntry[entry]);
-        mEntryOfRank[rank] = static_cast<int>(entry);
-        mBinParticles[entry] = mRankParticle[rank];
+        const auto rank = static_cast<size_t>(placed[entry].rank);
+        rankOfEntry[static_cast<size_t>(entry)] = static_cast<int32_t>(rank);
+        mEntryOfRank[rank] = entry;
+        mBinParticles[static_cast<size_t>(entry)] = mRankParticle[rank];
     }
+}
 
-    FluidSortedParticles& s = mSorted;
-    for (size_t next = 0; next < ranks; ++next)
+// Puts each rank into its fine cell, the last layout's particles first in its order, then the
+// others in rank order; the number of ranks placed (-1 rather than place more than `ranks`).
+int FluidSimulation::_fillFromLastLayout(int ranks)
+{
+    std::copy(mFineStart.begin(), mFineStart.end() - 1, mFineCursor.begin());
+    HeightRank* placed = mPlaced.data();
+    auto place = [&](int rank)
     {
+        const auto r = static_cast<size_t>(rank);
+        placed[mFineCursor[static_cast<size_t>(mRankCell[r])]++] = {mRankY[r], rank};
+    };
+    const int32_t* lastKeys = mSorted.key.data();
+    int filled = 0;
+    for (int e = 0; e < mSorted.count; ++e)
+    {
+        const auto key = static_cast<size_t>(lastKeys[e]);
+        const int rank = mRankOfKey[key];
+        if (rank < 0)
+            continue;
+        mRankOfKey[key] = -1; // placed
+        if (filled == ranks)
+            return -1;
+        place(rank);
+        ++filled;
+    }
+    for (int rank = 0; rank < ranks; ++rank)
+    {
+        if (mRankOfKey[static_cast<size_t>(mRankKey[static_cast<size_t>(rank)])] != rank)
+            continue;
+        if (filled == ranks)
+            return -1;
+        place(rank);
+        ++filled;
+    }
+    return filled;
+}
+
+void FluidSimulation::_fillInRankOrder(int ranks)
+{
+    std::copy(mFineStart.begin(), mFineStart.end() - 1, mFineCursor.begin());
+    for (int rank = 0; rank < ranks; ++rank)
+    {
+        const auto r = static_cast<size_t>(rank);
+        mPlaced[static_cast<size_t>(mFineCursor[static_cast<size_t>(mRankCell[r])]++)] = {mRankY[r], rank};
+    }
+}
+
+// The particles' values in the layout order, gravity added to the forces. The values of an
+// entry's fluid are written only when the entry held another fluid in the last layout (or the
+// fluids' terms changed, which clears every entry's fluid bit).
+void FluidSimulation::_copyEntries(int ranks)
+{
+    FluidSortedParticles& s = mSorted;
+    std::fill(s.density.begin(), s.density.begin() + ranks, 0.0f);
+    std::fill(s.nearDensity.begin(), s.nearDensity.begin() + ranks, 0.0f);
+    for (int e = 0; e < ranks; ++e)
+    {
+        const auto next = static_cast<size_t>(e);
         FluidParticle* particle = mBinParticles[next];
         const int type = particle->mFluidType;
-        const FluidTerms& term = terms[static_cast<size_t>(type)];
-        const int key = type * mParticlesPerFluid + particle->mSlotIndex;
+        const FluidTerms& term = mFluidTerms[static_cast<size_t>(type)];
+        const int key = mRankKey[static_cast<size_t>(s.rank[next])];
         s.x[next] = particle->mPos.x;
         s.y[next] = particle->mPos.y;
         s.vx[next] = particle->mVelocity.x;
         s.vy[next] = particle->mVelocity.y;
-        s.density[next] = 0.0f;
-        s.nearDensity[next] = 0.0f;
         // Gravity, for every live particle that is not frozen.
         Orvel::Vector2 force = particle->mForce;
         if (!particle->mFrozen)
@@ -565,20 +659,23 @@ void FluidSimulation::_buildLayout()
         s.fy[next] = force.y;
         s.invRadius[next] = particle->mInvRadius;
         s.reachSquared[next] = particle->mFrozen ? -1.0f : term.reachSquared;
-        s.bubbleSpeedSquared[next] = term.bubbleSpeedSquared;
-        s.stiffness[next] = term.stiffness;
-        s.nearStiffness[next] = term.nearStiffness;
-        s.twoRestDensity[next] = term.twoRestDensity;
         s.speedSquared[next] = particle->mVelocity.lengthSquared();
         s.viscosityMass[next] = term.viscosity * particle->mMass;
         s.key[next] = key;
-        s.typeBit[next] = 1 << type;
-        s.densityWith[next] = term.densityWith;
-        s.eventWith[next] = term.eventWith;
-        s.meetsWith[next] = term.meetsWith;
-        mBinOfKey[static_cast<size_t>(key)] = static_cast<int>(next);
+        if (s.typeBit[next] != 1 << type)
+        {
+            s.typeBit[next] = 1 << type;
+            s.bubbleSpeedSquared[next] = term.bubbleSpeedSquared;
+            s.stiffness[next] = term.stiffness;
+            s.nearStiffness[next] = term.nearStiffness;
+            s.twoRestDensity[next] = term.twoRestDensity;
+            s.densityWith[next] = term.densityWith;
+            s.eventWith[next] = term.eventWith;
+            s.meetsWith[next] = term.meetsWith;
+        }
+        mBinOfKey[static_cast<size_t>(key)] = e;
     }
-    s.count = static_cast<int>(ranks);
+    s.count = ranks;
 }
 
 void FluidSimulation::_findPairs()
@@ -593,14 +690,15 @@ void FluidSimulation::_findPairs()
     grid.originY = mGrid.origin().y;
     grid.cellSize = mFineCellSize;
     grid.maxReach = mMaxReach;
+    // The fluids that throw bubbles as the layout's per-fluid values have them (infinity: none).
     grid.slowestBubbleSpeedSquared = std::numeric_limits<float>::infinity();
     for (int t = 0; t < kFluidCount; ++t)
     {
-        const FluidDescription& copy = mFluids[static_cast<size_t>(t)].mDescription;
-        if (!copy.collisionBubbles)
+        const float bubbleSpeedSquared = mFluidTerms[static_cast<size_t>(t)].bubbleSpeedSquared;
+        if (bubbleSpeedSquared == std::numeric_limits<float>::infinity())
             continue;
         grid.bubbleFluids |= 1 << t;
-        grid.slowestBubbleSpeedSquared = std::min(grid.slowestBubbleSpeedSquared, copy.collisionBubbleSpeedSquared);
+        grid.slowestBubbleSpeedSquared = std::min(grid.slowestBubbleSpeedSquared, bubbleSpeedSquared);
     }
     if (!FluidPairKernels::findPairs(mVectorPath, mSorted, grid, mPairList, mPairCapacity))
         _findPairsInSearchOrder();
@@ -832,29 +930,41 @@ bool FluidSimulation::_pairListFull()
     return true;
 }
 
-// The write-backs walk the particles by key, so the records are visited in memory order.
+// The write-backs walk the records pool by pool, slot by slot, so the records and the entry of
+// each key are both read in memory order.
 void FluidSimulation::_writeDensities()
 {
     const FluidSortedParticles& s = mSorted;
-    for (const int entry : mBinOfKey)
+    for (int type = 0; type < kFluidCount; ++type)
     {
-        if (entry < 0)
-            continue;
-        const auto b = static_cast<size_t>(entry);
-        mBinParticles[b]->mDensity = s.density[b];
-        mBinParticles[b]->mNearDensity = s.nearDensity[b];
+        FluidParticleSet& pool = mFluids[static_cast<size_t>(type)].mParticleSet;
+        const int* entries = mBinOfKey.data() + static_cast<size_t>(type) * static_cast<size_t>(mParticlesPerFluid);
+        for (int slot = 0; slot < mParticlesPerFluid; ++slot)
+        {
+            const int entry = entries[slot];
+            if (entry < 0)
+                continue;
+            FluidParticle& p = pool.mParticles[static_cast<size_t>(slot)];
+            p.mDensity = s.density[static_cast<size_t>(entry)];
+            p.mNearDensity = s.nearDensity[static_cast<size_t>(entry)];
+        }
     }
 }
 
 void FluidSimulation::_writeForces()
 {
     const FluidSortedParticles& s = mSorted;
-    for (const int entry : mBinOfKey)
+    for (int type = 0; type < kFluidCount; ++type)
     {
-        if (entry < 0)
-            continue;
-        const auto b = static_cast<size_t>(entry);
-        mBinParticles[b]->mForce = Orvel::Vector2(s.fx[b], s.fy[b]);
+        FluidParticleSet& pool = mFluids[static_cast<size_t>(type)].mParticleSet;
+        const int* entries = mBinOfKey.data() + static_cast<size_t>(type) * static_cast<size_t>(mParticlesPerFluid);
+        for (int slot = 0; slot < mParticlesPerFluid; ++slot)
+        {
+            const int entry = entries[slot];
+            if (entry >= 0)
+                pool.mParticles[static_cast<size_t>(slot)].mForce
+                    = Orvel::Vector2(s.fx[static_cast<size_t>(entry)], s.fy[static_cast<size_t>(entry)]);
+        }
     }
 }
 
@@ -970,34 +1080,83 @@ void FluidSimulation::_deliverRecords()
 
 void FluidSimulation::_integrate(float dt)
 {
-    const float densitySpan = mSizeDensityMax - mSizeDensityMin;
     for (int type = 0; type < kFluidCount; ++type)
     {
-        Fluid& fluid = mFluids[static_cast<size_t>(type)];
-        FluidParticleSet& pool = fluid.mParticleSet;
+        FluidParticleSet& pool = mFluids[static_cast<size_t>(type)].mParticleSet;
         if (pool.mLiveCount == 0)
             continue;
-        pool.updateParticles(dt);
-        const float minSize = fluid.mDescription.minParticleSize;
-        const float sizeSpan = fluid.mDescription.maxParticleSize - minSize;
-        for (unsigned int i = 0; i <= pool.mHighestIndex; ++i)
+        if (pool.mUpdateCallback)
         {
-            FluidParticle& p = pool.mParticles[i];
-            if (!p.mAlive || _removedAsNonFinite(p, i) || type == kCloud)
-                continue;
-            const float d = (p.mDensity - mSizeDensityMin) / densitySpan;
-            float e = 0.0f;
-            if (d <= 0.0f)
-                e = -1.0f;
-            else if (d >= 1.0f)
-                e = 1.0f;
-            else
-                e = std::sin(d * kPi - kPi * 0.5f);
-            const float target = minSize + sizeSpan * (e * 0.5f + 0.5f);
-            p.mSize.x += (target - p.mSize.x) * 0.2f;
-            p.mSize.y += (target - p.mSize.y) * 0.2f;
+            // The callback sees the whole pool integrated before any particle is tested or eased.
+            pool.updateParticles(dt);
+            _testAndEaseSizes(type, dt, false);
+        }
+        else
+        {
+            _testAndEaseSizes(type, dt, true);
         }
     }
+}
+
+// With `integrate`, each live, unfrozen particle takes its Verlet step first, in the same pass
+// (a particle's step reads only its own record). Then each live particle whose motion is not
+// finite is removed, and each other's draw size eases toward the size of its density (clouds
+// excepted).
+void FluidSimulation::_testAndEaseSizes(int type, float dt, bool integrate)
+{
+    Fluid& fluid = mFluids[static_cast<size_t>(type)];
+    FluidParticleSet& pool = fluid.mParticleSet;
+    const float keep = 1.0f - pool.mIntegrator.mDamping;
+    const float dtSquared = dt * dt;
+    const float invDt = 1.0f / dt;
+    const float minSize = fluid.mDescription.minParticleSize;
+    const float sizeSpan = fluid.mDescription.maxParticleSize - minSize;
+    for (unsigned int i = 0; i <= pool.mHighestIndex; ++i)
+    {
+        FluidParticle& p = pool.mParticles[i];
+        if (!p.mAlive)
+            continue;
+        // The size the density asks for first (the step does not change the density): nothing is
+        // called while the draw size is eased below.
+        const float target = type == kCloud ? 0.0f : _sizeForDensity(p.mDensity, minSize, sizeSpan);
+        // The draw size is eased in a copy and stored once: storing it field by field and then
+        // reading it whole would stall on the stores.
+        Orvel::Vector2 size = p.mSize;
+        bool finite = true;
+        if (integrate && !p.mFrozen)
+        {
+            p.easeRadius(dt);
+            p.easeSize(size, dt);
+            finite = FluidParticleSet::verletStep(p, keep, dtSquared, invDt);
+        }
+        else
+        {
+            finite = p.hasFiniteMotion();
+        }
+        if (finite && type != kCloud)
+        {
+            size.x += (target - size.x) * 0.2f;
+            size.y += (target - size.y) * 0.2f;
+        }
+        p.mSize = size;
+        if (!finite)
+            _removeNonFinite(p, i);
+    }
+}
+
+// The draw size of a density: the minimum size up to the low density, the maximum from the high
+// one, a sine easing between.
+float FluidSimulation::_sizeForDensity(float density, float minSize, float sizeSpan) const
+{
+    const float d = (density - mSizeDensityMin) / (mSizeDensityMax - mSizeDensityMin);
+    float e = 0.0f;
+    if (d <= 0.0f)
+        e = -1.0f;
+    else if (d >= 1.0f)
+        e = 1.0f;
+    else
+        e = std::sin(d * kPi - kPi * 0.5f);
+    return minSize + sizeSpan * (e * 0.5f + 0.5f);
 }
 
 void FluidSimulation::_applyDamping()

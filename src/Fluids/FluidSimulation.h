@@ -230,12 +230,19 @@ public:
 
 private:
     void _buildGrid();
-    // Removes the particle, with a log line, when its position or velocity is not finite.
-    bool _removedAsNonFinite(FluidParticle& particle, unsigned int slot);
+    // Removes a particle whose position or velocity is not finite, with a log line.
+    void _removeNonFinite(FluidParticle& particle, unsigned int slot);
     // Non-finite particles are removed first when asked (the step does; loading does not).
     void _rebin(bool removeNonFinite);
     // Copies the particles, cell by cell, into the sorted arrays, with gravity added to the forces.
     void _buildLayout();
+    bool _updateFluidTerms();
+    int _rankParticles();
+    void _prefetchCellsAhead(size_t cell, size_t columns, size_t cells) const;
+    void _placeInFineCells(int ranks);
+    int _fillFromLastLayout(int ranks);
+    void _fillInRankOrder(int ranks);
+    void _copyEntries(int ranks);
     void _findPairs();
     void _findPairsInSearchOrder();
     void _replayEvents();
@@ -261,6 +268,8 @@ private:
     void _reportCloudJoins();
     std::vector<CloudContact> mCloudContacts;
     void _integrate(float dt);
+    void _testAndEaseSizes(int type, float dt, bool integrate);
+    float _sizeForDensity(float density, float minSize, float sizeSpan) const;
     void _applyDamping();
     void _unbin(FluidParticle& particle);
 
@@ -312,6 +321,29 @@ private:
     std::vector<int> mRankCell;
     std::vector<float> mRankY;
     std::vector<int> mEntryOfRank;
+    std::vector<int> mRankKey;   // key of each rank
+    std::vector<int> mRankOfKey; // rank of each key, -1 when not binned (scratch of the layout)
+    struct HeightRank
+    {
+        float y = 0.0f;
+        int32_t rank = 0;
+    };
+    std::vector<HeightRank> mPlaced;
+    // What each fluid brings to a pair it owns, and which fluids it meets, as of the last layout.
+    struct FluidTerms
+    {
+        Orvel::Vector2 gravity;
+        float reachSquared = 0.0f;
+        float bubbleSpeedSquared = 0.0f;
+        float stiffness = 0.0f;
+        float nearStiffness = 0.0f;
+        float twoRestDensity = 0.0f;
+        float viscosity = 0.0f;
+        int32_t densityWith = 0;
+        int32_t eventWith = 0;
+        int32_t meetsWith = 0;
+    };
+    std::array<FluidTerms, kFluidCount> mFluidTerms{};
     std::vector<FluidPairEvent> mEventScratch;
     std::vector<uint32_t> mEventDigits;
     void _sortEvents();

@@ -128,6 +128,21 @@ TEST(FluidRecords, ReRegisteringAPairReplacesItsTableEntry)
     EXPECT_EQ(solver->mCollisionBehaviors.size(), 2u);
 }
 
+TEST(FluidRecords, ABehaviourRegisteredAfterTheSolverHasSteppedRecordsFromTheNextStepOn)
+{
+    auto solver = makeSolver();
+    FluidParticle* water = solver->addParticle(kWater, 1.0f, Vector2(50.0f, 50.0f), 0.0f);
+    FluidParticle* cloud = solver->addParticle(kCloud, 1.0f, Vector2(51.0f, 50.0f), 0.0f);
+    for (int step = 0; step < 3; ++step)
+        solver->update(kStep);
+    RecordingBehavior* waterCloud = record(*solver, kWater, kCloud);
+    solver->update(kStep);
+    const auto records = waterCloud->last();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].mParticleA, water);
+    EXPECT_EQ(records[0].mParticleB, cloud);
+}
+
 int gJoins = 0;
 bool gPlayTimeAboveThreshold = false;
 

@@ -76,6 +76,31 @@ TEST(FluidSolver, PairOneUnitApartGainsTheKernelDensities)
     EXPECT_GT(b->mPos.x, 51.0f);
 }
 
+// The solver keeps each fluid's pair terms with the layout; a change to a fluid's tuning copy
+// between steps acts from the next step on. Two water particles without gravity push apart; with
+// the stiffness then set to zero no force acts, and each keeps its motion, damped.
+TEST(FluidSolver, AStiffnessChangeBetweenStepsActsFromTheNextStep)
+{
+    auto solver = makeSolver();
+    DadezConstants::FluidDescription& water = solver->mFluids[static_cast<size_t>(kWater)].mDescription;
+    water.gravityScale = 0.0f;
+    FluidParticle* a = solver->addParticle(kWater, 1.0f, Vector2(50.0f, 50.0f), 0.0f);
+    FluidParticle* b = solver->addParticle(kWater, 1.0f, Vector2(51.0f, 50.0f), 0.0f);
+    solver->update(kStep);
+    ASSERT_LT(a->mPos.x, 50.0f);
+    ASSERT_GT(b->mPos.x, 51.0f);
+    water.stiffness = 0.0f;
+    water.nearStiffness = 0.0f;
+    const float keep = 1.0f - solver->getParticlesForFluid(kWater).mIntegrator.mDamping;
+    const Vector2 expectedA = a->mPos + (a->mPos - a->mOldPos) * keep;
+    const Vector2 expectedB = b->mPos + (b->mPos - b->mOldPos) * keep;
+    solver->update(kStep);
+    EXPECT_NEAR(a->mPos.x, expectedA.x, 1e-5f);
+    EXPECT_NEAR(a->mPos.y, expectedA.y, 1e-5f);
+    EXPECT_NEAR(b->mPos.x, expectedB.x, 1e-5f);
+    EXPECT_NEAR(b->mPos.y, expectedB.y, 1e-5f);
+}
+
 struct PairingCase
 {
     const char* name;
