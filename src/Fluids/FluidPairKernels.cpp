@@ -180,9 +180,13 @@ struct PairFinder
             iota[lane] = lane;
     }
 
-    // Entry i against the entries first..end-1 (all later in the layout); false when the pair
-    // list would be full.
-    FLUID_KERNEL_INLINE bool run(int i, int first, int end)
+    // Entry i against its two runs, ownFirst..ownEnd-1 and nextFirst..nextEnd-1 (all later in the
+    // layout), each in blocks of eight from its first entry: one loop over the blocks of both, so
+    // that the loop's end, which no guess foresees, is missed once per particle rather than once
+    // per run. False when the pair list would be full. Without `Events` no pair of the particle
+    // can record, join or bubble, and those tests are left out.
+    template <bool Events>
+    FLUID_KERNEL_INLINE bool run(int i, int ownFirst, int ownEnd, int nextFirst, int nextEnd)
     {
         const auto si = static_cast<size_t>(i);
         const F px = F{} + s.x[si];
@@ -200,9 +204,14 @@ struct PairFinder
         const F recordDistance = F{} + s.recordDistance;
         const I meetsWith = I{} + s.meetsWith[si];
         const I zeroI = I{};
-        const I endLanes = I{} + end;
-        for (int block = first; block < end; block += kBlock)
+        const int ownBlocks = (ownEnd - ownFirst + kBlock - 1) / kBlock;
+        const int blocksOfBoth = ownBlocks + (nextEnd - nextFirst + kBlock - 1) / kBlock;
+        for (int walked = 0; walked < blocksOfBoth; ++walked)
         {
+            const bool own = walked < ownBlocks;
+            const int block = own ? ownFirst + walked * kBlock : nextFirst + (walked - ownBlocks) * kBlock;
+            const int end = own ? ownEnd : nextEnd;
+            const I endLanes = I{} + end;
             uint32_t densityBits = 0;
             uint32_t eventBits = 0;
             for (int sub = 0; sub < kBlock && block + sub < end; sub += W)
@@ -217,20 +226,25 @@ struct PairFinder
                 const I within = (r2 < reach) & ((iota + j) < endLanes);
                 const I typeBit = load<I>(&s.typeBit[sj]);
                 const I density = within & ((typeBit & densityWith) != zeroI);
-                const F bubbleSpeed = select<W>(ownsI, bubbleI, load<F>(&s.bubbleSpeedSquared[sj]));
-                // A bubble needs one of the two fast and the two not moving the same way.
-                const I fast = ((speedI > bubbleSpeed) | (load<F>(&s.speedSquared[sj]) > bubbleSpeed))
-                    & ((vxI * load<F>(&s.vx[sj]) + vyI * load<F>(&s.vy[sj])) <= F{});
-                // A record of these two fluids needs the pair within the record distance (the
-                // same estimate of the distance the replay compares).
                 const F distance = fastSqrt<W>(r2);
-                const I recordTooFar = ((typeBit & recordNearWith) != zeroI) & (distance >= recordDistance);
-                const I event = within
-                    & ((((typeBit & eventWith) != zeroI) & ~recordTooFar) | (((typeBit & meetsWith) != zeroI) & fast));
                 // No branch on whether a lane pairs: which do is as good as random, and a missed
                 // guess costs more than the arithmetic of lanes that add nothing.
                 densityBits |= bitsOf<W>(density) << sub;
-                eventBits |= bitsOf<W>(event) << sub;
+                if constexpr (Events)
+                {
+                    const F bubbleSpeed = select<W>(ownsI, bubbleI, load<F>(&s.bubbleSpeedSquared[sj]));
+                    // A bubble needs one of the two fast and the two not moving the same way.
+                    const I fast = ((speedI > bubbleSpeed) | (load<F>(&s.speedSquared[sj]) > bubbleSpeed))
+                        & ((vxI * load<F>(&s.vx[sj]) + vyI * load<F>(&s.vy[sj])) <= F{});
+                    // A record of these two fluids needs the pair within the record distance
+                    // (the same estimate of the distance the replay compares).
+                    const I recordTooFar = ((typeBit & recordNearWith) != zeroI) & (distance >= recordDistance);
+                    // The fluid records with it (near enough), or meets it and the pair is fast
+                    // (typeBit is a single bit and fast all ones or none).
+                    const I event = within
+                        & ((((typeBit & eventWith) != zeroI) & ~recordTooFar) | ((typeBit & meetsWith & fast) != zeroI));
+                    eventBits |= bitsOf<W>(event) << sub;
+                }
                 const F invRadius = select<W>(ownsI, invRadiusI, load<F>(&s.invRadius[sj]));
                 const F q = weightOf<W>(distance, invRadius);
                 const F q2 = keep<W>(density, q * q);
@@ -240,13 +254,13 @@ struct PairFinder
                 ownDensity += q2;
                 ownNearDensity += q3;
             }
-            if (densityBits != 0)
-            {
-                pairCount += std::popcount(densityBits);
-                if (pairCount >= capacity)
-                    return false;
-                blocks[blockCount++] = {i, block, densityBits};
-            }
+            // Written whether or not it has pairs (the list has room: it holds fewer blocks than
+            // pairs), kept only when it has: which blocks do is as good as random.
+            pairCount += std::popcount(densityBits);
+            if (pairCount >= capacity)
+                return false;
+            blocks[blockCount] = {i, block, densityBits};
+            blockCount += static_cast<int>(densityBits != 0);
             while (eventBits != 0)
             {
                 const int j = block + std::countr_zero(eventBits);
@@ -262,6 +276,28 @@ struct PairFinder
         return true;
     }
 
+    // The first entry from `from` (at most `end`) that does not pass `test`. A run's end moves
+    // about one entry per particle, by a count as good as random: the first steps are taken
+    // without a branch on the test, and the loop after them rarely runs.
+    template <class Test>
+    FLUID_KERNEL_INLINE static int advancedWhile(int from, int end, Test test)
+    {
+        for (int step = 0; step < 2; ++step)
+            from += static_cast<int>(from < end && test(from));
+        while (from < end && test(from))
+            ++from;
+        return from;
+    }
+
+    // The largest squared speed of the entries first..end-1 (0 for none).
+    FLUID_KERNEL_INLINE float fastestOf(int first, int end) const
+    {
+        float fastest = 0.0f;
+        for (int e = first; e < end; ++e)
+            fastest = std::max(fastest, s.speedSquared[static_cast<size_t>(e)]);
+        return fastest;
+    }
+
     // Each column of the layout is ordered by height, top first. A particle meets the later
     // particles of its own column down to one reach below it, and those of the next column from
     // one reach above it to one reach below: two contiguous runs whose ends only move forward as
@@ -270,12 +306,19 @@ struct PairFinder
     {
         const float reach = grid.maxReach;
         const int rows = grid.rows;
+        float columnTopSpeed = fastestOf(0, grid.cellStart[rows]);
         for (int column = 0; column < grid.columns; ++column)
         {
             const int columnFirst = grid.cellStart[column * rows];
             const int columnEnd = grid.cellStart[(column + 1) * rows];
             const bool hasNext = column + 1 < grid.columns;
             const int nextEnd = hasNext ? grid.cellStart[(column + 2) * rows] : columnEnd;
+            // No pair of the two columns bubbles when none of their particles is fast enough
+            // for the slowest bubble speed.
+            const float nextTopSpeed = fastestOf(columnEnd, nextEnd);
+            const bool fastAround = std::max(columnTopSpeed, nextTopSpeed) > grid.slowestBubbleSpeedSquared;
+            const int32_t bubbleFluids = fastAround ? grid.bubbleFluids : 0;
+            columnTopSpeed = nextTopSpeed;
             const float right = grid.originX + static_cast<float>(column + 1) * grid.cellSize;
             int ownEnd = columnFirst;
             int nextFirst = columnEnd;
@@ -287,22 +330,24 @@ struct PairFinder
                 const float py = s.y[si];
                 const float low = py - reach;
                 const float high = py + reach;
-                while (ownEnd < columnEnd && s.y[static_cast<size_t>(ownEnd)] >= low)
-                    ++ownEnd;
+                ownEnd = advancedWhile(ownEnd, columnEnd, [&](int e) { return s.y[static_cast<size_t>(e)] >= low; });
                 ownDensity = F{};
                 ownNearDensity = F{};
-                if (!run(i, i + 1, ownEnd))
-                    return false;
-                if (hasNext && right - px < reach)
+                // A pair makes an event only with a fluid it records or joins with, or by a bubble
+                // of its owner's fluid: of this particle's or of one it meets (the pair's owner
+                // is the one of lower key, of either fluid).
+                const bool events = (s.eventWith[si] | (s.meetsWith[si] & bubbleFluids)) != 0;
+                const bool meetsNext = hasNext && right - px < reach;
+                if (meetsNext)
                 {
-                    while (nextFirst < nextEnd && s.y[static_cast<size_t>(nextFirst)] > high)
-                        ++nextFirst;
+                    nextFirst = advancedWhile(nextFirst, nextEnd, [&](int e) { return s.y[static_cast<size_t>(e)] > high; });
                     nextLast = std::max(nextLast, nextFirst);
-                    while (nextLast < nextEnd && s.y[static_cast<size_t>(nextLast)] >= low)
-                        ++nextLast;
-                    if (!run(i, nextFirst, nextLast))
-                        return false;
+                    nextLast = advancedWhile(nextLast, nextEnd, [&](int e) { return s.y[static_cast<size_t>(e)] >= low; });
                 }
+                const int first = meetsNext ? nextFirst : 0;
+                const int last = meetsNext ? nextLast : 0;
+                if (!(events ? run<true>(i, i + 1, ownEnd, first, last) : run<false>(i, i + 1, ownEnd, first, last)))
+                    return false;
                 s.density[si] += sumOf<W>(ownDensity);
                 s.nearDensity[si] += sumOf<W>(ownNearDensity);
             }

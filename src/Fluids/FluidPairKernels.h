@@ -108,6 +108,8 @@ struct FluidLayoutGrid
     float originY = 0.0f; // top edge of row 0 (rows go down)
     float cellSize = 0.0f;
     float maxReach = 0.0f; // the largest interaction radius, plus a margin for the cell lookup
+    int32_t bubbleFluids = 0; // the fluids (as bits) that throw collision bubbles
+    float slowestBubbleSpeedSquared = 0.0f; // the lowest bubble speed of those fluids, squared
 };
 
 struct FluidPairList

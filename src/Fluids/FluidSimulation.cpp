@@ -703,6 +703,16 @@ void FluidSimulation::_findPairs()
     grid.cellSize = mFineCellSize;
     grid.maxReach = mMaxReach;
     mSorted.recordDistance = mCollisionDistance;
+    // The fluids that throw bubbles as the layout's per-fluid values have them (infinity: none).
+    grid.slowestBubbleSpeedSquared = std::numeric_limits<float>::infinity();
+    for (int t = 0; t < kFluidCount; ++t)
+    {
+        const float bubbleSpeedSquared = mFluidTerms[static_cast<size_t>(t)].bubbleSpeedSquared;
+        if (bubbleSpeedSquared == std::numeric_limits<float>::infinity())
+            continue;
+        grid.bubbleFluids |= 1 << t;
+        grid.slowestBubbleSpeedSquared = std::min(grid.slowestBubbleSpeedSquared, bubbleSpeedSquared);
+    }
     if (!FluidPairKernels::findPairs(mVectorPath, mSorted, grid, mPairList, mPairCapacity))
         _findPairsInSearchOrder();
     mPairCount = mPairList.pairCount;
