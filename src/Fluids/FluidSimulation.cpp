@@ -374,10 +374,9 @@ void FluidSimulation::update(float dt)
     _rebin(true);
     _buildLayout();
     _findPairs();
-    _writeDensities();
     _replayEvents();
     FluidPairKernels::applyPressureAndViscosity(mVectorPath, mSorted, mPairList, 0.5f / dt);
-    _writeForces();
+    _writeDensitiesAndForces();
     _orphans(dt);
     _deliverRecords();
     _reportCloudJoins();
@@ -1036,9 +1035,12 @@ bool FluidSimulation::_pairListFull()
     return true;
 }
 
-// The write-backs walk the records pool by pool, slot by slot, so the records and the entry of
-// each key are both read in memory order.
-void FluidSimulation::_writeDensities()
+// The densities and forces go back to the records in one walk, pool by pool and slot by slot, so
+// the records and the entry of each key are both read in memory order. Nothing between the pair
+// search and this walk reads a record's densities or force (the replay makes records, bubbles and
+// join notes from the sorted entries and the records' positions and velocities), so the densities
+// wait for the forces.
+void FluidSimulation::_writeDensitiesAndForces()
 {
     const FluidSortedParticles& s = mSorted;
     for (int type = 0; type < kFluidCount; ++type)
@@ -1050,26 +1052,11 @@ void FluidSimulation::_writeDensities()
             const int entry = entries[slot];
             if (entry < 0)
                 continue;
+            const auto e = static_cast<size_t>(entry);
             FluidParticle& p = pool.mParticles[static_cast<size_t>(slot)];
-            p.mDensity = s.density[static_cast<size_t>(entry)];
-            p.mNearDensity = s.nearDensity[static_cast<size_t>(entry)];
-        }
-    }
-}
-
-void FluidSimulation::_writeForces()
-{
-    const FluidSortedParticles& s = mSorted;
-    for (int type = 0; type < kFluidCount; ++type)
-    {
-        FluidParticleSet& pool = mFluids[static_cast<size_t>(type)].mParticleSet;
-        const int* entries = mBinOfKey.data() + static_cast<size_t>(type) * static_cast<size_t>(mParticlesPerFluid);
-        for (int slot = 0; slot < mParticlesPerFluid; ++slot)
-        {
-            const int entry = entries[slot];
-            if (entry >= 0)
-                pool.mParticles[static_cast<size_t>(slot)].mForce
-                    = Orvel::Vector2(s.fx[static_cast<size_t>(entry)], s.fy[static_cast<size_t>(entry)]);
+            p.mForce = Orvel::Vector2(s.fx[e], s.fy[e]);
+            p.mDensity = s.density[e];
+            p.mNearDensity = s.nearDensity[e];
         }
     }
 }

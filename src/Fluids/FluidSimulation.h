@@ -278,8 +278,7 @@ private:
     void _fillPairRules();
     int _replayCloudOwner(size_t& next, bool& ended, size_t a, const PairRule& rule);
     void _reserveRecords(size_t events);
-    void _writeDensities();
-    void _writeForces();
+    void _writeDensitiesAndForces();
     void _orphans(float dt);
     void _deliverRecords();
     // Two clouds meeting: a close pair of cloud particles of two different clouds is noted during
