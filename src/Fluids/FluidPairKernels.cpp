@@ -383,84 +383,242 @@ FLUID_KERNEL_INLINE int blockOfVisit(int visit, int streamLength)
     return (visit % kStreams) * streamLength + visit / kStreams;
 }
 
+// The sums of the lanes of x and of y, each as sumOf takes it (halves added pairwise), both in
+// one vector: the first step puts x's half-sums in the low lanes and y's in the high ones, and
+// every later step halves both at once (each addition of sumOf is made on the same two values,
+// so the sums are the same bit for bit).
 template <int W>
-FLUID_KERNEL_INLINE void applyForcesOn(FluidSortedParticles& s, const FluidPairList& pairs, float halfOverDt)
+struct LaneSums
+{
+    float x;
+    float y;
+};
+
+template <int W>
+FLUID_KERNEL_INLINE LaneSums<W> sumsOf(typename Lanes<W>::F x, typename Lanes<W>::F y)
+{
+    if constexpr (W == 8)
+    {
+        const auto both = __builtin_shufflevector(x, y, 0, 1, 2, 3, 8, 9, 10, 11)
+            + __builtin_shufflevector(x, y, 4, 5, 6, 7, 12, 13, 14, 15);
+        const auto quarters = both + __builtin_shufflevector(both, both, 2, 3, 0, 1, 6, 7, 4, 5);
+        const auto eighths = quarters + __builtin_shufflevector(quarters, quarters, 1, 0, 3, 2, 5, 4, 7, 6);
+        return {eighths[0], eighths[4]};
+    }
+    else if constexpr (W == 4)
+    {
+        const auto both = __builtin_shufflevector(x, y, 0, 1, 4, 5) + __builtin_shufflevector(x, y, 2, 3, 6, 7);
+        const auto quarters = both + __builtin_shufflevector(both, both, 1, 0, 3, 2);
+        return {quarters[0], quarters[2]};
+    }
+    else
+    {
+        return {sumOf<W>(x), sumOf<W>(y)};
+    }
+}
+
+// The arrays the pressure pass reads and writes, held apart from the vectors that own them: the
+// forces' stores cannot then make the compiler load every array's address again.
+struct ForceArrays
+{
+    const float* __restrict x;
+    const float* __restrict y;
+    const float* __restrict vx;
+    const float* __restrict vy;
+    const float* __restrict density;
+    const float* __restrict nearDensity;
+    const float* __restrict invRadius;
+    const float* __restrict stiffness;
+    const float* __restrict nearStiffness;
+    const float* __restrict twoRestDensity;
+    const float* __restrict viscosityMass;
+    const int32_t* __restrict key;
+    float* __restrict fx;
+    float* __restrict fy;
+
+    explicit ForceArrays(FluidSortedParticles& s)
+        : x(s.x.data())
+        , y(s.y.data())
+        , vx(s.vx.data())
+        , vy(s.vy.data())
+        , density(s.density.data())
+        , nearDensity(s.nearDensity.data())
+        , invRadius(s.invRadius.data())
+        , stiffness(s.stiffness.data())
+        , nearStiffness(s.nearStiffness.data())
+        , twoRestDensity(s.twoRestDensity.data())
+        , viscosityMass(s.viscosityMass.data())
+        , key(s.key.data())
+        , fx(s.fx.data())
+        , fy(s.fy.data())
+    {
+    }
+};
+
+// A block's owner's values in every lane.
+template <int W>
+struct OwnerTerms
 {
     using F = typename Lanes<W>::F;
     using I = typename Lanes<W>::I;
-    I laneBit{};
+    F x;
+    F y;
+    F vx;
+    F vy;
+    F density;
+    F nearDensity;
+    F invRadius;
+    F stiffness;
+    F nearStiffness;
+    F twoRest;
+    F viscosity;
+    I key;
+};
+
+// A value in every lane. `F{} + value` adds 0 in each lane, which turns -0 into +0 and so is
+// kept for values that may be -0; a value that never is (a sum of squares begun at +0, a positive
+// inverse radius) is copied into the lanes as it is, which takes one load.
+template <int W>
+FLUID_KERNEL_INLINE typename Lanes<W>::F splatOf(const float& value)
+{
+    typename Lanes<W>::F lanes;
     for (int lane = 0; lane < W; ++lane)
-        laneBit[lane] = 1 << lane;
-    const uint32_t subMask = W == 32 ? 0xffffffffu : (1u << W) - 1u;
+        lanes[lane] = value;
+    return lanes;
+}
+
+template <int W>
+FLUID_KERNEL_INLINE OwnerTerms<W> ownerTermsOf(const ForceArrays& s, size_t si, float halfOverDt)
+{
+    using F = typename Lanes<W>::F;
+    using I = typename Lanes<W>::I;
+    return {F{} + s.x[si],
+            F{} + s.y[si],
+            F{} + s.vx[si],
+            F{} + s.vy[si],
+            splatOf<W>(s.density[si]),
+            splatOf<W>(s.nearDensity[si]),
+            splatOf<W>(s.invRadius[si]),
+            F{} + s.stiffness[si],
+            F{} + s.nearStiffness[si],
+            F{} + s.twoRestDensity[si],
+            F{} + s.viscosityMass[si] * halfOverDt,
+            I{} + s.key[si]};
+}
+
+// One block's pairs: what the owner gains (added to its sums) and what each neighbour gains, the
+// push and the drag apart (they are added to the neighbour's force in that order). `lanesOf`
+// reads the block's entries of an array.
+template <int W>
+struct PairForces
+{
+    using F = typename Lanes<W>::F;
+    F pushX;
+    F pushY;
+    F dragX;
+    F dragY;
+};
+
+template <int W, class LanesOf>
+FLUID_KERNEL_INLINE PairForces<W> pairForcesOf(const ForceArrays& s, const OwnerTerms<W>& o, typename Lanes<W>::I on,
+                                               float halfOverDt, LanesOf lanesOf, typename Lanes<W>::F& forceX,
+                                               typename Lanes<W>::F& forceY)
+{
+    using F = typename Lanes<W>::F;
+    using I = typename Lanes<W>::I;
     const F zero = F{};
     const F half = F{} + 0.5f;
     const F one = F{} + 1.0f;
     const F tiny = F{} + 1e-8f;
-    const I zeroI = I{};
+    const F dx = lanesOf(s.x) - o.x;
+    const F dy = lanesOf(s.y) - o.y;
+    const F distance = fastSqrt<W>(dx * dx + dy * dy);
+    const I apart = distance > tiny;
+    const F inverse = one / distance;
+    const F nx = select<W>(apart, dx * inverse, dx);
+    const F ny = select<W>(apart, dy * inverse, dy);
+    const I ownsI = o.key < __builtin_bit_cast(I, lanesOf(reinterpret_cast<const float*>(s.key)));
+    const F q = weightOf<W>(distance, select<W>(ownsI, o.invRadius, lanesOf(s.invRadius)));
+    const F stiffness = select<W>(ownsI, o.stiffness, lanesOf(s.stiffness));
+    const F nearStiffness = select<W>(ownsI, o.nearStiffness, lanesOf(s.nearStiffness));
+    const F twoRest = select<W>(ownsI, o.twoRest, lanesOf(s.twoRestDensity));
+    const F pressure = stiffness * (o.density + lanesOf(s.density) - twoRest) * q
+        + nearStiffness * (o.nearDensity + lanesOf(s.nearDensity)) * q * q;
+    const F push = half * pressure;
+    const F pushX = keep<W>(on, push * nx);
+    const F pushY = keep<W>(on, push * ny);
+    const F vxJ = lanesOf(s.vx);
+    const F vyJ = lanesOf(s.vy);
+    const I viscous = on & ((o.vx * vxJ + o.vy * vyJ) > zero);
+    const F meanX = (o.vx + vxJ) * half;
+    const F meanY = (o.vy + vyJ) * half;
+    const F weightI = q * o.viscosity;
+    const F weightJ = q * (lanesOf(s.viscosityMass) * (F{} + halfOverDt));
+    forceX += keep<W>(viscous, (meanX - o.vx) * weightI) - pushX;
+    forceY += keep<W>(viscous, (meanY - o.vy) * weightI) - pushY;
+    return {pushX, pushY, keep<W>(viscous, (meanX - vxJ) * weightJ), keep<W>(viscous, (meanY - vyJ) * weightJ)};
+}
+
+// The lanes of one block's entries from `first`.
+template <int W>
+struct BlockLanes
+{
+    size_t first;
+    FLUID_KERNEL_INLINE typename Lanes<W>::F operator()(const float* values) const
+    {
+        return load<typename Lanes<W>::F>(&values[first]);
+    }
+};
+
+template <int W>
+FLUID_KERNEL_INLINE typename Lanes<W>::I lanesOn(uint32_t bits)
+{
+    using I = typename Lanes<W>::I;
+    I laneBit{};
+    for (int lane = 0; lane < W; ++lane)
+        laneBit[lane] = 1 << lane;
+    return ((I{} + static_cast<int32_t>(bits)) & laneBit) != I{};
+}
+
+// One block, W lanes at a time.
+template <int W>
+FLUID_KERNEL_INLINE void applyBlockForces(const ForceArrays& s, const FluidPairBlock& block, float halfOverDt)
+{
+    using F = typename Lanes<W>::F;
+    const uint32_t subMask = (1u << W) - 1u;
+    const auto si = static_cast<size_t>(block.i);
+    const OwnerTerms<W> owner = ownerTermsOf<W>(s, si, halfOverDt);
+    F forceX{};
+    F forceY{};
+    for (int sub = 0; sub < kBlock; sub += W)
+    {
+        const uint32_t lanes = (block.mask >> sub) & subMask;
+        // Narrow paths skip empty parts of a block; wide ones do not branch on them, a
+        // missed guess costing more than the lanes' arithmetic.
+        if (W < 8 && lanes == 0)
+            continue;
+        const auto sj = static_cast<size_t>(block.first + sub);
+        const PairForces<W> f
+            = pairForcesOf<W>(s, owner, lanesOn<W>(lanes), halfOverDt, BlockLanes<W>{sj}, forceX, forceY);
+        store(&s.fx[sj], load<F>(&s.fx[sj]) + f.pushX + f.dragX);
+        store(&s.fy[sj], load<F>(&s.fy[sj]) + f.pushY + f.dragY);
+    }
+    const LaneSums<W> own = sumsOf<W>(forceX, forceY);
+    s.fx[si] += own.x;
+    s.fy[si] += own.y;
+}
+
+template <int W>
+FLUID_KERNEL_INLINE void applyForcesOn(FluidSortedParticles& sorted, const FluidPairList& pairs, float halfOverDt)
+{
+    const ForceArrays s(sorted);
+    const FluidPairBlock* blocks = pairs.blocks.data();
     const int streamLength = streamLengthOf(pairs.blockCount);
     for (int visit = 0; visit < kStreams * streamLength; ++visit)
     {
         const int b = blockOfVisit(visit, streamLength);
-        if (b >= pairs.blockCount)
-            continue;
-        const FluidPairBlock& block = pairs.blocks[static_cast<size_t>(b)];
-        const auto si = static_cast<size_t>(block.i);
-        const F px = F{} + s.x[si];
-        const F py = F{} + s.y[si];
-        const F vxI = F{} + s.vx[si];
-        const F vyI = F{} + s.vy[si];
-        const F densityI = F{} + s.density[si];
-        const F nearI = F{} + s.nearDensity[si];
-        const I keyI = I{} + s.key[si];
-        const F invRadiusI = F{} + s.invRadius[si];
-        const F stiffnessI = F{} + s.stiffness[si];
-        const F nearStiffnessI = F{} + s.nearStiffness[si];
-        const F twoRestI = F{} + s.twoRestDensity[si];
-        const F viscosityI = F{} + s.viscosityMass[si] * halfOverDt;
-        F forceX{};
-        F forceY{};
-        for (int sub = 0; sub < kBlock; sub += W)
-        {
-            const uint32_t lanes = (block.mask >> sub) & subMask;
-            // Narrow paths skip empty parts of a block; wide ones do not branch on them, a
-            // missed guess costing more than the lanes' arithmetic.
-            if (W < 8 && lanes == 0)
-                continue;
-            const auto sj = static_cast<size_t>(block.first + sub);
-            const I on = ((I{} + static_cast<int32_t>(lanes)) & laneBit) != zeroI;
-            const F dx = load<F>(&s.x[sj]) - px;
-            const F dy = load<F>(&s.y[sj]) - py;
-            const F distance = fastSqrt<W>(dx * dx + dy * dy);
-            const I apart = distance > tiny;
-            const F inverse = one / distance;
-            const F nx = select<W>(apart, dx * inverse, dx);
-            const F ny = select<W>(apart, dy * inverse, dy);
-            const I ownsI = keyI < load<I>(&s.key[sj]);
-            const F q = weightOf<W>(distance, select<W>(ownsI, invRadiusI, load<F>(&s.invRadius[sj])));
-            const F stiffness = select<W>(ownsI, stiffnessI, load<F>(&s.stiffness[sj]));
-            const F nearStiffness = select<W>(ownsI, nearStiffnessI, load<F>(&s.nearStiffness[sj]));
-            const F twoRest = select<W>(ownsI, twoRestI, load<F>(&s.twoRestDensity[sj]));
-            const F pressure = stiffness * (densityI + load<F>(&s.density[sj]) - twoRest) * q
-                + nearStiffness * (nearI + load<F>(&s.nearDensity[sj])) * q * q;
-            const F push = half * pressure;
-            const F pushX = keep<W>(on, push * nx);
-            const F pushY = keep<W>(on, push * ny);
-            const F vxJ = load<F>(&s.vx[sj]);
-            const F vyJ = load<F>(&s.vy[sj]);
-            const I viscous = on & ((vxI * vxJ + vyI * vyJ) > zero);
-            const F meanX = (vxI + vxJ) * half;
-            const F meanY = (vyI + vyJ) * half;
-            const F weightI = q * viscosityI;
-            const F weightJ = q * (load<F>(&s.viscosityMass[sj]) * halfOverDt);
-            const F dragJX = keep<W>(viscous, (meanX - vxJ) * weightJ);
-            const F dragJY = keep<W>(viscous, (meanY - vyJ) * weightJ);
-            forceX += keep<W>(viscous, (meanX - vxI) * weightI) - pushX;
-            forceY += keep<W>(viscous, (meanY - vyI) * weightI) - pushY;
-            store(&s.fx[sj], load<F>(&s.fx[sj]) + pushX + dragJX);
-            store(&s.fy[sj], load<F>(&s.fy[sj]) + pushY + dragJY);
-        }
-        s.fx[si] += sumOf<W>(forceX);
-        s.fy[si] += sumOf<W>(forceY);
+        if (b < pairs.blockCount)
+            applyBlockForces<W>(s, blocks[b], halfOverDt);
     }
 }
 
