@@ -169,29 +169,44 @@ struct PairFinder
     int pairCount = 0;
     F ownDensity{};
     F ownNearDensity{};
+    FluidPairEvent* events = nullptr;
+    int eventCount = 0;
+    int eventRoom = 0;
 
     FLUID_KERNEL_INLINE PairFinder(FluidSortedParticles& sorted, FluidPairList& pairs, int limit)
         : s(sorted)
         , out(pairs)
         , capacity(limit)
         , blocks(pairs.blocks.data())
+        , events(pairs.events.data())
+        , eventRoom(static_cast<int>(pairs.events.size()))
     {
         for (int lane = 0; lane < W; ++lane)
             iota[lane] = lane;
     }
 
+    // What a particle's pairs are tested for: nothing (none of them can make an event), a
+    // record or clouds-join call, or a collision bubble as well.
+    enum class Tests
+    {
+        None,
+        Records,
+        RecordsAndBubbles,
+    };
+
     // Entry i against its two runs, ownFirst..ownEnd-1 and nextFirst..nextEnd-1 (all later in the
     // layout), each in blocks of eight from its first entry: one loop over the blocks of both, so
     // that the loop's end, which no guess foresees, is missed once per particle rather than once
-    // per run. False when the pair list would be full. Without `Events` no pair of the particle
-    // can record, join or bubble, and those tests are left out.
-    template <bool Events>
+    // per run. False when the pair list would be full. The event tests `tests` leaves out are
+    // those no pair of the particle can pass.
+    template <Tests tests>
     FLUID_KERNEL_INLINE bool run(int i, int ownFirst, int ownEnd, int nextFirst, int nextEnd)
     {
         const auto si = static_cast<size_t>(i);
         const F px = F{} + s.x[si];
         const F py = F{} + s.y[si];
-        const I keyI = I{} + s.key[si];
+        const int32_t ownKey = s.key[si];
+        const I keyI = I{} + ownKey;
         const F reachI = F{} + s.reachSquared[si];
         const F invRadiusI = F{} + s.invRadius[si];
         const F bubbleI = F{} + s.bubbleSpeedSquared[si];
@@ -230,20 +245,23 @@ struct PairFinder
                 // No branch on whether a lane pairs: which do is as good as random, and a missed
                 // guess costs more than the arithmetic of lanes that add nothing.
                 densityBits |= bitsOf<W>(density) << sub;
-                if constexpr (Events)
+                if constexpr (tests != Tests::None)
                 {
-                    const F bubbleSpeed = select<W>(ownsI, bubbleI, load<F>(&s.bubbleSpeedSquared[sj]));
-                    // A bubble needs one of the two fast and the two not moving the same way.
-                    const I fast = ((speedI > bubbleSpeed) | (load<F>(&s.speedSquared[sj]) > bubbleSpeed))
-                        & ((vxI * load<F>(&s.vx[sj]) + vyI * load<F>(&s.vy[sj])) <= F{});
                     // A record of these two fluids needs the pair within the record distance
                     // (the same estimate of the distance the replay compares).
                     const I recordTooFar = ((typeBit & recordNearWith) != zeroI) & (distance >= recordDistance);
                     // The fluid records with it (near enough), or meets it and the pair is fast
                     // (typeBit is a single bit and fast all ones or none).
-                    const I event = within
-                        & ((((typeBit & eventWith) != zeroI) & ~recordTooFar) | ((typeBit & meetsWith & fast) != zeroI));
-                    eventBits |= bitsOf<W>(event) << sub;
+                    I event = ((typeBit & eventWith) != zeroI) & ~recordTooFar;
+                    if constexpr (tests == Tests::RecordsAndBubbles)
+                    {
+                        const F bubbleSpeed = select<W>(ownsI, bubbleI, load<F>(&s.bubbleSpeedSquared[sj]));
+                        // A bubble needs one of the two fast and the two not moving the same way.
+                        const I fast = ((speedI > bubbleSpeed) | (load<F>(&s.speedSquared[sj]) > bubbleSpeed))
+                            & ((vxI * load<F>(&s.vx[sj]) + vyI * load<F>(&s.vy[sj])) <= F{});
+                        event |= (typeBit & meetsWith & fast) != zeroI;
+                    }
+                    eventBits |= bitsOf<W>(within & event) << sub;
                 }
                 const F invRadius = select<W>(ownsI, invRadiusI, load<F>(&s.invRadius[sj]));
                 const F q = weightOf<W>(distance, invRadius);
@@ -261,19 +279,36 @@ struct PairFinder
                 return false;
             blocks[blockCount] = {i, block, densityBits};
             blockCount += static_cast<int>(densityBits != 0);
-            while (eventBits != 0)
-            {
-                const int j = block + std::countr_zero(eventBits);
-                eventBits &= eventBits - 1;
-                const bool ownsI = s.key[si] < s.key[static_cast<size_t>(j)];
-                const int owner = ownsI ? i : j;
-                const int neighbor = ownsI ? j : i;
-                out.events.push_back(
-                    {FluidPairEvent::orderOf(s.key[static_cast<size_t>(owner)], s.rank[static_cast<size_t>(neighbor)]),
-                     owner, 0});
-            }
+            if constexpr (tests != Tests::None)
+                emitEvents(i, ownKey, block, eventBits);
         }
         return true;
+    }
+
+    // The events of one block (bit k: entry block + k), owned by the particle of lower key.
+    FLUID_KERNEL_INLINE void emitEvents(int i, int32_t ownKey, int block, uint32_t eventBits)
+    {
+        if (eventCount + kBlock > eventRoom)
+            growEvents();
+        FluidPairEvent* to = events + eventCount;
+        eventCount += std::popcount(eventBits);
+        const int32_t ownRank = s.rank[static_cast<size_t>(i)];
+        for (; eventBits != 0; eventBits &= eventBits - 1, ++to)
+        {
+            const int j = block + std::countr_zero(eventBits);
+            const auto sj = static_cast<size_t>(j);
+            const int32_t otherKey = s.key[sj];
+            const bool ownsI = ownKey < otherKey;
+            *to = {FluidPairEvent::orderOf(ownsI ? ownKey : otherKey, ownsI ? s.rank[sj] : ownRank), ownsI ? i : j, 0};
+        }
+    }
+
+    [[gnu::noinline, gnu::cold]] void growEvents()
+    {
+        out.eventCount = eventCount;
+        out.growEvents();
+        events = out.events.data();
+        eventRoom = static_cast<int>(out.events.size());
     }
 
     // The first entry from `from` (at most `end`) that does not pass `test`. A run's end moves
@@ -336,7 +371,8 @@ struct PairFinder
                 // A pair makes an event only with a fluid it records or joins with, or by a bubble
                 // of its owner's fluid: of this particle's or of one it meets (the pair's owner
                 // is the one of lower key, of either fluid).
-                const bool events = (s.eventWith[si] | (s.meetsWith[si] & bubbleFluids)) != 0;
+                const bool records = s.eventWith[si] != 0;
+                const bool bubbles = (s.meetsWith[si] & bubbleFluids) != 0;
                 const bool meetsNext = hasNext && right - px < reach;
                 if (meetsNext)
                 {
@@ -346,14 +382,21 @@ struct PairFinder
                 }
                 const int first = meetsNext ? nextFirst : 0;
                 const int last = meetsNext ? nextLast : 0;
-                if (!(events ? run<true>(i, i + 1, ownEnd, first, last) : run<false>(i, i + 1, ownEnd, first, last)))
+                const bool found = bubbles ? run<Tests::RecordsAndBubbles>(i, i + 1, ownEnd, first, last)
+                    : records              ? run<Tests::Records>(i, i + 1, ownEnd, first, last)
+                                           : run<Tests::None>(i, i + 1, ownEnd, first, last);
+                if (!found)
+                {
+                    out.eventCount = eventCount;
                     return false;
+                }
                 s.density[si] += sumOf<W>(ownDensity);
                 s.nearDensity[si] += sumOf<W>(ownNearDensity);
             }
         }
         out.blockCount = blockCount;
         out.pairCount = pairCount;
+        out.eventCount = eventCount;
         return true;
     }
 };
@@ -613,6 +656,18 @@ void constrainAvx512(const FluidConstraintArrays& c, const FluidPairList& p, flo
 
 } // namespace
 
+void FluidPairList::growEvents()
+{
+    events.resize(std::max<size_t>(2 * events.size(), 1024));
+}
+
+void FluidPairList::addEvent(const FluidPairEvent& event)
+{
+    if (static_cast<size_t>(eventCount) == events.size())
+        growEvents();
+    events[static_cast<size_t>(eventCount++)] = event;
+}
+
 namespace FluidPairKernels
 {
 
@@ -621,7 +676,7 @@ bool findPairs(FluidVectorPath path, FluidSortedParticles& sorted, const FluidLa
 {
     pairs.blockCount = 0;
     pairs.pairCount = 0;
-    pairs.events.clear();
+    pairs.eventCount = 0;
     switch (path)
     {
     case FluidVectorPath::Sse2:

@@ -117,15 +117,21 @@ struct FluidPairList
     std::vector<FluidPairBlock> blocks; // capacity: the pair capacity, never grown
     int blockCount = 0;
     int pairCount = 0;
+    // The step's events are the first eventCount; the storage only grows (the search makes room
+    // for a block's events before writing them), so a step allocates nothing once it has grown.
     std::vector<FluidPairEvent> events;
+    int eventCount = 0;
+    void growEvents();
+    void addEvent(const FluidPairEvent& event);
 };
 
 namespace FluidPairKernels
 {
 
 // Finds every pair of the layout once: densities accumulate in `sorted`, pairs go to `pairs` as
-// blocks, the pairs that may record, join or bubble to `pairs.events` (unsorted). False when more
-// than `capacity` - 1 pairs would be made: the caller then runs the exact search.
+// blocks, the pairs that may record, join or bubble to `pairs.events` (unsorted, `eventCount` of
+// them). False when more than `capacity` - 1 pairs would be made: the caller then runs the exact
+// search.
 bool findPairs(FluidVectorPath path, FluidSortedParticles& sorted, const FluidLayoutGrid& grid, FluidPairList& pairs,
                int capacity);
 

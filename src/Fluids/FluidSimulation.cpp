@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <span>
 
 
 #include "Fluids/FluidMath.h"
@@ -94,7 +95,7 @@ FluidSimulation::FluidSimulation(int particlesPerFluid, const Orvel::AABB& exten
 
     mPairCapacity = std::max(kMinimumPairCapacity, kPairsPerSlot * kFluidCount * mParticlesPerFluid);
     mPairList.blocks.assign(static_cast<size_t>(mPairCapacity), FluidPairBlock());
-    mPairList.events.reserve(static_cast<size_t>(mPairCapacity));
+    mPairList.events.resize(static_cast<size_t>(mPairCapacity));
     const int binCapacity = kFluidCount * mParticlesPerFluid;
     mSorted.resize(binCapacity);
     mBinParticles.assign(static_cast<size_t>(binCapacity), nullptr);
@@ -730,7 +731,7 @@ void FluidSimulation::_findPairsInSearchOrder()
     FluidPairList& out = mPairList;
     out.blockCount = 0;
     out.pairCount = 0;
-    out.events.clear();
+    out.eventCount = 0;
     const int columns = mGrid.columns();
     const int rows = mGrid.rows();
     bool full = false;
@@ -775,14 +776,14 @@ void FluidSimulation::_findPairsInSearchOrder()
                             mPassEndKey = key;
                             return;
                         }
-                        out.events.push_back({FluidPairEvent::orderOf(key, rank), a, 1});
+                        out.addEvent({FluidPairEvent::orderOf(key, rank), a, 1});
                         continue;
                     }
                     const bool fast = (s.speedSquared[sa] > s.bubbleSpeedSquared[sa]
                                        || s.speedSquared[sb] > s.bubbleSpeedSquared[sa])
                         && s.vx[sa] * s.vx[sb] + s.vy[sa] * s.vy[sb] <= 0.0f;
                     if ((s.eventWith[sa] & s.typeBit[sb]) != 0 || fast)
-                        out.events.push_back({FluidPairEvent::orderOf(key, rank), a, 0});
+                        out.addEvent({FluidPairEvent::orderOf(key, rank), a, 0});
                     if (!densityPair)
                         continue;
                     float q = 1.0f - FluidMath::fastSqrt(r2) * s.invRadius[sa];
@@ -806,7 +807,7 @@ void FluidSimulation::_findPairsInSearchOrder()
 void FluidSimulation::_replayEvents()
 {
     _sortEvents();
-    const size_t count = mPairList.events.size();
+    const auto count = static_cast<size_t>(mPairList.eventCount);
     const uint64_t* orders = mEventOrder.data();
     _reserveRecords(count);
     _fillPairRules();
@@ -871,8 +872,8 @@ void FluidSimulation::_fillPairRules()
 // last in its order, which is the sorted order: they are the events from the first of them on.
 void FluidSimulation::_sortEvents()
 {
-    const std::vector<FluidPairEvent>& events = mPairList.events;
-    const size_t count = events.size();
+    const auto count = static_cast<size_t>(mPairList.eventCount);
+    const FluidPairEvent* events = mPairList.events.data();
     mEventOrder.resize(count);
     mEventNeighbor.resize(count);
     mEventScratch.resize(count);
@@ -899,7 +900,7 @@ void FluidSimulation::_sortEvents()
     }
     std::fill(mEventRankStart.begin(), mEventRankStart.end(), 0u);
     std::fill(mEventOwnerStart.begin(), mEventOwnerStart.end(), 0u);
-    for (const FluidPairEvent& event : events)
+    for (const FluidPairEvent& event : std::span(events, count))
     {
         ++mEventRankStart[static_cast<size_t>(event.neighbor()) + 1];
         ++mEventOwnerStart[static_cast<size_t>(event.ownerKey()) + 1];
@@ -912,7 +913,7 @@ void FluidSimulation::_sortEvents()
         mEventOwnerStart[k] += mEventOwnerStart[k - 1];
     }
     uint64_t* byRank = mEventScratch.data();
-    for (const FluidPairEvent& event : events)
+    for (const FluidPairEvent& event : std::span(events, count))
         byRank[mEventRankStart[static_cast<size_t>(event.neighbor())]++] = event.order;
     for (size_t e = 0; e < count; ++e)
     {
