@@ -172,7 +172,7 @@ void runDamBreak(benchmark::State& state, int path)
         if constexpr (std::is_same_v<Solver, FluidSimulation>)
         {
             blocks += dam.solver->pairList().blockCount;
-            events += dam.solver->pairList().eventCount;
+            events += dam.solver->pairList().events.count;
         }
         ++steps;
     }

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <functional>
 #include <limits>
-#include <span>
 
 
 #include "Fluids/FluidMath.h"
@@ -95,7 +94,7 @@ FluidSimulation::FluidSimulation(int particlesPerFluid, const Orvel::AABB& exten
 
     mPairCapacity = std::max(kMinimumPairCapacity, kPairsPerSlot * kFluidCount * mParticlesPerFluid);
     mPairList.blocks.assign(static_cast<size_t>(mPairCapacity), FluidPairBlock());
-    mPairList.events.resize(static_cast<size_t>(mPairCapacity));
+    mPairList.events.grow(static_cast<size_t>(mPairCapacity));
     const int binCapacity = kFluidCount * mParticlesPerFluid;
     mSorted.resize(binCapacity);
     mBinParticles.assign(static_cast<size_t>(binCapacity), nullptr);
@@ -731,7 +730,7 @@ void FluidSimulation::_findPairsInSearchOrder()
     FluidPairList& out = mPairList;
     out.blockCount = 0;
     out.pairCount = 0;
-    out.eventCount = 0;
+    out.events.clear();
     const int columns = mGrid.columns();
     const int rows = mGrid.rows();
     bool full = false;
@@ -776,14 +775,16 @@ void FluidSimulation::_findPairsInSearchOrder()
                             mPassEndKey = key;
                             return;
                         }
-                        out.addEvent({FluidPairEvent::orderOf(key, rank), a, 1});
+                        if (out.events.firstAfterLimit == UINT64_MAX)
+                            out.events.firstAfterLimit = FluidPairEvents::orderOf(key, rank);
+                        out.events.add(key, rank);
                         continue;
                     }
                     const bool fast = (s.speedSquared[sa] > s.bubbleSpeedSquared[sa]
                                        || s.speedSquared[sb] > s.bubbleSpeedSquared[sa])
                         && s.vx[sa] * s.vx[sb] + s.vy[sa] * s.vy[sb] <= 0.0f;
                     if ((s.eventWith[sa] & s.typeBit[sb]) != 0 || fast)
-                        out.addEvent({FluidPairEvent::orderOf(key, rank), a, 0});
+                        out.events.add(key, rank);
                     if (!densityPair)
                         continue;
                     float q = 1.0f - FluidMath::fastSqrt(r2) * s.invRadius[sa];
@@ -807,14 +808,14 @@ void FluidSimulation::_findPairsInSearchOrder()
 void FluidSimulation::_replayEvents()
 {
     _sortEvents();
-    const auto count = static_cast<size_t>(mPairList.eventCount);
+    const auto count = static_cast<size_t>(mPairList.events.count);
     const uint64_t* orders = mEventOrder.data();
     _reserveRecords(count);
     _fillPairRules();
     size_t next = 0;
     bool ended = false;
     const int32_t firstCloudKey = kCloud * mParticlesPerFluid;
-    while (next < count && !ended && FluidPairEvent::keyOf(orders[next]) < firstCloudKey)
+    while (next < count && !ended && FluidPairEvents::keyOf(orders[next]) < firstCloudKey)
         _replayOwner(next, ended);
     FluidParticleSet& clouds = mFluids[static_cast<size_t>(kCloud)].mParticleSet;
     CollisionBehavior* cloudBehavior = mBehaviorTable[kCloud * kFluidCount + kCloud];
@@ -829,7 +830,7 @@ void FluidSimulation::_replayEvents()
         if (key > mPassEndKey)
             break;
         const int records
-            = next < count && FluidPairEvent::keyOf(orders[next]) == key ? _replayOwner(next, ended) : 0;
+            = next < count && FluidPairEvents::keyOf(orders[next]) == key ? _replayOwner(next, ended) : 0;
         if (ended || key == mPassEndKey)
             break;
         if (records == 0 && cloudBehavior)
@@ -872,55 +873,46 @@ void FluidSimulation::_fillPairRules()
 // last in its order, which is the sorted order: they are the events from the first of them on.
 void FluidSimulation::_sortEvents()
 {
-    const auto count = static_cast<size_t>(mPairList.eventCount);
-    const FluidPairEvent* events = mPairList.events.data();
+    const FluidPairEvents& events = mPairList.events;
+    const auto count = static_cast<size_t>(events.count);
+    const int32_t* keys = events.ownerKey.data();
+    const int32_t* ranks = events.neighborRank.data();
     mEventOrder.resize(count);
     mEventNeighbor.resize(count);
     mEventScratch.resize(count);
-    uint64_t firstAfterLimit = std::numeric_limits<uint64_t>::max();
-    auto noteAfterLimit = [&firstAfterLimit](const FluidPairEvent& event)
-    {
-        if (event.afterLimit)
-            firstAfterLimit = std::min(firstAfterLimit, event.order);
-    };
+    mFirstAfterLimit = events.firstAfterLimit;
     uint64_t* sorted = mEventOrder.data();
     int32_t* neighbors = mEventNeighbor.data();
     if (8 * count < mEventRankStart.size())
     {
         for (size_t e = 0; e < count; ++e)
-        {
-            sorted[e] = events[e].order;
-            noteAfterLimit(events[e]);
-        }
-        mFirstAfterLimit = firstAfterLimit;
+            sorted[e] = FluidPairEvents::orderOf(keys[e], ranks[e]);
         std::sort(sorted, sorted + count);
         for (size_t e = 0; e < count; ++e)
-            neighbors[e] = mEntryOfRank[static_cast<size_t>(FluidPairEvent::rankOf(sorted[e]))];
+            neighbors[e] = mEntryOfRank[static_cast<size_t>(FluidPairEvents::rankOf(sorted[e]))];
         return;
     }
     std::fill(mEventRankStart.begin(), mEventRankStart.end(), 0u);
     std::fill(mEventOwnerStart.begin(), mEventOwnerStart.end(), 0u);
-    for (const FluidPairEvent& event : std::span(events, count))
+    for (size_t e = 0; e < count; ++e)
     {
-        ++mEventRankStart[static_cast<size_t>(event.neighbor()) + 1];
-        ++mEventOwnerStart[static_cast<size_t>(event.ownerKey()) + 1];
-        noteAfterLimit(event);
+        ++mEventRankStart[static_cast<size_t>(ranks[e]) + 1];
+        ++mEventOwnerStart[static_cast<size_t>(keys[e]) + 1];
     }
-    mFirstAfterLimit = firstAfterLimit;
     for (size_t k = 1; k < mEventRankStart.size(); ++k)
     {
         mEventRankStart[k] += mEventRankStart[k - 1];
         mEventOwnerStart[k] += mEventOwnerStart[k - 1];
     }
     uint64_t* byRank = mEventScratch.data();
-    for (const FluidPairEvent& event : std::span(events, count))
-        byRank[mEventRankStart[static_cast<size_t>(event.neighbor())]++] = event.order;
+    for (size_t e = 0; e < count; ++e)
+        byRank[mEventRankStart[static_cast<size_t>(ranks[e])]++] = FluidPairEvents::orderOf(keys[e], ranks[e]);
     for (size_t e = 0; e < count; ++e)
     {
         const uint64_t order = byRank[e];
-        const uint32_t to = mEventOwnerStart[static_cast<size_t>(FluidPairEvent::keyOf(order))]++;
+        const uint32_t to = mEventOwnerStart[static_cast<size_t>(FluidPairEvents::keyOf(order))]++;
         sorted[to] = order;
-        neighbors[to] = mEntryOfRank[static_cast<size_t>(FluidPairEvent::rankOf(order))];
+        neighbors[to] = mEntryOfRank[static_cast<size_t>(FluidPairEvents::rankOf(order))];
     }
 }
 
@@ -931,7 +923,7 @@ void FluidSimulation::_sortEvents()
     const uint64_t* orders = mEventOrder.data();
     const size_t count = mEventOrder.size();
     const FluidSortedParticles& s = mSorted;
-    const int32_t ownerKey = FluidPairEvent::keyOf(orders[next]);
+    const int32_t ownerKey = FluidPairEvents::keyOf(orders[next]);
     const auto a = static_cast<size_t>(mBinOfKey[static_cast<size_t>(ownerKey)]);
     FluidParticle& p = *mBinParticles[a];
     const int c = fluidOfBit(s.typeBit[a]);
@@ -946,7 +938,7 @@ void FluidSimulation::_sortEvents()
     const int32_t* neighbors = mEventNeighbor.data();
     bool recordFlag = false;
     int records = 0;
-    for (; next < count && FluidPairEvent::keyOf(orders[next]) == ownerKey; ++next)
+    for (; next < count && FluidPairEvents::keyOf(orders[next]) == ownerKey; ++next)
     {
         const uint64_t order = orders[next];
         if (ended)
@@ -991,13 +983,13 @@ void FluidSimulation::_sortEvents()
     const uint64_t* orders = mEventOrder.data();
     const size_t count = mEventOrder.size();
     const FluidSortedParticles& s = mSorted;
-    const int32_t ownerKey = FluidPairEvent::keyOf(orders[next]);
+    const int32_t ownerKey = FluidPairEvents::keyOf(orders[next]);
     FluidParticle& p = *mBinParticles[a];
     const float threshold = p.mRadius;
     const float ax = s.x[a];
     const float ay = s.y[a];
     int records = 0;
-    for (; next < count && FluidPairEvent::keyOf(orders[next]) == ownerKey; ++next)
+    for (; next < count && FluidPairEvents::keyOf(orders[next]) == ownerKey; ++next)
     {
         const uint64_t order = orders[next];
         if (ended)
