@@ -917,25 +917,33 @@ void FluidSimulation::_sortEvents()
 }
 
 // Replays the events of the owner at `next` and moves past them; the number of records made
-// for it. The owner's values are read once; a neighbour's record is read only for a bubble.
+// for it. The owner's values are read once; a neighbour's record is read only for a bubble. The
+// arrays' addresses and the step's values are held in locals: every record appended would
+// otherwise have them read again.
 [[gnu::flatten]] int FluidSimulation::_replayOwner(size_t& next, bool& ended)
 {
-    const uint64_t* orders = mEventOrder.data();
+    const uint64_t* const orders = mEventOrder.data();
     const size_t count = mEventOrder.size();
     const FluidSortedParticles& s = mSorted;
     const int32_t ownerKey = FluidPairEvents::keyOf(orders[next]);
     const auto a = static_cast<size_t>(mBinOfKey[static_cast<size_t>(ownerKey)]);
     FluidParticle& p = *mBinParticles[a];
     const int c = fluidOfBit(s.typeBit[a]);
-    const PairRule* rules = &mPairRules[static_cast<size_t>(c * kFluidCount)];
+    const PairRule* const rules = &mPairRules[static_cast<size_t>(c * kFluidCount)];
     const bool bubbles = mFluids[static_cast<size_t>(c)].mDescription.collisionBubbles;
     if (c == kCloud && !bubbles)
         return _replayCloudOwner(next, ended, a, rules[kCloud]);
     const float cloudThreshold = c == kCloud ? p.mRadius : 0.0f;
-    const float ax = s.x[a];
-    const float ay = s.y[a];
+    const float collisionDistance = mCollisionDistance;
+    const uint64_t limit = mFirstAfterLimit;
+    const float* const xs = s.x.data();
+    const float* const ys = s.y.data();
+    const int32_t* const typeBits = s.typeBit.data();
+    FluidParticle* const* const particles = mBinParticles.data();
+    const int32_t* const neighbors = mEventNeighbor.data();
+    const float ax = xs[a];
+    const float ay = ys[a];
     const BubbleTest bubbleTest{s.bubbleSpeedSquared[a], s.speedSquared[a], s.vx[a], s.vy[a]};
-    const int32_t* neighbors = mEventNeighbor.data();
     bool recordFlag = false;
     int records = 0;
     for (; next < count && FluidPairEvents::keyOf(orders[next]) == ownerKey; ++next)
@@ -944,27 +952,27 @@ void FluidSimulation::_sortEvents()
         if (ended)
             continue;
         const auto b = static_cast<size_t>(neighbors[next]);
-        const PairRule& rule = rules[fluidOfBit(s.typeBit[b])];
+        const PairRule& rule = rules[fluidOfBit(typeBits[b])];
         if (!rule.densityPair && recordFlag)
             continue;
-        if (order >= mFirstAfterLimit)
+        if (order >= limit)
         {
             ended = true;
             continue;
         }
-        FluidParticle& other = *mBinParticles[b];
+        FluidParticle& other = *particles[b];
         if (rule.notesJoin)
             _noteCloudContact(p, other, ax, ay);
         if (!recordFlag && rule.behavior)
         {
-            const float dx = s.x[b] - ax;
-            const float dy = s.y[b] - ay;
+            const float dx = xs[b] - ax;
+            const float dy = ys[b] - ay;
             const float distance = FluidMath::fastSqrt(dx * dx + dy * dy);
-            const float threshold = rule.cloudPair ? cloudThreshold : mCollisionDistance;
+            const float threshold = rule.cloudPair ? cloudThreshold : collisionDistance;
             if (distance < threshold)
             {
                 // The midpoint of the records' positions, which the sorted entries hold as they are.
-                rule.behavior->mRecords.push_back({&p, &other, Orvel::Vector2(ax + s.x[b], ay + s.y[b]) * 0.5f});
+                rule.behavior->mRecords.push_back({&p, &other, Orvel::Vector2(ax + xs[b], ay + ys[b]) * 0.5f});
                 ++records;
                 recordFlag = rule.recordBlocks;
             }
@@ -977,41 +985,46 @@ void FluidSimulation::_sortEvents()
 
 // A cloud particle owns pairs with later cloud particles only: density pairs whose records block
 // nothing, so each of its events is a record when closer than its radius (and a clouds-join
-// contact when someone listens).
+// contact when someone listens). The sorted orders make the owner's events those below the next
+// key's first order; one at or past the first order met after the pair limit ends the replay.
 [[gnu::flatten]] int FluidSimulation::_replayCloudOwner(size_t& next, bool& ended, size_t a, const PairRule& rule)
 {
-    const uint64_t* orders = mEventOrder.data();
+    const uint64_t* const orders = mEventOrder.data();
     const size_t count = mEventOrder.size();
-    const FluidSortedParticles& s = mSorted;
+    const float* const xs = mSorted.x.data();
+    const float* const ys = mSorted.y.data();
+    FluidParticle* const* const particles = mBinParticles.data();
+    const int32_t* const neighbors = mEventNeighbor.data();
     const int32_t ownerKey = FluidPairEvents::keyOf(orders[next]);
-    FluidParticle& p = *mBinParticles[a];
+    const uint64_t stop = std::min(mFirstAfterLimit, FluidPairEvents::orderOf(ownerKey + 1, 0));
+    std::vector<FluidCollisionRecord>* const list = rule.behavior ? &rule.behavior->mRecords : nullptr;
+    const bool notesJoin = rule.notesJoin;
+    FluidParticle& p = *particles[a];
     const float threshold = p.mRadius;
-    const float ax = s.x[a];
-    const float ay = s.y[a];
+    const float ax = xs[a];
+    const float ay = ys[a];
     int records = 0;
-    for (; next < count && FluidPairEvents::keyOf(orders[next]) == ownerKey; ++next)
+    for (; next < count && orders[next] < stop; ++next)
     {
-        const uint64_t order = orders[next];
-        if (ended)
-            continue;
-        if (order >= mFirstAfterLimit)
-        {
-            ended = true;
-            continue;
-        }
-        const auto b = static_cast<size_t>(mEventNeighbor[next]);
-        FluidParticle& other = *mBinParticles[b];
-        if (rule.notesJoin)
+        const auto b = static_cast<size_t>(neighbors[next]);
+        FluidParticle& other = *particles[b];
+        if (notesJoin)
             _noteCloudContact(p, other, ax, ay);
-        if (!rule.behavior)
+        if (!list)
             continue;
-        const float dx = s.x[b] - ax;
-        const float dy = s.y[b] - ay;
+        const float dx = xs[b] - ax;
+        const float dy = ys[b] - ay;
         if (FluidMath::fastSqrt(dx * dx + dy * dy) < threshold)
         {
-            rule.behavior->mRecords.push_back({&p, &other, Orvel::Vector2(ax + s.x[b], ay + s.y[b]) * 0.5f});
+            list->push_back({&p, &other, Orvel::Vector2(ax + xs[b], ay + ys[b]) * 0.5f});
             ++records;
         }
+    }
+    if (next < count && FluidPairEvents::keyOf(orders[next]) == ownerKey)
+    {
+        ended = true;
+        while (next < count && FluidPairEvents::keyOf(orders[next]) == ownerKey)
+            ++next;
     }
     return records;
 }
