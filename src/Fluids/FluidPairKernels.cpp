@@ -263,7 +263,7 @@ struct PairFinder
         const F vyI = F{} + s.vy[si];
         const I densityWith = I{} + s.densityWith[si];
         const I eventWith = I{} + s.eventWith[si];
-        const I recordNearWith = I{} + s.recordNearWith[si];
+        const I eventFarWith = I{} + (s.eventWith[si] & ~s.recordNearWith[si]);
         const F recordDistance = F{} + s.recordDistance;
         const I meetsWith = I{} + s.meetsWith[si];
         const I zeroI = I{};
@@ -299,12 +299,10 @@ struct PairFinder
                     if constexpr (testsRecords(tests))
                     {
                         // A record of these two fluids needs the pair within the record distance
-                        // (the same estimate of the distance the replay compares).
-                        const I recordTooFar
-                            = ((typeBit & recordNearWith) != zeroI) & (distance >= recordDistance);
-                        // The fluid records with it (near enough), or meets it and the pair is
-                        // fast (typeBit is a single bit and fast all ones or none).
-                        event = ((typeBit & eventWith) != zeroI) & ~recordTooFar;
+                        // (the same estimate of the distance the replay compares) when the
+                        // fluid is one of recordNearWith: beyond it, only the others count.
+                        const I recordsWith = selectInt<W>(distance >= recordDistance, eventFarWith, eventWith);
+                        event = (typeBit & recordsWith) != zeroI;
                     }
                     if constexpr (testsBubbles(tests))
                     {

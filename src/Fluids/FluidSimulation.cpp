@@ -821,16 +821,22 @@ void FluidSimulation::_replayEvents()
     CollisionBehavior* cloudBehavior = mBehaviorTable[kCloud * kFluidCount + kCloud];
     if (ended || clouds.mLiveCount == 0 || (next == count && !cloudBehavior))
         return;
+    // Cloud particles that throw no bubbles replay in their own loop, called straight from here.
+    const bool cloudsBubble = mFluids[static_cast<size_t>(kCloud)].mDescription.collisionBubbles;
+    const PairRule& cloudRule = mPairRules[static_cast<size_t>(kCloud * kFluidCount + kCloud)];
     for (unsigned int slot = 0; slot <= clouds.mHighestIndex; ++slot)
     {
         FluidParticle& p = clouds.mParticles[slot];
         const int32_t key = firstCloudKey + static_cast<int32_t>(slot);
-        if (!p.mAlive || p.mFrozen || mBinOfKey[static_cast<size_t>(key)] < 0)
+        const int entry = mBinOfKey[static_cast<size_t>(key)];
+        if (!p.mAlive || p.mFrozen || entry < 0)
             continue;
         if (key > mPassEndKey)
             break;
-        const int records
-            = next < count && FluidPairEvents::keyOf(orders[next]) == key ? _replayOwner(next, ended) : 0;
+        int records = 0;
+        if (next < count && FluidPairEvents::keyOf(orders[next]) == key)
+            records = cloudsBubble ? _replayOwner(next, ended)
+                                   : _replayCloudOwner(next, ended, static_cast<size_t>(entry), cloudRule);
         if (ended || key == mPassEndKey)
             break;
         if (records == 0 && cloudBehavior)
