@@ -900,25 +900,34 @@ void FluidSimulation::_sortEvents()
     }
     std::fill(mEventRankStart.begin(), mEventRankStart.end(), 0u);
     std::fill(mEventOwnerStart.begin(), mEventOwnerStart.end(), 0u);
+    uint32_t* const rankStart = mEventRankStart.data();
+    uint32_t* const ownerStart = mEventOwnerStart.data();
     for (size_t e = 0; e < count; ++e)
     {
-        ++mEventRankStart[static_cast<size_t>(ranks[e]) + 1];
-        ++mEventOwnerStart[static_cast<size_t>(keys[e]) + 1];
+        ++rankStart[static_cast<size_t>(ranks[e]) + 1];
+        ++ownerStart[static_cast<size_t>(keys[e]) + 1];
     }
-    for (size_t k = 1; k < mEventRankStart.size(); ++k)
+    // The running sums in locals: summed in the tables, each entry would wait for the store of
+    // the one before it.
+    uint32_t rankSum = 0;
+    uint32_t ownerSum = 0;
+    for (size_t k = 0; k < mEventRankStart.size(); ++k)
     {
-        mEventRankStart[k] += mEventRankStart[k - 1];
-        mEventOwnerStart[k] += mEventOwnerStart[k - 1];
+        rankSum += rankStart[k];
+        ownerSum += ownerStart[k];
+        rankStart[k] = rankSum;
+        ownerStart[k] = ownerSum;
     }
-    uint64_t* byRank = mEventScratch.data();
+    uint64_t* const byRank = mEventScratch.data();
     for (size_t e = 0; e < count; ++e)
-        byRank[mEventRankStart[static_cast<size_t>(ranks[e])]++] = FluidPairEvents::orderOf(keys[e], ranks[e]);
+        byRank[rankStart[static_cast<size_t>(ranks[e])]++] = FluidPairEvents::orderOf(keys[e], ranks[e]);
+    const int32_t* const entryOfRank = mEntryOfRank.data();
     for (size_t e = 0; e < count; ++e)
     {
         const uint64_t order = byRank[e];
-        const uint32_t to = mEventOwnerStart[static_cast<size_t>(FluidPairEvents::keyOf(order))]++;
+        const uint32_t to = ownerStart[static_cast<size_t>(FluidPairEvents::keyOf(order))]++;
         sorted[to] = order;
-        neighbors[to] = mEntryOfRank[static_cast<size_t>(FluidPairEvents::rankOf(order))];
+        neighbors[to] = entryOfRank[static_cast<size_t>(FluidPairEvents::rankOf(order))];
     }
 }
 
