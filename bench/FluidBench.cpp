@@ -162,6 +162,7 @@ void runDamBreak(benchmark::State& state, int path)
     DamBreak<Solver> dam(perFluid, state.range(1) != 0, path);
     long pairs = 0;
     long blocks = 0;
+    long events = 0;
     long steps = 0;
     const uint64_t allocationsBefore = Bench::allocationCount();
     for (auto _ : state)
@@ -169,7 +170,10 @@ void runDamBreak(benchmark::State& state, int path)
         dam.step();
         pairs += dam.solver->mPairCount;
         if constexpr (std::is_same_v<Solver, FluidSimulation>)
+        {
             blocks += dam.solver->pairList().blockCount;
+            events += dam.solver->pairList().events.count;
+        }
         ++steps;
     }
     const uint64_t allocations = Bench::allocationCount() - allocationsBefore;
@@ -177,6 +181,8 @@ void runDamBreak(benchmark::State& state, int path)
     const double meanPairs = static_cast<double>(pairs) / static_cast<double>(std::max(1L, steps));
     state.counters["particles"] = live;
     state.counters["blocks_per_particle"] = static_cast<double>(blocks) / static_cast<double>(std::max(1L, steps)) / live;
+    state.counters["events_per_particle"]
+        = static_cast<double>(events) / static_cast<double>(std::max(1L, steps)) / live;
     state.counters["neighbours"] = 2.0 * meanPairs / live;
     state.counters["ns_per_particle_step"]
         = benchmark::Counter(live, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

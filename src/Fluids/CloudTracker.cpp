@@ -157,6 +157,10 @@ void CloudTracker::joinCloudRecords(const std::vector<FluidSimulation::FluidColl
     {
         FluidParticle* a = record.mParticleA;
         FluidParticle* b = record.mParticleB;
+        // Most records join two particles already in one cloud: nothing to do, whether or not
+        // they are alive.
+        if (a->mPool != nullptr && a->mPool == b->mPool && cloudOf(*a) != nullptr)
+            continue;
         if (!a->mAlive || !b->mAlive)
             continue;
         Cloud* cloudA = cloudOf(*a);

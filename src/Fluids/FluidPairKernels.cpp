@@ -1,6 +1,7 @@
 #include "Fluids/FluidPairKernels.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <initializer_list>
@@ -82,6 +83,23 @@ FLUID_KERNEL_INLINE typename Lanes<W>::F keep(typename Lanes<W>::I mask, typenam
     return __builtin_bit_cast(F, __builtin_bit_cast(I, a) & mask);
 }
 
+// Integer lanes: a where the mask is set, b elsewhere.
+template <int W>
+FLUID_KERNEL_INLINE typename Lanes<W>::I selectInt(typename Lanes<W>::I mask, typename Lanes<W>::I a,
+                                                   typename Lanes<W>::I b)
+{
+    return (a & mask) | (b & ~mask);
+}
+
+// Writes the lanes of `bits` (lane 0 lowest) one after the other from `to`, in lane order; the
+// W entries from `to` may all be written.
+template <int W>
+FLUID_KERNEL_INLINE void compressStore(int32_t* to, typename Lanes<W>::I values, uint32_t bits)
+{
+    for (; bits != 0; bits &= bits - 1)
+        *to++ = values[std::countr_zero(bits)];
+}
+
 // The lanes of a mask (each lane all ones or all zeros) as bits, lane 0 lowest.
 template <int W>
 FLUID_KERNEL_INLINE uint32_t bitsOf(typename Lanes<W>::I mask)
@@ -110,6 +128,30 @@ template <>
 [[gnu::target("avx512f,avx512dq,avx512bw,avx512vl,popcnt")]] inline uint32_t bitsOf<16>(Lanes<16>::I mask)
 {
     return static_cast<uint32_t>(_mm512_movepi32_mask(__builtin_bit_cast(__m512i, mask)));
+}
+
+// For each byte of eight bits: the lanes of its set bits, in order, one byte each.
+constexpr std::array<uint64_t, 256> kCompressLanes = []
+{
+    std::array<uint64_t, 256> table{};
+    for (uint32_t bits = 0; bits < 256; ++bits)
+    {
+        int n = 0;
+        for (uint32_t lane = 0; lane < 8; ++lane)
+            if (bits & (1u << lane))
+                table[bits] |= static_cast<uint64_t>(lane) << (8 * n++);
+    }
+    return table;
+}();
+
+// Eight lanes moved to the front in one permutation, stored whole: no branch on which lanes go.
+template <>
+[[gnu::target("avx2,popcnt")]] inline void compressStore<8>(int32_t* to, Lanes<8>::I values, uint32_t bits)
+{
+    const __m256i lanes
+        = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(kCompressLanes[bits & 0xffu])));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to),
+                        _mm256_permutevar8x32_epi32(__builtin_bit_cast(__m256i, values), lanes));
 }
 #endif
 
@@ -169,29 +211,50 @@ struct PairFinder
     int pairCount = 0;
     F ownDensity{};
     F ownNearDensity{};
+    int32_t* eventKeys = nullptr;
+    int32_t* eventRanks = nullptr;
+    int eventCount = 0;
+    int eventRoom = 0;
 
     FLUID_KERNEL_INLINE PairFinder(FluidSortedParticles& sorted, FluidPairList& pairs, int limit)
         : s(sorted)
         , out(pairs)
         , capacity(limit)
         , blocks(pairs.blocks.data())
+        , eventKeys(pairs.events.ownerKey.data())
+        , eventRanks(pairs.events.neighborRank.data())
+        , eventRoom(static_cast<int>(pairs.events.room()))
     {
         for (int lane = 0; lane < W; ++lane)
             iota[lane] = lane;
     }
 
+    // What a particle's pairs are tested for: nothing (none of them can make an event), a
+    // collision bubble alone (events are then rare, and a block without any writes none), a
+    // record or clouds-join call, or both.
+    enum class Tests
+    {
+        None,
+        Bubbles,
+        Records,
+        RecordsAndBubbles,
+    };
+    static constexpr bool testsRecords(Tests tests) { return tests == Tests::Records || tests == Tests::RecordsAndBubbles; }
+    static constexpr bool testsBubbles(Tests tests) { return tests == Tests::Bubbles || tests == Tests::RecordsAndBubbles; }
+
     // Entry i against its two runs, ownFirst..ownEnd-1 and nextFirst..nextEnd-1 (all later in the
     // layout), each in blocks of eight from its first entry: one loop over the blocks of both, so
     // that the loop's end, which no guess foresees, is missed once per particle rather than once
-    // per run. False when the pair list would be full. Without `Events` no pair of the particle
-    // can record, join or bubble, and those tests are left out.
-    template <bool Events>
+    // per run. False when the pair list would be full. The event tests `tests` leaves out are
+    // those no pair of the particle can pass.
+    template <Tests tests>
     FLUID_KERNEL_INLINE bool run(int i, int ownFirst, int ownEnd, int nextFirst, int nextEnd)
     {
         const auto si = static_cast<size_t>(i);
         const F px = F{} + s.x[si];
         const F py = F{} + s.y[si];
         const I keyI = I{} + s.key[si];
+        const I rankI = I{} + s.rank[si];
         const F reachI = F{} + s.reachSquared[si];
         const F invRadiusI = F{} + s.invRadius[si];
         const F bubbleI = F{} + s.bubbleSpeedSquared[si];
@@ -200,7 +263,7 @@ struct PairFinder
         const F vyI = F{} + s.vy[si];
         const I densityWith = I{} + s.densityWith[si];
         const I eventWith = I{} + s.eventWith[si];
-        const I recordNearWith = I{} + s.recordNearWith[si];
+        const I eventFarWith = I{} + (s.eventWith[si] & ~s.recordNearWith[si]);
         const F recordDistance = F{} + s.recordDistance;
         const I meetsWith = I{} + s.meetsWith[si];
         const I zeroI = I{};
@@ -213,7 +276,6 @@ struct PairFinder
             const int end = own ? ownEnd : nextEnd;
             const I endLanes = I{} + end;
             uint32_t densityBits = 0;
-            uint32_t eventBits = 0;
             for (int sub = 0; sub < kBlock && block + sub < end; sub += W)
             {
                 const int j = block + sub;
@@ -221,7 +283,8 @@ struct PairFinder
                 const F dx = load<F>(&s.x[sj]) - px;
                 const F dy = load<F>(&s.y[sj]) - py;
                 const F r2 = dx * dx + dy * dy;
-                const I ownsI = keyI < load<I>(&s.key[sj]);
+                const I keyJ = load<I>(&s.key[sj]);
+                const I ownsI = keyI < keyJ;
                 const F reach = select<W>(ownsI, reachI, load<F>(&s.reachSquared[sj]));
                 const I within = (r2 < reach) & ((iota + j) < endLanes);
                 const I typeBit = load<I>(&s.typeBit[sj]);
@@ -230,20 +293,30 @@ struct PairFinder
                 // No branch on whether a lane pairs: which do is as good as random, and a missed
                 // guess costs more than the arithmetic of lanes that add nothing.
                 densityBits |= bitsOf<W>(density) << sub;
-                if constexpr (Events)
+                if constexpr (tests != Tests::None)
                 {
-                    const F bubbleSpeed = select<W>(ownsI, bubbleI, load<F>(&s.bubbleSpeedSquared[sj]));
-                    // A bubble needs one of the two fast and the two not moving the same way.
-                    const I fast = ((speedI > bubbleSpeed) | (load<F>(&s.speedSquared[sj]) > bubbleSpeed))
-                        & ((vxI * load<F>(&s.vx[sj]) + vyI * load<F>(&s.vy[sj])) <= F{});
-                    // A record of these two fluids needs the pair within the record distance
-                    // (the same estimate of the distance the replay compares).
-                    const I recordTooFar = ((typeBit & recordNearWith) != zeroI) & (distance >= recordDistance);
-                    // The fluid records with it (near enough), or meets it and the pair is fast
-                    // (typeBit is a single bit and fast all ones or none).
-                    const I event = within
-                        & ((((typeBit & eventWith) != zeroI) & ~recordTooFar) | ((typeBit & meetsWith & fast) != zeroI));
-                    eventBits |= bitsOf<W>(event) << sub;
+                    I event = zeroI;
+                    if constexpr (testsRecords(tests))
+                    {
+                        // A record of these two fluids needs the pair within the record distance
+                        // (the same estimate of the distance the replay compares) when the
+                        // fluid is one of recordNearWith: beyond it, only the others count.
+                        const I recordsWith = selectInt<W>(distance >= recordDistance, eventFarWith, eventWith);
+                        event = (typeBit & recordsWith) != zeroI;
+                    }
+                    if constexpr (testsBubbles(tests))
+                    {
+                        const F bubbleSpeed = select<W>(ownsI, bubbleI, load<F>(&s.bubbleSpeedSquared[sj]));
+                        // A bubble needs one of the two fast and the two not moving the same way.
+                        const I fast = ((speedI > bubbleSpeed) | (load<F>(&s.speedSquared[sj]) > bubbleSpeed))
+                            & ((vxI * load<F>(&s.vx[sj]) + vyI * load<F>(&s.vy[sj])) <= F{});
+                        event |= (typeBit & meetsWith & fast) != zeroI;
+                    }
+                    const uint32_t eventBits = bitsOf<W>(within & event);
+                    // Written by key and rank of the pair's owner (the lower key) and neighbour.
+                    if (testsRecords(tests) || eventBits != 0)
+                        emitEvents(eventBits, selectInt<W>(ownsI, keyI, keyJ),
+                                   selectInt<W>(ownsI, load<I>(&s.rank[sj]), rankI));
                 }
                 const F invRadius = select<W>(ownsI, invRadiusI, load<F>(&s.invRadius[sj]));
                 const F q = weightOf<W>(distance, invRadius);
@@ -261,19 +334,26 @@ struct PairFinder
                 return false;
             blocks[blockCount] = {i, block, densityBits};
             blockCount += static_cast<int>(densityBits != 0);
-            while (eventBits != 0)
-            {
-                const int j = block + std::countr_zero(eventBits);
-                eventBits &= eventBits - 1;
-                const bool ownsI = s.key[si] < s.key[static_cast<size_t>(j)];
-                const int owner = ownsI ? i : j;
-                const int neighbor = ownsI ? j : i;
-                out.events.push_back(
-                    {FluidPairEvent::orderOf(s.key[static_cast<size_t>(owner)], s.rank[static_cast<size_t>(neighbor)]),
-                     owner, 0});
-            }
         }
         return true;
+    }
+
+    // Appends the lanes of `bits` (lane 0 lowest), in lane order, to the events.
+    FLUID_KERNEL_INLINE void emitEvents(uint32_t bits, I ownerKeys, I neighborRanks)
+    {
+        if (eventCount + W > eventRoom)
+            growEvents();
+        compressStore<W>(eventKeys + eventCount, ownerKeys, bits);
+        compressStore<W>(eventRanks + eventCount, neighborRanks, bits);
+        eventCount += std::popcount(bits);
+    }
+
+    [[gnu::noinline, gnu::cold]] void growEvents()
+    {
+        out.events.grow(W);
+        eventKeys = out.events.ownerKey.data();
+        eventRanks = out.events.neighborRank.data();
+        eventRoom = static_cast<int>(out.events.room());
     }
 
     // The first entry from `from` (at most `end`) that does not pass `test`. A run's end moves
@@ -336,7 +416,8 @@ struct PairFinder
                 // A pair makes an event only with a fluid it records or joins with, or by a bubble
                 // of its owner's fluid: of this particle's or of one it meets (the pair's owner
                 // is the one of lower key, of either fluid).
-                const bool events = (s.eventWith[si] | (s.meetsWith[si] & bubbleFluids)) != 0;
+                const bool records = s.eventWith[si] != 0;
+                const bool bubbles = (s.meetsWith[si] & bubbleFluids) != 0;
                 const bool meetsNext = hasNext && right - px < reach;
                 if (meetsNext)
                 {
@@ -346,14 +427,25 @@ struct PairFinder
                 }
                 const int first = meetsNext ? nextFirst : 0;
                 const int last = meetsNext ? nextLast : 0;
-                if (!(events ? run<true>(i, i + 1, ownEnd, first, last) : run<false>(i, i + 1, ownEnd, first, last)))
+                bool found = false;
+                if (records)
+                    found = bubbles ? run<Tests::RecordsAndBubbles>(i, i + 1, ownEnd, first, last)
+                                    : run<Tests::Records>(i, i + 1, ownEnd, first, last);
+                else
+                    found = bubbles ? run<Tests::Bubbles>(i, i + 1, ownEnd, first, last)
+                                    : run<Tests::None>(i, i + 1, ownEnd, first, last);
+                if (!found)
+                {
+                    out.events.count = eventCount;
                     return false;
+                }
                 s.density[si] += sumOf<W>(ownDensity);
                 s.nearDensity[si] += sumOf<W>(ownNearDensity);
             }
         }
         out.blockCount = blockCount;
         out.pairCount = pairCount;
+        out.events.count = eventCount;
         return true;
     }
 };
@@ -770,6 +862,22 @@ void constrainAvx512(const FluidConstraintArrays& c, const FluidPairList& p, flo
 #endif
 
 } // namespace
+
+void FluidPairEvents::grow(size_t more)
+{
+    const size_t size = std::max(2 * room(), room() + more);
+    ownerKey.resize(size);
+    neighborRank.resize(size);
+}
+
+void FluidPairEvents::add(int32_t key, int32_t rank)
+{
+    if (static_cast<size_t>(count) == room())
+        grow(1);
+    ownerKey[static_cast<size_t>(count)] = key;
+    neighborRank[static_cast<size_t>(count)] = rank;
+    ++count;
+}
 
 namespace FluidPairKernels
 {

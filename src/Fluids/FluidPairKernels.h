@@ -16,6 +16,7 @@
 // contraction), so the AVX-512 path moves exactly as the AVX2 one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -79,14 +80,20 @@ struct FluidPairBlock
     uint32_t mask = 0;
 };
 
-// A pair that may make a collision record, a clouds-join call or a collision bubble, kept to be
-// replayed in the order of the slot-by-slot search: by the owner's key, then the neighbour's
-// rank (the 4-unit cell order is the order of the neighbour cells and of their lists).
-struct FluidPairEvent
+// The pairs that may make a collision record, a clouds-join call or a collision bubble, kept to
+// be replayed in the order of the slot-by-slot search: by the owner's key, then the neighbour's
+// rank (the 4-unit cell order is the order of the neighbour cells and of their lists). One array
+// per value; the step's events are the first `count`, and the storage only grows (the search
+// makes room for a block's events before writing them), so a step allocates nothing once it has
+// grown. Every entry from `count` to the storage's end may be written by the search.
+struct FluidPairEvents
 {
-    uint64_t order = 0; // owner key << 32 | neighbour rank
-    int32_t owner = 0;  // entry
-    int32_t afterLimit = 0; // met once the pair list was full (the exact search only)
+    std::vector<int32_t> ownerKey;
+    std::vector<int32_t> neighborRank;
+    int count = 0;
+    // The order of the first event met once the pair list was full (the exact search only; it
+    // meets them in order, after every other): the replay ends there.
+    uint64_t firstAfterLimit = UINT64_MAX;
 
     static uint64_t orderOf(int32_t ownerKey, int32_t neighbor)
     {
@@ -94,8 +101,16 @@ struct FluidPairEvent
     }
     static int32_t keyOf(uint64_t order) { return static_cast<int32_t>(order >> 32); }
     static int32_t rankOf(uint64_t order) { return static_cast<int32_t>(order & 0xffffffffu); }
-    int32_t neighbor() const { return rankOf(order); }
-    int32_t ownerKey() const { return keyOf(order); }
+
+    std::size_t room() const { return ownerKey.size(); }
+    void clear()
+    {
+        count = 0;
+        firstAfterLimit = UINT64_MAX;
+    }
+    // At least `more` entries of room past the current storage (doubling it).
+    void grow(std::size_t more);
+    void add(int32_t key, int32_t rank);
 };
 
 // The grid as the pair search sees the layout.
@@ -117,15 +132,15 @@ struct FluidPairList
     std::vector<FluidPairBlock> blocks; // capacity: the pair capacity, never grown
     int blockCount = 0;
     int pairCount = 0;
-    std::vector<FluidPairEvent> events;
+    FluidPairEvents events;
 };
 
 namespace FluidPairKernels
 {
 
 // Finds every pair of the layout once: densities accumulate in `sorted`, pairs go to `pairs` as
-// blocks, the pairs that may record, join or bubble to `pairs.events` (unsorted). False when more
-// than `capacity` - 1 pairs would be made: the caller then runs the exact search.
+// blocks, the pairs that may record, join or bubble to `pairs.events` (unsorted). False when more than `capacity` - 1 pairs would be made: the caller then runs the exact
+// search.
 bool findPairs(FluidVectorPath path, FluidSortedParticles& sorted, const FluidLayoutGrid& grid, FluidPairList& pairs,
                int capacity);
 

@@ -94,7 +94,7 @@ FluidSimulation::FluidSimulation(int particlesPerFluid, const Orvel::AABB& exten
 
     mPairCapacity = std::max(kMinimumPairCapacity, kPairsPerSlot * kFluidCount * mParticlesPerFluid);
     mPairList.blocks.assign(static_cast<size_t>(mPairCapacity), FluidPairBlock());
-    mPairList.events.reserve(static_cast<size_t>(mPairCapacity));
+    mPairList.events.grow(static_cast<size_t>(mPairCapacity));
     const int binCapacity = kFluidCount * mParticlesPerFluid;
     mSorted.resize(binCapacity);
     mBinParticles.assign(static_cast<size_t>(binCapacity), nullptr);
@@ -774,14 +774,16 @@ void FluidSimulation::_findPairsInSearchOrder()
                             mPassEndKey = key;
                             return;
                         }
-                        out.events.push_back({FluidPairEvent::orderOf(key, rank), a, 1});
+                        if (out.events.firstAfterLimit == UINT64_MAX)
+                            out.events.firstAfterLimit = FluidPairEvents::orderOf(key, rank);
+                        out.events.add(key, rank);
                         continue;
                     }
                     const bool fast = (s.speedSquared[sa] > s.bubbleSpeedSquared[sa]
                                        || s.speedSquared[sb] > s.bubbleSpeedSquared[sa])
                         && s.vx[sa] * s.vx[sb] + s.vy[sa] * s.vy[sb] <= 0.0f;
                     if ((s.eventWith[sa] & s.typeBit[sb]) != 0 || fast)
-                        out.events.push_back({FluidPairEvent::orderOf(key, rank), a, 0});
+                        out.events.add(key, rank);
                     if (!densityPair)
                         continue;
                     float q = 1.0f - FluidMath::fastSqrt(r2) * s.invRadius[sa];
@@ -805,29 +807,35 @@ void FluidSimulation::_findPairsInSearchOrder()
 void FluidSimulation::_replayEvents()
 {
     _sortEvents();
-    const size_t count = mPairList.events.size();
+    const auto count = static_cast<size_t>(mPairList.events.count);
     const uint64_t* orders = mEventOrder.data();
     _reserveRecords(count);
     _fillPairRules();
     size_t next = 0;
     bool ended = false;
     const int32_t firstCloudKey = kCloud * mParticlesPerFluid;
-    while (next < count && !ended && FluidPairEvent::keyOf(orders[next]) < firstCloudKey)
+    while (next < count && !ended && FluidPairEvents::keyOf(orders[next]) < firstCloudKey)
         _replayOwner(next, ended);
     FluidParticleSet& clouds = mFluids[static_cast<size_t>(kCloud)].mParticleSet;
     CollisionBehavior* cloudBehavior = mBehaviorTable[kCloud * kFluidCount + kCloud];
     if (ended || clouds.mLiveCount == 0 || (next == count && !cloudBehavior))
         return;
+    // Cloud particles that throw no bubbles replay in their own loop, called straight from here.
+    const bool cloudsBubble = mFluids[static_cast<size_t>(kCloud)].mDescription.collisionBubbles;
+    const PairRule& cloudRule = mPairRules[static_cast<size_t>(kCloud * kFluidCount + kCloud)];
     for (unsigned int slot = 0; slot <= clouds.mHighestIndex; ++slot)
     {
         FluidParticle& p = clouds.mParticles[slot];
         const int32_t key = firstCloudKey + static_cast<int32_t>(slot);
-        if (!p.mAlive || p.mFrozen || mBinOfKey[static_cast<size_t>(key)] < 0)
+        const int entry = mBinOfKey[static_cast<size_t>(key)];
+        if (!p.mAlive || p.mFrozen || entry < 0)
             continue;
         if (key > mPassEndKey)
             break;
-        const int records
-            = next < count && FluidPairEvent::keyOf(orders[next]) == key ? _replayOwner(next, ended) : 0;
+        int records = 0;
+        if (next < count && FluidPairEvents::keyOf(orders[next]) == key)
+            records = cloudsBubble ? _replayOwner(next, ended)
+                                   : _replayCloudOwner(next, ended, static_cast<size_t>(entry), cloudRule);
         if (ended || key == mPassEndKey)
             break;
         if (records == 0 && cloudBehavior)
@@ -870,107 +878,115 @@ void FluidSimulation::_fillPairRules()
 // last in its order, which is the sorted order: they are the events from the first of them on.
 void FluidSimulation::_sortEvents()
 {
-    const std::vector<FluidPairEvent>& events = mPairList.events;
-    const size_t count = events.size();
+    const FluidPairEvents& events = mPairList.events;
+    const auto count = static_cast<size_t>(events.count);
+    const int32_t* keys = events.ownerKey.data();
+    const int32_t* ranks = events.neighborRank.data();
     mEventOrder.resize(count);
     mEventNeighbor.resize(count);
     mEventScratch.resize(count);
-    uint64_t firstAfterLimit = std::numeric_limits<uint64_t>::max();
-    auto noteAfterLimit = [&firstAfterLimit](const FluidPairEvent& event)
-    {
-        if (event.afterLimit)
-            firstAfterLimit = std::min(firstAfterLimit, event.order);
-    };
+    mFirstAfterLimit = events.firstAfterLimit;
     uint64_t* sorted = mEventOrder.data();
     int32_t* neighbors = mEventNeighbor.data();
     if (8 * count < mEventRankStart.size())
     {
         for (size_t e = 0; e < count; ++e)
-        {
-            sorted[e] = events[e].order;
-            noteAfterLimit(events[e]);
-        }
-        mFirstAfterLimit = firstAfterLimit;
+            sorted[e] = FluidPairEvents::orderOf(keys[e], ranks[e]);
         std::sort(sorted, sorted + count);
         for (size_t e = 0; e < count; ++e)
-            neighbors[e] = mEntryOfRank[static_cast<size_t>(FluidPairEvent::rankOf(sorted[e]))];
+            neighbors[e] = mEntryOfRank[static_cast<size_t>(FluidPairEvents::rankOf(sorted[e]))];
         return;
     }
     std::fill(mEventRankStart.begin(), mEventRankStart.end(), 0u);
     std::fill(mEventOwnerStart.begin(), mEventOwnerStart.end(), 0u);
-    for (const FluidPairEvent& event : events)
+    uint32_t* const rankStart = mEventRankStart.data();
+    uint32_t* const ownerStart = mEventOwnerStart.data();
+    for (size_t e = 0; e < count; ++e)
     {
-        ++mEventRankStart[static_cast<size_t>(event.neighbor()) + 1];
-        ++mEventOwnerStart[static_cast<size_t>(event.ownerKey()) + 1];
-        noteAfterLimit(event);
+        ++rankStart[static_cast<size_t>(ranks[e]) + 1];
+        ++ownerStart[static_cast<size_t>(keys[e]) + 1];
     }
-    mFirstAfterLimit = firstAfterLimit;
-    for (size_t k = 1; k < mEventRankStart.size(); ++k)
+    // The running sums in locals: summed in the tables, each entry would wait for the store of
+    // the one before it.
+    uint32_t rankSum = 0;
+    uint32_t ownerSum = 0;
+    for (size_t k = 0; k < mEventRankStart.size(); ++k)
     {
-        mEventRankStart[k] += mEventRankStart[k - 1];
-        mEventOwnerStart[k] += mEventOwnerStart[k - 1];
+        rankSum += rankStart[k];
+        ownerSum += ownerStart[k];
+        rankStart[k] = rankSum;
+        ownerStart[k] = ownerSum;
     }
-    uint64_t* byRank = mEventScratch.data();
-    for (const FluidPairEvent& event : events)
-        byRank[mEventRankStart[static_cast<size_t>(event.neighbor())]++] = event.order;
+    uint64_t* const byRank = mEventScratch.data();
+    for (size_t e = 0; e < count; ++e)
+        byRank[rankStart[static_cast<size_t>(ranks[e])]++] = FluidPairEvents::orderOf(keys[e], ranks[e]);
+    const int32_t* const entryOfRank = mEntryOfRank.data();
     for (size_t e = 0; e < count; ++e)
     {
         const uint64_t order = byRank[e];
-        const uint32_t to = mEventOwnerStart[static_cast<size_t>(FluidPairEvent::keyOf(order))]++;
+        const uint32_t to = ownerStart[static_cast<size_t>(FluidPairEvents::keyOf(order))]++;
         sorted[to] = order;
-        neighbors[to] = mEntryOfRank[static_cast<size_t>(FluidPairEvent::rankOf(order))];
+        neighbors[to] = entryOfRank[static_cast<size_t>(FluidPairEvents::rankOf(order))];
     }
 }
 
 // Replays the events of the owner at `next` and moves past them; the number of records made
-// for it. The owner's values are read once; a neighbour's record is read only for a bubble.
+// for it. The owner's values are read once; a neighbour's record is read only for a bubble. The
+// arrays' addresses and the step's values are held in locals: every record appended would
+// otherwise have them read again.
 [[gnu::flatten]] int FluidSimulation::_replayOwner(size_t& next, bool& ended)
 {
-    const uint64_t* orders = mEventOrder.data();
+    const uint64_t* const orders = mEventOrder.data();
     const size_t count = mEventOrder.size();
     const FluidSortedParticles& s = mSorted;
-    const int32_t ownerKey = FluidPairEvent::keyOf(orders[next]);
+    const int32_t ownerKey = FluidPairEvents::keyOf(orders[next]);
     const auto a = static_cast<size_t>(mBinOfKey[static_cast<size_t>(ownerKey)]);
     FluidParticle& p = *mBinParticles[a];
     const int c = fluidOfBit(s.typeBit[a]);
-    const PairRule* rules = &mPairRules[static_cast<size_t>(c * kFluidCount)];
+    const PairRule* const rules = &mPairRules[static_cast<size_t>(c * kFluidCount)];
     const bool bubbles = mFluids[static_cast<size_t>(c)].mDescription.collisionBubbles;
     if (c == kCloud && !bubbles)
         return _replayCloudOwner(next, ended, a, rules[kCloud]);
     const float cloudThreshold = c == kCloud ? p.mRadius : 0.0f;
-    const float ax = s.x[a];
-    const float ay = s.y[a];
+    const float collisionDistance = mCollisionDistance;
+    const uint64_t limit = mFirstAfterLimit;
+    const float* const xs = s.x.data();
+    const float* const ys = s.y.data();
+    const int32_t* const typeBits = s.typeBit.data();
+    FluidParticle* const* const particles = mBinParticles.data();
+    const int32_t* const neighbors = mEventNeighbor.data();
+    const float ax = xs[a];
+    const float ay = ys[a];
     const BubbleTest bubbleTest{s.bubbleSpeedSquared[a], s.speedSquared[a], s.vx[a], s.vy[a]};
-    const int32_t* neighbors = mEventNeighbor.data();
     bool recordFlag = false;
     int records = 0;
-    for (; next < count && FluidPairEvent::keyOf(orders[next]) == ownerKey; ++next)
+    for (; next < count && FluidPairEvents::keyOf(orders[next]) == ownerKey; ++next)
     {
         const uint64_t order = orders[next];
         if (ended)
             continue;
         const auto b = static_cast<size_t>(neighbors[next]);
-        const PairRule& rule = rules[fluidOfBit(s.typeBit[b])];
+        const PairRule& rule = rules[fluidOfBit(typeBits[b])];
         if (!rule.densityPair && recordFlag)
             continue;
-        if (order >= mFirstAfterLimit)
+        if (order >= limit)
         {
             ended = true;
             continue;
         }
-        FluidParticle& other = *mBinParticles[b];
+        FluidParticle& other = *particles[b];
         if (rule.notesJoin)
             _noteCloudContact(p, other, ax, ay);
         if (!recordFlag && rule.behavior)
         {
-            const float dx = s.x[b] - ax;
-            const float dy = s.y[b] - ay;
+            const float dx = xs[b] - ax;
+            const float dy = ys[b] - ay;
             const float distance = FluidMath::fastSqrt(dx * dx + dy * dy);
-            const float threshold = rule.cloudPair ? cloudThreshold : mCollisionDistance;
+            const float threshold = rule.cloudPair ? cloudThreshold : collisionDistance;
             if (distance < threshold)
             {
                 // The midpoint of the records' positions, which the sorted entries hold as they are.
-                rule.behavior->mRecords.push_back({&p, &other, Orvel::Vector2(ax + s.x[b], ay + s.y[b]) * 0.5f});
+                rule.behavior->mRecords.push_back({&p, &other, Orvel::Vector2(ax + xs[b], ay + ys[b]) * 0.5f});
                 ++records;
                 recordFlag = rule.recordBlocks;
             }
@@ -983,41 +999,46 @@ void FluidSimulation::_sortEvents()
 
 // A cloud particle owns pairs with later cloud particles only: density pairs whose records block
 // nothing, so each of its events is a record when closer than its radius (and a clouds-join
-// contact when someone listens).
+// contact when someone listens). The sorted orders make the owner's events those below the next
+// key's first order; one at or past the first order met after the pair limit ends the replay.
 [[gnu::flatten]] int FluidSimulation::_replayCloudOwner(size_t& next, bool& ended, size_t a, const PairRule& rule)
 {
-    const uint64_t* orders = mEventOrder.data();
+    const uint64_t* const orders = mEventOrder.data();
     const size_t count = mEventOrder.size();
-    const FluidSortedParticles& s = mSorted;
-    const int32_t ownerKey = FluidPairEvent::keyOf(orders[next]);
-    FluidParticle& p = *mBinParticles[a];
+    const float* const xs = mSorted.x.data();
+    const float* const ys = mSorted.y.data();
+    FluidParticle* const* const particles = mBinParticles.data();
+    const int32_t* const neighbors = mEventNeighbor.data();
+    const int32_t ownerKey = FluidPairEvents::keyOf(orders[next]);
+    const uint64_t stop = std::min(mFirstAfterLimit, FluidPairEvents::orderOf(ownerKey + 1, 0));
+    std::vector<FluidCollisionRecord>* const list = rule.behavior ? &rule.behavior->mRecords : nullptr;
+    const bool notesJoin = rule.notesJoin;
+    FluidParticle& p = *particles[a];
     const float threshold = p.mRadius;
-    const float ax = s.x[a];
-    const float ay = s.y[a];
+    const float ax = xs[a];
+    const float ay = ys[a];
     int records = 0;
-    for (; next < count && FluidPairEvent::keyOf(orders[next]) == ownerKey; ++next)
+    for (; next < count && orders[next] < stop; ++next)
     {
-        const uint64_t order = orders[next];
-        if (ended)
-            continue;
-        if (order >= mFirstAfterLimit)
-        {
-            ended = true;
-            continue;
-        }
-        const auto b = static_cast<size_t>(mEventNeighbor[next]);
-        FluidParticle& other = *mBinParticles[b];
-        if (rule.notesJoin)
+        const auto b = static_cast<size_t>(neighbors[next]);
+        FluidParticle& other = *particles[b];
+        if (notesJoin)
             _noteCloudContact(p, other, ax, ay);
-        if (!rule.behavior)
+        if (!list)
             continue;
-        const float dx = s.x[b] - ax;
-        const float dy = s.y[b] - ay;
+        const float dx = xs[b] - ax;
+        const float dy = ys[b] - ay;
         if (FluidMath::fastSqrt(dx * dx + dy * dy) < threshold)
         {
-            rule.behavior->mRecords.push_back({&p, &other, Orvel::Vector2(ax + s.x[b], ay + s.y[b]) * 0.5f});
+            list->push_back({&p, &other, Orvel::Vector2(ax + xs[b], ay + ys[b]) * 0.5f});
             ++records;
         }
+    }
+    if (next < count && FluidPairEvents::keyOf(orders[next]) == ownerKey)
+    {
+        ended = true;
+        while (next < count && FluidPairEvents::keyOf(orders[next]) == ownerKey)
+            ++next;
     }
     return records;
 }
