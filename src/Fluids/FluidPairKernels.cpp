@@ -517,8 +517,18 @@ FLUID_KERNEL_INLINE void addSumsOf(typename Lanes<W>::F a, typename Lanes<W>::F 
     }
 }
 
+// The arrays' addresses as values of their own: the byte-copy stores may write anything a
+// pointer reaches, so addresses read through one would be read again after every store.
+struct ConstraintPointers
+{
+    float* x;
+    float* y;
+    const float* halfReach;
+    const float* mass;
+};
+
 template <int W>
-FLUID_KERNEL_INLINE void constrainBlock(const FluidConstraintArrays& c, const FluidPairBlock& block, float resolution)
+FLUID_KERNEL_INLINE void constrainBlock(ConstraintPointers c, const FluidPairBlock& block, float resolution)
 {
     using F = typename Lanes<W>::F;
     using I = typename Lanes<W>::I;
@@ -581,6 +591,7 @@ template <int W>
 FLUID_KERNEL_INLINE void applyConstraintOn(const FluidConstraintArrays& c, const FluidPairList& pairs,
                                            float resolution)
 {
+    const ConstraintPointers arrays{c.x, c.y, c.halfReach, c.mass};
     const FluidPairBlock* const blocks = pairs.blocks.data();
     const int blockCount = pairs.blockCount;
     const int streamLength = streamLengthOf(blockCount);
@@ -590,7 +601,7 @@ FLUID_KERNEL_INLINE void applyConstraintOn(const FluidConstraintArrays& c, const
         {
             const int b = stream * streamLength + step;
             if (b < blockCount)
-                constrainBlock<W>(c, blocks[b], resolution);
+                constrainBlock<W>(arrays, blocks[b], resolution);
         }
 }
 
