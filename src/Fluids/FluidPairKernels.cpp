@@ -566,7 +566,8 @@ FLUID_KERNEL_INLINE void constrainBlock(ConstraintPointers c, const FluidPairBlo
         const F r2 = dx * dx + dy * dy;
         const F m = halfReachI + load<F>(&halfReaches[sj]);
         const F massSum = massI + massJ;
-        const I act = load<I>(kLaneMasks<W>.masks[lanes]) & (massJ >= zero) & (massSum > zero) & (r2 >= zero)
+        // An entry never moved has mass -infinity, so no sum with it is positive.
+        const I act = load<I>(kLaneMasks<W>.masks[lanes]) & (massSum > zero) & (r2 >= zero)
             & ((__builtin_bit_cast(I, r2) + margin) < __builtin_bit_cast(I, m * m));
         if (W < 8 && bitsOf<W>(act) == 0)
             continue;
@@ -595,14 +596,19 @@ FLUID_KERNEL_INLINE void applyConstraintOn(const FluidConstraintArrays& c, const
     const FluidPairBlock* const blocks = pairs.blocks.data();
     const int blockCount = pairs.blockCount;
     const int streamLength = streamLengthOf(blockCount);
-    // Visit v is block blockOfVisit(v): the streams taken in turn, one block of each.
+    // Visit v is block blockOfVisit(v): the streams taken in turn, one block of each. Only the
+    // later streams may end early.
+    static_assert(kStreams == 4);
     for (int step = 0; step < streamLength; ++step)
-        for (int stream = 0; stream < kStreams; ++stream)
-        {
-            const int b = stream * streamLength + step;
-            if (b < blockCount)
-                constrainBlock<W>(arrays, blocks[b], resolution);
-        }
+    {
+        constrainBlock<W>(arrays, blocks[step], resolution);
+        if (const int b = streamLength + step; b < blockCount)
+            constrainBlock<W>(arrays, blocks[b], resolution);
+        if (const int b = 2 * streamLength + step; b < blockCount)
+            constrainBlock<W>(arrays, blocks[b], resolution);
+        if (const int b = 3 * streamLength + step; b < blockCount)
+            constrainBlock<W>(arrays, blocks[b], resolution);
+    }
 }
 
 bool findScalar(FluidSortedParticles& s, const FluidLayoutGrid& g, FluidPairList& p, int c)
