@@ -714,73 +714,150 @@ FLUID_KERNEL_INLINE void applyForcesOn(FluidSortedParticles& sorted, const Fluid
     }
 }
 
+// A value in every lane, without an addition (which would turn -0 into +0).
+template <int W>
+FLUID_KERNEL_INLINE typename Lanes<W>::F splat(float value)
+{
+    typename Lanes<W>::F lanes;
+    for (int lane = 0; lane < W; ++lane)
+        lanes[lane] = value;
+    return lanes;
+}
+
+// The pair bits of a block's lanes as lane masks (all ones where the bit is set): one load
+// instead of a broadcast, a mask and two comparisons.
+template <int W>
+struct LaneMaskTable
+{
+    int32_t masks[1 << W][W];
+};
+
+template <int W>
+constexpr LaneMaskTable<W> laneMaskTable()
+{
+    LaneMaskTable<W> table{};
+    for (int bits = 0; bits < (1 << W); ++bits)
+        for (int lane = 0; lane < W; ++lane)
+            table.masks[bits][lane] = (bits >> lane) & 1 ? -1 : 0;
+    return table;
+}
+
+template <int W>
+alignas(64) constexpr LaneMaskTable<W> kLaneMasks = laneMaskTable<W>();
+
+// The sums of the lanes of a and of b, each the tree of halves of sumOf: on eight lanes both
+// trees are taken in the same three additions.
+template <int W>
+FLUID_KERNEL_INLINE void addSumsOf(typename Lanes<W>::F a, typename Lanes<W>::F b, float& toA, float& toB)
+{
+    if constexpr (W == 8)
+    {
+        using F = typename Lanes<W>::F;
+        const F halves = __builtin_shufflevector(a, b, 0, 1, 2, 3, 8, 9, 10, 11)
+            + __builtin_shufflevector(a, b, 4, 5, 6, 7, 12, 13, 14, 15);
+        const F quarters = halves + __builtin_shufflevector(halves, halves, 2, 3, 2, 3, 6, 7, 6, 7);
+        const F sums = quarters + __builtin_shufflevector(quarters, quarters, 1, 1, 1, 1, 5, 5, 5, 5);
+        toA += sums[0];
+        toB += sums[4];
+    }
+    else
+    {
+        toA += sumOf<W>(a);
+        toB += sumOf<W>(b);
+    }
+}
+
+// The arrays' addresses as values of their own: the byte-copy stores may write anything a
+// pointer reaches, so addresses read through one would be read again after every store.
+struct ConstraintPointers
+{
+    float* x;
+    float* y;
+    const float* halfReach;
+    const float* mass;
+};
+
+template <int W>
+FLUID_KERNEL_INLINE void constrainBlock(ConstraintPointers c, const FluidPairBlock& block, float resolution)
+{
+    using F = typename Lanes<W>::F;
+    using I = typename Lanes<W>::I;
+    constexpr uint32_t subMask = (1u << W) - 1u;
+    const F zero = F{};
+    const F one = splat<W>(1.0f);
+    const F tiny = splat<W>(1e-8f);
+    const F factor = splat<W>(resolution);
+    const I margin = I{} + 10;
+    float* const xs = c.x;
+    float* const ys = c.y;
+    const float* const masses = c.mass;
+    const float* const halfReaches = c.halfReach;
+    const auto si = static_cast<size_t>(block.i);
+    const float massOfI = masses[si];
+    if (massOfI < 0.0f)
+        return;
+    const F px = splat<W>(xs[si]);
+    const F py = splat<W>(ys[si]);
+    const F halfReachI = splat<W>(halfReaches[si]);
+    const F massI = splat<W>(massOfI);
+    F moveX{};
+    F moveY{};
+    for (int sub = 0; sub < kBlock; sub += W)
+    {
+        const uint32_t lanes = (block.mask >> sub) & subMask;
+        if (W < 8 && lanes == 0)
+            continue;
+        const auto sj = static_cast<size_t>(block.first + sub);
+        const F massJ = load<F>(&masses[sj]);
+        const F xj = load<F>(&xs[sj]);
+        const F yj = load<F>(&ys[sj]);
+        const F dx = xj - px;
+        const F dy = yj - py;
+        const F r2 = dx * dx + dy * dy;
+        const F m = halfReachI + load<F>(&halfReaches[sj]);
+        const F massSum = massI + massJ;
+        // An entry never moved has mass -infinity, so no sum with it is positive.
+        const I act = load<I>(kLaneMasks<W>.masks[lanes]) & (massSum > zero) & (r2 >= zero)
+            & ((__builtin_bit_cast(I, r2) + margin) < __builtin_bit_cast(I, m * m));
+        if (W < 8 && bitsOf<W>(act) == 0)
+            continue;
+        const F distance = fastSqrt<W>(r2);
+        const I apart = distance > tiny;
+        const F inverse = one / distance;
+        const F nx = select<W>(apart, dx * inverse, dx);
+        const F ny = select<W>(apart, dy * inverse, dy);
+        // Lanes that do not act may hold anything (a zero distance, padding): their products
+        // are dropped, not multiplied by zero.
+        const F f = (m - distance) * factor;
+        const F shareI = massJ / massSum;
+        moveX -= keep<W>(act, nx * (shareI * f));
+        moveY -= keep<W>(act, ny * (shareI * f));
+        store(&xs[sj], xj + keep<W>(act, nx * ((one - shareI) * f)));
+        store(&ys[sj], yj + keep<W>(act, ny * ((one - shareI) * f)));
+    }
+    addSumsOf<W>(moveX, moveY, xs[si], ys[si]);
+}
+
 template <int W>
 FLUID_KERNEL_INLINE void applyConstraintOn(const FluidConstraintArrays& c, const FluidPairList& pairs,
                                            float resolution)
 {
-    using F = typename Lanes<W>::F;
-    using I = typename Lanes<W>::I;
-    I laneBit{};
-    for (int lane = 0; lane < W; ++lane)
-        laneBit[lane] = 1 << lane;
-    const uint32_t subMask = (1u << W) - 1u;
-    const F zero = F{};
-    const F one = F{} + 1.0f;
-    const F tiny = F{} + 1e-8f;
-    const F factor = F{} + resolution;
-    const I zeroI = I{};
-    const I margin = I{} + 10;
-    const int streamLength = streamLengthOf(pairs.blockCount);
-    for (int visit = 0; visit < kStreams * streamLength; ++visit)
+    const ConstraintPointers arrays{c.x, c.y, c.halfReach, c.mass};
+    const FluidPairBlock* const blocks = pairs.blocks.data();
+    const int blockCount = pairs.blockCount;
+    const int streamLength = streamLengthOf(blockCount);
+    // Visit v is block blockOfVisit(v): the streams taken in turn, one block of each. Only the
+    // later streams may end early.
+    static_assert(kStreams == 4);
+    for (int step = 0; step < streamLength; ++step)
     {
-        const int b = blockOfVisit(visit, streamLength);
-        if (b >= pairs.blockCount)
-            continue;
-        const FluidPairBlock& block = pairs.blocks[static_cast<size_t>(b)];
-        const auto si = static_cast<size_t>(block.i);
-        const float massOfI = c.mass[si];
-        if (massOfI < 0.0f)
-            continue;
-        const F px = F{} + c.x[si];
-        const F py = F{} + c.y[si];
-        const F halfReachI = F{} + c.halfReach[si];
-        const F massI = F{} + massOfI;
-        F moveX{};
-        F moveY{};
-        for (int sub = 0; sub < kBlock; sub += W)
-        {
-            const uint32_t lanes = (block.mask >> sub) & subMask;
-            if (W < 8 && lanes == 0)
-                continue;
-            const auto sj = static_cast<size_t>(block.first + sub);
-            const F massJ = load<F>(&c.mass[sj]);
-            const F xj = load<F>(&c.x[sj]);
-            const F yj = load<F>(&c.y[sj]);
-            const F dx = xj - px;
-            const F dy = yj - py;
-            const F r2 = dx * dx + dy * dy;
-            const F m = halfReachI + load<F>(&c.halfReach[sj]);
-            const F massSum = massI + massJ;
-            const I act = (((I{} + static_cast<int32_t>(lanes)) & laneBit) != zeroI) & (massJ >= zero)
-                & (massSum > zero) & (r2 >= zero) & ((__builtin_bit_cast(I, r2) + margin) < __builtin_bit_cast(I, m * m));
-            if (W < 8 && bitsOf<W>(act) == 0)
-                continue;
-            const F distance = fastSqrt<W>(r2);
-            const I apart = distance > tiny;
-            const F inverse = one / distance;
-            const F nx = select<W>(apart, dx * inverse, dx);
-            const F ny = select<W>(apart, dy * inverse, dy);
-            // Lanes that do not act may hold anything (a zero distance, padding): their products
-            // are dropped, not multiplied by zero.
-            const F f = (m - distance) * factor;
-            const F shareI = massJ / massSum;
-            moveX -= keep<W>(act, nx * (shareI * f));
-            moveY -= keep<W>(act, ny * (shareI * f));
-            store(&c.x[sj], xj + keep<W>(act, nx * ((one - shareI) * f)));
-            store(&c.y[sj], yj + keep<W>(act, ny * ((one - shareI) * f)));
-        }
-        c.x[si] += sumOf<W>(moveX);
-        c.y[si] += sumOf<W>(moveY);
+        constrainBlock<W>(arrays, blocks[step], resolution);
+        if (const int b = streamLength + step; b < blockCount)
+            constrainBlock<W>(arrays, blocks[b], resolution);
+        if (const int b = 2 * streamLength + step; b < blockCount)
+            constrainBlock<W>(arrays, blocks[b], resolution);
+        if (const int b = 3 * streamLength + step; b < blockCount)
+            constrainBlock<W>(arrays, blocks[b], resolution);
     }
 }
 

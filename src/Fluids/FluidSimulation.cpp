@@ -1333,8 +1333,9 @@ void FluidSimulation::_constrain(bool readValues)
         {
             const FluidParticle& particle = *particles[b];
             halfReach[b] = DadezConstants::CONSTRAINT_DISTANCE_FACTOR * 0.5f * particle.mRadius;
-            // Cloud particles and removed ones are never moved.
-            mass[b] = particle.mFluidType == kCloud || !particle.mAlive ? -1.0f : particle.mMass;
+            // Cloud particles, removed ones and those without a mass to share by are never moved.
+            const bool movable = particle.mFluidType != kCloud && particle.mAlive && particle.mMass >= 0.0f;
+            mass[b] = movable ? particle.mMass : -std::numeric_limits<float>::infinity();
             x[b] = particle.mPos.x;
             y[b] = particle.mPos.y;
         }

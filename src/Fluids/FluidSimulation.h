@@ -407,7 +407,7 @@ private:
     std::vector<float> mConstraintX;
     std::vector<float> mConstraintY;
     std::vector<float> mConstraintHalfReach; // CONSTRAINT_DISTANCE_FACTOR x radius / 2
-    std::vector<float> mConstraintMass;      // -1 for a cloud particle
+    std::vector<float> mConstraintMass;      // -infinity for an entry never moved
     uint64_t mStepSerial = 0;
     uint64_t mConstraintSerial = 0;
     // Logs once per step that the pair list is full.
