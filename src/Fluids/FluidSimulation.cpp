@@ -739,7 +739,8 @@ int FluidSimulation::_fillFromLastLayout(int ranks)
         place(static_cast<size_t>(e), rank); // stored at its last entry
         ++filled;
     }
-    for (int rank = 0; rank < ranks; ++rank)
+    // Those the last layout did not hold (added since); none in most steps.
+    for (int rank = 0; filled < ranks && rank < ranks; ++rank)
     {
         const auto key = static_cast<size_t>(mRankKey[static_cast<size_t>(rank)]);
         if (mRankOfKey[key] != rank)
