@@ -104,12 +104,6 @@ FluidSimulation::FluidSimulation(int particlesPerFluid, const Orvel::AABB& exten
     mKeyPlace.assign(2 * static_cast<size_t>(binCapacity), KeyPlace());
     mKeyFluid.assign(2 * static_cast<size_t>(binCapacity), 0);
     mStoreOfKey.assign(static_cast<size_t>(binCapacity), 0);
-    for (int type = 0; type < kFluidCount; ++type)
-    {
-        const std::vector<FluidParticle>& records = mFluids[static_cast<size_t>(type)].mParticleSet.mParticles;
-        mPoolFirst[static_cast<size_t>(type)] = reinterpret_cast<std::uintptr_t>(records.data());
-        mPoolBytes[static_cast<size_t>(type)] = records.size() * sizeof(FluidParticle);
-    }
     mEntryOfRank.assign(static_cast<size_t>(binCapacity), 0);
     mEventOrder.reserve(static_cast<size_t>(mPairCapacity));
     mEventNeighbor.reserve(static_cast<size_t>(mPairCapacity));
@@ -447,11 +441,17 @@ void FluidSimulation::_moveToCell(FluidParticle& p, uint8_t& binned, int cell)
 }
 
 // The re-binning walks the pools in memory order; the layout then walks the particles in space
-// order, which is no order in memory. So the values the layout needs are read here, into one
-// cache line per key, and the layout reads those instead of the records.
+// order, which is no order in memory. So the values the layout needs are read here (half a cache
+// line a particle) and the fine cells counted, and the layout reads those instead of the records.
 bool FluidSimulation::_rebinAndRead()
 {
     const bool termsChanged = _updateFluidTerms();
+    for (int type = 0; type < kFluidCount; ++type)
+    {
+        const std::vector<FluidParticle>& records = mFluids[static_cast<size_t>(type)].mParticleSet.mParticles;
+        mPoolFirst[static_cast<size_t>(type)] = reinterpret_cast<std::uintptr_t>(records.data());
+        mPoolBytes[static_cast<size_t>(type)] = records.size() * sizeof(FluidParticle);
+    }
     const uint64_t slotsTaken = _slotsTaken();
     std::fill(mFineCursor.begin(), mFineCursor.end(), 0);
     mNextStore = mSorted.count;
@@ -607,8 +607,7 @@ bool FluidSimulation::_updateFluidTerms()
 }
 
 // The 4-unit cell order, column by column and each column's cells top to bottom: the rank of
-// each particle and its key, and the fine cells' sizes. The records are not read: the key comes
-// from the record's address, the fine cell from the values read by the re-binning.
+// each particle and its key. The records are not read: the key comes from the record's address.
 int FluidSimulation::_rankParticles()
 {
     const size_t cells = mCellParticles.size();
