@@ -99,9 +99,11 @@ FluidSimulation::FluidSimulation(int particlesPerFluid, const Orvel::AABB& exten
     mSorted.resize(binCapacity);
     mBinParticles.assign(static_cast<size_t>(binCapacity), nullptr);
     mBinOfKey.assign(static_cast<size_t>(binCapacity), -1);
-    mRankParticle.assign(static_cast<size_t>(binCapacity), nullptr);
-    mRankCell.assign(static_cast<size_t>(binCapacity), 0);
-    mRankY.assign(static_cast<size_t>(binCapacity), 0.0f);
+    // Each particle's values are stored at its entry of the last layout, the others after them.
+    mKeyValues.assign(2 * static_cast<size_t>(binCapacity), KeyValues());
+    mKeyPlace.assign(2 * static_cast<size_t>(binCapacity), KeyPlace());
+    mKeyFluid.assign(2 * static_cast<size_t>(binCapacity), 0);
+    mStoreOfKey.assign(static_cast<size_t>(binCapacity), 0);
     mEntryOfRank.assign(static_cast<size_t>(binCapacity), 0);
     mEventOrder.reserve(static_cast<size_t>(mPairCapacity));
     mEventNeighbor.reserve(static_cast<size_t>(mPairCapacity));
@@ -164,6 +166,7 @@ void FluidSimulation::_buildGrid()
     for (int t = 0; t < kFluidCount; ++t)
         maxReachSquared = std::max(maxReachSquared, FluidDescriptions[t].interactionRadiusSquared);
     mFineCellSize = std::max(std::sqrt(maxReachSquared) + 2.0f * kCellPruneMargin, 0.5f);
+    mFineScale = 1.0f / mFineCellSize;
     mFineColumns = std::max(
         1, static_cast<int>(std::ceil(static_cast<float>(columns) * mGrid.cellSize() / mFineCellSize)));
     mFineRows
@@ -371,8 +374,8 @@ void FluidSimulation::killFluidPool(FluidPool* pool)
 void FluidSimulation::update(float dt)
 {
     ++mStepSerial;
-    _rebin(true);
-    _buildLayout();
+    const bool termsChanged = _rebinAndRead();
+    _buildLayout(termsChanged);
     _findPairs();
     _replayEvents();
     FluidPairKernels::applyPressureAndViscosity(mVectorPath, mSorted, mPairList, 0.5f / dt);
@@ -420,23 +423,136 @@ void FluidSimulation::_rebin(bool removeNonFinite)
                 _removeNonFinite(p, i);
                 continue;
             }
-            const int cell = mGrid.getCellIndexForPos(p.mPos);
-            if (binned[i] && cell == p.mCellIndex)
-                continue;
-            if (binned[i])
-                eraseKeepingOrder(mCellParticles[static_cast<size_t>(p.mCellIndex)], &p);
-            p.mCellIndex = cell;
-            mCellParticles[static_cast<size_t>(cell)].push_back(&p);
-            binned[i] = 1;
+            _moveToCell(p, binned[i], mGrid.getCellIndexForPos(p.mPos));
         }
     }
 }
 
-void FluidSimulation::_buildLayout()
+void FluidSimulation::_moveToCell(FluidParticle& p, uint8_t& binned, int cell)
+{
+    if (binned && cell == p.mCellIndex)
+        return;
+    if (binned)
+        eraseKeepingOrder(mCellParticles[static_cast<size_t>(p.mCellIndex)], &p);
+    p.mCellIndex = cell;
+    mCellParticles[static_cast<size_t>(cell)].push_back(&p);
+    binned = 1;
+}
+
+// The re-binning walks the pools in memory order; the layout then walks the particles in space
+// order, which is no order in memory. So the values the layout needs are read here (half a cache
+// line a particle) and the fine cells counted, and the layout reads those instead of the records.
+bool FluidSimulation::_rebinAndRead()
+{
+    const bool termsChanged = _updateFluidTerms();
+    for (int type = 0; type < kFluidCount; ++type)
+    {
+        const std::vector<FluidParticle>& records = mFluids[static_cast<size_t>(type)].mParticleSet.mParticles;
+        mPoolFirst[static_cast<size_t>(type)] = reinterpret_cast<std::uintptr_t>(records.data());
+        mPoolBytes[static_cast<size_t>(type)] = records.size() * sizeof(FluidParticle);
+    }
+    const uint64_t slotsTaken = _slotsTaken();
+    std::fill(mFineCursor.begin(), mFineCursor.end(), 0);
+    mNextStore = mSorted.count;
+    bool removed = false;
+    for (int type = 0; type < kFluidCount; ++type)
+        removed |= _readPool<true>(type);
+    // A removal's hook may have removed a particle already read, or added or retyped one into a
+    // cell list already passed.
+    if (removed || _slotsTaken() != slotsTaken)
+        _readAllKeyValues();
+    return termsChanged;
+}
+
+// One pool in memory order: with `Rebin`, each live particle is tested, re-binned and read (true
+// when one was removed); without, each binned particle is read. A particle's values are stored at
+// its entry of the last layout (the copy then reads them nearly in order), or after the last
+// layout's entries for a particle it did not hold; they are computed as the copy from the records
+// computed them.
+template <bool Rebin>
+bool FluidSimulation::_readPool(int type)
+{
+    FluidParticleSet& pool = mFluids[static_cast<size_t>(type)].mParticleSet;
+    if (pool.mLiveCount == 0)
+        return false;
+    uint8_t* const binned = mBinned[static_cast<size_t>(type)].data();
+    const FluidTerms term = mFluidTerms[static_cast<size_t>(type)];
+    const int firstKey = type * mParticlesPerFluid;
+    const int* const lastEntryOfKey = mBinOfKey.data() + firstKey;
+    int* const storeOfKey = mStoreOfKey.data() + firstKey;
+    KeyValues* const values = mKeyValues.data();
+    KeyPlace* const places = mKeyPlace.data();
+    int32_t* const fluids = mKeyFluid.data();
+    int* const fineCount = mFineCursor.data();
+    const float originX = mGrid.origin().x;
+    const float originY = mGrid.origin().y;
+    const float fineScale = mFineScale;
+    const int fineColumns = mFineColumns;
+    const int fineRows = mFineRows;
+    int nextStore = mNextStore;
+    bool removed = false;
+    for (unsigned int i = 0; i <= pool.mHighestIndex; ++i)
+    {
+        FluidParticle& p = pool.mParticles[i];
+        if (!p.mAlive)
+            continue;
+        if constexpr (Rebin)
+        {
+            if (!p.hasFiniteMotion())
+            {
+                _removeNonFinite(p, i);
+                removed = true;
+                continue;
+            }
+            const int cell = mGrid.getCellIndexForPos(p.mPos);
+            if (!binned[i] || cell != p.mCellIndex)
+                _moveToCell(p, binned[i], cell);
+        }
+        else if (!binned[i])
+            continue;
+        const int lastEntry = lastEntryOfKey[i];
+        const int store = lastEntry >= 0 ? lastEntry : nextStore++;
+        storeOfKey[i] = store;
+        KeyValues& v = values[store];
+        v.x = p.mPos.x;
+        v.y = p.mPos.y;
+        v.vx = p.mVelocity.x;
+        v.vy = p.mVelocity.y;
+        // Gravity, for every live particle that is not frozen.
+        Orvel::Vector2 force = p.mForce;
+        if (!p.mFrozen)
+        {
+            force.x -= term.gravity.x * p.mMass;
+            force.y -= term.gravity.y * p.mMass;
+        }
+        v.fx = force.x;
+        v.fy = force.y;
+        v.invRadius = p.mInvRadius;
+        v.viscosityMass = term.viscosity * p.mMass;
+        const int fineColumn = FluidBinningGrid::clampedCell((p.mPos.x - originX) * fineScale, fineColumns);
+        const int fineRow = FluidBinningGrid::clampedCell((originY - p.mPos.y) * fineScale, fineRows);
+        const int fine = fineRow + fineColumn * fineRows;
+        places[store] = {p.mPos.y, fine};
+        fluids[store] = type | (p.mFrozen ? kFrozenBit : 0);
+        ++fineCount[fine];
+    }
+    mNextStore = nextStore;
+    return removed;
+}
+
+void FluidSimulation::_readAllKeyValues()
+{
+    std::fill(mFineCursor.begin(), mFineCursor.end(), 0);
+    mNextStore = mSorted.count;
+    for (int type = 0; type < kFluidCount; ++type)
+        _readPool<false>(type);
+}
+
+void FluidSimulation::_buildLayout(bool termsChanged)
 {
     mSlotsTakenAtLayout = _slotsTaken();
     std::fill(mBinOfKey.begin(), mBinOfKey.end(), -1);
-    if (_updateFluidTerms())
+    if (termsChanged)
     {
         // Every entry's fluid values are written again below.
         std::fill(mSorted.typeBit.begin(), mSorted.typeBit.end(), 0);
@@ -490,61 +606,61 @@ bool FluidSimulation::_updateFluidTerms()
 }
 
 // The 4-unit cell order, column by column and each column's cells top to bottom: the rank of
-// each particle, its key, its height and the fine cell it goes to (with the fine cells' sizes).
+// each particle and its key. The records are not read: the key comes from the record's address.
 int FluidSimulation::_rankParticles()
 {
     const size_t cells = mCellParticles.size();
     const auto columns = static_cast<size_t>(mGrid.columns());
-    const float fineScale = 1.0f / mFineCellSize;
-    const float originX = mGrid.origin().x;
-    const float originY = mGrid.origin().y;
-    std::fill(mFineCursor.begin(), mFineCursor.end(), 0);
     std::fill(mRankOfKey.begin(), mRankOfKey.end(), -1);
-    size_t ranks = 0;
+    int* const rankKey = mRankKey.data();
+    int* const rankOfKey = mRankOfKey.data();
+    int ranks = 0;
     size_t k = 0;
     for (size_t column = 0; column < columns; ++column)
     {
         for (size_t cell = column; cell < cells; cell += columns, ++k)
         {
-            mBinStart[k] = static_cast<int>(ranks);
+            mBinStart[k] = ranks;
             _prefetchCellsAhead(cell, columns, cells);
-            for (FluidParticle* particle : mCellParticles[cell])
+            for (const FluidParticle* particle : mCellParticles[cell])
             {
-                const int fineColumn
-                    = FluidBinningGrid::clampedCell((particle->mPos.x - originX) * fineScale, mFineColumns);
-                const int fineRow = FluidBinningGrid::clampedCell((originY - particle->mPos.y) * fineScale, mFineRows);
-                const int fine = fineRow + fineColumn * mFineRows;
-                const int key = particle->mFluidType * mParticlesPerFluid + particle->mSlotIndex;
-                mRankParticle[ranks] = particle;
-                mRankY[ranks] = particle->mPos.y;
-                mRankCell[ranks] = fine;
-                mRankKey[ranks] = key;
-                mRankOfKey[static_cast<size_t>(key)] = static_cast<int>(ranks);
-                ++mFineCursor[static_cast<size_t>(fine)];
+                const int key = _keyOfRecord(particle);
+                rankKey[ranks] = key;
+                rankOfKey[key] = ranks;
                 ++ranks;
             }
         }
     }
-    mBinStart[cells] = static_cast<int>(ranks);
-    return static_cast<int>(ranks);
+    mBinStart[cells] = ranks;
+    return ranks;
 }
 
-// The walk over the cells is a walk over memory in no order (a list per cell, the records of
-// the particles in any slot): the list two cells on and the records one cell on are asked for
-// before they are read.
+// The walk over the cells is a walk over memory in no order (each cell's list is an allocation
+// of its own): the list two cells on and its pointers one cell on are asked for before they are read.
 void FluidSimulation::_prefetchCellsAhead(size_t cell, size_t columns, size_t cells) const
 {
     if (cell + 2 * columns < cells)
         __builtin_prefetch(&mCellParticles[cell + 2 * columns]);
     if (cell + columns < cells)
-    {
-        const std::vector<FluidParticle*>& next = mCellParticles[cell + columns];
-        for (const FluidParticle* particle : next)
-        {
-            __builtin_prefetch(&particle->mPos);
-            __builtin_prefetch(&particle->mFluidType);
-        }
-    }
+        __builtin_prefetch(mCellParticles[cell + columns].data());
+}
+
+// The pool is picked without a branch: particles of several fluids share cells in no order a
+// guess foresees.
+[[gnu::always_inline]] inline int FluidSimulation::_keyOfRecord(const FluidParticle* particle) const
+{
+    const auto address = reinterpret_cast<std::uintptr_t>(particle);
+    size_t type = 0;
+    for (size_t t = 1; t < kFluidCount; ++t)
+        type = address - mPoolFirst[t] < mPoolBytes[t] ? t : type;
+    const std::uintptr_t offset = address - mPoolFirst[type];
+    return static_cast<int>(type) * mParticlesPerFluid + static_cast<int>(offset / sizeof(FluidParticle));
+}
+
+FluidParticle* FluidSimulation::_recordOfKey(int key, int type)
+{
+    const int slot = key - type * mParticlesPerFluid;
+    return &mFluids[static_cast<size_t>(type)].mParticleSet.mParticles[static_cast<size_t>(slot)];
 }
 
 // The layout: fine cells column by column, each column's cells top to bottom, each cell's
@@ -583,12 +699,15 @@ void FluidSimulation::_placeInFineCells(int ranks)
         }
     }
     std::vector<int32_t>& rankOfEntry = mSorted.rank;
+    std::vector<int32_t>& keyOfEntry = mSorted.key;
     for (int entry = 0; entry < ranks; ++entry)
     {
         const auto rank = static_cast<size_t>(placed[entry].rank);
+        const int key = mRankKey[rank];
         rankOfEntry[static_cast<size_t>(entry)] = static_cast<int32_t>(rank);
+        keyOfEntry[static_cast<size_t>(entry)] = key;
         mEntryOfRank[rank] = entry;
-        mBinParticles[static_cast<size_t>(entry)] = mRankParticle[rank];
+        mBinOfKey[static_cast<size_t>(key)] = entry;
     }
 }
 
@@ -598,10 +717,11 @@ int FluidSimulation::_fillFromLastLayout(int ranks)
 {
     std::copy(mFineStart.begin(), mFineStart.end() - 1, mFineCursor.begin());
     HeightRank* placed = mPlaced.data();
-    auto place = [&](int rank)
+    const KeyPlace* places = mKeyPlace.data();
+    auto place = [&](size_t store, int rank)
     {
-        const auto r = static_cast<size_t>(rank);
-        placed[mFineCursor[static_cast<size_t>(mRankCell[r])]++] = {mRankY[r], rank};
+        const KeyPlace& at = places[store];
+        placed[mFineCursor[static_cast<size_t>(at.fineCell)]++] = {at.y, rank};
     };
     const int32_t* lastKeys = mSorted.key.data();
     int filled = 0;
@@ -614,16 +734,18 @@ int FluidSimulation::_fillFromLastLayout(int ranks)
         mRankOfKey[key] = -1; // placed
         if (filled == ranks)
             return -1;
-        place(rank);
+        place(static_cast<size_t>(e), rank); // stored at its last entry
         ++filled;
     }
-    for (int rank = 0; rank < ranks; ++rank)
+    // Those the last layout did not hold (added since); none in most steps.
+    for (int rank = 0; filled < ranks && rank < ranks; ++rank)
     {
-        if (mRankOfKey[static_cast<size_t>(mRankKey[static_cast<size_t>(rank)])] != rank)
+        const auto key = static_cast<size_t>(mRankKey[static_cast<size_t>(rank)]);
+        if (mRankOfKey[key] != rank)
             continue;
         if (filled == ranks)
             return -1;
-        place(rank);
+        place(static_cast<size_t>(mStoreOfKey[key]), rank);
         ++filled;
     }
     return filled;
@@ -634,44 +756,42 @@ void FluidSimulation::_fillInRankOrder(int ranks)
     std::copy(mFineStart.begin(), mFineStart.end() - 1, mFineCursor.begin());
     for (int rank = 0; rank < ranks; ++rank)
     {
-        const auto r = static_cast<size_t>(rank);
-        mPlaced[static_cast<size_t>(mFineCursor[static_cast<size_t>(mRankCell[r])]++)] = {mRankY[r], rank};
+        const KeyPlace& at = mKeyPlace[static_cast<size_t>(mStoreOfKey[static_cast<size_t>(mRankKey[static_cast<size_t>(rank)])])];
+        mPlaced[static_cast<size_t>(mFineCursor[static_cast<size_t>(at.fineCell)]++)] = {at.y, rank};
     }
 }
 
-// The particles' values in the layout order, gravity added to the forces. The values of an
-// entry's fluid are written only when the entry held another fluid in the last layout (or the
-// fluids' terms changed, which clears every entry's fluid bit).
+// The particles' values in the layout order, gravity added to the forces, from the values the
+// re-binning read. The values of an entry's fluid are written only when the entry held another
+// fluid in the last layout (or the fluids' terms changed, which clears every entry's fluid bit).
 void FluidSimulation::_copyEntries(int ranks)
 {
     FluidSortedParticles& s = mSorted;
     std::fill(s.density.begin(), s.density.begin() + ranks, 0.0f);
     std::fill(s.nearDensity.begin(), s.nearDensity.begin() + ranks, 0.0f);
+    const KeyValues* values = mKeyValues.data();
+    const int32_t* fluids = mKeyFluid.data();
+    const int* storeOfKey = mStoreOfKey.data();
     for (int e = 0; e < ranks; ++e)
     {
         const auto next = static_cast<size_t>(e);
-        FluidParticle* particle = mBinParticles[next];
-        const int type = particle->mFluidType;
+        const int key = s.key[next];
+        const auto store = static_cast<size_t>(storeOfKey[key]);
+        const KeyValues& v = values[store];
+        const int fluid = fluids[store];
+        const int type = fluid & ~kFrozenBit;
         const FluidTerms& term = mFluidTerms[static_cast<size_t>(type)];
-        const int key = mRankKey[static_cast<size_t>(s.rank[next])];
-        s.x[next] = particle->mPos.x;
-        s.y[next] = particle->mPos.y;
-        s.vx[next] = particle->mVelocity.x;
-        s.vy[next] = particle->mVelocity.y;
-        // Gravity, for every live particle that is not frozen.
-        Orvel::Vector2 force = particle->mForce;
-        if (!particle->mFrozen)
-        {
-            force.x -= term.gravity.x * particle->mMass;
-            force.y -= term.gravity.y * particle->mMass;
-        }
-        s.fx[next] = force.x;
-        s.fy[next] = force.y;
-        s.invRadius[next] = particle->mInvRadius;
-        s.reachSquared[next] = particle->mFrozen ? -1.0f : term.reachSquared;
-        s.speedSquared[next] = particle->mVelocity.lengthSquared();
-        s.viscosityMass[next] = term.viscosity * particle->mMass;
-        s.key[next] = key;
+        s.x[next] = v.x;
+        s.y[next] = v.y;
+        s.vx[next] = v.vx;
+        s.vy[next] = v.vy;
+        s.fx[next] = v.fx;
+        s.fy[next] = v.fy;
+        s.invRadius[next] = v.invRadius;
+        s.reachSquared[next] = (fluid & kFrozenBit) != 0 ? -1.0f : term.reachSquared;
+        s.speedSquared[next] = v.vx * v.vx + v.vy * v.vy; // the velocity's lengthSquared()
+        s.viscosityMass[next] = v.viscosityMass;
+        mBinParticles[next] = _recordOfKey(key, type);
         if (s.typeBit[next] != 1 << type)
         {
             s.typeBit[next] = 1 << type;
@@ -684,7 +804,6 @@ void FluidSimulation::_copyEntries(int ranks)
             s.recordNearWith[next] = term.recordNearWith;
             s.meetsWith[next] = term.meetsWith;
         }
-        mBinOfKey[static_cast<size_t>(key)] = e;
     }
     s.count = ranks;
 }

@@ -234,11 +234,20 @@ private:
     void _removeNonFinite(FluidParticle& particle, unsigned int slot);
     // Non-finite particles are removed first when asked (the step does; loading does not).
     void _rebin(bool removeNonFinite);
+    // Puts a live particle into the list of `cell` when it is not there yet.
+    void _moveToCell(FluidParticle& p, uint8_t& binned, int cell);
+    // The step's re-binning: also reads what the layout needs of each particle as it walks the
+    // pools in memory order (mKeyValues), so the layout reaches no record. True when the fluids'
+    // terms changed since the last layout.
+    bool _rebinAndRead();
     // Copies the particles, cell by cell, into the sorted arrays, with gravity added to the forces.
-    void _buildLayout();
+    void _buildLayout(bool termsChanged);
     bool _updateFluidTerms();
     int _rankParticles();
     void _prefetchCellsAhead(size_t cell, size_t columns, size_t cells) const;
+    // The key of a record in a pool slot, from its address (the pools are arrays).
+    int _keyOfRecord(const FluidParticle* particle) const;
+    FluidParticle* _recordOfKey(int key, int type);
     void _placeInFineCells(int ranks);
     int _fillFromLastLayout(int ranks);
     void _fillInRankOrder(int ranks);
@@ -346,11 +355,9 @@ private:
     int mFineColumns = 1;
     int mFineRows = 1;
     float mFineCellSize = 1.0f;
+    float mFineScale = 1.0f; // 1 / mFineCellSize
     std::vector<int> mFineStart;
     std::vector<int> mFineCursor;
-    std::vector<FluidParticle*> mRankParticle;
-    std::vector<int> mRankCell;
-    std::vector<float> mRankY;
     std::vector<int> mEntryOfRank;
     std::vector<int> mRankKey;   // key of each rank
     std::vector<int> mRankOfKey; // rank of each key, -1 when not binned (scratch of the layout)
@@ -376,6 +383,42 @@ private:
         int32_t meetsWith = 0;
     };
     std::array<FluidTerms, kFluidCount> mFluidTerms{};
+    // What the layout reads of one particle, read by the re-binning: its values as the sorted
+    // arrays hold them (the force with gravity), half a cache line each; where it goes in the
+    // layout (its height and fine cell); its fluid and whether it is frozen (kFrozenBit). Stored
+    // at the particle's entry of the last layout (mStoreOfKey), so that the layout, which is
+    // nearly the last one, reads them nearly in order; particles the last layout did not hold
+    // are stored after its entries.
+    struct alignas(32) KeyValues
+    {
+        float x = 0.0f;
+        float y = 0.0f;
+        float vx = 0.0f;
+        float vy = 0.0f;
+        float fx = 0.0f;
+        float fy = 0.0f;
+        float invRadius = 0.0f;
+        float viscosityMass = 0.0f;
+    };
+    struct KeyPlace
+    {
+        float y = 0.0f;
+        int32_t fineCell = 0;
+    };
+    static constexpr int32_t kFrozenBit = 0x100;
+    std::vector<KeyValues> mKeyValues;
+    std::vector<KeyPlace> mKeyPlace;
+    std::vector<int32_t> mKeyFluid;
+    std::vector<int> mStoreOfKey; // where each key's values are stored this step
+    int mNextStore = 0;
+    template <bool Rebin>
+    bool _readPool(int type);
+    // Reads every binned particle's values again and counts the fine cells again (a removal
+    // during the re-binning may have taken a particle out of the cell lists, or put one in).
+    void _readAllKeyValues();
+    // Each pool's first record's address and its size in bytes.
+    std::array<std::uintptr_t, kFluidCount> mPoolFirst{};
+    std::array<std::uintptr_t, kFluidCount> mPoolBytes{};
     // The events' orders sorted (owner key, then neighbour rank), and those met after the pair
     // limit: every order from mFirstAfterLimit on.
     std::vector<uint64_t> mEventOrder;

@@ -275,6 +275,60 @@ INSTANTIATE_TEST_SUITE_P(BadValues, FluidNonFinite,
                          [](const ::testing::TestParamInfo<NonFiniteCase>& info)
                          { return std::string(info.param.name); });
 
+// The step reads each particle's values as it re-bins the pools; the world's hook, told of a
+// removal there, may remove a particle already read. The step then lays out exactly the particles
+// left, as if that one had been removed before the step.
+TEST(FluidSolver, ParticleRemovedByTheHookDuringTheStepIsLeftOutOfItsLayout)
+{
+    auto makeBlock = []
+    {
+        auto solver = makeSolver();
+        for (int i = 0; i < 64; ++i)
+            solver->addParticle(kWater, 1.0f, Vector2(40.0f + 0.8f * (i % 8), 40.0f + 0.8f * (i / 8)), 0.0f);
+        for (int step = 0; step < 3; ++step)
+        {
+            solver->update(kStep);
+            solver->applyParticleConstraints();
+            solver->applyParticleConstraints();
+        }
+        return solver;
+    };
+    auto hooked = makeBlock();
+    auto reference = makeBlock();
+    Dadez::FluidParticleSet& hookedWater = hooked->getParticlesForFluid(kWater);
+    Dadez::FluidParticleSet& referenceWater = reference->getParticlesForFluid(kWater);
+    constexpr size_t kReadFirst = 3; // a slot the step reads before the bad one
+    constexpr size_t kBad = 40;
+    FluidSimulation* hookedSolver = hooked.get();
+    hooked->mParticleRemovedHook = [hookedSolver, &hookedWater](FluidParticle& removed)
+    {
+        if (removed.mSlotIndex == static_cast<int>(kBad) && hookedWater.mParticles[kReadFirst].mAlive)
+            hookedSolver->removeParticle(hookedWater.mParticles[kReadFirst]);
+    };
+    hookedWater.mParticles[kBad].mPos.x = std::nanf("");
+    reference->removeParticle(referenceWater.mParticles[kReadFirst]);
+    reference->removeParticle(referenceWater.mParticles[kBad]);
+    ::testing::internal::CaptureStderr();
+    hooked->update(kStep);
+    reference->update(kStep);
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(hooked->liveParticleCount(), reference->liveParticleCount());
+    for (const Dadez::FluidPair& pair : hooked->pairs())
+        EXPECT_TRUE(pair.mParticleA->mAlive && pair.mParticleB->mAlive);
+    EXPECT_EQ(hooked->pairs().size(), reference->pairs().size());
+    for (int slot = 0; slot < 64; ++slot)
+    {
+        const FluidParticle& a = hookedWater.mParticles[static_cast<size_t>(slot)];
+        const FluidParticle& b = referenceWater.mParticles[static_cast<size_t>(slot)];
+        ASSERT_EQ(a.mAlive, b.mAlive) << "slot " << slot;
+        if (!a.mAlive)
+            continue;
+        EXPECT_EQ(a.mDensity, b.mDensity) << "slot " << slot;
+        EXPECT_EQ(a.mPos.x, b.mPos.x) << "slot " << slot;
+        EXPECT_EQ(a.mPos.y, b.mPos.y) << "slot " << slot;
+    }
+}
+
 TEST(FluidSolver, FullPairListDropsFurtherPairsWithOneLogLineAndKeepsGravity)
 {
     auto solver = makeSolver();
