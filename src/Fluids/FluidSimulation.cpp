@@ -374,15 +374,38 @@ void FluidSimulation::update(float dt)
     _rebin(true);
     _buildLayout();
     _findPairs();
-    _writeDensities();
+    // The replay reads the densities from the sorted entries, never from the records, so the
+    // records may take them after it. When nothing after it reads or changes a record before the
+    // integration, the integration writes the densities and takes the forces itself: two walks of
+    // the records less.
     _replayEvents();
+    const bool writtenInIntegration = !_recordsReadBeforeIntegration();
+    if (!writtenInIntegration)
+        _writeDensities();
     FluidPairKernels::applyPressureAndViscosity(mVectorPath, mSorted, mPairList, 0.5f / dt);
-    _writeForces();
+    if (!writtenInIntegration)
+        _writeForces();
     _orphans(dt);
     _deliverRecords();
     _reportCloudJoins();
-    _integrate(dt);
+    _integrate(dt, writtenInIntegration);
     _applyDamping();
+}
+
+// Whether anything between the replay and the integration may read or change a record: the
+// orphan test of a fluid that has it, a behaviour's callback with records to deliver, the
+// clouds-join callback with contacts to report, or a pool's update callback.
+bool FluidSimulation::_recordsReadBeforeIntegration() const
+{
+    for (const Fluid& fluid : mFluids)
+        if (fluid.mParticleSet.mUpdateCallback
+            || (fluid.mParticleSet.mLiveCount > 0
+                && fluid.mDescription.orphanDensity <= DadezConstants::ORPHAN_CHECK_MAX_DENSITY))
+            return true;
+    for (const CollisionBehavior* behavior : mCollisionBehaviors)
+        if (behavior->mCallback && !behavior->mRecords.empty())
+            return true;
+    return mCloudsJoinCallback && !mCloudContacts.empty();
 }
 
 uint64_t FluidSimulation::_slotsTaken() const
@@ -1040,37 +1063,45 @@ bool FluidSimulation::_pairListFull()
 // each key are both read in memory order.
 void FluidSimulation::_writeDensities()
 {
-    const FluidSortedParticles& s = mSorted;
     for (int type = 0; type < kFluidCount; ++type)
+        _writePoolDensities(type, 0);
+}
+
+// The densities of one fluid's entries from slot `first` on, written to their records.
+void FluidSimulation::_writePoolDensities(int type, int first)
+{
+    const FluidSortedParticles& s = mSorted;
+    FluidParticleSet& pool = mFluids[static_cast<size_t>(type)].mParticleSet;
+    const int* entries = mBinOfKey.data() + static_cast<size_t>(type) * static_cast<size_t>(mParticlesPerFluid);
+    for (int slot = first; slot < mParticlesPerFluid; ++slot)
     {
-        FluidParticleSet& pool = mFluids[static_cast<size_t>(type)].mParticleSet;
-        const int* entries = mBinOfKey.data() + static_cast<size_t>(type) * static_cast<size_t>(mParticlesPerFluid);
-        for (int slot = 0; slot < mParticlesPerFluid; ++slot)
-        {
-            const int entry = entries[slot];
-            if (entry < 0)
-                continue;
-            FluidParticle& p = pool.mParticles[static_cast<size_t>(slot)];
-            p.mDensity = s.density[static_cast<size_t>(entry)];
-            p.mNearDensity = s.nearDensity[static_cast<size_t>(entry)];
-        }
+        const int entry = entries[slot];
+        if (entry < 0)
+            continue;
+        FluidParticle& p = pool.mParticles[static_cast<size_t>(slot)];
+        p.mDensity = s.density[static_cast<size_t>(entry)];
+        p.mNearDensity = s.nearDensity[static_cast<size_t>(entry)];
     }
 }
 
 void FluidSimulation::_writeForces()
 {
-    const FluidSortedParticles& s = mSorted;
     for (int type = 0; type < kFluidCount; ++type)
+        _writePoolForces(type, 0);
+}
+
+// The forces of one fluid's entries from slot `first` on, written to their records.
+void FluidSimulation::_writePoolForces(int type, int first)
+{
+    const FluidSortedParticles& s = mSorted;
+    FluidParticleSet& pool = mFluids[static_cast<size_t>(type)].mParticleSet;
+    const int* entries = mBinOfKey.data() + static_cast<size_t>(type) * static_cast<size_t>(mParticlesPerFluid);
+    for (int slot = first; slot < mParticlesPerFluid; ++slot)
     {
-        FluidParticleSet& pool = mFluids[static_cast<size_t>(type)].mParticleSet;
-        const int* entries = mBinOfKey.data() + static_cast<size_t>(type) * static_cast<size_t>(mParticlesPerFluid);
-        for (int slot = 0; slot < mParticlesPerFluid; ++slot)
-        {
-            const int entry = entries[slot];
-            if (entry >= 0)
-                pool.mParticles[static_cast<size_t>(slot)].mForce
-                    = Orvel::Vector2(s.fx[static_cast<size_t>(entry)], s.fy[static_cast<size_t>(entry)]);
-        }
+        const int entry = entries[slot];
+        if (entry >= 0)
+            pool.mParticles[static_cast<size_t>(slot)].mForce
+                = Orvel::Vector2(s.fx[static_cast<size_t>(entry)], s.fy[static_cast<size_t>(entry)]);
     }
 }
 
@@ -1187,13 +1218,20 @@ void FluidSimulation::_deliverRecords()
     }
 }
 
-void FluidSimulation::_integrate(float dt)
+void FluidSimulation::_integrate(float dt, bool writeSortedValues)
 {
     for (int type = 0; type < kFluidCount; ++type)
     {
         FluidParticleSet& pool = mFluids[static_cast<size_t>(type)].mParticleSet;
         if (pool.mLiveCount == 0)
+        {
+            if (writeSortedValues)
+            {
+                _writePoolDensities(type, 0);
+                _writePoolForces(type, 0);
+            }
             continue;
+        }
         if (pool.mUpdateCallback)
         {
             // The callback sees the whole pool integrated before any particle is tested or eased.
@@ -1202,7 +1240,7 @@ void FluidSimulation::_integrate(float dt)
         }
         else
         {
-            _testAndEaseSizes(type, dt, true);
+            _testAndEaseSizes(type, dt, true, writeSortedValues);
         }
     }
 }
@@ -1210,8 +1248,11 @@ void FluidSimulation::_integrate(float dt)
 // With `integrate`, each live, unfrozen particle takes its Verlet step first, in the same pass
 // (a particle's step reads only its own record). Then each live particle whose motion is not
 // finite is removed, and each other's draw size eases toward the size of its density (clouds
-// excepted).
-void FluidSimulation::_testAndEaseSizes(int type, float dt, bool integrate)
+// excepted). With `sortedValues` the records were not given the step's densities and forces:
+// each record with an entry takes its densities here, and the forces are read from the sorted
+// arrays (a particle that is not integrated keeps its force in its record, as the force write
+// would have left it).
+void FluidSimulation::_testAndEaseSizes(int type, float dt, bool integrate, bool sortedValues)
 {
     Fluid& fluid = mFluids[static_cast<size_t>(type)];
     FluidParticleSet& pool = fluid.mParticleSet;
@@ -1220,14 +1261,30 @@ void FluidSimulation::_testAndEaseSizes(int type, float dt, bool integrate)
     const float invDt = 1.0f / dt;
     const float minSize = fluid.mDescription.minParticleSize;
     const float sizeSpan = fluid.mDescription.maxParticleSize - minSize;
-    for (unsigned int i = 0; i <= pool.mHighestIndex; ++i)
+    const int* const entries
+        = sortedValues ? mBinOfKey.data() + static_cast<size_t>(type) * static_cast<size_t>(mParticlesPerFluid) : nullptr;
+    const FluidSortedParticles& s = mSorted;
+    const unsigned int end = pool.mParticles.empty() ? 0 : pool.mHighestIndex + 1;
+    for (unsigned int i = 0; i < end; ++i)
     {
         FluidParticle& p = pool.mParticles[i];
+        Orvel::Vector2 force = p.mForce;
+        float density = p.mDensity;
+        if (entries && entries[i] >= 0)
+        {
+            const auto entry = static_cast<size_t>(entries[i]);
+            density = s.density[entry];
+            p.mDensity = density;
+            p.mNearDensity = s.nearDensity[entry];
+            force = Orvel::Vector2(s.fx[entry], s.fy[entry]);
+            if (!p.mAlive || p.mFrozen)
+                p.mForce = force;
+        }
         if (!p.mAlive)
             continue;
         // The size the density asks for first (the step does not change the density): nothing is
         // called while the draw size is eased below.
-        const float target = type == kCloud ? 0.0f : _sizeForDensity(p.mDensity, minSize, sizeSpan);
+        const float target = type == kCloud ? 0.0f : _sizeForDensity(density, minSize, sizeSpan);
         // The draw size is eased in a copy and stored once: storing it field by field and then
         // reading it whole would stall on the stores.
         Orvel::Vector2 size = p.mSize;
@@ -1236,7 +1293,7 @@ void FluidSimulation::_testAndEaseSizes(int type, float dt, bool integrate)
         {
             p.easeRadius(dt);
             p.easeSize(size, dt);
-            finite = FluidParticleSet::verletStep(p, keep, dtSquared, invDt);
+            finite = FluidParticleSet::verletStep(p, force, keep, dtSquared, invDt);
         }
         else
         {
@@ -1250,6 +1307,12 @@ void FluidSimulation::_testAndEaseSizes(int type, float dt, bool integrate)
         p.mSize = size;
         if (!finite)
             _removeNonFinite(p, i);
+    }
+    // Slots above the highest live one (freed since the layout) still take their values.
+    if (entries)
+    {
+        _writePoolDensities(type, static_cast<int>(end));
+        _writePoolForces(type, static_cast<int>(end));
     }
 }
 

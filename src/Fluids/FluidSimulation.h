@@ -279,7 +279,9 @@ private:
     int _replayCloudOwner(size_t& next, bool& ended, size_t a, const PairRule& rule);
     void _reserveRecords(size_t events);
     void _writeDensities();
+    void _writePoolDensities(int type, int first);
     void _writeForces();
+    void _writePoolForces(int type, int first);
     void _orphans(float dt);
     void _deliverRecords();
     // Two clouds meeting: a close pair of cloud particles of two different clouds is noted during
@@ -299,8 +301,9 @@ private:
     void _reportCloudJoins();
     std::vector<CloudContact> mCloudContacts;
     std::vector<CloudContact> mReportedContacts;
-    void _integrate(float dt);
-    void _testAndEaseSizes(int type, float dt, bool integrate);
+    bool _recordsReadBeforeIntegration() const;
+    void _integrate(float dt, bool writeSortedValues);
+    void _testAndEaseSizes(int type, float dt, bool integrate, bool sortedValues = false);
     float _sizeForDensity(float density, float minSize, float sizeSpan) const;
     void _applyDamping();
     void _unbin(FluidParticle& particle);
