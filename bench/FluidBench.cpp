@@ -41,6 +41,11 @@ constexpr int kSettleSteps = 240;
 template <class Solver>
 void keepInBox(Solver& solver, const Vector2& low, const Vector2& high)
 {
+    // The box in locals: the records' stores could otherwise alias it.
+    const float left = low.x;
+    const float top = low.y;
+    const float right = high.x;
+    const float bottom = high.y;
     for (Dadez::Fluid& fluid : solver.mFluids)
     {
         Dadez::FluidParticleSet& pool = fluid.mParticleSet;
@@ -49,7 +54,9 @@ void keepInBox(Solver& solver, const Vector2& low, const Vector2& high)
         for (unsigned int i = 0; i <= pool.mHighestIndex; ++i)
         {
             FluidParticle& p = pool.mParticles[i];
-            if (!p.mAlive)
+            // One test for the particles inside, most of them.
+            const bool inside = p.mPos.x >= left && p.mPos.x <= right && p.mPos.y >= top && p.mPos.y <= bottom;
+            if (!p.mAlive || inside)
                 continue;
             auto clampAxis = [](float& position, float& old, float lowValue, float highValue)
             {
@@ -58,8 +65,8 @@ void keepInBox(Solver& solver, const Vector2& low, const Vector2& high)
                 else if (position > highValue)
                     position = old = highValue;
             };
-            clampAxis(p.mPos.x, p.mOldPos.x, low.x, high.x);
-            clampAxis(p.mPos.y, p.mOldPos.y, low.y, high.y);
+            clampAxis(p.mPos.x, p.mOldPos.x, left, right);
+            clampAxis(p.mPos.y, p.mOldPos.y, top, bottom);
         }
     }
 }

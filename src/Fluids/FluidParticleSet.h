@@ -75,7 +75,12 @@ public:
     // The Verlet step alone (the easing is the caller's); the answer as above.
     static bool verletStep(FluidParticle& p, float keep, float dtSquared, float invDt)
     {
-        const Orvel::Vector2 acceleration = p.mForce * p.mInvMass;
+        return verletStep(p, p.mForce, keep, dtSquared, invDt);
+    }
+    // The same with the force given (the record's own is cleared all the same).
+    static bool verletStep(FluidParticle& p, Orvel::Vector2 force, float keep, float dtSquared, float invDt)
+    {
+        const Orvel::Vector2 acceleration = force * p.mInvMass;
         const Orvel::Vector2 previous = p.mPos;
         const Orvel::Vector2 next = previous + (previous - p.mOldPos) * keep + acceleration * dtSquared;
         p.mOldPos = previous;

@@ -377,14 +377,36 @@ void FluidSimulation::update(float dt)
     const bool termsChanged = _rebinAndRead();
     _buildLayout(termsChanged);
     _findPairs();
+    // The replay reads the densities from the sorted entries, never from the records, so the
+    // records take them with the forces after the pressure pass. When nothing after it reads or
+    // changes a record before the integration, the integration writes both itself: one walk of
+    // the records less.
     _replayEvents();
     FluidPairKernels::applyPressureAndViscosity(mVectorPath, mSorted, mPairList, 0.5f / dt);
-    _writeDensitiesAndForces();
+    const bool writtenInIntegration = !_recordsReadBeforeIntegration();
+    if (!writtenInIntegration)
+        _writeDensitiesAndForces();
     _orphans(dt);
     _deliverRecords();
     _reportCloudJoins();
-    _integrate(dt);
+    _integrate(dt, writtenInIntegration);
     _applyDamping();
+}
+
+// Whether anything between the replay and the integration may read or change a record: the
+// orphan test of a fluid that has it, a behaviour's callback with records to deliver, the
+// clouds-join callback with contacts to report, or a pool's update callback.
+bool FluidSimulation::_recordsReadBeforeIntegration() const
+{
+    for (const Fluid& fluid : mFluids)
+        if (fluid.mParticleSet.mUpdateCallback
+            || (fluid.mParticleSet.mLiveCount > 0
+                && fluid.mDescription.orphanDensity <= DadezConstants::ORPHAN_CHECK_MAX_DENSITY))
+            return true;
+    for (const CollisionBehavior* behavior : mCollisionBehaviors)
+        if (behavior->mCallback && !behavior->mRecords.empty())
+            return true;
+    return mCloudsJoinCallback && !mCloudContacts.empty();
 }
 
 uint64_t FluidSimulation::_slotsTaken() const
@@ -1182,22 +1204,26 @@ bool FluidSimulation::_pairListFull()
 // wait for the forces.
 void FluidSimulation::_writeDensitiesAndForces()
 {
-    const FluidSortedParticles& s = mSorted;
     for (int type = 0; type < kFluidCount; ++type)
+        _writePoolDensitiesAndForces(type, 0);
+}
+
+// The densities and forces of one fluid's entries from slot `first` on, written to their records.
+void FluidSimulation::_writePoolDensitiesAndForces(int type, int first)
+{
+    const FluidSortedParticles& s = mSorted;
+    FluidParticleSet& pool = mFluids[static_cast<size_t>(type)].mParticleSet;
+    const int* entries = mBinOfKey.data() + static_cast<size_t>(type) * static_cast<size_t>(mParticlesPerFluid);
+    for (int slot = first; slot < mParticlesPerFluid; ++slot)
     {
-        FluidParticleSet& pool = mFluids[static_cast<size_t>(type)].mParticleSet;
-        const int* entries = mBinOfKey.data() + static_cast<size_t>(type) * static_cast<size_t>(mParticlesPerFluid);
-        for (int slot = 0; slot < mParticlesPerFluid; ++slot)
-        {
-            const int entry = entries[slot];
-            if (entry < 0)
-                continue;
-            const auto e = static_cast<size_t>(entry);
-            FluidParticle& p = pool.mParticles[static_cast<size_t>(slot)];
-            p.mForce = Orvel::Vector2(s.fx[e], s.fy[e]);
-            p.mDensity = s.density[e];
-            p.mNearDensity = s.nearDensity[e];
-        }
+        const int entry = entries[slot];
+        if (entry < 0)
+            continue;
+        const auto e = static_cast<size_t>(entry);
+        FluidParticle& p = pool.mParticles[static_cast<size_t>(slot)];
+        p.mForce = Orvel::Vector2(s.fx[e], s.fy[e]);
+        p.mDensity = s.density[e];
+        p.mNearDensity = s.nearDensity[e];
     }
 }
 
@@ -1314,13 +1340,17 @@ void FluidSimulation::_deliverRecords()
     }
 }
 
-void FluidSimulation::_integrate(float dt)
+void FluidSimulation::_integrate(float dt, bool writeSortedValues)
 {
     for (int type = 0; type < kFluidCount; ++type)
     {
         FluidParticleSet& pool = mFluids[static_cast<size_t>(type)].mParticleSet;
         if (pool.mLiveCount == 0)
+        {
+            if (writeSortedValues)
+                _writePoolDensitiesAndForces(type, 0);
             continue;
+        }
         if (pool.mUpdateCallback)
         {
             // The callback sees the whole pool integrated before any particle is tested or eased.
@@ -1329,7 +1359,7 @@ void FluidSimulation::_integrate(float dt)
         }
         else
         {
-            _testAndEaseSizes(type, dt, true);
+            _testAndEaseSizes(type, dt, true, writeSortedValues);
         }
     }
 }
@@ -1337,8 +1367,11 @@ void FluidSimulation::_integrate(float dt)
 // With `integrate`, each live, unfrozen particle takes its Verlet step first, in the same pass
 // (a particle's step reads only its own record). Then each live particle whose motion is not
 // finite is removed, and each other's draw size eases toward the size of its density (clouds
-// excepted).
-void FluidSimulation::_testAndEaseSizes(int type, float dt, bool integrate)
+// excepted). With `sortedValues` the records were not given the step's densities and forces:
+// each record with an entry takes its densities here, and the forces are read from the sorted
+// arrays (a particle that is not integrated keeps its force in its record, as the force write
+// would have left it).
+void FluidSimulation::_testAndEaseSizes(int type, float dt, bool integrate, bool sortedValues)
 {
     Fluid& fluid = mFluids[static_cast<size_t>(type)];
     FluidParticleSet& pool = fluid.mParticleSet;
@@ -1347,14 +1380,30 @@ void FluidSimulation::_testAndEaseSizes(int type, float dt, bool integrate)
     const float invDt = 1.0f / dt;
     const float minSize = fluid.mDescription.minParticleSize;
     const float sizeSpan = fluid.mDescription.maxParticleSize - minSize;
-    for (unsigned int i = 0; i <= pool.mHighestIndex; ++i)
+    const int* const entries
+        = sortedValues ? mBinOfKey.data() + static_cast<size_t>(type) * static_cast<size_t>(mParticlesPerFluid) : nullptr;
+    const FluidSortedParticles& s = mSorted;
+    const unsigned int end = pool.mParticles.empty() ? 0 : pool.mHighestIndex + 1;
+    for (unsigned int i = 0; i < end; ++i)
     {
         FluidParticle& p = pool.mParticles[i];
+        Orvel::Vector2 force = p.mForce;
+        float density = p.mDensity;
+        if (entries && entries[i] >= 0)
+        {
+            const auto entry = static_cast<size_t>(entries[i]);
+            density = s.density[entry];
+            p.mDensity = density;
+            p.mNearDensity = s.nearDensity[entry];
+            force = Orvel::Vector2(s.fx[entry], s.fy[entry]);
+            if (!p.mAlive || p.mFrozen)
+                p.mForce = force;
+        }
         if (!p.mAlive)
             continue;
         // The size the density asks for first (the step does not change the density): nothing is
         // called while the draw size is eased below.
-        const float target = type == kCloud ? 0.0f : _sizeForDensity(p.mDensity, minSize, sizeSpan);
+        const float target = type == kCloud ? 0.0f : _sizeForDensity(density, minSize, sizeSpan);
         // The draw size is eased in a copy and stored once: storing it field by field and then
         // reading it whole would stall on the stores.
         Orvel::Vector2 size = p.mSize;
@@ -1363,7 +1412,7 @@ void FluidSimulation::_testAndEaseSizes(int type, float dt, bool integrate)
         {
             p.easeRadius(dt);
             p.easeSize(size, dt);
-            finite = FluidParticleSet::verletStep(p, keep, dtSquared, invDt);
+            finite = FluidParticleSet::verletStep(p, force, keep, dtSquared, invDt);
         }
         else
         {
@@ -1378,6 +1427,9 @@ void FluidSimulation::_testAndEaseSizes(int type, float dt, bool integrate)
         if (!finite)
             _removeNonFinite(p, i);
     }
+    // Slots above the highest live one (freed since the layout) still take their values.
+    if (entries)
+        _writePoolDensitiesAndForces(type, static_cast<int>(end));
 }
 
 // The draw size of a density: the minimum size up to the low density, the maximum from the high

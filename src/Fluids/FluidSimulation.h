@@ -288,6 +288,7 @@ private:
     int _replayCloudOwner(size_t& next, bool& ended, size_t a, const PairRule& rule);
     void _reserveRecords(size_t events);
     void _writeDensitiesAndForces();
+    void _writePoolDensitiesAndForces(int type, int first);
     void _orphans(float dt);
     void _deliverRecords();
     // Two clouds meeting: a close pair of cloud particles of two different clouds is noted during
@@ -307,8 +308,9 @@ private:
     void _reportCloudJoins();
     std::vector<CloudContact> mCloudContacts;
     std::vector<CloudContact> mReportedContacts;
-    void _integrate(float dt);
-    void _testAndEaseSizes(int type, float dt, bool integrate);
+    bool _recordsReadBeforeIntegration() const;
+    void _integrate(float dt, bool writeSortedValues);
+    void _testAndEaseSizes(int type, float dt, bool integrate, bool sortedValues = false);
     float _sizeForDensity(float density, float minSize, float sizeSpan) const;
     void _applyDamping();
     void _unbin(FluidParticle& particle);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "FluidTestSupport.h"
 
@@ -361,5 +362,85 @@ TEST(FluidSolver, DampingEntryActsItsNumberOfStepsAndFactorZeroStops)
     solver->update(kStep);
     EXPECT_TRUE(solver->mDampingList.empty());
 }
+
+// Every value of a record the step writes, as bits, so that two solvers can be compared exactly.
+std::vector<uint32_t> recordBits(FluidSimulation& solver)
+{
+    std::vector<uint32_t> bits;
+    auto add = [&bits](float value)
+    {
+        uint32_t word = 0;
+        std::memcpy(&word, &value, sizeof(word));
+        bits.push_back(word);
+    };
+    for (Dadez::Fluid& fluid : solver.mFluids)
+        for (const FluidParticle& p : fluid.mParticleSet.mParticles)
+        {
+            bits.push_back(p.mAlive ? 1u : 0u);
+            for (const Vector2& v : {p.mPos, p.mOldPos, p.mVelocity, p.mForce, p.mSize})
+            {
+                add(v.x);
+                add(v.y);
+            }
+            add(p.mDensity);
+            add(p.mNearDensity);
+        }
+    return bits;
+}
+
+struct WriteBackCase
+{
+    const char* name;
+    bool frozen;    // a few particles frozen: they keep the step's force in their records
+    bool nonFinite; // one particle whose force turns its motion non-finite in the integration
+};
+
+class FluidWriteBacks : public ::testing::TestWithParam<WriteBackCase>
+{
+};
+
+// A step with records to deliver writes the densities and forces to the records before the
+// behaviours see them; a step with none leaves that to the integration. Either way every record
+// ends the step with the same values, bit for bit.
+TEST_P(FluidWriteBacks, RecordsEndTheStepTheSameWhetherOrNotRecordsAreDelivered)
+{
+    const WriteBackCase& c = GetParam();
+    auto quiet = makeSolver();
+    auto recorded = makeSolver();
+    RecordingBehavior* behavior = record(*recorded, kWater, kAcid);
+    for (FluidSimulation* solver : {quiet.get(), recorded.get()})
+    {
+        for (int i = 0; i < 300; ++i)
+        {
+            const Vector2 at(30.0f + 0.9f * static_cast<float>(i % 20), 10.0f + 0.9f * static_cast<float>(i / 20));
+            solver->addParticle(kWater, 1.0f, at, 0.0f);
+            solver->addParticle(kAcid, 1.0f, at + Vector2(0.45f, 20.0f), 0.0f);
+        }
+        if (c.frozen)
+            for (unsigned int slot = 0; slot < 300; slot += 37)
+                solver->mFluids[kWater].mParticleSet.mParticles[slot].mFrozen = true;
+    }
+    ::testing::internal::CaptureStderr();
+    for (int step = 0; step < 90; ++step)
+    {
+        if (c.nonFinite && step == 60)
+            for (FluidSimulation* solver : {quiet.get(), recorded.get()})
+                solver->mFluids[kAcid].mParticleSet.mParticles[5].mInvMass = INFINITY;
+        worldStep(*quiet, Vector2(0.0f, 0.0f), Vector2(100.0f, 100.0f));
+        worldStep(*recorded, Vector2(0.0f, 0.0f), Vector2(100.0f, 100.0f));
+        ASSERT_EQ(recordBits(*quiet), recordBits(*recorded)) << "step " << step;
+    }
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(behavior->deliveries.empty()) << "the water met the acid and records were delivered";
+    EXPECT_EQ(log.find("non-finite") != std::string::npos, c.nonFinite);
+    EXPECT_EQ(quiet->mFluids[kAcid].mParticleSet.mParticles[5].mAlive, !c.nonFinite);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, FluidWriteBacks,
+                         ::testing::Values(WriteBackCase{"moving", false, false},
+                                           WriteBackCase{"some_frozen", true, false},
+                                           WriteBackCase{"one_turns_non_finite", false, true}),
+                         [](const ::testing::TestParamInfo<WriteBackCase>& info)
+                         { return std::string(info.param.name); });
 
 } // namespace
