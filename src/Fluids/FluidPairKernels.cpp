@@ -28,6 +28,7 @@ void FluidSortedParticles::resize(int capacity)
         values->assign(size, 0.0f);
     for (std::vector<int32_t>* values : {&key, &rank, &typeBit, &densityWith, &eventWith, &recordNearWith, &meetsWith})
         values->assign(size, 0);
+    fastBefore.assign(size + 1, 0);
 }
 
 namespace
@@ -289,13 +290,24 @@ struct PairFinder
         return from;
     }
 
-    // The largest squared speed of the entries first..end-1 (0 for none).
-    FLUID_KERNEL_INLINE float fastestOf(int first, int end) const
+    // Counts the entries first..end-1 faster than `slowest` into s.fastBefore (the count before
+    // `first` is already there).
+    FLUID_KERNEL_INLINE void countFast(int first, int end, float slowest)
     {
-        float fastest = 0.0f;
+        int32_t* const fastBefore = s.fastBefore.data();
+        const float* const speedSquared = s.speedSquared.data();
+        int32_t fast = fastBefore[first];
         for (int e = first; e < end; ++e)
-            fastest = std::max(fastest, s.speedSquared[static_cast<size_t>(e)]);
-        return fastest;
+        {
+            fast += static_cast<int32_t>(speedSquared[e] > slowest);
+            fastBefore[e + 1] = fast;
+        }
+    }
+
+    // True when an entry of first..end-1 is faster than the slowest bubble speed.
+    FLUID_KERNEL_INLINE bool anyFast(int first, int end) const
+    {
+        return s.fastBefore[static_cast<size_t>(end)] != s.fastBefore[static_cast<size_t>(first)];
     }
 
     // Each column of the layout is ordered by height, top first. A particle meets the later
@@ -306,19 +318,16 @@ struct PairFinder
     {
         const float reach = grid.maxReach;
         const int rows = grid.rows;
-        float columnTopSpeed = fastestOf(0, grid.cellStart[rows]);
+        const float slowest = grid.slowestBubbleSpeedSquared;
+        s.fastBefore[0] = 0;
+        countFast(0, grid.cellStart[rows], slowest);
         for (int column = 0; column < grid.columns; ++column)
         {
             const int columnFirst = grid.cellStart[column * rows];
             const int columnEnd = grid.cellStart[(column + 1) * rows];
             const bool hasNext = column + 1 < grid.columns;
             const int nextEnd = hasNext ? grid.cellStart[(column + 2) * rows] : columnEnd;
-            // No pair of the two columns bubbles when none of their particles is fast enough
-            // for the slowest bubble speed.
-            const float nextTopSpeed = fastestOf(columnEnd, nextEnd);
-            const bool fastAround = std::max(columnTopSpeed, nextTopSpeed) > grid.slowestBubbleSpeedSquared;
-            const int32_t bubbleFluids = fastAround ? grid.bubbleFluids : 0;
-            columnTopSpeed = nextTopSpeed;
+            countFast(columnEnd, nextEnd, slowest);
             const float right = grid.originX + static_cast<float>(column + 1) * grid.cellSize;
             int ownEnd = columnFirst;
             int nextFirst = columnEnd;
@@ -333,10 +342,6 @@ struct PairFinder
                 ownEnd = advancedWhile(ownEnd, columnEnd, [&](int e) { return s.y[static_cast<size_t>(e)] >= low; });
                 ownDensity = F{};
                 ownNearDensity = F{};
-                // A pair makes an event only with a fluid it records or joins with, or by a bubble
-                // of its owner's fluid: of this particle's or of one it meets (the pair's owner
-                // is the one of lower key, of either fluid).
-                const bool events = (s.eventWith[si] | (s.meetsWith[si] & bubbleFluids)) != 0;
                 const bool meetsNext = hasNext && right - px < reach;
                 if (meetsNext)
                 {
@@ -346,6 +351,13 @@ struct PairFinder
                 }
                 const int first = meetsNext ? nextFirst : 0;
                 const int last = meetsNext ? nextLast : 0;
+                // A pair makes an event only with a fluid it records or joins with, or by a bubble
+                // of its owner's fluid, which needs one of the two faster than the slowest bubble
+                // speed: the particle or an entry of its runs (the pair's owner is the one of
+                // lower key, of either fluid).
+                const bool fastAround = anyFast(i, ownEnd) | anyFast(first, last);
+                const int32_t bubbleFluids = fastAround ? grid.bubbleFluids : 0;
+                const bool events = (s.eventWith[si] | (s.meetsWith[si] & bubbleFluids)) != 0;
                 if (!(events ? run<true>(i, i + 1, ownEnd, first, last) : run<false>(i, i + 1, ownEnd, first, last)))
                     return false;
                 s.density[si] += sumOf<W>(ownDensity);
