@@ -304,10 +304,10 @@ struct PairFinder
         }
     }
 
-    // True when an entry of first..end-1 is faster than the slowest bubble speed.
-    FLUID_KERNEL_INLINE bool anyFast(int first, int end) const
+    // How many entries of first..end-1 are faster than the slowest bubble speed.
+    FLUID_KERNEL_INLINE int32_t fastIn(int first, int end) const
     {
-        return s.fastBefore[static_cast<size_t>(end)] != s.fastBefore[static_cast<size_t>(first)];
+        return s.fastBefore[static_cast<size_t>(end)] - s.fastBefore[static_cast<size_t>(first)];
     }
 
     // Each column of the layout is ordered by height, top first. A particle meets the later
@@ -355,7 +355,7 @@ struct PairFinder
                 // of its owner's fluid, which needs one of the two faster than the slowest bubble
                 // speed: the particle or an entry of its runs (the pair's owner is the one of
                 // lower key, of either fluid).
-                const bool fastAround = anyFast(i, ownEnd) | anyFast(first, last);
+                const bool fastAround = (fastIn(i, ownEnd) | fastIn(first, last)) != 0;
                 const int32_t bubbleFluids = fastAround ? grid.bubbleFluids : 0;
                 const bool events = (s.eventWith[si] | (s.meetsWith[si] & bubbleFluids)) != 0;
                 if (!(events ? run<true>(i, i + 1, ownEnd, first, last) : run<false>(i, i + 1, ownEnd, first, last)))
