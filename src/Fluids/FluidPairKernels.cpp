@@ -144,15 +144,40 @@ FLUID_KERNEL_INLINE typename Lanes<W>::F fastSqrt(typename Lanes<W>::F squared)
     return __builtin_bit_cast(F, root);
 }
 
+// q where 0 < q < 1, 1 from 1 up, and +0 elsewhere (a not-a-number included).
+template <int W>
+FLUID_KERNEL_INLINE typename Lanes<W>::F clampedToUnit(typename Lanes<W>::F q)
+{
+    using F = typename Lanes<W>::F;
+    const F zero = F{} + 0.0f;
+    const F one = F{} + 1.0f;
+    return keep<W>(q > zero, select<W>(q < one, q, one));
+}
+
+// gcc on x86: the same as a maximum with +0 (which takes +0 unless q > 0) and then a minimum
+// with 1 (which takes 1 unless below it), one instruction each.
+#if FLUID_KERNEL_MOVEMASK
+template <>
+FLUID_KERNEL_INLINE Lanes<4>::F clampedToUnit<4>(Lanes<4>::F q)
+{
+    const __m128 positive = _mm_max_ps(__builtin_bit_cast(__m128, q), _mm_setzero_ps());
+    return __builtin_bit_cast(Lanes<4>::F, _mm_min_ps(positive, _mm_set1_ps(1.0f)));
+}
+template <>
+[[gnu::target("avx2,popcnt")]] inline Lanes<8>::F clampedToUnit<8>(Lanes<8>::F q)
+{
+    const __m256 positive = _mm256_max_ps(__builtin_bit_cast(__m256, q), _mm256_setzero_ps());
+    return __builtin_bit_cast(Lanes<8>::F, _mm256_min_ps(positive, _mm256_set1_ps(1.0f)));
+}
+#endif
+
 // q = clamp(1 - distance / h, 0, 1).
 template <int W>
 FLUID_KERNEL_INLINE typename Lanes<W>::F weightOf(typename Lanes<W>::F distance, typename Lanes<W>::F invRadius)
 {
     using F = typename Lanes<W>::F;
-    const F zero = F{} + 0.0f;
     const F one = F{} + 1.0f;
-    const F q = one - distance * invRadius;
-    return keep<W>(q > zero, select<W>(q < one, q, one));
+    return clampedToUnit<W>(one - distance * invRadius);
 }
 
 template <int W>
