@@ -209,9 +209,9 @@ struct PairFinder
     // Entry i against its two runs, ownFirst..ownEnd-1 and nextFirst..nextEnd-1 (all later in the
     // layout), each in blocks of eight from its first entry: one loop over the blocks of both, so
     // that the loop's end, which no guess foresees, is missed once per particle rather than once
-    // per run. False when the pair list would be full. Without `Events` no pair of the particle
-    // can record, join or bubble, and those tests are left out.
-    template <bool Events>
+    // per run. False when the pair list would be full. Without `Records` no pair of the particle
+    // can record or join, without `Bubbles` none can bubble, and those tests are left out.
+    template <bool Records, bool Bubbles>
     FLUID_KERNEL_INLINE bool run(int i, int ownFirst, int ownEnd, int nextFirst, int nextEnd)
     {
         const auto si = static_cast<size_t>(i);
@@ -256,20 +256,28 @@ struct PairFinder
                 // No branch on whether a lane pairs: which do is as good as random, and a missed
                 // guess costs more than the arithmetic of lanes that add nothing.
                 densityBits |= bitsOf<W>(density) << sub;
-                if constexpr (Events)
+                if constexpr (Records || Bubbles)
                 {
-                    const F bubbleSpeed = select<W>(ownsI, bubbleI, load<F>(&s.bubbleSpeedSquared[sj]));
-                    // A bubble needs one of the two fast and the two not moving the same way.
-                    const I fast = ((speedI > bubbleSpeed) | (load<F>(&s.speedSquared[sj]) > bubbleSpeed))
-                        & ((vxI * load<F>(&s.vx[sj]) + vyI * load<F>(&s.vy[sj])) <= F{});
-                    // A record of these two fluids needs the pair within the record distance
-                    // (the same estimate of the distance the replay compares).
-                    const I recordTooFar = ((typeBit & recordNearWith) != zeroI) & (distance >= recordDistance);
                     // The fluid records with it (near enough), or meets it and the pair is fast
                     // (typeBit is a single bit and fast all ones or none).
-                    const I event = within
-                        & ((((typeBit & eventWith) != zeroI) & ~recordTooFar) | ((typeBit & meetsWith & fast) != zeroI));
-                    eventBits |= bitsOf<W>(event) << sub;
+                    I event = zeroI;
+                    if constexpr (Records)
+                    {
+                        // A record of these two fluids needs the pair within the record distance
+                        // (the same estimate of the distance the replay compares).
+                        const I recordTooFar
+                            = ((typeBit & recordNearWith) != zeroI) & (distance >= recordDistance);
+                        event = ((typeBit & eventWith) != zeroI) & ~recordTooFar;
+                    }
+                    if constexpr (Bubbles)
+                    {
+                        const F bubbleSpeed = select<W>(ownsI, bubbleI, load<F>(&s.bubbleSpeedSquared[sj]));
+                        // A bubble needs one of the two fast and the two not moving the same way.
+                        const I fast = ((speedI > bubbleSpeed) | (load<F>(&s.speedSquared[sj]) > bubbleSpeed))
+                            & ((vxI * load<F>(&s.vx[sj]) + vyI * load<F>(&s.vy[sj])) <= F{});
+                        event |= (typeBit & meetsWith & fast) != zeroI;
+                    }
+                    eventBits |= bitsOf<W>(within & event) << sub;
                 }
                 const F invRadius = select<W>(ownsI, invRadiusI, load<F>(&s.invRadius[sj]));
                 const F q = weightOf<W>(distance, invRadius);
@@ -382,8 +390,14 @@ struct PairFinder
                 // lower key, of either fluid).
                 const bool fastAround = (fastIn(i, ownEnd) | fastIn(first, last)) != 0;
                 const int32_t bubbleFluids = fastAround ? grid.bubbleFluids : 0;
-                const bool events = (s.eventWith[si] | (s.meetsWith[si] & bubbleFluids)) != 0;
-                if (!(events ? run<true>(i, i + 1, ownEnd, first, last) : run<false>(i, i + 1, ownEnd, first, last)))
+                const bool records = s.eventWith[si] != 0;
+                const bool bubbles = (s.meetsWith[si] & bubbleFluids) != 0;
+                const bool searched = records
+                    ? (bubbles ? run<true, true>(i, i + 1, ownEnd, first, last)
+                               : run<true, false>(i, i + 1, ownEnd, first, last))
+                    : (bubbles ? run<false, true>(i, i + 1, ownEnd, first, last)
+                               : run<false, false>(i, i + 1, ownEnd, first, last));
+                if (!searched)
                     return false;
                 s.density[si] += sumOf<W>(ownDensity);
                 s.nearDensity[si] += sumOf<W>(ownNearDensity);
