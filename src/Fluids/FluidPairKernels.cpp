@@ -29,6 +29,7 @@ void FluidSortedParticles::resize(int capacity)
         values->assign(size, 0.0f);
     for (std::vector<int32_t>* values : {&key, &rank, &typeBit, &densityWith, &eventWith, &recordNearWith, &meetsWith})
         values->assign(size, 0);
+    fastBefore.assign(size + 1, 0);
 }
 
 namespace
@@ -185,15 +186,40 @@ FLUID_KERNEL_INLINE typename Lanes<W>::F fastSqrt(typename Lanes<W>::F squared)
     return __builtin_bit_cast(F, root);
 }
 
+// q where 0 < q < 1, 1 from 1 up, and +0 elsewhere (a not-a-number included).
+template <int W>
+FLUID_KERNEL_INLINE typename Lanes<W>::F clampedToUnit(typename Lanes<W>::F q)
+{
+    using F = typename Lanes<W>::F;
+    const F zero = F{} + 0.0f;
+    const F one = F{} + 1.0f;
+    return keep<W>(q > zero, select<W>(q < one, q, one));
+}
+
+// gcc on x86: the same as a maximum with +0 (which takes +0 unless q > 0) and then a minimum
+// with 1 (which takes 1 unless below it), one instruction each.
+#if FLUID_KERNEL_MOVEMASK
+template <>
+FLUID_KERNEL_INLINE Lanes<4>::F clampedToUnit<4>(Lanes<4>::F q)
+{
+    const __m128 positive = _mm_max_ps(__builtin_bit_cast(__m128, q), _mm_setzero_ps());
+    return __builtin_bit_cast(Lanes<4>::F, _mm_min_ps(positive, _mm_set1_ps(1.0f)));
+}
+template <>
+[[gnu::target("avx2,popcnt")]] inline Lanes<8>::F clampedToUnit<8>(Lanes<8>::F q)
+{
+    const __m256 positive = _mm256_max_ps(__builtin_bit_cast(__m256, q), _mm256_setzero_ps());
+    return __builtin_bit_cast(Lanes<8>::F, _mm256_min_ps(positive, _mm256_set1_ps(1.0f)));
+}
+#endif
+
 // q = clamp(1 - distance / h, 0, 1).
 template <int W>
 FLUID_KERNEL_INLINE typename Lanes<W>::F weightOf(typename Lanes<W>::F distance, typename Lanes<W>::F invRadius)
 {
     using F = typename Lanes<W>::F;
-    const F zero = F{} + 0.0f;
     const F one = F{} + 1.0f;
-    const F q = one - distance * invRadius;
-    return keep<W>(q > zero, select<W>(q < one, q, one));
+    return clampedToUnit<W>(one - distance * invRadius);
 }
 
 template <int W>
@@ -369,13 +395,24 @@ struct PairFinder
         return from;
     }
 
-    // The largest squared speed of the entries first..end-1 (0 for none).
-    FLUID_KERNEL_INLINE float fastestOf(int first, int end) const
+    // Counts the entries first..end-1 faster than `slowest` into s.fastBefore (the count before
+    // `first` is already there).
+    FLUID_KERNEL_INLINE void countFast(int first, int end, float slowest)
     {
-        float fastest = 0.0f;
+        int32_t* const fastBefore = s.fastBefore.data();
+        const float* const speedSquared = s.speedSquared.data();
+        int32_t fast = fastBefore[first];
         for (int e = first; e < end; ++e)
-            fastest = std::max(fastest, s.speedSquared[static_cast<size_t>(e)]);
-        return fastest;
+        {
+            fast += static_cast<int32_t>(speedSquared[e] > slowest);
+            fastBefore[e + 1] = fast;
+        }
+    }
+
+    // How many entries of first..end-1 are faster than the slowest bubble speed.
+    FLUID_KERNEL_INLINE int32_t fastIn(int first, int end) const
+    {
+        return s.fastBefore[static_cast<size_t>(end)] - s.fastBefore[static_cast<size_t>(first)];
     }
 
     // Each column of the layout is ordered by height, top first. A particle meets the later
@@ -386,19 +423,16 @@ struct PairFinder
     {
         const float reach = grid.maxReach;
         const int rows = grid.rows;
-        float columnTopSpeed = fastestOf(0, grid.cellStart[rows]);
+        const float slowest = grid.slowestBubbleSpeedSquared;
+        s.fastBefore[0] = 0;
+        countFast(0, grid.cellStart[rows], slowest);
         for (int column = 0; column < grid.columns; ++column)
         {
             const int columnFirst = grid.cellStart[column * rows];
             const int columnEnd = grid.cellStart[(column + 1) * rows];
             const bool hasNext = column + 1 < grid.columns;
             const int nextEnd = hasNext ? grid.cellStart[(column + 2) * rows] : columnEnd;
-            // No pair of the two columns bubbles when none of their particles is fast enough
-            // for the slowest bubble speed.
-            const float nextTopSpeed = fastestOf(columnEnd, nextEnd);
-            const bool fastAround = std::max(columnTopSpeed, nextTopSpeed) > grid.slowestBubbleSpeedSquared;
-            const int32_t bubbleFluids = fastAround ? grid.bubbleFluids : 0;
-            columnTopSpeed = nextTopSpeed;
+            countFast(columnEnd, nextEnd, slowest);
             const float right = grid.originX + static_cast<float>(column + 1) * grid.cellSize;
             int ownEnd = columnFirst;
             int nextFirst = columnEnd;
@@ -413,11 +447,6 @@ struct PairFinder
                 ownEnd = advancedWhile(ownEnd, columnEnd, [&](int e) { return s.y[static_cast<size_t>(e)] >= low; });
                 ownDensity = F{};
                 ownNearDensity = F{};
-                // A pair makes an event only with a fluid it records or joins with, or by a bubble
-                // of its owner's fluid: of this particle's or of one it meets (the pair's owner
-                // is the one of lower key, of either fluid).
-                const bool records = s.eventWith[si] != 0;
-                const bool bubbles = (s.meetsWith[si] & bubbleFluids) != 0;
                 const bool meetsNext = hasNext && right - px < reach;
                 if (meetsNext)
                 {
@@ -427,6 +456,14 @@ struct PairFinder
                 }
                 const int first = meetsNext ? nextFirst : 0;
                 const int last = meetsNext ? nextLast : 0;
+                // A pair makes an event only with a fluid it records or joins with, or by a bubble
+                // of its owner's fluid, which needs one of the two faster than the slowest bubble
+                // speed: the particle or an entry of its runs (the pair's owner is the one of
+                // lower key, of either fluid).
+                const bool fastAround = (fastIn(i, ownEnd) | fastIn(first, last)) != 0;
+                const int32_t bubbleFluids = fastAround ? grid.bubbleFluids : 0;
+                const bool records = s.eventWith[si] != 0;
+                const bool bubbles = (s.meetsWith[si] & bubbleFluids) != 0;
                 bool found = false;
                 if (records)
                     found = bubbles ? run<Tests::RecordsAndBubbles>(i, i + 1, ownEnd, first, last)

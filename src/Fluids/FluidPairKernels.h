@@ -68,6 +68,10 @@ struct FluidSortedParticles
     // no closer is kept as an event only for a bubble.
     std::vector<int32_t> recordNearWith;
     float recordDistance = 0.0f;
+    // The search's count of the entries before each one that are faster than the slowest bubble
+    // speed (one more than the entries), so that a run holds a fast entry when the counts at its
+    // two ends differ. Filled column by column as the search reaches them.
+    std::vector<int32_t> fastBefore;
 
     void resize(int capacity);
 };
