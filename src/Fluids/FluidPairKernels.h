@@ -143,8 +143,8 @@ namespace FluidPairKernels
 {
 
 // Finds every pair of the layout once: densities accumulate in `sorted`, pairs go to `pairs` as
-// blocks, the pairs that may record, join or bubble to `pairs.events` (unsorted). False when more than `capacity` - 1 pairs would be made: the caller then runs the exact
-// search.
+// blocks, the pairs that may record, join or bubble to `pairs.events` (unsorted). False when more
+// than `capacity` - 1 pairs would be made: the caller then runs the exact search.
 bool findPairs(FluidVectorPath path, FluidSortedParticles& sorted, const FluidLayoutGrid& grid, FluidPairList& pairs,
                int capacity);
 
@@ -155,10 +155,10 @@ void applyPressureAndViscosity(FluidVectorPath path, FluidSortedParticles& sorte
 // The minimum-distance constraint over the pair blocks, on copies of the positions: a pair closer
 // than halfReach_i + halfReach_j (by more than 10 units in the last place) is pushed apart by
 // `resolution` of the overlap, split by mass. Entries of mass -infinity (cloud particles, removed
-// ones) are never moved, and no other mass is negative. Block by block, the list visited as four interleaved streams (the first block of each
-// quarter, then the second of each, ...), each stream in space order; within a block the
-// particle's own position is that at the block's start and its corrections are added at the
-// block's end.
+// ones) are never moved, and no other mass is negative. Block by block, the list visited as four
+// interleaved streams (the first block of each quarter, then the second of each, ...), each
+// stream in space order; within a block the particle's own position is that at the block's start
+// and its corrections are added at the block's end.
 struct FluidConstraintArrays
 {
     float* x = nullptr;

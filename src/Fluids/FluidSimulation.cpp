@@ -1074,7 +1074,8 @@ void FluidSimulation::_sortEvents()
 // Replays the events of the owner at `next` and moves past them; the number of records made
 // for it. The owner's values are read once; a neighbour's record is read only for a bubble. The
 // arrays' addresses and the step's values are held in locals: every record appended would
-// otherwise have them read again.
+// otherwise have them read again. A cloud owner comes here only when clouds throw bubbles; the
+// cloud loop replays the others in _replayCloudOwner.
 [[gnu::flatten]] int FluidSimulation::_replayOwner(size_t& next, bool& ended)
 {
     const uint64_t* const orders = mEventOrder.data();
@@ -1086,8 +1087,6 @@ void FluidSimulation::_sortEvents()
     const int c = fluidOfBit(s.typeBit[a]);
     const PairRule* const rules = &mPairRules[static_cast<size_t>(c * kFluidCount)];
     const bool bubbles = mFluids[static_cast<size_t>(c)].mDescription.collisionBubbles;
-    if (c == kCloud && !bubbles)
-        return _replayCloudOwner(next, ended, a, rules[kCloud]);
     const float cloudThreshold = c == kCloud ? p.mRadius : 0.0f;
     const float collisionDistance = mCollisionDistance;
     const uint64_t limit = mFirstAfterLimit;
