@@ -1,5 +1,6 @@
 #include "Fluids/CloudTracker.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "Data/DadezConstants.h"
@@ -63,8 +64,16 @@ void CloudTracker::reset()
 
 void CloudTracker::update(float dt)
 {
-    for (Cloud& cloud : mClouds)
-        cloud.update(dt);
+    // Only the slots opened this step hold this step's clouds (a cloud merged into another is
+    // reset and inactive). A slot past them still lists the particles of an older step, which
+    // are in this step's clouds now: updating it too would advance their bounce twice.
+    const int last = std::min(mLastCloudIndex, slotCount() - 1);
+    for (int i = 0; i <= last; ++i)
+    {
+        Cloud& cloud = mClouds[static_cast<size_t>(i)];
+        if (cloud.mActive)
+            cloud.update(dt);
+    }
 }
 
 void CloudTracker::detectCloudPools()

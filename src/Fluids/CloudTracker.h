@@ -36,6 +36,7 @@ public:
     void reset();
     // Flood fill of the cloud particles into clouds (when a level has loaded).
     void detectCloudPools();
+    // Advances the bounce of this step's clouds (the slots opened since reset()).
     void update(float dt);
 
     // The cloud-cloud reaction: joins the particles of each record into clouds, opening slots

@@ -168,6 +168,53 @@ TEST_F(CloudJoining, CloudSplitsWhenPartOfItDriftsAway)
     EXPECT_NE(left[0]->mPool, right[0]->mPool);
 }
 
+// The slots are rebuilt every step from slot 0 up; a slot last step used and this step did not
+// still lists last step's particles. Each particle's bounce advances once a step whichever cloud
+// it is in, and a tapped cloud's bounce runs its 2 s whatever clouds join or part meanwhile.
+TEST_F(CloudJoining, BounceAdvancesOnceAStepAsCloudsJoinAndPart)
+{
+    auto moveRight = [&](float dx)
+    {
+        for (FluidParticle* p : right)
+        {
+            p->mPos.x += dx;
+            p->mOldPos = p->mPos;
+        }
+    };
+    struct Case
+    {
+        const char* what;
+        float beforeTap;
+        float afterTap;
+    };
+    const Case cases[] = {
+        {"two clouds join after the tap", 0.0f, -37.0f},
+        {"one cloud parts after the tap", -37.0f, 37.0f},
+        {"two clouds stay apart", 0.0f, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        tracker = CloudTracker(400);
+        left.clear();
+        right.clear();
+        SetUp();
+        moveRight(c.beforeTap);
+        step();
+        step();
+        Cloud* tapped = tracker.cloudOf(*right[0]);
+        ASSERT_NE(tapped, nullptr);
+        tapped->bounceCloud();
+        moveRight(c.afterTap);
+        for (int n = 1; n <= 6; ++n)
+        {
+            step();
+            for (FluidParticle* p : right)
+                EXPECT_FLOAT_EQ(p->mBounceTimer, 0.1f + static_cast<float>(n) * kStep) << "step " << n;
+        }
+    }
+}
+
 TEST_F(CloudJoining, DetectionAtLoadRespectsTheWorldsNeighbourTest)
 {
     solver->update(kStep); // bins the particles
