@@ -105,12 +105,15 @@ FluidSimulation::FluidSimulation(int particlesPerFluid, const Orvel::AABB& exten
     mKeyFluid.assign(2 * static_cast<size_t>(binCapacity), 0);
     mStoreOfKey.assign(static_cast<size_t>(binCapacity), 0);
     mEntryOfRank.assign(static_cast<size_t>(binCapacity), 0);
-    mEventOrder.reserve(static_cast<size_t>(mPairCapacity));
     mEventNeighbor.reserve(static_cast<size_t>(mPairCapacity));
+    mEventOwners.assign(static_cast<size_t>(binCapacity) + 1, EventOwner());
     mRankKey.assign(static_cast<size_t>(binCapacity), 0);
     mRankOfKey.assign(static_cast<size_t>(binCapacity), -1);
     mPlaced.assign(static_cast<size_t>(binCapacity), HeightRank());
-    mEventScratch.reserve(static_cast<size_t>(mPairCapacity));
+    if (binCapacity <= kMostNarrowEventSlots)
+        mEventWords.reserve(static_cast<size_t>(mPairCapacity));
+    else
+        mEventWideWords.reserve(static_cast<size_t>(mPairCapacity));
     mEventRankStart.assign(static_cast<size_t>(binCapacity) + 1, 0u);
     mEventOwnerStart.assign(static_cast<size_t>(binCapacity) + 1, 0u);
     const auto paddedCapacity = static_cast<size_t>(binCapacity + FluidSortedParticles::kPadding);
@@ -948,22 +951,73 @@ void FluidSimulation::_findPairsInSearchOrder()
 void FluidSimulation::_replayEvents()
 {
     _sortEvents();
-    const auto count = static_cast<size_t>(mPairList.events.count);
-    const uint64_t* orders = mEventOrder.data();
-    _reserveRecords(count);
+    _reserveRecords(mEventNeighbor.size());
     _fillPairRules();
-    size_t next = 0;
+    const EventOwner* owner = mEventOwners.data();
     bool ended = false;
     const int32_t firstCloudKey = kCloud * mParticlesPerFluid;
-    while (next < count && !ended && FluidPairEvents::keyOf(orders[next]) < firstCloudKey)
-        _replayOwner(next, ended);
-    FluidParticleSet& clouds = mFluids[static_cast<size_t>(kCloud)].mParticleSet;
-    CollisionBehavior* cloudBehavior = mBehaviorTable[kCloud * kFluidCount + kCloud];
-    if (ended || clouds.mLiveCount == 0 || (next == count && !cloudBehavior))
+    for (; owner->key < firstCloudKey && !ended; ++owner)
+        _replayOwner(owner, ended);
+    const FluidParticleSet& clouds = mFluids[static_cast<size_t>(kCloud)].mParticleSet;
+    const bool noEventsLeft = owner->key == INT32_MAX;
+    if (ended || clouds.mLiveCount == 0 || (noEventsLeft && !mBehaviorTable[kCloud * kFluidCount + kCloud]))
         return;
-    // Cloud particles that throw no bubbles replay in their own loop, called straight from here.
-    const bool cloudsBubble = mFluids[static_cast<size_t>(kCloud)].mDescription.collisionBubbles;
-    const PairRule& cloudRule = mPairRules[static_cast<size_t>(kCloud * kFluidCount + kCloud)];
+    if (mFluids[static_cast<size_t>(kCloud)].mDescription.collisionBubbles)
+        _replayBubblingClouds(owner);
+    else
+        _replayClouds(owner);
+}
+
+// The cloud particles in slot order: each one's events, then its lone record when it made none.
+// Their records are written to a scratch list without a branch on whether a pair is close enough
+// (a written record is kept by advancing the count), and appended to the cloud behaviour's list
+// at the end: no other record goes to that list in this loop.
+void FluidSimulation::_replayClouds(const EventOwner* owner)
+{
+    FluidParticleSet& clouds = mFluids[static_cast<size_t>(kCloud)].mParticleSet;
+    CollisionBehavior* const behavior = mBehaviorTable[kCloud * kFluidCount + kCloud];
+    const PairRule& rule = mPairRules[static_cast<size_t>(kCloud * kFluidCount + kCloud)];
+    const int32_t firstCloudKey = kCloud * mParticlesPerFluid;
+    const int* const entries = mBinOfKey.data() + firstCloudKey;
+    FluidCollisionRecord* const made = mCloudRecords.data();
+    size_t madeCount = 0;
+    bool ended = false;
+    for (unsigned int slot = 0; slot <= clouds.mHighestIndex; ++slot)
+    {
+        FluidParticle& p = clouds.mParticles[slot];
+        const int32_t key = firstCloudKey + static_cast<int32_t>(slot);
+        const int entry = entries[slot];
+        if (!p.mAlive || p.mFrozen || entry < 0)
+            continue;
+        if (key > mPassEndKey)
+            break;
+        size_t records = 0;
+        if (owner->key == key)
+        {
+            records = _replayCloudOwner(owner, ended, static_cast<size_t>(entry), rule, made + madeCount);
+            madeCount += records;
+            ++owner;
+        }
+        if (ended || key == mPassEndKey)
+            break;
+        if (behavior)
+        {
+            made[madeCount] = {&p, &p, p.mPos};
+            madeCount += records == 0 ? 1 : 0;
+        }
+    }
+    if (behavior)
+        behavior->mRecords.insert(behavior->mRecords.end(), made, made + madeCount);
+}
+
+// The cloud particles in slot order when clouds throw bubbles: each one's events replayed as any
+// other owner's, then its lone record when it made none.
+void FluidSimulation::_replayBubblingClouds(const EventOwner* owner)
+{
+    FluidParticleSet& clouds = mFluids[static_cast<size_t>(kCloud)].mParticleSet;
+    CollisionBehavior* const behavior = mBehaviorTable[kCloud * kFluidCount + kCloud];
+    const int32_t firstCloudKey = kCloud * mParticlesPerFluid;
+    bool ended = false;
     for (unsigned int slot = 0; slot <= clouds.mHighestIndex; ++slot)
     {
         FluidParticle& p = clouds.mParticles[slot];
@@ -974,13 +1028,15 @@ void FluidSimulation::_replayEvents()
         if (key > mPassEndKey)
             break;
         int records = 0;
-        if (next < count && FluidPairEvents::keyOf(orders[next]) == key)
-            records = cloudsBubble ? _replayOwner(next, ended)
-                                   : _replayCloudOwner(next, ended, static_cast<size_t>(entry), cloudRule);
+        if (owner->key == key)
+        {
+            records = _replayOwner(owner, ended);
+            ++owner;
+        }
         if (ended || key == mPassEndKey)
             break;
-        if (records == 0 && cloudBehavior)
-            cloudBehavior->mRecords.push_back({&p, &p, p.mPos});
+        if (records == 0 && behavior)
+            behavior->mRecords.push_back({&p, &p, p.mPos});
     }
 }
 
@@ -993,6 +1049,8 @@ void FluidSimulation::_reserveRecords(size_t events)
     for (CollisionBehavior* behavior : mCollisionBehaviors)
         if (behavior->mRecords.capacity() < behavior->mRecords.size() + most)
             behavior->mRecords.reserve(std::max(behavior->mRecords.size() + most, 2 * behavior->mRecords.capacity()));
+    if (mCloudRecords.size() < most)
+        mCloudRecords.resize(std::max(most, 2 * mCloudRecords.size()));
 }
 
 // What a pair of the owner's fluid and the neighbour's makes, for the replay.
@@ -1012,32 +1070,69 @@ void FluidSimulation::_fillPairRules()
         }
 }
 
-// Sorts the events' orders (owner key, then neighbour rank) and notes each event's neighbour
-// entry. Both are below the slot capacity, so two stable counting passes do it: by rank, then by
-// owner key; a few events (fewer than an eighth of the slots) are sorted by comparison instead.
-// Only the exact search (the pair list full) makes events met after the limit, and it makes them
-// last in its order, which is the sorted order: they are the events from the first of them on.
+// Sorts the events (owner key, then neighbour rank) into each event's neighbour entry and the
+// owners in key order with their first events. Key and rank are both below the slot capacity, so
+// two stable counting passes do it: by rank, then by owner key; a few events (fewer than an
+// eighth of the slots) are sorted by comparison instead. Only the exact search (the pair list
+// full) makes events met after the limit, and it makes them last in its order, which is the
+// sorted order: they are the events from the first of them on, after every event of a lower order.
 void FluidSimulation::_sortEvents()
 {
     const FluidPairEvents& events = mPairList.events;
     const auto count = static_cast<size_t>(events.count);
-    const int32_t* keys = events.ownerKey.data();
-    const int32_t* ranks = events.neighborRank.data();
-    mEventOrder.resize(count);
     mEventNeighbor.resize(count);
-    mEventScratch.resize(count);
-    mFirstAfterLimit = events.firstAfterLimit;
-    uint64_t* sorted = mEventOrder.data();
-    int32_t* neighbors = mEventNeighbor.data();
-    if (8 * count < mEventRankStart.size())
+    mEventLimit = count;
+    if (events.firstAfterLimit != UINT64_MAX)
     {
+        const int32_t* keys = events.ownerKey.data();
+        const int32_t* ranks = events.neighborRank.data();
+        mEventLimit = 0;
         for (size_t e = 0; e < count; ++e)
-            sorted[e] = FluidPairEvents::orderOf(keys[e], ranks[e]);
-        std::sort(sorted, sorted + count);
-        for (size_t e = 0; e < count; ++e)
-            neighbors[e] = mEntryOfRank[static_cast<size_t>(FluidPairEvents::rankOf(sorted[e]))];
-        return;
+            mEventLimit += FluidPairEvents::orderOf(keys[e], ranks[e]) < events.firstAfterLimit ? 1 : 0;
     }
+    if (8 * count < mEventRankStart.size())
+        _sortFewEvents();
+    else if (mEventRankStart.size() <= kMostNarrowEventSlots + 1)
+        _sortEventsByCounting<uint32_t>();
+    else
+        _sortEventsByCounting<uint64_t>();
+}
+
+void FluidSimulation::_sortFewEvents()
+{
+    const FluidPairEvents& events = mPairList.events;
+    const auto count = static_cast<size_t>(events.count);
+    mEventOrder.resize(count);
+    uint64_t* const sorted = mEventOrder.data();
+    for (size_t e = 0; e < count; ++e)
+        sorted[e] = FluidPairEvents::orderOf(events.ownerKey[e], events.neighborRank[e]);
+    std::sort(sorted, sorted + count);
+    // Fewer owners than events, and fewer events than slots: the list (one per slot) has room.
+    EventOwner* const owners = mEventOwners.data();
+    size_t ownerCount = 0;
+    for (size_t e = 0; e < count; ++e)
+    {
+        const int32_t key = FluidPairEvents::keyOf(sorted[e]);
+        if (e == 0 || key != FluidPairEvents::keyOf(sorted[e - 1]))
+            owners[ownerCount++] = {key, static_cast<uint32_t>(e)};
+        mEventNeighbor[e] = mEntryOfRank[static_cast<size_t>(FluidPairEvents::rankOf(sorted[e]))];
+    }
+    owners[ownerCount] = {INT32_MAX, static_cast<uint32_t>(count)};
+}
+
+// The two counting passes. The first puts each event's owner key and neighbour entry, as one
+// word, in rank order; the second reads the words in that order and writes each entry at its
+// owner's next place. The owners come from the running sums of the owner counts.
+template <class Word>
+void FluidSimulation::_sortEventsByCounting()
+{
+    constexpr int kEntryBits = 4 * sizeof(Word);
+    constexpr Word kEntryMask = (Word{1} << kEntryBits) - 1;
+    const FluidPairEvents& events = mPairList.events;
+    const auto count = static_cast<size_t>(events.count);
+    const int32_t* const keys = events.ownerKey.data();
+    const int32_t* const ranks = events.neighborRank.data();
+    const size_t slots = mEventRankStart.size();
     std::fill(mEventRankStart.begin(), mEventRankStart.end(), 0u);
     std::fill(mEventOwnerStart.begin(), mEventOwnerStart.end(), 0u);
     uint32_t* const rankStart = mEventRankStart.data();
@@ -1048,48 +1143,63 @@ void FluidSimulation::_sortEvents()
         ++ownerStart[static_cast<size_t>(keys[e]) + 1];
     }
     // The running sums in locals: summed in the tables, each entry would wait for the store of
-    // the one before it.
+    // the one before it. Each owner with events is noted as its sum is taken, without a branch
+    // (the list has room for every key and the end).
+    EventOwner* const owners = mEventOwners.data();
+    size_t ownerCount = 0;
     uint32_t rankSum = 0;
     uint32_t ownerSum = 0;
-    for (size_t k = 0; k < mEventRankStart.size(); ++k)
+    for (size_t k = 0; k < slots; ++k)
     {
+        const uint32_t ownerEvents = ownerStart[k];
+        owners[ownerCount] = {static_cast<int32_t>(k) - 1, ownerSum};
+        ownerCount += ownerEvents != 0 ? 1 : 0;
         rankSum += rankStart[k];
-        ownerSum += ownerStart[k];
+        ownerSum += ownerEvents;
         rankStart[k] = rankSum;
         ownerStart[k] = ownerSum;
     }
-    uint64_t* const byRank = mEventScratch.data();
-    for (size_t e = 0; e < count; ++e)
-        byRank[rankStart[static_cast<size_t>(ranks[e])]++] = FluidPairEvents::orderOf(keys[e], ranks[e]);
+    owners[ownerCount] = {INT32_MAX, static_cast<uint32_t>(count)};
+    std::vector<Word>& wordStorage = [this]() -> std::vector<Word>&
+    {
+        if constexpr (sizeof(Word) == sizeof(uint32_t))
+            return mEventWords;
+        else
+            return mEventWideWords;
+    }();
+    wordStorage.resize(count);
+    Word* const byRank = wordStorage.data();
     const int32_t* const entryOfRank = mEntryOfRank.data();
     for (size_t e = 0; e < count; ++e)
     {
-        const uint64_t order = byRank[e];
-        const uint32_t to = ownerStart[static_cast<size_t>(FluidPairEvents::keyOf(order))]++;
-        sorted[to] = order;
-        neighbors[to] = entryOfRank[static_cast<size_t>(FluidPairEvents::rankOf(order))];
+        const auto rank = static_cast<size_t>(ranks[e]);
+        const Word entry = static_cast<Word>(static_cast<uint32_t>(entryOfRank[rank]));
+        byRank[rankStart[rank]++] = (static_cast<Word>(static_cast<uint32_t>(keys[e])) << kEntryBits) | entry;
+    }
+    int32_t* const neighbors = mEventNeighbor.data();
+    for (size_t e = 0; e < count; ++e)
+    {
+        const Word word = byRank[e];
+        neighbors[ownerStart[static_cast<size_t>(word >> kEntryBits)]++] = static_cast<int32_t>(word & kEntryMask);
     }
 }
 
-// Replays the events of the owner at `next` and moves past them; the number of records made
-// for it. The owner's values are read once; a neighbour's record is read only for a bubble. The
-// arrays' addresses and the step's values are held in locals: every record appended would
-// otherwise have them read again. A cloud owner comes here only when clouds throw bubbles; the
-// cloud loop replays the others in _replayCloudOwner.
-[[gnu::flatten]] int FluidSimulation::_replayOwner(size_t& next, bool& ended)
+// Replays the events of `owner`; the number of records made for it. The owner's values are read
+// once; a neighbour's record is read only for a bubble. The arrays' addresses and the step's
+// values are held in locals: every record appended would otherwise have them read again. A cloud
+// owner comes here only when clouds throw bubbles; the cloud loop replays the others in
+// _replayCloudOwner.
+[[gnu::flatten]] int FluidSimulation::_replayOwner(const EventOwner* owner, bool& ended)
 {
-    const uint64_t* const orders = mEventOrder.data();
-    const size_t count = mEventOrder.size();
     const FluidSortedParticles& s = mSorted;
-    const int32_t ownerKey = FluidPairEvents::keyOf(orders[next]);
-    const auto a = static_cast<size_t>(mBinOfKey[static_cast<size_t>(ownerKey)]);
+    const auto a = static_cast<size_t>(mBinOfKey[static_cast<size_t>(owner->key)]);
     FluidParticle& p = *mBinParticles[a];
     const int c = fluidOfBit(s.typeBit[a]);
     const PairRule* const rules = &mPairRules[static_cast<size_t>(c * kFluidCount)];
     const bool bubbles = mFluids[static_cast<size_t>(c)].mDescription.collisionBubbles;
     const float cloudThreshold = c == kCloud ? p.mRadius : 0.0f;
     const float collisionDistance = mCollisionDistance;
-    const uint64_t limit = mFirstAfterLimit;
+    const size_t limit = mEventLimit;
     const float* const xs = s.x.data();
     const float* const ys = s.y.data();
     const int32_t* const typeBits = s.typeBit.data();
@@ -1100,19 +1210,17 @@ void FluidSimulation::_sortEvents()
     const BubbleTest bubbleTest{s.bubbleSpeedSquared[a], s.speedSquared[a], s.vx[a], s.vy[a]};
     bool recordFlag = false;
     int records = 0;
-    for (; next < count && FluidPairEvents::keyOf(orders[next]) == ownerKey; ++next)
+    const size_t end = owner[1].first;
+    for (size_t next = owner->first; next < end; ++next)
     {
-        const uint64_t order = orders[next];
-        if (ended)
-            continue;
         const auto b = static_cast<size_t>(neighbors[next]);
         const PairRule& rule = rules[fluidOfBit(typeBits[b])];
         if (!rule.densityPair && recordFlag)
             continue;
-        if (order >= limit)
+        if (next >= limit)
         {
             ended = true;
-            continue;
+            break;
         }
         FluidParticle& other = *particles[b];
         if (rule.notesJoin)
@@ -1139,48 +1247,41 @@ void FluidSimulation::_sortEvents()
 
 // A cloud particle owns pairs with later cloud particles only: density pairs whose records block
 // nothing, so each of its events is a record when closer than its radius (and a clouds-join
-// contact when someone listens). The sorted orders make the owner's events those below the next
-// key's first order; one at or past the first order met after the pair limit ends the replay.
-[[gnu::flatten]] int FluidSimulation::_replayCloudOwner(size_t& next, bool& ended, size_t a, const PairRule& rule)
+// contact when someone listens). Every event's record is written at `made` and kept by advancing
+// the count: which pairs are close enough is as good as random to the branch predictor. An event
+// at or past the first one met after the pair limit ends the replay.
+[[gnu::flatten]] size_t FluidSimulation::_replayCloudOwner(const EventOwner* owner, bool& ended, size_t a,
+                                                           const PairRule& rule, FluidCollisionRecord* made)
 {
-    const uint64_t* const orders = mEventOrder.data();
-    const size_t count = mEventOrder.size();
     const float* const xs = mSorted.x.data();
     const float* const ys = mSorted.y.data();
     FluidParticle* const* const particles = mBinParticles.data();
     const int32_t* const neighbors = mEventNeighbor.data();
-    const int32_t ownerKey = FluidPairEvents::keyOf(orders[next]);
-    const uint64_t stop = std::min(mFirstAfterLimit, FluidPairEvents::orderOf(ownerKey + 1, 0));
-    std::vector<FluidCollisionRecord>* const list = rule.behavior ? &rule.behavior->mRecords : nullptr;
+    const size_t end = owner[1].first;
+    const size_t stop = std::min(mEventLimit, end);
+    const bool records = rule.behavior != nullptr;
     const bool notesJoin = rule.notesJoin;
     FluidParticle& p = *particles[a];
     const float threshold = p.mRadius;
     const float ax = xs[a];
     const float ay = ys[a];
-    int records = 0;
-    for (; next < count && orders[next] < stop; ++next)
+    size_t count = 0;
+    for (size_t next = owner->first; next < stop; ++next)
     {
         const auto b = static_cast<size_t>(neighbors[next]);
         FluidParticle& other = *particles[b];
         if (notesJoin)
             _noteCloudContact(p, other, ax, ay);
-        if (!list)
+        if (!records)
             continue;
         const float dx = xs[b] - ax;
         const float dy = ys[b] - ay;
-        if (FluidMath::fastSqrt(dx * dx + dy * dy) < threshold)
-        {
-            list->push_back({&p, &other, Orvel::Vector2(ax + xs[b], ay + ys[b]) * 0.5f});
-            ++records;
-        }
+        made[count] = {&p, &other, Orvel::Vector2(ax + xs[b], ay + ys[b]) * 0.5f};
+        count += FluidMath::fastSqrt(dx * dx + dy * dy) < threshold ? 1 : 0;
     }
-    if (next < count && FluidPairEvents::keyOf(orders[next]) == ownerKey)
-    {
+    if (stop < end)
         ended = true;
-        while (next < count && FluidPairEvents::keyOf(orders[next]) == ownerKey)
-            ++next;
-    }
-    return records;
+    return count;
 }
 
 bool FluidSimulation::_pairListFull()

@@ -77,6 +77,8 @@ public:
     // Pairs per pool slot: 20000 pairs for the shipped 400 particles per fluid.
     static constexpr int kPairsPerSlot = 10;
     static constexpr int kMinimumPairCapacity = 20000;
+    // The most slots for which the sort packs an event's owner key and neighbour entry in 32 bits.
+    static constexpr int kMostNarrowEventSlots = 65536;
     static constexpr int kDecorSetCapacity = 100;
     static constexpr int kDecorTextureCount = 21;
 
@@ -254,8 +256,14 @@ private:
     void _copyEntries(int ranks);
     void _findPairs();
     void _findPairsInSearchOrder();
+    // An owner of sorted events: its key and its first event.
+    struct EventOwner
+    {
+        int32_t key = 0;
+        uint32_t first = 0;
+    };
     void _replayEvents();
-    int _replayOwner(size_t& next, bool& ended);
+    int _replayOwner(const EventOwner* owner, bool& ended);
     // The test _tryCollisionBubble makes before its random draw, on the sorted entries (the same
     // values as the records' velocities), with the owner's values read once: one of the two
     // faster than the owner's bubble speed, and the two not moving the same way.
@@ -285,7 +293,13 @@ private:
     };
     std::array<PairRule, kFluidCount * kFluidCount> mPairRules{};
     void _fillPairRules();
-    int _replayCloudOwner(size_t& next, bool& ended, size_t a, const PairRule& rule);
+    void _replayClouds(const EventOwner* owner);
+    void _replayBubblingClouds(const EventOwner* owner);
+    size_t _replayCloudOwner(const EventOwner* owner, bool& ended, size_t a, const PairRule& rule,
+                             FluidCollisionRecord* made);
+    // The cloud loop's records, before they are appended to the cloud behaviour's list (room for
+    // every event and every cloud particle; only grows).
+    std::vector<FluidCollisionRecord> mCloudRecords;
     void _reserveRecords(size_t events);
     void _writeDensitiesAndForces();
     void _writePoolDensitiesAndForces(int type, int first);
@@ -421,16 +435,25 @@ private:
     // Each pool's first record's address and its size in bytes.
     std::array<std::uintptr_t, kFluidCount> mPoolFirst{};
     std::array<std::uintptr_t, kFluidCount> mPoolBytes{};
-    // The events' orders sorted (owner key, then neighbour rank), and those met after the pair
-    // limit: every order from mFirstAfterLimit on.
-    std::vector<uint64_t> mEventOrder;
-    std::vector<int32_t> mEventNeighbor; // the neighbour's entry, per sorted event
-    std::vector<uint64_t> mEventScratch;
-    uint64_t mFirstAfterLimit = 0;
+    // The events sorted (owner key, then neighbour rank): the neighbour's entry of each, and the
+    // owners in key order, each with its first event (an owner's events end at the next owner's
+    // first; a last owner of key INT32_MAX marks the end). The events met after the pair limit
+    // are every one from mEventLimit on.
+    std::vector<int32_t> mEventNeighbor;
+    std::vector<EventOwner> mEventOwners;
+    size_t mEventLimit = 0;
+    std::vector<uint64_t> mEventOrder; // the comparison sort's orders
+    // The events in rank order, each its owner's key and its neighbour's entry in one word: of 32
+    // bits while both fit in 16 (pools of up to 65,536 slots), else of 64.
+    std::vector<uint32_t> mEventWords;
+    std::vector<uint64_t> mEventWideWords;
     // Per neighbour rank and per owner key (plus one): where its events go in the sort.
     std::vector<uint32_t> mEventRankStart;
     std::vector<uint32_t> mEventOwnerStart;
     void _sortEvents();
+    void _sortFewEvents();
+    template <class Word>
+    void _sortEventsByCounting();
     FluidVectorPath mVectorPath = FluidVectorPaths::best();
     FluidSortedParticles mSorted;
     FluidPairList mPairList;

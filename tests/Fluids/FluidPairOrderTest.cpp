@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <tuple>
@@ -58,19 +59,20 @@ constexpr int kBehaviorPairs[6][2]
 class PairOrderScene
 {
 public:
-    explicit PairOrderScene(FluidVectorPath path)
+    // Every fluid mixed in a square (14 x 14 for 300 particles, as dense for more), fast and in
+    // all directions, so that water meets water head on (bubbles) and every behaviour gets records.
+    explicit PairOrderScene(FluidVectorPath path, int particlesPerFluid = 120, int particles = 300)
     {
-        solver = makeSolver(120);
+        solver = makeSolver(particlesPerFluid);
         EXPECT_TRUE(solver->setVectorPath(path));
         for (int k = 0; k < 6; ++k)
             behaviors[k] = record(*solver, kBehaviorPairs[k][0], kBehaviorPairs[k][1]);
-        // Every fluid mixed in a 14 x 14 square, fast and in all directions, so that water meets
-        // water head on (bubbles) and every behaviour gets records.
+        const float side = 14.0f * std::sqrt(static_cast<float>(particles) / 300.0f);
         std::srand(11);
-        for (int i = 0; i < 300; ++i)
+        for (int i = 0; i < particles; ++i)
         {
             const int type = i % 5;
-            const Vector2 pos(40.0f + randomFraction() * 14.0f, 40.0f + randomFraction() * 14.0f);
+            const Vector2 pos(40.0f + randomFraction() * side, 40.0f + randomFraction() * side);
             const Vector2 velocity((randomFraction() - 0.5f) * 24.0f, (randomFraction() - 0.5f) * 24.0f);
             solver->addParticle(type, DadezConstants::FluidDescriptions[type].particleMass, pos,
                                 pos - velocity * kStep, 0.0f);
@@ -124,7 +126,12 @@ public:
             wantBubbles.emplace_back(bubble.pos.x, bubble.pos.y, bubble.life);
         std::sort(gotBubbles.begin(), gotBubbles.end());
         std::sort(wantBubbles.begin(), wantBubbles.end());
-        EXPECT_EQ(gotBubbles, wantBubbles) << "step " << step;
+        // A larger scene throws more bubbles than the decorative set holds; those it holds are
+        // compared in the smaller ones.
+        if (wantBubbles.size() <= solver->mBubbleSet.mParticles.size())
+        {
+            EXPECT_EQ(gotBubbles, wantBubbles) << "step " << step;
+        }
         bubbleCount += static_cast<int>(gotBubbles.size());
     }
 
@@ -229,6 +236,35 @@ TEST_P(FluidPairOrder, RecordsAndBubbleDrawsFollowTheSlotBySlotSearch)
         scene.stepAndCompare(step);
     EXPECT_GT(scene.recordCount, 100) << "the scene makes records";
     EXPECT_GT(scene.bubbleCount, 3) << "the scene throws bubbles";
+}
+
+// The sort packs an event's owner key and neighbour entry into 32 bits while a pool has at most
+// 65,536 slots and into 64 beyond; it sorts a few events (fewer than an eighth of the slots) by
+// comparison. Each way gives the slot-by-slot order.
+TEST(FluidPairOrderSorts, EverySortOfTheEventsGivesTheSlotBySlotOrder)
+{
+    struct Case
+    {
+        const char* what;
+        int particlesPerFluid;
+        int particles;
+    };
+    const Case cases[] = {
+        {"32-bit words", 120, 300},
+        {"a few events, sorted by comparison", 4000, 300},
+        {"64-bit words", 14000, 2400},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PairOrderScene scene(Dadez::FluidVectorPaths::best(), c.particlesPerFluid, c.particles);
+        for (int step = 0; step < 3; ++step)
+            scene.stepAndCompare(step);
+        const int events = scene.solver->pairList().events.count;
+        const int slots = 5 * c.particlesPerFluid;
+        EXPECT_EQ(8 * events < slots, c.particlesPerFluid == 4000) << events << " events";
+        EXPECT_GT(scene.recordCount, 100) << "the scene makes records";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, FluidPairOrder, ::testing::ValuesIn(Dadez::FluidVectorPaths::kAll),
