@@ -1,0 +1,165 @@
+#include "Fluids/FluidCellLists.h"
+
+#include <algorithm>
+
+namespace Dadez
+{
+
+namespace
+{
+
+// Room a list moved to the end of the arrays is given beyond what it holds.
+constexpr int32_t kGrowthRoom = 8;
+
+} // namespace
+
+void FluidCellLists::reset(int columns, int rows, int keys)
+{
+    mColumns = std::max(1, columns);
+    mRows = std::max(1, rows);
+    const auto cells = static_cast<size_t>(mColumns) * static_cast<size_t>(mRows);
+    mWalkOfCell.resize(cells);
+    for (int column = 0; column < mColumns; ++column)
+        for (int row = 0; row < mRows; ++row)
+            mWalkOfCell[static_cast<size_t>(column + row * mColumns)] = row + column * mRows;
+    mPlace.assign(cells, Place());
+    // Every key is in one list at most; the room beyond is for lists moved to grow.
+    const size_t slots = static_cast<size_t>(std::max(0, keys)) + cells + 64;
+    mParticles.assign(slots, nullptr);
+    mKeys.assign(slots, 0);
+    mNextParticles.assign(slots, nullptr);
+    mNextKeys.assign(slots, 0);
+    mUsed = 0;
+    mLive = 0;
+    mPacked = true;
+    mMoves.clear();
+    mMoves.reserve(static_cast<size_t>(std::max(0, keys)));
+    mLeaving.assign(static_cast<size_t>(std::max(0, keys)), 0);
+}
+
+void FluidCellLists::erase(int cell, const FluidParticle* particle)
+{
+    Place& place = mPlace[static_cast<size_t>(mWalkOfCell[static_cast<size_t>(cell)])];
+    FluidParticle** const first = mParticles.data() + place.first;
+    FluidParticle** const end = first + place.count;
+    FluidParticle** const at = std::find(first, end, particle);
+    if (at == end)
+        return;
+    const auto index = static_cast<size_t>(at - mParticles.data());
+    const auto last = static_cast<size_t>(place.first + place.count);
+    std::copy(mParticles.begin() + static_cast<std::ptrdiff_t>(index) + 1,
+              mParticles.begin() + static_cast<std::ptrdiff_t>(last), at);
+    std::copy(mKeys.begin() + static_cast<std::ptrdiff_t>(index) + 1,
+              mKeys.begin() + static_cast<std::ptrdiff_t>(last),
+              mKeys.begin() + static_cast<std::ptrdiff_t>(index));
+    --place.count;
+    --mLive;
+    mPacked = false;
+}
+
+void FluidCellLists::append(int cell, FluidParticle* particle, int32_t key)
+{
+    Place& place = mPlace[static_cast<size_t>(mWalkOfCell[static_cast<size_t>(cell)])];
+    if (place.count == place.capacity)
+        _makeRoom(place);
+    const auto at = static_cast<size_t>(place.first + place.count);
+    mParticles[at] = particle;
+    mKeys[at] = key;
+    ++place.count;
+    ++mLive;
+}
+
+void FluidCellLists::_makeRoom(Place& place)
+{
+    const int32_t capacity = 2 * place.capacity + kGrowthRoom;
+    const auto needed = static_cast<size_t>(mUsed) + static_cast<size_t>(capacity);
+    if (needed > mParticles.size())
+    {
+        const size_t size = std::max(needed, 2 * mParticles.size());
+        mParticles.resize(size, nullptr);
+        mKeys.resize(size, 0);
+        mNextParticles.resize(size, nullptr);
+        mNextKeys.resize(size, 0);
+    }
+    std::copy_n(mParticles.begin() + place.first, place.count, mParticles.begin() + mUsed);
+    std::copy_n(mKeys.begin() + place.first, place.count, mKeys.begin() + mUsed);
+    place.first = mUsed;
+    place.capacity = capacity;
+    mUsed += capacity;
+    mPacked = false;
+}
+
+void FluidCellLists::noteMove(int from, int to, FluidParticle* particle, int32_t key)
+{
+    const int32_t walk = mWalkOfCell[static_cast<size_t>(to)];
+    const uint64_t order = (static_cast<uint64_t>(walk) << 32) | static_cast<uint64_t>(mMoves.size());
+    mMoves.push_back({order, particle, key});
+    if (from >= 0 && from < cellCount())
+        mLeaving[static_cast<size_t>(key)] = mWalkOfCell[static_cast<size_t>(from)] + 1;
+}
+
+void FluidCellLists::settle()
+{
+    if (mMoves.empty() && mPacked)
+        return;
+    std::sort(mMoves.begin(), mMoves.end(), [](const Move& a, const Move& b) { return a.order < b.order; });
+    // The stayers and the arrivals: at most every particle in a list now and every one noted.
+    const size_t bound = static_cast<size_t>(mLive) + mMoves.size();
+    if (bound > mNextParticles.size())
+    {
+        mNextParticles.resize(bound, nullptr);
+        mNextKeys.resize(bound, 0);
+    }
+    FluidParticle* const* const particles = mParticles.data();
+    const int32_t* const keys = mKeys.data();
+    FluidParticle** const nextParticles = mNextParticles.data();
+    int32_t* const nextKeys = mNextKeys.data();
+    int32_t* const leaving = mLeaving.data();
+    const Move* move = mMoves.data();
+    const Move* const movesEnd = move + mMoves.size();
+    int32_t out = 0;
+    const auto walks = static_cast<int32_t>(mPlace.size());
+    for (int32_t walk = 0; walk < walks; ++walk)
+    {
+        Place& place = mPlace[static_cast<size_t>(walk)];
+        const int32_t first = out;
+        const int32_t end = place.first + place.count;
+        for (int32_t i = place.first; i < end; ++i)
+        {
+            const int32_t key = keys[i];
+            if (leaving[key] == walk + 1)
+            {
+                leaving[key] = 0; // the first occurrence only, as an erase would
+                continue;
+            }
+            nextParticles[out] = particles[i];
+            nextKeys[out] = key;
+            ++out;
+        }
+        for (; move != movesEnd && static_cast<int32_t>(move->order >> 32) == walk; ++move)
+        {
+            nextParticles[out] = move->particle;
+            nextKeys[out] = move->key;
+            ++out;
+        }
+        place.first = first;
+        place.count = out - first;
+        place.capacity = place.count;
+    }
+    // A move whose particle was not in the list it left (not reached by a sound caller).
+    for (const Move& noted : mMoves)
+        leaving[noted.key] = 0;
+    mMoves.clear();
+    mParticles.swap(mNextParticles);
+    mKeys.swap(mNextKeys);
+    if (mNextParticles.size() < mParticles.size())
+    {
+        mNextParticles.resize(mParticles.size(), nullptr);
+        mNextKeys.resize(mKeys.size(), 0);
+    }
+    mUsed = out;
+    mLive = out;
+    mPacked = true;
+}
+
+} // namespace Dadez
