@@ -95,7 +95,11 @@ void FluidCellLists::noteMove(int from, int to, FluidParticle* particle, int32_t
     const uint64_t order = (static_cast<uint64_t>(walk) << 32) | static_cast<uint64_t>(mMoves.size());
     mMoves.push_back({order, particle, key});
     if (from >= 0 && from < cellCount())
-        mLeaving[static_cast<size_t>(key)] = mWalkOfCell[static_cast<size_t>(from)] + 1;
+    {
+        const int32_t leaves = mWalkOfCell[static_cast<size_t>(from)];
+        mLeaving[static_cast<size_t>(key)] = leaves + 1;
+        ++mPlace[static_cast<size_t>(leaves)].leaving;
+    }
 }
 
 void FluidCellLists::settle()
@@ -123,18 +127,29 @@ void FluidCellLists::settle()
     {
         Place& place = mPlace[static_cast<size_t>(walk)];
         const int32_t first = out;
-        const int32_t end = place.first + place.count;
-        for (int32_t i = place.first; i < end; ++i)
+        if (place.leaving == 0)
         {
-            const int32_t key = keys[i];
-            if (leaving[key] == walk + 1)
+            // Most lists lose no particle: copied whole.
+            std::copy_n(particles + place.first, place.count, nextParticles + out);
+            std::copy_n(keys + place.first, place.count, nextKeys + out);
+            out += place.count;
+        }
+        else
+        {
+            const int32_t end = place.first + place.count;
+            for (int32_t i = place.first; i < end; ++i)
             {
-                leaving[key] = 0; // the first occurrence only, as an erase would
-                continue;
+                const int32_t key = keys[i];
+                if (leaving[key] == walk + 1)
+                {
+                    leaving[key] = 0; // the first occurrence only, as an erase would
+                    continue;
+                }
+                nextParticles[out] = particles[i];
+                nextKeys[out] = key;
+                ++out;
             }
-            nextParticles[out] = particles[i];
-            nextKeys[out] = key;
-            ++out;
+            place.leaving = 0;
         }
         for (; move != movesEnd && static_cast<int32_t>(move->order >> 32) == walk; ++move)
         {

@@ -53,12 +53,14 @@ public:
     int firstAt(int walk) const { return mPlace[static_cast<size_t>(walk)].first; }
 
 private:
-    // Where a list lies in the arrays: `capacity` slots from `first`, the first `count` in use.
+    // Where a list lies in the arrays: `capacity` slots from `first`, the first `count` in use; and
+    // how many of its particles the noted moves take out of it.
     struct Place
     {
         int32_t first = 0;
         int32_t count = 0;
         int32_t capacity = 0;
+        int32_t leaving = 0;
     };
     struct Move
     {
