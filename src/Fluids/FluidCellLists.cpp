@@ -89,16 +89,26 @@ void FluidCellLists::_makeRoom(Place& place)
     mPacked = false;
 }
 
-void FluidCellLists::noteMove(int from, int to, FluidParticle* particle, int32_t key)
+void FluidCellLists::_chainMoves()
 {
-    const int32_t walk = mWalkOfCell[static_cast<size_t>(to)];
-    const uint64_t order = (static_cast<uint64_t>(walk) << 32) | static_cast<uint64_t>(mMoves.size());
-    mMoves.push_back({order, particle, key});
-    if (from >= 0 && from < cellCount())
+    const int32_t cells = cellCount();
+    Move* const moves = mMoves.data();
+    const auto count = static_cast<int32_t>(mMoves.size());
+    for (int32_t m = 0; m < count; ++m)
     {
-        const int32_t leaves = mWalkOfCell[static_cast<size_t>(from)];
-        mLeaving[static_cast<size_t>(key)] = leaves + 1;
-        ++mPlace[static_cast<size_t>(leaves)].leaving;
+        Move& move = moves[m];
+        if (move.from >= 0 && move.from < cells)
+        {
+            const int32_t leaves = mWalkOfCell[static_cast<size_t>(move.from)];
+            mLeaving[static_cast<size_t>(move.key)] = leaves + 1;
+            ++mPlace[static_cast<size_t>(leaves)].leaving;
+        }
+        Place& joins = mPlace[static_cast<size_t>(mWalkOfCell[static_cast<size_t>(move.to)])];
+        if (joins.lastArrival < 0)
+            joins.firstArrival = m;
+        else
+            moves[joins.lastArrival].nextArrival = m;
+        joins.lastArrival = m;
     }
 }
 
@@ -106,7 +116,7 @@ void FluidCellLists::settle()
 {
     if (mMoves.empty() && mPacked)
         return;
-    std::sort(mMoves.begin(), mMoves.end(), [](const Move& a, const Move& b) { return a.order < b.order; });
+    _chainMoves();
     // The stayers and the arrivals: at most every particle in a list now and every one noted.
     const size_t bound = static_cast<size_t>(mLive) + mMoves.size();
     if (bound > mNextParticles.size())
@@ -119,8 +129,7 @@ void FluidCellLists::settle()
     FluidParticle** const nextParticles = mNextParticles.data();
     int32_t* const nextKeys = mNextKeys.data();
     int32_t* const leaving = mLeaving.data();
-    const Move* move = mMoves.data();
-    const Move* const movesEnd = move + mMoves.size();
+    const Move* const moves = mMoves.data();
     int32_t out = 0;
     const auto walks = static_cast<int32_t>(mPlace.size());
     for (int32_t walk = 0; walk < walks; ++walk)
@@ -151,12 +160,14 @@ void FluidCellLists::settle()
             }
             place.leaving = 0;
         }
-        for (; move != movesEnd && static_cast<int32_t>(move->order >> 32) == walk; ++move)
+        for (int32_t m = place.firstArrival; m >= 0; m = moves[m].nextArrival)
         {
-            nextParticles[out] = move->particle;
-            nextKeys[out] = move->key;
+            nextParticles[out] = moves[m].particle;
+            nextKeys[out] = moves[m].key;
             ++out;
         }
+        place.firstArrival = -1;
+        place.lastArrival = -1;
         place.first = first;
         place.count = out - first;
         place.capacity = place.count;

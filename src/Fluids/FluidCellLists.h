@@ -38,8 +38,10 @@ public:
     void append(int cell, FluidParticle* particle, int32_t key);
 
     // The re-binning: `particle` leaves cell `from` (-1: it was in no list) for the end of the list
-    // of cell `to`. Nothing changes until settle(); until then no list may be read or changed.
-    void noteMove(int from, int to, FluidParticle* particle, int32_t key);
+    // of cell `to`. Nothing changes until settle(); until then no list may be read or changed. Only
+    // noted here: the lists' places are reached in settle(), away from the re-binning's walk over
+    // the records, which would push them out of the cache.
+    void noteMove(int from, int to, FluidParticle* particle, int32_t key) { mMoves.push_back({from, to, key, -1, particle}); }
     bool hasMoves() const { return !mMoves.empty(); }
     // Makes the noted moves, in the order they were noted, and packs the lists: from then on until
     // a list changes, they lie one after another with nothing between them.
@@ -53,21 +55,28 @@ public:
     int firstAt(int walk) const { return mPlace[static_cast<size_t>(walk)].first; }
 
 private:
-    // Where a list lies in the arrays: `capacity` slots from `first`, the first `count` in use; and
-    // how many of its particles the noted moves take out of it.
+    // Where a list lies in the arrays: `capacity` slots from `first`, the first `count` in use; how
+    // many of its particles the noted moves take out of it, and the first and last noted move into
+    // it (-1: none).
     struct Place
     {
         int32_t first = 0;
         int32_t count = 0;
         int32_t capacity = 0;
         int32_t leaving = 0;
+        int32_t firstArrival = -1;
+        int32_t lastArrival = -1;
     };
     struct Move
     {
-        uint64_t order = 0; // the walk index of the cell joined, then the order of noting
-        FluidParticle* particle = nullptr;
+        int32_t from = -1;
+        int32_t to = 0;
         int32_t key = 0;
+        int32_t nextArrival = -1; // the next move into the same cell
+        FluidParticle* particle = nullptr;
     };
+    // Marks the particles the moves take out of their lists and chains the moves into each cell.
+    void _chainMoves();
 
     List listAt(int walk) const
     {
