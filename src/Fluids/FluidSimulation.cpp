@@ -32,7 +32,6 @@ constexpr int kAcidWater = DadezConstants::FT_AcidWater;
 constexpr int kCloud = DadezConstants::FT_Cloud;
 constexpr float kSteamAndCloudDamping = 0.01f;
 constexpr float kPi = 3.14159265f;
-constexpr int kCellListReserve = 64;
 // Cells farther than this beyond the interaction radius are skipped without looking at their
 // particles; the margin covers rounding in the cell lookup, so no pair within reach is lost.
 constexpr float kCellPruneMargin = 0.01f;
@@ -58,13 +57,6 @@ int fluidOfBit(int32_t bit)
     return std::min(std::countr_zero(static_cast<uint32_t>(bit)), DadezConstants::NUM_FLUID_TYPES - 1);
 }
 
-void eraseKeepingOrder(std::vector<FluidParticle*>& list, FluidParticle* particle)
-{
-    const auto it = std::find(list.begin(), list.end(), particle);
-    if (it != list.end())
-        list.erase(it);
-}
-
 } // namespace
 
 FluidSimulation::FluidSimulation(int particlesPerFluid, const Orvel::AABB& extended, const Orvel::AABB& level)
@@ -88,6 +80,10 @@ FluidSimulation::FluidSimulation(int particlesPerFluid, const Orvel::AABB& exten
             fluid.mParticleSet.mIntegrator.mDamping = kSteamAndCloudDamping;
         fluid.initVertexArray(mParticlesPerFluid);
         mBinned[static_cast<size_t>(type)].assign(static_cast<size_t>(mParticlesPerFluid), 0);
+        // The pools are made once: a record's key comes from its address from here on.
+        const std::vector<FluidParticle>& records = fluid.mParticleSet.mParticles;
+        mPoolFirst[static_cast<size_t>(type)] = reinterpret_cast<std::uintptr_t>(records.data());
+        mPoolBytes[static_cast<size_t>(type)] = records.size() * sizeof(FluidParticle);
     }
 
     _buildGrid();
@@ -158,9 +154,7 @@ void FluidSimulation::_buildGrid()
                         entry.cells[entry.count++] = (column + dc) + (row + dr) * columns;
         }
     }
-    mCellParticles.assign(static_cast<size_t>(cells), std::vector<FluidParticle*>());
-    for (std::vector<FluidParticle*>& list : mCellParticles)
-        list.reserve(kCellListReserve);
+    mCellLists.reset(columns, rows, kFluidCount * mParticlesPerFluid);
     mBinStart.assign(static_cast<size_t>(cells) + 1, 0);
 
     // The fine cells cover the 4-unit grid and are as wide as the largest reach (with a margin for
@@ -228,8 +222,9 @@ void FluidSimulation::_unbin(FluidParticle& particle)
     if (!binned)
         return;
     binned = 0;
-    if (particle.mCellIndex >= 0 && static_cast<size_t>(particle.mCellIndex) < mCellParticles.size())
-        eraseKeepingOrder(mCellParticles[static_cast<size_t>(particle.mCellIndex)], &particle);
+    _settleCellLists();
+    if (particle.mCellIndex >= 0 && particle.mCellIndex < mCellLists.cellCount())
+        mCellLists.erase(particle.mCellIndex, &particle);
 }
 
 void FluidSimulation::removeParticle(FluidParticle& particle)
@@ -289,9 +284,9 @@ void FluidSimulation::changeParticleToFluidType(FluidParticle& particle, int typ
         isBinned = 0;
         if (wasBinned)
         {
-            std::vector<FluidParticle*>& list = mCellParticles[static_cast<size_t>(particle.mCellIndex)];
-            eraseKeepingOrder(list, &particle);
-            list.push_back(turned);
+            _settleCellLists();
+            mCellLists.erase(particle.mCellIndex, &particle);
+            mCellLists.append(particle.mCellIndex, turned, _keyOfRecord(turned));
             wasBinned = 0;
             isBinned = 1;
         }
@@ -322,17 +317,17 @@ void FluidSimulation::addCollisionBehavior(int a, int b, CollisionBehavior* beha
 // Queries
 // ---------------------------------------------------------------------------------------------
 
-const std::vector<FluidParticle*>& FluidSimulation::getParticleListForFluidCell(const FluidGridCell& cell) const
+FluidCellLists::List FluidSimulation::getParticleListForFluidCell(const FluidGridCell& cell) const
 {
     const int column = std::clamp(cell.column, 0, mGrid.columns() - 1);
     const int row = std::clamp(cell.row, 0, mGrid.rows() - 1);
-    return mCellParticles[static_cast<size_t>(column + row * mGrid.columns())];
+    return mCellLists.list(column, row);
 }
 
-const std::vector<FluidParticle*>& FluidSimulation::getParticleListForFluidCellIndex(unsigned int index) const
+FluidCellLists::List FluidSimulation::getParticleListForFluidCellIndex(unsigned int index) const
 {
-    static const std::vector<FluidParticle*> empty;
-    return index < mCellParticles.size() ? mCellParticles[index] : empty;
+    return index < static_cast<unsigned int>(mCellLists.cellCount()) ? mCellLists.list(static_cast<int>(index))
+                                                                      : FluidCellLists::List();
 }
 
 const FluidSimulation::NeighborEntry& FluidSimulation::getNeighborListForFluidCellIndex(unsigned int index) const
@@ -353,7 +348,7 @@ void FluidSimulation::getBoundaryFluidCellsForAABB(const Orvel::AABB& box, Fluid
 
 bool FluidSimulation::positionInFluid(const Orvel::Vector2& position) const
 {
-    for (const FluidParticle* particle : mCellParticles[static_cast<size_t>(mGrid.getCellIndexForPos(position))])
+    for (const FluidParticle* particle : mCellLists.list(mGrid.getCellIndexForPos(position)))
         if (particle->mFluidType == kCloud)
             return true;
     return false;
@@ -423,6 +418,8 @@ uint64_t FluidSimulation::_slotsTaken() const
 // A particle whose position or velocity is not finite is removed before it reaches a neighbour.
 void FluidSimulation::_removeNonFinite(FluidParticle& p, unsigned int slot)
 {
+    // The removal's hooks may read or change the cell lists: the moves noted so far are made first.
+    _settleCellLists();
     Orvel::Logger::printf("Fluids", Orvel::Logger::LS_WARN,
                           "FluidSimulation::update() - particle of fluid %d in slot %u has a non-finite "
                           "position or velocity (mass %g); removed\n",
@@ -451,16 +448,15 @@ void FluidSimulation::_rebin(bool removeNonFinite)
             _moveToCell(p, binned[i], mGrid.getCellIndexForPos(p.mPos));
         }
     }
+    _settleCellLists();
 }
 
 void FluidSimulation::_moveToCell(FluidParticle& p, uint8_t& binned, int cell)
 {
     if (binned && cell == p.mCellIndex)
         return;
-    if (binned)
-        eraseKeepingOrder(mCellParticles[static_cast<size_t>(p.mCellIndex)], &p);
+    mCellLists.noteMove(binned ? p.mCellIndex : -1, cell, &p, _keyOfRecord(&p));
     p.mCellIndex = cell;
-    mCellParticles[static_cast<size_t>(cell)].push_back(&p);
     binned = 1;
 }
 
@@ -631,43 +627,23 @@ bool FluidSimulation::_updateFluidTerms()
 }
 
 // The 4-unit cell order, column by column and each column's cells top to bottom: the rank of
-// each particle and its key. The records are not read: the key comes from the record's address.
+// each particle and its key. The packed cell lists lie in this order with each particle's key
+// beside it, so a particle's rank is its place among them, and no record is reached.
 int FluidSimulation::_rankParticles()
 {
-    const size_t cells = mCellParticles.size();
-    const auto columns = static_cast<size_t>(mGrid.columns());
+    _settleCellLists();
+    const int ranks = mCellLists.size();
+    const int32_t* const keys = mCellLists.keys();
+    std::copy(keys, keys + ranks, mRankKey.begin());
     std::fill(mRankOfKey.begin(), mRankOfKey.end(), -1);
-    int* const rankKey = mRankKey.data();
     int* const rankOfKey = mRankOfKey.data();
-    int ranks = 0;
-    size_t k = 0;
-    for (size_t column = 0; column < columns; ++column)
-    {
-        for (size_t cell = column; cell < cells; cell += columns, ++k)
-        {
-            mBinStart[k] = ranks;
-            _prefetchCellsAhead(cell, columns, cells);
-            for (const FluidParticle* particle : mCellParticles[cell])
-            {
-                const int key = _keyOfRecord(particle);
-                rankKey[ranks] = key;
-                rankOfKey[key] = ranks;
-                ++ranks;
-            }
-        }
-    }
-    mBinStart[cells] = ranks;
+    for (int rank = 0; rank < ranks; ++rank)
+        rankOfKey[keys[rank]] = rank;
+    const int walks = mCellLists.walkCount();
+    for (int k = 0; k < walks; ++k)
+        mBinStart[static_cast<size_t>(k)] = mCellLists.firstAt(k);
+    mBinStart[static_cast<size_t>(walks)] = ranks;
     return ranks;
-}
-
-// The walk over the cells is a walk over memory in no order (each cell's list is an allocation
-// of its own): the list two cells on and its pointers one cell on are asked for before they are read.
-void FluidSimulation::_prefetchCellsAhead(size_t cell, size_t columns, size_t cells) const
-{
-    if (cell + 2 * columns < cells)
-        __builtin_prefetch(&mCellParticles[cell + 2 * columns]);
-    if (cell + columns < cells)
-        __builtin_prefetch(mCellParticles[cell + columns].data());
 }
 
 // The pool is picked without a branch: particles of several fluids share cells in no order a

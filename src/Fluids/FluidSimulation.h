@@ -20,6 +20,7 @@
 #include "Data/DadezConstants.h"
 #include "Fluids/Fluid.h"
 #include "Fluids/FluidBinningGrid.h"
+#include "Fluids/FluidCellLists.h"
 #include "Fluids/FluidParticle.h"
 #include "Fluids/FluidPairKernels.h"
 #include "Fluids/FluidParticleSet.h"
@@ -149,8 +150,10 @@ public:
     void addCollisionBehavior(int a, int b, CollisionBehavior* behavior);
 
     FluidParticleSet& getParticlesForFluid(int type) { return mFluids[static_cast<size_t>(type)].mParticleSet; }
-    const std::vector<FluidParticle*>& getParticleListForFluidCell(const FluidGridCell& cell) const;
-    const std::vector<FluidParticle*>& getParticleListForFluidCellIndex(unsigned int index) const;
+    // A cell's particles in the order they joined it; valid until a particle is added to the lists,
+    // removed, retyped or re-binned (a caller that removes particles takes a copy first).
+    FluidCellLists::List getParticleListForFluidCell(const FluidGridCell& cell) const;
+    FluidCellLists::List getParticleListForFluidCellIndex(unsigned int index) const;
     const NeighborEntry& getNeighborListForFluidCellIndex(unsigned int index) const;
     void getBoundaryFluidCellsForAABB(const Orvel::AABB& box, FluidGridCell& min, FluidGridCell& max) const;
     bool positionInFluid(const Orvel::Vector2& position) const;
@@ -196,7 +199,6 @@ public:
     Orvel::AABB mLevelBounds;
     FluidBinningGrid mGrid;
     std::vector<NeighborEntry> mNeighborTable;
-    std::vector<std::vector<FluidParticle*>> mCellParticles;
     std::vector<CustomParticleDamping> mDampingList;
     Orvel::Vector2 mGravity;
     float mCollisionDistance = 0.0f;
@@ -236,8 +238,10 @@ private:
     void _removeNonFinite(FluidParticle& particle, unsigned int slot);
     // Non-finite particles are removed first when asked (the step does; loading does not).
     void _rebin(bool removeNonFinite);
-    // Puts a live particle into the list of `cell` when it is not there yet.
+    // Puts a live particle into the list of `cell` when it is not there yet: the move is noted, and
+    // made with the re-binning's others when the walk over the pools ends (_settleCellLists).
     void _moveToCell(FluidParticle& p, uint8_t& binned, int cell);
+    void _settleCellLists() { mCellLists.settle(); }
     // The step's re-binning: also reads what the layout needs of each particle as it walks the
     // pools in memory order (mKeyValues), so the layout reaches no record. True when the fluids'
     // terms changed since the last layout.
@@ -246,7 +250,6 @@ private:
     void _buildLayout(bool termsChanged);
     bool _updateFluidTerms();
     int _rankParticles();
-    void _prefetchCellsAhead(size_t cell, size_t columns, size_t cells) const;
     // The key of a record in a pool slot, from its address (the pools are arrays).
     int _keyOfRecord(const FluidParticle* particle) const;
     FluidParticle* _recordOfKey(int key, int type);
@@ -359,6 +362,8 @@ private:
     int mPairCapacity = 0;
     bool mPairLimitLogged = false;
     bool mGraphicsReady = false;
+    // The binning grid's cell lists, one array in the layout's order (the 4-unit order).
+    FluidCellLists mCellLists;
     // Per fluid and slot: whether the particle is in a cell list yet (it joins at the next
     // re-binning after it was added).
     std::array<std::vector<uint8_t>, kFluidCount> mBinned;

@@ -249,8 +249,7 @@ void FluidSimulation::_steerBubbles()
         Orvel::Particle& bubble = mBubbleSet.mParticles[static_cast<size_t>(i)];
         if (!bubble.alive)
             continue;
-        const std::vector<FluidParticle*>& list
-            = mCellParticles[static_cast<size_t>(mGrid.getCellIndexForPos(bubble.position))];
+        const FluidCellLists::List list = mCellLists.list(mGrid.getCellIndexForPos(bubble.position));
         Orvel::Vector2 velocitySum;
         bool present[kFluidCount] = {};
         for (const FluidParticle* particle : list)
@@ -287,7 +286,7 @@ void FluidSimulation::_ambientPass(float dt)
         {
             for (int column = 0; column < columns; ++column)
             {
-                const std::vector<FluidParticle*>& list = mCellParticles[static_cast<size_t>(column + row * columns)];
+                const FluidCellLists::List list = mCellLists.list(column, row);
                 if (list.empty())
                     continue;
                 int counts[kFluidCount] = {};

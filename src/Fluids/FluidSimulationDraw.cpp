@@ -233,8 +233,7 @@ void FluidSimulation::_buildRefractionGrid(const Orvel::Vector2& cameraPos, cons
         vertex.u = static_cast<float>(column) * uStep + (k <= 2 ? c : s);
         vertex.v = maxUV.y + static_cast<float>(row) * vStep + (k <= 1 ? s : c);
         float density = 0.0f;
-        for (const FluidParticle* particle :
-             mCellParticles[static_cast<size_t>(mGrid.getCellIndexForPos({vertex.x, vertex.y}))])
+        for (const FluidParticle* particle : mCellLists.list(mGrid.getCellIndexForPos({vertex.x, vertex.y})))
             density += particle->mDensity;
         const float brightness = density * density * 10.0f;
         const int b = brightness >= 255.0f ? 255 : (brightness > 0.0f ? static_cast<int>(brightness) : 0);

@@ -88,7 +88,8 @@ void World::_resolveObjectCollisions()
                 FluidGridCell here;
                 here.column = column;
                 here.row = row;
-                cell = mFluidSimulation->getParticleListForFluidCell(here);
+                const FluidCellLists::List list = mFluidSimulation->getParticleListForFluidCell(here);
+                cell.assign(list.begin(), list.end());
                 for (FluidParticle* p : cell)
                 {
                     if (!p->mAlive || p->mConsumed || p->mFrozen || !box.contains(p->mPos))

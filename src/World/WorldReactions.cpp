@@ -276,8 +276,10 @@ void World::_removeAcidMarkedCloudParticles()
         {
             if (!usable(particle) || !particle->mBurning)
                 continue;
-            const std::vector<FluidParticle*> cell
+            // Removing particles changes the cell list: walk a copy.
+            const FluidCellLists::List list
                 = mFluidSimulation->getParticleListForFluidCell(mFluidSimulation->mGrid.getCellForPos(particle->mPos));
+            const std::vector<FluidParticle*> cell(list.begin(), list.end());
             for (FluidParticle* water : cell)
             {
                 if (water->mFluidType == WorldDefs::FT_CloudWater && usable(water) && !water->mBurning)

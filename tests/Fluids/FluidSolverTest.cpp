@@ -145,7 +145,7 @@ TEST(FluidSolver, ParticleAddedInTheTopLeftCellJoinsItsListAtTheNextStep)
     EXPECT_TRUE(solver->getParticleListForFluidCellIndex(0).empty());
     solver->update(kStep);
     ASSERT_EQ(p->mCellIndex, 0);
-    EXPECT_EQ(solver->getParticleListForFluidCellIndex(0), (std::vector<FluidParticle*>{p}));
+    EXPECT_EQ(cellList(*solver, 0), (std::vector<FluidParticle*>{p}));
     solver->removeParticle(*p);
     EXPECT_TRUE(solver->getParticleListForFluidCellIndex(0).empty());
 }
@@ -202,8 +202,7 @@ TEST(FluidSolver, RetypingKeepsMotionAndTheCellPlace)
     EXPECT_EQ(acid.mPos, position);
     EXPECT_EQ(acid.mTemperature, 4.0f);
     EXPECT_EQ(acid.mCellIndex, cell);
-    EXPECT_EQ(solver->getParticleListForFluidCellIndex(static_cast<unsigned>(cell)),
-              (std::vector<FluidParticle*>{&acid}));
+    EXPECT_EQ(cellList(*solver, static_cast<unsigned>(cell)), (std::vector<FluidParticle*>{&acid}));
 }
 
 TEST(FluidSolver, RemovingTwiceOrRetypingADeadParticleChangesNothingAndIsLogged)

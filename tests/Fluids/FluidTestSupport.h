@@ -34,6 +34,13 @@ inline std::unique_ptr<FluidSimulation> makeSolver(int particlesPerFluid = 400)
     return std::make_unique<FluidSimulation>(particlesPerFluid, extended, level);
 }
 
+// A cell's list of particles, copied.
+inline std::vector<FluidParticle*> cellList(const FluidSimulation& solver, unsigned int cell)
+{
+    const Dadez::FluidCellLists::List list = solver.getParticleListForFluidCellIndex(cell);
+    return {list.begin(), list.end()};
+}
+
 // A behaviour that copies the records it is handed, step by step.
 struct RecordingBehavior : FluidSimulation::CollisionBehavior
 {
