@@ -1369,7 +1369,8 @@ void FluidSimulation::_integrate(float dt, bool writeSortedValues)
 // excepted). With `sortedValues` the records were not given the step's densities and forces:
 // each record with an entry takes its densities here, and the forces are read from the sorted
 // arrays (a particle that is not integrated keeps its force in its record, as the force write
-// would have left it).
+// would have left it). The pool is walked in runs of slots: the sizes the densities ask for are
+// taken for a run first (`_sizesForDensities`), then the run is integrated.
 void FluidSimulation::_testAndEaseSizes(int type, float dt, bool integrate, bool sortedValues)
 {
     Fluid& fluid = mFluids[static_cast<size_t>(type)];
@@ -1377,73 +1378,99 @@ void FluidSimulation::_testAndEaseSizes(int type, float dt, bool integrate, bool
     const float keep = 1.0f - pool.mIntegrator.mDamping;
     const float dtSquared = dt * dt;
     const float invDt = 1.0f / dt;
-    const float minSize = fluid.mDescription.minParticleSize;
-    const float sizeSpan = fluid.mDescription.maxParticleSize - minSize;
+    const SizeCurve curve{mSizeDensityMin, mSizeDensityMax - mSizeDensityMin, fluid.mDescription.minParticleSize,
+                          fluid.mDescription.maxParticleSize - fluid.mDescription.minParticleSize};
     const int* const entries
         = sortedValues ? mBinOfKey.data() + static_cast<size_t>(type) * static_cast<size_t>(mParticlesPerFluid) : nullptr;
     const FluidSortedParticles& s = mSorted;
     const unsigned int end = pool.mParticles.empty() ? 0 : pool.mHighestIndex + 1;
-    for (unsigned int i = 0; i < end; ++i)
+    const bool eased = type != kCloud;
+    std::array<float, kSizeRun> targets;
+    for (unsigned int first = 0; first < end; first += kSizeRun)
     {
-        FluidParticle& p = pool.mParticles[i];
-        Orvel::Vector2 force = p.mForce;
-        float density = p.mDensity;
-        if (entries && entries[i] >= 0)
+        const unsigned int last = std::min(end, first + kSizeRun);
+        if (eased)
+            _sizesForDensities(pool, first, last, entries, curve, targets.data());
+        for (unsigned int i = first; i < last; ++i)
         {
-            const auto entry = static_cast<size_t>(entries[i]);
-            density = s.density[entry];
-            p.mDensity = density;
-            p.mNearDensity = s.nearDensity[entry];
-            force = Orvel::Vector2(s.fx[entry], s.fy[entry]);
-            if (!p.mAlive || p.mFrozen)
-                p.mForce = force;
+            FluidParticle& p = pool.mParticles[i];
+            Orvel::Vector2 force = p.mForce;
+            if (entries && entries[i] >= 0)
+            {
+                const auto entry = static_cast<size_t>(entries[i]);
+                p.mDensity = s.density[entry];
+                p.mNearDensity = s.nearDensity[entry];
+                force = Orvel::Vector2(s.fx[entry], s.fy[entry]);
+                if (!p.mAlive || p.mFrozen)
+                    p.mForce = force;
+            }
+            if (!p.mAlive)
+                continue;
+            // The draw size is eased in a copy and stored once: storing it field by field and then
+            // reading it whole would stall on the stores.
+            Orvel::Vector2 size = p.mSize;
+            bool finite = true;
+            if (integrate && !p.mFrozen)
+            {
+                p.easeRadius(dt);
+                p.easeSize(size, dt);
+                finite = FluidParticleSet::verletStep(p, force, keep, dtSquared, invDt);
+            }
+            else
+            {
+                finite = p.hasFiniteMotion();
+            }
+            if (finite && eased)
+            {
+                const float target = targets[i - first];
+                size.x += (target - size.x) * 0.2f;
+                size.y += (target - size.y) * 0.2f;
+            }
+            p.mSize = size;
+            if (!finite)
+            {
+                _removeNonFinite(p, i);
+                // The removal's hook may have removed or added a particle of this run: the rest of
+                // the run takes its sizes again, as a walk particle by particle would have.
+                if (eased && i + 1 < last)
+                    _sizesForDensities(pool, i + 1, last, entries, curve, targets.data() + (i + 1 - first));
+            }
         }
-        if (!p.mAlive)
-            continue;
-        // The size the density asks for first (the step does not change the density): nothing is
-        // called while the draw size is eased below.
-        const float target = type == kCloud ? 0.0f : _sizeForDensity(density, minSize, sizeSpan);
-        // The draw size is eased in a copy and stored once: storing it field by field and then
-        // reading it whole would stall on the stores.
-        Orvel::Vector2 size = p.mSize;
-        bool finite = true;
-        if (integrate && !p.mFrozen)
-        {
-            p.easeRadius(dt);
-            p.easeSize(size, dt);
-            finite = FluidParticleSet::verletStep(p, force, keep, dtSquared, invDt);
-        }
-        else
-        {
-            finite = p.hasFiniteMotion();
-        }
-        if (finite && type != kCloud)
-        {
-            size.x += (target - size.x) * 0.2f;
-            size.y += (target - size.y) * 0.2f;
-        }
-        p.mSize = size;
-        if (!finite)
-            _removeNonFinite(p, i);
     }
     // Slots above the highest live one (freed since the layout) still take their values.
     if (entries)
         _writePoolDensitiesAndForces(type, static_cast<int>(end));
 }
 
-// The draw size of a density: the minimum size up to the low density, the maximum from the high
-// one, a sine easing between.
-float FluidSimulation::_sizeForDensity(float density, float minSize, float sizeSpan) const
+// The draw sizes the densities of the live particles in slots first to last - 1 ask for: the
+// minimum size up to the low size density, the maximum from the high one, a sine easing between;
+// the step's density is read from the particle's entry when `entries` is given and it has one. About half the densities lie between the two size densities, in no order a
+// guess foresees, so the walk does not branch on where a density lies: it notes the particles
+// whose sine is needed, and the sines are taken in a loop of their own, which keeps nothing else
+// across the calls.
+void FluidSimulation::_sizesForDensities(const FluidParticleSet& pool, unsigned int first, unsigned int last,
+                                         const int* entries, const SizeCurve& curve, float* sizes) const
 {
-    const float d = (density - mSizeDensityMin) / (mSizeDensityMax - mSizeDensityMin);
-    float e = 0.0f;
-    if (d <= 0.0f)
-        e = -1.0f;
-    else if (d >= 1.0f)
-        e = 1.0f;
-    else
-        e = std::sin(d * kPi - kPi * 0.5f);
-    return minSize + sizeSpan * (e * 0.5f + 0.5f);
+    std::array<float, kSizeRun> ease;
+    std::array<float, kSizeRun> angle;
+    std::array<unsigned int, kSizeRun> between;
+    unsigned int count = 0;
+    const unsigned int n = last - first;
+    for (unsigned int k = 0; k < n; ++k)
+    {
+        const FluidParticle& p = pool.mParticles[first + k];
+        const int entry = entries ? entries[first + k] : -1;
+        const float density = entry >= 0 ? mSorted.density[static_cast<size_t>(entry)] : p.mDensity;
+        const float d = (density - curve.densityMin) / curve.densityRange;
+        ease[k] = d <= 0.0f ? -1.0f : 1.0f;
+        angle[k] = d * kPi - kPi * 0.5f;
+        between[count] = k;
+        count += (p.mAlive && !(d <= 0.0f) && !(d >= 1.0f)) ? 1 : 0;
+    }
+    for (unsigned int j = 0; j < count; ++j)
+        ease[between[j]] = std::sin(angle[between[j]]);
+    for (unsigned int k = 0; k < n; ++k)
+        sizes[k] = curve.minSize + curve.sizeSpan * (ease[k] * 0.5f + 0.5f);
 }
 
 void FluidSimulation::_applyDamping()
