@@ -311,19 +311,6 @@ private:
     bool _recordsReadBeforeIntegration() const;
     void _integrate(float dt, bool writeSortedValues);
     void _testAndEaseSizes(int type, float dt, bool integrate, bool sortedValues = false);
-    // The size easing's terms: the size densities' low end and range, the fluid's size range.
-    struct SizeCurve
-    {
-        float densityMin = 0.0f;
-        float densityRange = 1.0f;
-        float minSize = 0.0f;
-        float sizeSpan = 0.0f;
-    };
-    // The integration takes the sizes of this many slots at a time (a run's records stay in the
-    // first-level cache between the sizes and the integration).
-    static constexpr unsigned int kSizeRun = 64;
-    void _sizesForDensities(const FluidParticleSet& pool, unsigned int first, unsigned int last, const int* entries,
-                            const SizeCurve& curve, float* sizes) const;
     void _applyDamping();
     void _unbin(FluidParticle& particle);
 
