@@ -1381,8 +1381,23 @@ struct SizeRunValues
     std::array<float, kRun> size;
 };
 
-// The step values of slots first to last - 1 (see `SizeRunValues`). A draw size is the minimum
-// size up to the low size density, the maximum from the high one, a sine easing between. About
+// The draw size of a density: the minimum size up to the low size density, the maximum from the
+// high one, a sine easing between.
+float sizeForDensity(float density, float densityMin, float densityRange, float minSize, float sizeSpan)
+{
+    const float d = (density - densityMin) / densityRange;
+    float e = 0.0f;
+    if (d <= 0.0f)
+        e = -1.0f;
+    else if (d >= 1.0f)
+        e = 1.0f;
+    else
+        e = std::sin(d * kPi - kPi * 0.5f);
+    return minSize + sizeSpan * (e * 0.5f + 0.5f);
+}
+
+// The step values of slots first to last - 1 (see `SizeRunValues`), the sizes as
+// `sizeForDensity` gives them. About
 // half the densities lie between the two size densities, in no order a guess foresees, so the
 // walk does not branch on where a density lies: it notes the particles whose sine is needed, and
 // the sines are taken in a loop of their own, which keeps nothing else across the calls.
@@ -1447,8 +1462,8 @@ void readSizeRun(const FluidParticle* records, unsigned int first, unsigned int 
 // excepted). With `sortedValues` the records were not given the step's densities and forces:
 // each record with an entry takes its densities here, and the forces are read from the sorted
 // arrays (a particle that is not integrated keeps its force in its record, as the force write
-// would have left it). The pool is walked in runs of slots: a run's step values and sizes are
-// read first (`readSizeRun`), then the run is integrated.
+// would have left it). Then the pool is walked in runs of slots: a run's step values and sizes
+// are read first (`readSizeRun`), then the run is integrated.
 void FluidSimulation::_testAndEaseSizes(int type, float dt, bool integrate, bool sortedValues)
 {
     Fluid& fluid = mFluids[static_cast<size_t>(type)];
@@ -1469,12 +1484,18 @@ void FluidSimulation::_testAndEaseSizes(int type, float dt, bool integrate, bool
     for (unsigned int first = 0; first < end; first += kRun)
     {
         const unsigned int last = std::min(end, first + kRun);
-        readSizeRun(records, first, last, entries, mSorted, eased, densityMin, densityRange, minSize, sizeSpan, run);
+        if (entries)
+            readSizeRun(records, first, last, entries, mSorted, eased, densityMin, densityRange, minSize, sizeSpan, run);
         for (unsigned int i = first; i < last; ++i)
         {
             FluidParticle& p = records[i];
             const unsigned int k = i - first;
             Orvel::Vector2 force = p.mForce;
+            // The records hold the step's densities: the size is taken here, in the one walk (a
+            // second walk over records out of the cache measured slower), before anything else
+            // so that nothing is kept across the sine's call.
+            if (!entries && eased && p.mAlive)
+                run.size[k] = sizeForDensity(p.mDensity, densityMin, densityRange, minSize, sizeSpan);
             if (entries && entries[i] >= 0)
             {
                 p.mDensity = run.density[k];
@@ -1511,7 +1532,7 @@ void FluidSimulation::_testAndEaseSizes(int type, float dt, bool integrate, bool
                 _removeNonFinite(p, i);
                 // The removal's hook may have removed or added a particle of this run: the rest of
                 // the run is read again, as a walk particle by particle would have read it.
-                if (i + 1 < last)
+                if (entries && i + 1 < last)
                 {
                     SizeRunValues rest;
                     readSizeRun(records, i + 1, last, entries, mSorted, eased, densityMin, densityRange, minSize,
