@@ -1396,13 +1396,12 @@ float sizeForDensity(float density, float densityMin, float densityRange, float 
     return minSize + sizeSpan * (e * 0.5f + 0.5f);
 }
 
-// The step values of slots first to last - 1 (see `SizeRunValues`), the sizes as
-// `sizeForDensity` gives them. About
-// half the densities lie between the two size densities, in no order a guess foresees, so the
-// walk does not branch on where a density lies: it notes the particles whose sine is needed, and
-// the sines are taken in a loop of their own, which keeps nothing else across the calls.
-// A record is read here only for a slot without an entry; the lines of every record the
-// integration touches are asked for, so that their misses overlap the sines (in a pool larger
+// The step values of slots first to last - 1 (see `SizeRunValues`), the sizes as `sizeForDensity`
+// gives them. About half the densities lie between the two size densities, in no order a guess
+// foresees, so the walk does not branch on where a density lies: it notes the particles whose
+// sine is needed, and the sines are taken in a loop of their own, which keeps nothing else across
+// the calls. A record is read here only for a slot without an entry; the lines of every record
+// the integration touches are asked for, so that their misses overlap the sines (in a pool larger
 // than the cache, a record read in both walks missed twice).
 void readSizeRun(const FluidParticle* records, unsigned int first, unsigned int last, const int* entries,
                  const FluidSortedParticles& s, bool sizes, float densityMin, float densityRange, float minSize,
@@ -1462,8 +1461,8 @@ void readSizeRun(const FluidParticle* records, unsigned int first, unsigned int 
 // excepted). With `sortedValues` the records were not given the step's densities and forces:
 // each record with an entry takes its densities here, and the forces are read from the sorted
 // arrays (a particle that is not integrated keeps its force in its record, as the force write
-// would have left it). Then the pool is walked in runs of slots: a run's step values and sizes
-// are read first (`readSizeRun`), then the run is integrated.
+// would have left it). The pool is walked in runs of slots; with `sortedValues` a run's step
+// values and sizes are read first (`readSizeRun`), then the run is integrated.
 void FluidSimulation::_testAndEaseSizes(int type, float dt, bool integrate, bool sortedValues)
 {
     Fluid& fluid = mFluids[static_cast<size_t>(type)];
