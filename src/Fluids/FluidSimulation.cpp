@@ -1440,79 +1440,29 @@ void FluidSimulation::_integrate(float dt, bool writeSortedValues)
     }
 }
 
-// With `integrate`, each live, unfrozen particle takes its Verlet step first, in the same pass
-// (a particle's step reads only its own record). Then each live particle whose motion is not
-// finite is removed, and each other's draw size eases toward the size of its density (clouds
-// excepted). With `sortedValues` the records were not given the step's densities and forces:
-// each record with an entry takes its densities here, and the forces are read from the sorted
-// arrays (a particle that is not integrated keeps its force in its record, as the force write
-// would have left it).
-void FluidSimulation::_testAndEaseSizes(int type, float dt, bool integrate, bool sortedValues)
+namespace
 {
-    Fluid& fluid = mFluids[static_cast<size_t>(type)];
-    FluidParticleSet& pool = fluid.mParticleSet;
-    const float keep = 1.0f - pool.mIntegrator.mDamping;
-    const float dtSquared = dt * dt;
-    const float invDt = 1.0f / dt;
-    const float minSize = fluid.mDescription.minParticleSize;
-    const float sizeSpan = fluid.mDescription.maxParticleSize - minSize;
-    const int* const entries
-        = sortedValues ? mBinOfKey.data() + static_cast<size_t>(type) * static_cast<size_t>(mParticlesPerFluid) : nullptr;
-    const FluidSortedParticles& s = mSorted;
-    const unsigned int end = pool.mParticles.empty() ? 0 : pool.mHighestIndex + 1;
-    for (unsigned int i = 0; i < end; ++i)
-    {
-        FluidParticle& p = pool.mParticles[i];
-        Orvel::Vector2 force = p.mForce;
-        float density = p.mDensity;
-        if (entries && entries[i] >= 0)
-        {
-            const auto entry = static_cast<size_t>(entries[i]);
-            density = s.density[entry];
-            p.mDensity = density;
-            p.mNearDensity = s.nearDensity[entry];
-            force = Orvel::Vector2(s.fx[entry], s.fy[entry]);
-            if (!p.mAlive || p.mFrozen)
-                p.mForce = force;
-        }
-        if (!p.mAlive)
-            continue;
-        // The size the density asks for first (the step does not change the density): nothing is
-        // called while the draw size is eased below.
-        const float target = type == kCloud ? 0.0f : _sizeForDensity(density, minSize, sizeSpan);
-        // The draw size is eased in a copy and stored once: storing it field by field and then
-        // reading it whole would stall on the stores.
-        Orvel::Vector2 size = p.mSize;
-        bool finite = true;
-        if (integrate && !p.mFrozen)
-        {
-            p.easeRadius(dt);
-            p.easeSize(size, dt);
-            finite = FluidParticleSet::verletStep(p, force, keep, dtSquared, invDt);
-        }
-        else
-        {
-            finite = p.hasFiniteMotion();
-        }
-        if (finite && type != kCloud)
-        {
-            size.x += (target - size.x) * 0.2f;
-            size.y += (target - size.y) * 0.2f;
-        }
-        p.mSize = size;
-        if (!finite)
-            _removeNonFinite(p, i);
-    }
-    // Slots above the highest live one (freed since the layout) still take their values.
-    if (entries)
-        _writePoolDensitiesAndForces(type, static_cast<int>(end));
-}
 
-// The draw size of a density: the minimum size up to the low density, the maximum from the high
-// one, a sine easing between.
-float FluidSimulation::_sizeForDensity(float density, float minSize, float sizeSpan) const
+// The integration walks a pool in runs of this many slots.
+constexpr unsigned int kRun = 64;
+
+// One run of slots' step values, read before the run is integrated: for each slot with an entry,
+// its densities and force from the sorted arrays, and for each slot the draw size its density asks
+// for. A run's records stay in the first-level cache between the two walks.
+struct SizeRunValues
 {
-    const float d = (density - mSizeDensityMin) / (mSizeDensityMax - mSizeDensityMin);
+    std::array<float, kRun> density;
+    std::array<float, kRun> nearDensity;
+    std::array<float, kRun> fx;
+    std::array<float, kRun> fy;
+    std::array<float, kRun> size;
+};
+
+// The draw size of a density: the minimum size up to the low size density, the maximum from the
+// high one, a sine easing between.
+float sizeForDensity(float density, float densityMin, float densityRange, float minSize, float sizeSpan)
+{
+    const float d = (density - densityMin) / densityRange;
     float e = 0.0f;
     if (d <= 0.0f)
         e = -1.0f;
@@ -1521,6 +1471,161 @@ float FluidSimulation::_sizeForDensity(float density, float minSize, float sizeS
     else
         e = std::sin(d * kPi - kPi * 0.5f);
     return minSize + sizeSpan * (e * 0.5f + 0.5f);
+}
+
+// The step values of slots first to last - 1 (see `SizeRunValues`), the sizes as `sizeForDensity`
+// gives them. About half the densities lie between the two size densities, in no order a guess
+// foresees, so the walk does not branch on where a density lies: it notes the particles whose
+// sine is needed, and the sines are taken in a loop of their own, which keeps nothing else across
+// the calls. A record is read here only for a slot without an entry; the lines of every record
+// the integration touches are asked for, so that their misses overlap the sines (in a pool larger
+// than the cache, a record read in both walks missed twice).
+void readSizeRun(const FluidParticle* records, unsigned int first, unsigned int last, const int* entries,
+                 const FluidSortedParticles& s, bool sizes, float densityMin, float densityRange, float minSize,
+                 float sizeSpan, SizeRunValues& run)
+{
+    std::array<float, kRun> ease;
+    std::array<float, kRun> angle;
+    std::array<unsigned int, kRun> between;
+    unsigned int count = 0;
+    const unsigned int n = last - first;
+    for (unsigned int k = 0; k < n; ++k)
+    {
+        const int entry = entries ? entries[first + k] : -1;
+        float density = 0.0f;
+        bool alive = true;
+        if (entry >= 0)
+        {
+            const auto e = static_cast<size_t>(entry);
+            density = s.density[e];
+            run.nearDensity[k] = s.nearDensity[e];
+            run.fx[k] = s.fx[e];
+            run.fy[k] = s.fy[e];
+        }
+        else
+        {
+            density = records[first + k].mDensity;
+            alive = records[first + k].mAlive;
+        }
+        run.density[k] = density;
+        // A record spans four cache lines at most: an address in each, for writing.
+        const char* record = reinterpret_cast<const char*>(&records[first + k]);
+        __builtin_prefetch(record, 1);
+        __builtin_prefetch(record + 64, 1);
+        __builtin_prefetch(record + 128, 1);
+        __builtin_prefetch(record + sizeof(FluidParticle) - 1, 1);
+        if (!sizes)
+            continue;
+        const float d = (density - densityMin) / densityRange;
+        ease[k] = d <= 0.0f ? -1.0f : 1.0f;
+        angle[k] = d * kPi - kPi * 0.5f;
+        between[count] = k;
+        count += (alive && !(d <= 0.0f) && !(d >= 1.0f)) ? 1 : 0;
+    }
+    if (!sizes)
+        return;
+    for (unsigned int j = 0; j < count; ++j)
+        ease[between[j]] = std::sin(angle[between[j]]);
+    for (unsigned int k = 0; k < n; ++k)
+        run.size[k] = minSize + sizeSpan * (ease[k] * 0.5f + 0.5f);
+}
+
+} // namespace
+
+// With `integrate`, each live, unfrozen particle takes its Verlet step first, in the same pass
+// (a particle's step reads only its own record). Then each live particle whose motion is not
+// finite is removed, and each other's draw size eases toward the size of its density (clouds
+// excepted). With `sortedValues` the records were not given the step's densities and forces:
+// each record with an entry takes its densities here, and the forces are read from the sorted
+// arrays (a particle that is not integrated keeps its force in its record, as the force write
+// would have left it). The pool is walked in runs of slots; with `sortedValues` a run's step
+// values and sizes are read first (`readSizeRun`), then the run is integrated.
+void FluidSimulation::_testAndEaseSizes(int type, float dt, bool integrate, bool sortedValues)
+{
+    Fluid& fluid = mFluids[static_cast<size_t>(type)];
+    FluidParticleSet& pool = fluid.mParticleSet;
+    const float keep = 1.0f - pool.mIntegrator.mDamping;
+    const float dtSquared = dt * dt;
+    const float invDt = 1.0f / dt;
+    const float densityMin = mSizeDensityMin;
+    const float densityRange = mSizeDensityMax - mSizeDensityMin;
+    const float minSize = fluid.mDescription.minParticleSize;
+    const float sizeSpan = fluid.mDescription.maxParticleSize - minSize;
+    const int* const entries
+        = sortedValues ? mBinOfKey.data() + static_cast<size_t>(type) * static_cast<size_t>(mParticlesPerFluid) : nullptr;
+    const unsigned int end = pool.mParticles.empty() ? 0 : pool.mHighestIndex + 1;
+    const bool eased = type != kCloud;
+    FluidParticle* const records = pool.mParticles.data();
+    SizeRunValues run;
+    for (unsigned int first = 0; first < end; first += kRun)
+    {
+        const unsigned int last = std::min(end, first + kRun);
+        if (entries)
+            readSizeRun(records, first, last, entries, mSorted, eased, densityMin, densityRange, minSize, sizeSpan, run);
+        for (unsigned int i = first; i < last; ++i)
+        {
+            FluidParticle& p = records[i];
+            const unsigned int k = i - first;
+            Orvel::Vector2 force = p.mForce;
+            // The records hold the step's densities: the size is taken here, in the one walk (a
+            // second walk over records out of the cache measured slower), before anything else
+            // so that nothing is kept across the sine's call.
+            if (!entries && eased && p.mAlive)
+                run.size[k] = sizeForDensity(p.mDensity, densityMin, densityRange, minSize, sizeSpan);
+            if (entries && entries[i] >= 0)
+            {
+                p.mDensity = run.density[k];
+                p.mNearDensity = run.nearDensity[k];
+                force = Orvel::Vector2(run.fx[k], run.fy[k]);
+                if (!p.mAlive || p.mFrozen)
+                    p.mForce = force;
+            }
+            if (!p.mAlive)
+                continue;
+            // The draw size is eased in a copy and stored once: storing it field by field and then
+            // reading it whole would stall on the stores.
+            Orvel::Vector2 size = p.mSize;
+            bool finite = true;
+            if (integrate && !p.mFrozen)
+            {
+                p.easeRadius(dt);
+                p.easeSize(size, dt);
+                finite = FluidParticleSet::verletStep(p, force, keep, dtSquared, invDt);
+            }
+            else
+            {
+                finite = p.hasFiniteMotion();
+            }
+            if (finite && eased)
+            {
+                const float target = run.size[k];
+                size.x += (target - size.x) * 0.2f;
+                size.y += (target - size.y) * 0.2f;
+            }
+            p.mSize = size;
+            if (!finite)
+            {
+                _removeNonFinite(p, i);
+                // The removal's hook may have removed or added a particle of this run: the rest of
+                // the run is read again, as a walk particle by particle would have read it.
+                if (entries && i + 1 < last)
+                {
+                    SizeRunValues rest;
+                    readSizeRun(records, i + 1, last, entries, mSorted, eased, densityMin, densityRange, minSize,
+                                sizeSpan, rest);
+                    const unsigned int n = last - (i + 1);
+                    std::copy_n(rest.density.begin(), n, run.density.begin() + k + 1);
+                    std::copy_n(rest.nearDensity.begin(), n, run.nearDensity.begin() + k + 1);
+                    std::copy_n(rest.fx.begin(), n, run.fx.begin() + k + 1);
+                    std::copy_n(rest.fy.begin(), n, run.fy.begin() + k + 1);
+                    std::copy_n(rest.size.begin(), n, run.size.begin() + k + 1);
+                }
+            }
+        }
+    }
+    // Slots above the highest live one (freed since the layout) still take their values.
+    if (entries)
+        _writePoolDensitiesAndForces(type, static_cast<int>(end));
 }
 
 void FluidSimulation::_applyDamping()

@@ -328,7 +328,6 @@ private:
     bool _recordsReadBeforeIntegration() const;
     void _integrate(float dt, bool writeSortedValues);
     void _testAndEaseSizes(int type, float dt, bool integrate, bool sortedValues = false);
-    float _sizeForDensity(float density, float minSize, float sizeSpan) const;
     void _applyDamping();
     void _unbin(FluidParticle& particle);
 
