@@ -174,15 +174,19 @@ FLUID_KERNEL_INLINE float sumOf(typename Lanes<W>::F values)
     }
 }
 
-// The bit-pattern square-root estimate of FluidMath::fastSqrt, lane by lane.
+// The bit-pattern square-root estimate of FluidMath::fastSqrt, lane by lane. Its
+// ((bits - one) >> 1) + one is (bits >> 1) + (one >> 1), one being even, for every square
+// (a sum of squares is +0 or more, or a not-a-number, so bits - one never overflows): one
+// instruction less.
 template <int W>
 FLUID_KERNEL_INLINE typename Lanes<W>::F fastSqrt(typename Lanes<W>::F squared)
 {
     using F = typename Lanes<W>::F;
     using I = typename Lanes<W>::I;
-    const int32_t one = std::bit_cast<int32_t>(1.0f);
+    constexpr int32_t one = std::bit_cast<int32_t>(1.0f);
+    static_assert(one % 2 == 0);
     const I bits = __builtin_bit_cast(I, squared);
-    const I root = ((bits - one) >> 1) + one;
+    const I root = (bits >> 1) + (one >> 1);
     return __builtin_bit_cast(F, root);
 }
 
@@ -859,10 +863,10 @@ FLUID_KERNEL_INLINE void constrainBlock(ConstraintPointers c, const FluidPairBlo
         if (W < 8 && bitsOf<W>(act) == 0)
             continue;
         const F distance = fastSqrt<W>(r2);
-        const I apart = distance > tiny;
-        const F inverse = one / distance;
-        const F nx = select<W>(apart, dx * inverse, dx);
-        const F ny = select<W>(apart, dy * inverse, dy);
+        // The direction, or the offset itself where the two are not apart (times 1, exactly).
+        const F inverse = select<W>(distance > tiny, one / distance, one);
+        const F nx = dx * inverse;
+        const F ny = dy * inverse;
         // Lanes that do not act may hold anything (a zero distance, padding): their products
         // are dropped, not multiplied by zero.
         const F f = (m - distance) * factor;
@@ -886,7 +890,20 @@ FLUID_KERNEL_INLINE void applyConstraintOn(const FluidConstraintArrays& c, const
     // Visit v is block blockOfVisit(v): the streams taken in turn, one block of each. Only the
     // later streams may end early.
     static_assert(kStreams == 4);
-    for (int step = 0; step < streamLength; ++step)
+    // Every stream has a block at each step before the last one ends: those steps need no test.
+    const int fullSteps = std::max(0, blockCount - 3 * streamLength);
+    const FluidPairBlock* const second = blocks + streamLength;
+    const FluidPairBlock* const third = second + streamLength;
+    const FluidPairBlock* const fourth = third + streamLength;
+    int step = 0;
+    for (; step < fullSteps; ++step)
+    {
+        constrainBlock<W>(arrays, blocks[step], resolution);
+        constrainBlock<W>(arrays, second[step], resolution);
+        constrainBlock<W>(arrays, third[step], resolution);
+        constrainBlock<W>(arrays, fourth[step], resolution);
+    }
+    for (; step < streamLength; ++step)
     {
         constrainBlock<W>(arrays, blocks[step], resolution);
         if (const int b = streamLength + step; b < blockCount)

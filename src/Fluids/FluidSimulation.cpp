@@ -572,6 +572,12 @@ void FluidSimulation::_readAllKeyValues()
 void FluidSimulation::_buildLayout(bool termsChanged)
 {
     mSlotsTakenAtLayout = _slotsTaken();
+    // Every particle the layout holds is live now, so at or below its pool's highest slot.
+    for (int type = 0; type < kFluidCount; ++type)
+    {
+        const FluidParticleSet& pool = mFluids[static_cast<size_t>(type)].mParticleSet;
+        mBinnedSlotEnd[static_cast<size_t>(type)] = pool.mLiveCount == 0 ? 0u : pool.mHighestIndex + 1u;
+    }
     std::fill(mBinOfKey.begin(), mBinOfKey.end(), -1);
     if (termsChanged)
     {
@@ -1669,43 +1675,101 @@ void FluidSimulation::_constrainFromStep()
 }
 
 // The constraint on copies of the records' positions in the layout order (the world moves the
-// records between the two passes), sweeping the pair blocks in order, so in space order. The
-// copies walk the entries in the layout order: the arrays and the records' addresses are read
-// and written in turn, only the records themselves out of order.
+// records between the two passes), sweeping the pair blocks in order, so in space order.
 void FluidSimulation::_constrain(bool readValues)
 {
-    const auto count = static_cast<size_t>(mSorted.count);
-    FluidParticle* const* const particles = mBinParticles.data();
+    if (readValues)
+        _readConstraintValues();
+    else
+        _readConstraintPositions();
+    FluidPairKernels::FluidConstraintArrays arrays;
+    arrays.x = mConstraintX.data();
+    arrays.y = mConstraintY.data();
+    arrays.halfReach = mConstraintHalfReach.data();
+    arrays.mass = mConstraintMass.data();
+    FluidPairKernels::applyConstraint(mVectorPath, arrays, mPairList, DadezConstants::CONSTRAINT_RESOLUTION_FACTOR);
+    _writeConstraintPositions();
+}
+
+// The copies walk the pools in memory order, each record's entry taken from its key, so the
+// records are read one after the other and only the small arrays are reached out of order. The
+// cloud pool is passed over: its particles are never moved (mass -infinity), and the position
+// of an entry that never moves is never read by a pair that acts.
+void FluidSimulation::_readConstraintValues()
+{
     float* const x = mConstraintX.data();
     float* const y = mConstraintY.data();
     float* const halfReach = mConstraintHalfReach.data();
     float* const mass = mConstraintMass.data();
-    if (readValues)
-        for (size_t b = 0; b < count; ++b)
+    constexpr float kNeverMoved = -std::numeric_limits<float>::infinity();
+    for (int type = 0; type < kFluidCount; ++type)
+    {
+        const int* const entries = mBinOfKey.data() + static_cast<size_t>(type) * static_cast<size_t>(mParticlesPerFluid);
+        const unsigned int end = mBinnedSlotEnd[static_cast<size_t>(type)];
+        if (type == kCloud)
         {
-            const FluidParticle& particle = *particles[b];
-            halfReach[b] = DadezConstants::CONSTRAINT_DISTANCE_FACTOR * 0.5f * particle.mRadius;
-            // Cloud particles, removed ones and those without a mass to share by are never moved.
-            const bool movable = particle.mFluidType != kCloud && particle.mAlive && particle.mMass >= 0.0f;
-            mass[b] = movable ? particle.mMass : -std::numeric_limits<float>::infinity();
-            x[b] = particle.mPos.x;
-            y[b] = particle.mPos.y;
+            for (unsigned int slot = 0; slot < end; ++slot)
+                if (const int entry = entries[slot]; entry >= 0)
+                    mass[static_cast<size_t>(entry)] = kNeverMoved;
+            continue;
         }
-    else
-        for (size_t b = 0; b < count; ++b)
+        const FluidParticle* const records = mFluids[static_cast<size_t>(type)].mParticleSet.mParticles.data();
+        for (unsigned int slot = 0; slot < end; ++slot)
         {
-            x[b] = particles[b]->mPos.x;
-            y[b] = particles[b]->mPos.y;
+            const int entry = entries[slot];
+            if (entry < 0)
+                continue;
+            const auto e = static_cast<size_t>(entry);
+            const FluidParticle& particle = records[slot];
+            halfReach[e] = DadezConstants::CONSTRAINT_DISTANCE_FACTOR * 0.5f * particle.mRadius;
+            // Removed particles and those without a mass to share by are never moved.
+            const bool movable = particle.mAlive && particle.mMass >= 0.0f;
+            mass[e] = movable ? particle.mMass : kNeverMoved;
+            x[e] = particle.mPos.x;
+            y[e] = particle.mPos.y;
         }
-    FluidPairKernels::FluidConstraintArrays arrays;
-    arrays.x = x;
-    arrays.y = y;
-    arrays.halfReach = halfReach;
-    arrays.mass = mass;
-    FluidPairKernels::applyConstraint(mVectorPath, arrays, mPairList, DadezConstants::CONSTRAINT_RESOLUTION_FACTOR);
-    for (size_t b = 0; b < count; ++b)
-        if (mass[b] >= 0.0f)
-            particles[b]->mPos = Orvel::Vector2(x[b], y[b]);
+    }
+}
+
+void FluidSimulation::_readConstraintPositions()
+{
+    float* const x = mConstraintX.data();
+    float* const y = mConstraintY.data();
+    for (int type = 0; type < kFluidCount; ++type)
+    {
+        if (type == kCloud)
+            continue;
+        const int* const entries = mBinOfKey.data() + static_cast<size_t>(type) * static_cast<size_t>(mParticlesPerFluid);
+        const unsigned int end = mBinnedSlotEnd[static_cast<size_t>(type)];
+        const FluidParticle* const records = mFluids[static_cast<size_t>(type)].mParticleSet.mParticles.data();
+        for (unsigned int slot = 0; slot < end; ++slot)
+            if (const int entry = entries[slot]; entry >= 0)
+            {
+                x[static_cast<size_t>(entry)] = records[slot].mPos.x;
+                y[static_cast<size_t>(entry)] = records[slot].mPos.y;
+            }
+    }
+}
+
+void FluidSimulation::_writeConstraintPositions()
+{
+    const float* const x = mConstraintX.data();
+    const float* const y = mConstraintY.data();
+    const float* const mass = mConstraintMass.data();
+    for (int type = 0; type < kFluidCount; ++type)
+    {
+        if (type == kCloud)
+            continue;
+        const int* const entries = mBinOfKey.data() + static_cast<size_t>(type) * static_cast<size_t>(mParticlesPerFluid);
+        const unsigned int end = mBinnedSlotEnd[static_cast<size_t>(type)];
+        FluidParticle* const records = mFluids[static_cast<size_t>(type)].mParticleSet.mParticles.data();
+        for (unsigned int slot = 0; slot < end; ++slot)
+        {
+            const int entry = entries[slot];
+            if (entry >= 0 && mass[static_cast<size_t>(entry)] >= 0.0f)
+                records[slot].mPos = Orvel::Vector2(x[static_cast<size_t>(entry)], y[static_cast<size_t>(entry)]);
+        }
+    }
 }
 
 void FluidSimulation::updatePerFrame(float dt)

@@ -476,6 +476,12 @@ private:
     void _constrainFromRecords();
     void _constrainFromStep();
     void _constrain(bool readValues);
+    void _readConstraintValues();
+    void _readConstraintPositions();
+    void _writeConstraintPositions();
+    // One past the highest slot of each pool the layout holds (the constraint's copies walk no
+    // further).
+    std::array<unsigned int, kFluidCount> mBinnedSlotEnd{};
     std::vector<float> mConstraintX;
     std::vector<float> mConstraintY;
     std::vector<float> mConstraintHalfReach; // CONSTRAINT_DISTANCE_FACTOR x radius / 2
