@@ -240,14 +240,15 @@ TEST(DownloadHelper, TrafficThreadsSendHeadRequestsUntilTheBatchEnds)
     Services::QLAConnectionQueueManager::sharedConnectionQueueManager().setHttpSettings(TestServers::loopbackSettings());
     Services::QLADownloadHelper& helper = Services::QLADownloadHelper::sharedDownloadHelper();
     helper.configure(true, traffic.baseURL(), [] { return 2; });
-    const int before = helper.trafficRequestsSent();
+    const int before = helper.trafficRequestsAnswered();
     for (int left = helper.downloadCount(); left > 0; --left)
         helper.decrementDownloadCount();
     helper.incrementDownloadCount();
     Services::MainThreadQueue::shared().drain();
     helper.poll(Services::QLADownloadHelper::Clock::now() + std::chrono::seconds(6));
     EXPECT_EQ(helper.state(), Services::QLADownloadHelper::TrafficRunning);
-    ASSERT_TRUE(TestServers::pumpUntil([&] { return helper.trafficRequestsSent() >= before + 2; }));
+    // An answer is counted only once the server has had the request, so the batch may end here.
+    ASSERT_TRUE(TestServers::pumpUntil([&] { return helper.trafficRequestsAnswered() >= before + 2; }));
     helper.suspend();
     helper.resume();
     helper.decrementDownloadCount();
@@ -255,8 +256,12 @@ TEST(DownloadHelper, TrafficThreadsSendHeadRequestsUntilTheBatchEnds)
     EXPECT_EQ(helper.state(), Services::QLADownloadHelper::Idle);
     helper.configure(false, "", {});
     Services::QLAConnectionQueueManager::sharedConnectionQueueManager().setHttpSettings({});
-    bool sawHead = false;
+    int heads = 0;
     for (const auto& headers : traffic.requestHeaders())
-        sawHead = sawHead || headers.at(":path").rfind("/network/", 0) == 0;
-    EXPECT_TRUE(sawHead);
+    {
+        EXPECT_EQ(headers.at(":path").rfind("/network/", 0), 0u) << headers.at(":path");
+        EXPECT_EQ(headers.at(":method"), "HEAD");
+        heads += headers.at(":method") == "HEAD" ? 1 : 0;
+    }
+    EXPECT_GE(heads, 2) << "every answer counted was to a request the server saw";
 }

@@ -190,6 +190,7 @@ FaultServer::FaultServer() : mImpl(std::make_unique<Impl>())
         std::map<std::string, std::string> headers(request.headers.begin(), request.headers.end());
         headers[":path"] = request.path;
         headers[":target"] = request.target;
+        headers[":method"] = request.method;
         std::lock_guard lock(impl.mutex);
         impl.seen.push_back(std::move(headers));
     };

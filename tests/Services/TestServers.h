@@ -85,7 +85,8 @@ public:
     // The same, answered with the given HTTP status.
     void serve(const std::string& path, const std::string& body, int status);
     // Requests seen, with their headers, for tests of what the client sends (":path" the path,
-    // ":target" the path with its query). The path .../stall answers nothing for up to five seconds.
+    // ":target" the path with its query, ":method" the method). The path .../stall answers nothing
+    // for up to five seconds.
     std::vector<std::map<std::string, std::string>> requestHeaders() const;
     // A path ending in /held is answered with its response head at once and its body ("held") only
     // once the test releases it, so a test can see how many requests a client has open at once.

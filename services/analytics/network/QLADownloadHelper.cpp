@@ -155,7 +155,7 @@ std::string QLADownloadHelper::trafficURL(const std::string& host, int number)
 
 void QLADownloadHelper::_netThread(std::string url, std::shared_ptr<std::atomic<bool>> cancelled)
 {
-    // Each thread waits for its own answers on a queue of its own; the answer is not looked at.
+    // Each thread waits for its own answers on a queue of its own.
     MainThreadQueue answers;
     HttpSettings settings = QLAConnectionQueueManager::sharedConnectionQueueManager().httpSettings();
     settings.timeoutSeconds = 5;
@@ -164,24 +164,7 @@ void QLADownloadHelper::_netThread(std::string url, std::shared_ptr<std::atomic<
     {
         const auto started = Clock::now();
         if (mSuspendCount.load() == 0)
-        {
-            HttpRequest request;
-            request.url = url;
-            request.method = "HEAD";
-            request.followRedirects = false;
-            bool done = false;
-            HttpCallbacks callbacks;
-            callbacks.onFinished = [&done](const HttpResult&) { done = true; };
-            if (client.start(request, std::move(callbacks)) != 0)
-            {
-                ++mSent;
-                for (int round = 0; round < 600 && !done && !cancelled->load(); ++round)
-                {
-                    answers.waitForWork(std::chrono::milliseconds(10));
-                    answers.drain();
-                }
-            }
-        }
+            _sendHeadRequest(client, answers, url, *cancelled);
         const auto spent = Clock::now() - started;
         const auto rest = std::chrono::milliseconds(500) - spent;
         for (auto left = rest; left > Clock::duration::zero() && !cancelled->load();
@@ -189,5 +172,35 @@ void QLADownloadHelper::_netThread(std::string url, std::shared_ptr<std::atomic<
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     client.cancelAll();
+}
+
+void QLADownloadHelper::_sendHeadRequest(HttpClient& client, MainThreadQueue& answers, const std::string& url,
+                                         const std::atomic<bool>& cancelled)
+{
+    HttpRequest request;
+    request.url = url;
+    request.method = "HEAD";
+    request.followRedirects = false;
+    // Only that an answer came is looked at, not what it says.
+    bool done = false;
+    HttpCallbacks callbacks;
+    callbacks.onFinished = [this, &done](const HttpResult& result) {
+        done = true;
+        if (result.completed)
+            ++mAnswered;
+    };
+    const HttpClient::TransferId id = client.start(request, std::move(callbacks));
+    if (id == 0)
+        return;
+    // The transfer's own limit (5 s) ends it within this bound unless its start was held up.
+    for (int round = 0; round < 600 && !done && !cancelled.load(); ++round)
+    {
+        answers.waitForWork(std::chrono::milliseconds(10));
+        answers.drain();
+    }
+    // An answer still to come must never be heard: its callback refers to this call's `done`, and the
+    // next request's wait drains the same queue.
+    if (!done)
+        client.cancel(id);
 }
 } // namespace Services

@@ -20,6 +20,9 @@
 
 namespace Services
 {
+class HttpClient;
+class MainThreadQueue;
+
 class QLADownloadHelper
 {
 public:
@@ -56,14 +59,17 @@ public:
     bool enabled() const;
     // The check's deadline; max() when not armed.
     Clock::time_point fireDate() const;
-    // HEAD requests the traffic threads have sent.
-    int trafficRequestsSent() const { return mSent.load(); }
+    // HEAD requests of the traffic threads that the traffic host has answered (a request only
+    // queued, or cancelled before it went out, is not counted).
+    int trafficRequestsAnswered() const { return mAnswered.load(); }
 
     static std::string trafficURL(const std::string& host, int number);
 
 private:
     QLADownloadHelper() = default;
     void _netThread(std::string url, std::shared_ptr<std::atomic<bool>> cancelled);
+    void _sendHeadRequest(HttpClient& client, MainThreadQueue& answers, const std::string& url,
+                          const std::atomic<bool>& cancelled);
 
     mutable std::mutex mDataLock;
     int32_t mDownloadCount = 0;
@@ -77,7 +83,7 @@ private:
     std::vector<TrafficThread> mBackgroundThreads;
     bool mEnabled = false;
     std::atomic<int32_t> mSuspendCount{0};
-    std::atomic<int> mSent{0};
+    std::atomic<int> mAnswered{0};
     bool mEnabledSetting = false;
     std::string mTrafficHost;
     std::function<int32_t()> mReachabilityStatus;
