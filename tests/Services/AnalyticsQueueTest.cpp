@@ -332,12 +332,10 @@ TEST_F(AnalyticsQueueTest, ComingBackFromTheBackgroundFlushesTheQueueLater)
     EXPECT_TRUE(analytics.connection()->flushScheduled()) << "its own file: a flush three seconds later";
     ASSERT_TRUE(pumpUntil([&] { return mCollector.storedCount() == 1; }));
     EXPECT_EQ(mCollector.stored()[0].method, "app_foreground");
-    ASSERT_TRUE(TestServers::pumpUntil(
-        [&] {
-            analytics.update();
-            return analytics.connection()->queueLength() == 0;
-        },
-        600));
+    ASSERT_TRUE(TestServers::pumpUntil([&] {
+        analytics.update();
+        return analytics.connection()->queueLength() == 0;
+    }));
     EXPECT_EQ(mCollector.storedCount(), 2);
 }
 
