@@ -174,6 +174,40 @@ FLUID_KERNEL_INLINE float sumOf(typename Lanes<W>::F values)
     }
 }
 
+// The sums of the lanes of x and of y, each as sumOf takes it (halves added pairwise), both in
+// one vector: the first step puts x's half-sums in the low lanes and y's in the high ones, and
+// every later step halves both at once (each addition of sumOf is made on the same two values,
+// so the sums are the same bit for bit).
+template <int W>
+struct LaneSums
+{
+    float x;
+    float y;
+};
+
+template <int W>
+FLUID_KERNEL_INLINE LaneSums<W> sumsOf(typename Lanes<W>::F x, typename Lanes<W>::F y)
+{
+    if constexpr (W == 8)
+    {
+        const auto both = __builtin_shufflevector(x, y, 0, 1, 2, 3, 8, 9, 10, 11)
+            + __builtin_shufflevector(x, y, 4, 5, 6, 7, 12, 13, 14, 15);
+        const auto quarters = both + __builtin_shufflevector(both, both, 2, 3, 0, 1, 6, 7, 4, 5);
+        const auto eighths = quarters + __builtin_shufflevector(quarters, quarters, 1, 0, 3, 2, 5, 4, 7, 6);
+        return {eighths[0], eighths[4]};
+    }
+    else if constexpr (W == 4)
+    {
+        const auto both = __builtin_shufflevector(x, y, 0, 1, 4, 5) + __builtin_shufflevector(x, y, 2, 3, 6, 7);
+        const auto quarters = both + __builtin_shufflevector(both, both, 1, 0, 3, 2);
+        return {quarters[0], quarters[2]};
+    }
+    else
+    {
+        return {sumOf<W>(x), sumOf<W>(y)};
+    }
+}
+
 // The bit-pattern square-root estimate of FluidMath::fastSqrt, lane by lane. Its
 // ((bits - one) >> 1) + one is (bits >> 1) + (one >> 1), one being even, for every square
 // (a sum of squares is +0 or more, or a not-a-number, so bits - one never overflows): one
@@ -480,8 +514,10 @@ struct PairFinder
                     out.events.count = eventCount;
                     return false;
                 }
-                s.density[si] += sumOf<W>(ownDensity);
-                s.nearDensity[si] += sumOf<W>(ownNearDensity);
+                // Both sums in one tree of halves (the same additions as one tree each).
+                const LaneSums<W> own = sumsOf<W>(ownDensity, ownNearDensity);
+                s.density[si] += own.x;
+                s.nearDensity[si] += own.y;
             }
         }
         out.blockCount = blockCount;
@@ -514,40 +550,6 @@ FLUID_KERNEL_INLINE int streamLengthOf(int blockCount)
 FLUID_KERNEL_INLINE int blockOfVisit(int visit, int streamLength)
 {
     return (visit % kStreams) * streamLength + visit / kStreams;
-}
-
-// The sums of the lanes of x and of y, each as sumOf takes it (halves added pairwise), both in
-// one vector: the first step puts x's half-sums in the low lanes and y's in the high ones, and
-// every later step halves both at once (each addition of sumOf is made on the same two values,
-// so the sums are the same bit for bit).
-template <int W>
-struct LaneSums
-{
-    float x;
-    float y;
-};
-
-template <int W>
-FLUID_KERNEL_INLINE LaneSums<W> sumsOf(typename Lanes<W>::F x, typename Lanes<W>::F y)
-{
-    if constexpr (W == 8)
-    {
-        const auto both = __builtin_shufflevector(x, y, 0, 1, 2, 3, 8, 9, 10, 11)
-            + __builtin_shufflevector(x, y, 4, 5, 6, 7, 12, 13, 14, 15);
-        const auto quarters = both + __builtin_shufflevector(both, both, 2, 3, 0, 1, 6, 7, 4, 5);
-        const auto eighths = quarters + __builtin_shufflevector(quarters, quarters, 1, 0, 3, 2, 5, 4, 7, 6);
-        return {eighths[0], eighths[4]};
-    }
-    else if constexpr (W == 4)
-    {
-        const auto both = __builtin_shufflevector(x, y, 0, 1, 4, 5) + __builtin_shufflevector(x, y, 2, 3, 6, 7);
-        const auto quarters = both + __builtin_shufflevector(both, both, 1, 0, 3, 2);
-        return {quarters[0], quarters[2]};
-    }
-    else
-    {
-        return {sumOf<W>(x), sumOf<W>(y)};
-    }
 }
 
 // The arrays the pressure pass reads and writes, held apart from the vectors that own them: the
@@ -741,16 +743,36 @@ FLUID_KERNEL_INLINE void applyBlockForces(const ForceArrays& s, const FluidPairB
     s.fy[si] += own.y;
 }
 
+// The streams walked as the constraint walks them (visit v is block blockOfVisit(v)): one block
+// of each stream per loop step, without a bounds test while every stream has one.
 template <int W>
 FLUID_KERNEL_INLINE void applyForcesOn(FluidSortedParticles& sorted, const FluidPairList& pairs, float halfOverDt)
 {
     const ForceArrays s(sorted);
-    const FluidPairBlock* blocks = pairs.blocks.data();
-    const int streamLength = streamLengthOf(pairs.blockCount);
-    for (int visit = 0; visit < kStreams * streamLength; ++visit)
+    const FluidPairBlock* const blocks = pairs.blocks.data();
+    const int blockCount = pairs.blockCount;
+    const int streamLength = streamLengthOf(blockCount);
+    static_assert(kStreams == 4);
+    const int fullSteps = std::max(0, blockCount - 3 * streamLength);
+    const FluidPairBlock* const second = blocks + streamLength;
+    const FluidPairBlock* const third = second + streamLength;
+    const FluidPairBlock* const fourth = third + streamLength;
+    int step = 0;
+    for (; step < fullSteps; ++step)
     {
-        const int b = blockOfVisit(visit, streamLength);
-        if (b < pairs.blockCount)
+        applyBlockForces<W>(s, blocks[step], halfOverDt);
+        applyBlockForces<W>(s, second[step], halfOverDt);
+        applyBlockForces<W>(s, third[step], halfOverDt);
+        applyBlockForces<W>(s, fourth[step], halfOverDt);
+    }
+    for (; step < streamLength; ++step)
+    {
+        applyBlockForces<W>(s, blocks[step], halfOverDt);
+        if (const int b = streamLength + step; b < blockCount)
+            applyBlockForces<W>(s, blocks[b], halfOverDt);
+        if (const int b = 2 * streamLength + step; b < blockCount)
+            applyBlockForces<W>(s, blocks[b], halfOverDt);
+        if (const int b = 3 * streamLength + step; b < blockCount)
             applyBlockForces<W>(s, blocks[b], halfOverDt);
     }
 }
