@@ -656,7 +656,7 @@ struct PairForces
 
 template <int W, class LanesOf>
 FLUID_KERNEL_INLINE PairForces<W> pairForcesOf(const ForceArrays& s, const OwnerTerms<W>& o, typename Lanes<W>::I on,
-                                               float halfOverDt, LanesOf lanesOf, typename Lanes<W>::F& forceX,
+                                               typename Lanes<W>::F halfOverDt, LanesOf lanesOf, typename Lanes<W>::F& forceX,
                                                typename Lanes<W>::F& forceY)
 {
     using F = typename Lanes<W>::F;
@@ -688,7 +688,7 @@ FLUID_KERNEL_INLINE PairForces<W> pairForcesOf(const ForceArrays& s, const Owner
     const F meanX = (o.vx + vxJ) * half;
     const F meanY = (o.vy + vyJ) * half;
     const F weightI = q * o.viscosity;
-    const F weightJ = q * (lanesOf(s.viscosityMass) * (F{} + halfOverDt));
+    const F weightJ = q * (lanesOf(s.viscosityMass) * halfOverDt);
     forceX += keep<W>(viscous, (meanX - o.vx) * weightI) - pushX;
     forceY += keep<W>(viscous, (meanY - o.vy) * weightI) - pushY;
     return {pushX, pushY, keep<W>(viscous, (meanX - vxJ) * weightJ), keep<W>(viscous, (meanY - vyJ) * weightJ)};
@@ -705,21 +705,34 @@ struct BlockLanes
     }
 };
 
+// The pair bits of a block's lanes as lane masks (all ones where the bit is set): one load
+// instead of a broadcast, a mask and two comparisons.
 template <int W>
-FLUID_KERNEL_INLINE typename Lanes<W>::I lanesOn(uint32_t bits)
+struct LaneMaskTable
 {
-    using I = typename Lanes<W>::I;
-    I laneBit{};
-    for (int lane = 0; lane < W; ++lane)
-        laneBit[lane] = 1 << lane;
-    return ((I{} + static_cast<int32_t>(bits)) & laneBit) != I{};
+    int32_t masks[1 << W][W];
+};
+
+template <int W>
+constexpr LaneMaskTable<W> laneMaskTable()
+{
+    LaneMaskTable<W> table{};
+    for (int bits = 0; bits < (1 << W); ++bits)
+        for (int lane = 0; lane < W; ++lane)
+            table.masks[bits][lane] = (bits >> lane) & 1 ? -1 : 0;
+    return table;
 }
 
-// One block, W lanes at a time.
 template <int W>
-FLUID_KERNEL_INLINE void applyBlockForces(const ForceArrays& s, const FluidPairBlock& block, float halfOverDt)
+alignas(64) constexpr LaneMaskTable<W> kLaneMasks = laneMaskTable<W>();
+
+// One block, W lanes at a time. `halfOverDtLanes` is F{} + halfOverDt, made once for the pass.
+template <int W>
+FLUID_KERNEL_INLINE void applyBlockForces(const ForceArrays& s, const FluidPairBlock& block, float halfOverDt,
+                                          typename Lanes<W>::F halfOverDtLanes)
 {
     using F = typename Lanes<W>::F;
+    using I = typename Lanes<W>::I;
     const uint32_t subMask = (1u << W) - 1u;
     const auto si = static_cast<size_t>(block.i);
     const OwnerTerms<W> owner = ownerTermsOf<W>(s, si, halfOverDt);
@@ -734,7 +747,8 @@ FLUID_KERNEL_INLINE void applyBlockForces(const ForceArrays& s, const FluidPairB
             continue;
         const auto sj = static_cast<size_t>(block.first + sub);
         const PairForces<W> f
-            = pairForcesOf<W>(s, owner, lanesOn<W>(lanes), halfOverDt, BlockLanes<W>{sj}, forceX, forceY);
+            = pairForcesOf<W>(s, owner, load<I>(kLaneMasks<W>.masks[lanes]), halfOverDtLanes, BlockLanes<W>{sj},
+                              forceX, forceY);
         store(&s.fx[sj], load<F>(&s.fx[sj]) + f.pushX + f.dragX);
         store(&s.fy[sj], load<F>(&s.fy[sj]) + f.pushY + f.dragY);
     }
@@ -757,23 +771,24 @@ FLUID_KERNEL_INLINE void applyForcesOn(FluidSortedParticles& sorted, const Fluid
     const FluidPairBlock* const second = blocks + streamLength;
     const FluidPairBlock* const third = second + streamLength;
     const FluidPairBlock* const fourth = third + streamLength;
+    const typename Lanes<W>::F h = typename Lanes<W>::F{} + halfOverDt;
     int step = 0;
     for (; step < fullSteps; ++step)
     {
-        applyBlockForces<W>(s, blocks[step], halfOverDt);
-        applyBlockForces<W>(s, second[step], halfOverDt);
-        applyBlockForces<W>(s, third[step], halfOverDt);
-        applyBlockForces<W>(s, fourth[step], halfOverDt);
+        applyBlockForces<W>(s, blocks[step], halfOverDt, h);
+        applyBlockForces<W>(s, second[step], halfOverDt, h);
+        applyBlockForces<W>(s, third[step], halfOverDt, h);
+        applyBlockForces<W>(s, fourth[step], halfOverDt, h);
     }
     for (; step < streamLength; ++step)
     {
-        applyBlockForces<W>(s, blocks[step], halfOverDt);
+        applyBlockForces<W>(s, blocks[step], halfOverDt, h);
         if (const int b = streamLength + step; b < blockCount)
-            applyBlockForces<W>(s, blocks[b], halfOverDt);
+            applyBlockForces<W>(s, blocks[b], halfOverDt, h);
         if (const int b = 2 * streamLength + step; b < blockCount)
-            applyBlockForces<W>(s, blocks[b], halfOverDt);
+            applyBlockForces<W>(s, blocks[b], halfOverDt, h);
         if (const int b = 3 * streamLength + step; b < blockCount)
-            applyBlockForces<W>(s, blocks[b], halfOverDt);
+            applyBlockForces<W>(s, blocks[b], halfOverDt, h);
     }
 }
 
@@ -786,27 +801,6 @@ FLUID_KERNEL_INLINE typename Lanes<W>::F splat(float value)
         lanes[lane] = value;
     return lanes;
 }
-
-// The pair bits of a block's lanes as lane masks (all ones where the bit is set): one load
-// instead of a broadcast, a mask and two comparisons.
-template <int W>
-struct LaneMaskTable
-{
-    int32_t masks[1 << W][W];
-};
-
-template <int W>
-constexpr LaneMaskTable<W> laneMaskTable()
-{
-    LaneMaskTable<W> table{};
-    for (int bits = 0; bits < (1 << W); ++bits)
-        for (int lane = 0; lane < W; ++lane)
-            table.masks[bits][lane] = (bits >> lane) & 1 ? -1 : 0;
-    return table;
-}
-
-template <int W>
-alignas(64) constexpr LaneMaskTable<W> kLaneMasks = laneMaskTable<W>();
 
 // The sums of the lanes of a and of b, each the tree of halves of sumOf: on eight lanes both
 // trees are taken in the same three additions.
