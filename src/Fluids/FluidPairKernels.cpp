@@ -174,6 +174,40 @@ FLUID_KERNEL_INLINE float sumOf(typename Lanes<W>::F values)
     }
 }
 
+// The sums of the lanes of x and of y, each as sumOf takes it (halves added pairwise), both in
+// one vector: the first step puts x's half-sums in the low lanes and y's in the high ones, and
+// every later step halves both at once (each addition of sumOf is made on the same two values,
+// so the sums are the same bit for bit).
+template <int W>
+struct LaneSums
+{
+    float x;
+    float y;
+};
+
+template <int W>
+FLUID_KERNEL_INLINE LaneSums<W> sumsOf(typename Lanes<W>::F x, typename Lanes<W>::F y)
+{
+    if constexpr (W == 8)
+    {
+        const auto both = __builtin_shufflevector(x, y, 0, 1, 2, 3, 8, 9, 10, 11)
+            + __builtin_shufflevector(x, y, 4, 5, 6, 7, 12, 13, 14, 15);
+        const auto quarters = both + __builtin_shufflevector(both, both, 2, 3, 0, 1, 6, 7, 4, 5);
+        const auto eighths = quarters + __builtin_shufflevector(quarters, quarters, 1, 0, 3, 2, 5, 4, 7, 6);
+        return {eighths[0], eighths[4]};
+    }
+    else if constexpr (W == 4)
+    {
+        const auto both = __builtin_shufflevector(x, y, 0, 1, 4, 5) + __builtin_shufflevector(x, y, 2, 3, 6, 7);
+        const auto quarters = both + __builtin_shufflevector(both, both, 1, 0, 3, 2);
+        return {quarters[0], quarters[2]};
+    }
+    else
+    {
+        return {sumOf<W>(x), sumOf<W>(y)};
+    }
+}
+
 // The bit-pattern square-root estimate of FluidMath::fastSqrt, lane by lane. Its
 // ((bits - one) >> 1) + one is (bits >> 1) + (one >> 1), one being even, for every square
 // (a sum of squares is +0 or more, or a not-a-number, so bits - one never overflows): one
@@ -480,8 +514,10 @@ struct PairFinder
                     out.events.count = eventCount;
                     return false;
                 }
-                s.density[si] += sumOf<W>(ownDensity);
-                s.nearDensity[si] += sumOf<W>(ownNearDensity);
+                // Both sums in one tree of halves (the same additions as one tree each).
+                const LaneSums<W> own = sumsOf<W>(ownDensity, ownNearDensity);
+                s.density[si] += own.x;
+                s.nearDensity[si] += own.y;
             }
         }
         out.blockCount = blockCount;
@@ -514,40 +550,6 @@ FLUID_KERNEL_INLINE int streamLengthOf(int blockCount)
 FLUID_KERNEL_INLINE int blockOfVisit(int visit, int streamLength)
 {
     return (visit % kStreams) * streamLength + visit / kStreams;
-}
-
-// The sums of the lanes of x and of y, each as sumOf takes it (halves added pairwise), both in
-// one vector: the first step puts x's half-sums in the low lanes and y's in the high ones, and
-// every later step halves both at once (each addition of sumOf is made on the same two values,
-// so the sums are the same bit for bit).
-template <int W>
-struct LaneSums
-{
-    float x;
-    float y;
-};
-
-template <int W>
-FLUID_KERNEL_INLINE LaneSums<W> sumsOf(typename Lanes<W>::F x, typename Lanes<W>::F y)
-{
-    if constexpr (W == 8)
-    {
-        const auto both = __builtin_shufflevector(x, y, 0, 1, 2, 3, 8, 9, 10, 11)
-            + __builtin_shufflevector(x, y, 4, 5, 6, 7, 12, 13, 14, 15);
-        const auto quarters = both + __builtin_shufflevector(both, both, 2, 3, 0, 1, 6, 7, 4, 5);
-        const auto eighths = quarters + __builtin_shufflevector(quarters, quarters, 1, 0, 3, 2, 5, 4, 7, 6);
-        return {eighths[0], eighths[4]};
-    }
-    else if constexpr (W == 4)
-    {
-        const auto both = __builtin_shufflevector(x, y, 0, 1, 4, 5) + __builtin_shufflevector(x, y, 2, 3, 6, 7);
-        const auto quarters = both + __builtin_shufflevector(both, both, 1, 0, 3, 2);
-        return {quarters[0], quarters[2]};
-    }
-    else
-    {
-        return {sumOf<W>(x), sumOf<W>(y)};
-    }
 }
 
 // The arrays the pressure pass reads and writes, held apart from the vectors that own them: the
@@ -654,7 +656,7 @@ struct PairForces
 
 template <int W, class LanesOf>
 FLUID_KERNEL_INLINE PairForces<W> pairForcesOf(const ForceArrays& s, const OwnerTerms<W>& o, typename Lanes<W>::I on,
-                                               float halfOverDt, LanesOf lanesOf, typename Lanes<W>::F& forceX,
+                                               typename Lanes<W>::F halfOverDt, LanesOf lanesOf, typename Lanes<W>::F& forceX,
                                                typename Lanes<W>::F& forceY)
 {
     using F = typename Lanes<W>::F;
@@ -686,7 +688,7 @@ FLUID_KERNEL_INLINE PairForces<W> pairForcesOf(const ForceArrays& s, const Owner
     const F meanX = (o.vx + vxJ) * half;
     const F meanY = (o.vy + vyJ) * half;
     const F weightI = q * o.viscosity;
-    const F weightJ = q * (lanesOf(s.viscosityMass) * (F{} + halfOverDt));
+    const F weightJ = q * (lanesOf(s.viscosityMass) * halfOverDt);
     forceX += keep<W>(viscous, (meanX - o.vx) * weightI) - pushX;
     forceY += keep<W>(viscous, (meanY - o.vy) * weightI) - pushY;
     return {pushX, pushY, keep<W>(viscous, (meanX - vxJ) * weightJ), keep<W>(viscous, (meanY - vyJ) * weightJ)};
@@ -702,68 +704,6 @@ struct BlockLanes
         return load<typename Lanes<W>::F>(&values[first]);
     }
 };
-
-template <int W>
-FLUID_KERNEL_INLINE typename Lanes<W>::I lanesOn(uint32_t bits)
-{
-    using I = typename Lanes<W>::I;
-    I laneBit{};
-    for (int lane = 0; lane < W; ++lane)
-        laneBit[lane] = 1 << lane;
-    return ((I{} + static_cast<int32_t>(bits)) & laneBit) != I{};
-}
-
-// One block, W lanes at a time.
-template <int W>
-FLUID_KERNEL_INLINE void applyBlockForces(const ForceArrays& s, const FluidPairBlock& block, float halfOverDt)
-{
-    using F = typename Lanes<W>::F;
-    const uint32_t subMask = (1u << W) - 1u;
-    const auto si = static_cast<size_t>(block.i);
-    const OwnerTerms<W> owner = ownerTermsOf<W>(s, si, halfOverDt);
-    F forceX{};
-    F forceY{};
-    for (int sub = 0; sub < kBlock; sub += W)
-    {
-        const uint32_t lanes = (block.mask >> sub) & subMask;
-        // Narrow paths skip empty parts of a block; wide ones do not branch on them, a
-        // missed guess costing more than the lanes' arithmetic.
-        if (W < 8 && lanes == 0)
-            continue;
-        const auto sj = static_cast<size_t>(block.first + sub);
-        const PairForces<W> f
-            = pairForcesOf<W>(s, owner, lanesOn<W>(lanes), halfOverDt, BlockLanes<W>{sj}, forceX, forceY);
-        store(&s.fx[sj], load<F>(&s.fx[sj]) + f.pushX + f.dragX);
-        store(&s.fy[sj], load<F>(&s.fy[sj]) + f.pushY + f.dragY);
-    }
-    const LaneSums<W> own = sumsOf<W>(forceX, forceY);
-    s.fx[si] += own.x;
-    s.fy[si] += own.y;
-}
-
-template <int W>
-FLUID_KERNEL_INLINE void applyForcesOn(FluidSortedParticles& sorted, const FluidPairList& pairs, float halfOverDt)
-{
-    const ForceArrays s(sorted);
-    const FluidPairBlock* blocks = pairs.blocks.data();
-    const int streamLength = streamLengthOf(pairs.blockCount);
-    for (int visit = 0; visit < kStreams * streamLength; ++visit)
-    {
-        const int b = blockOfVisit(visit, streamLength);
-        if (b < pairs.blockCount)
-            applyBlockForces<W>(s, blocks[b], halfOverDt);
-    }
-}
-
-// A value in every lane, without an addition (which would turn -0 into +0).
-template <int W>
-FLUID_KERNEL_INLINE typename Lanes<W>::F splat(float value)
-{
-    typename Lanes<W>::F lanes;
-    for (int lane = 0; lane < W; ++lane)
-        lanes[lane] = value;
-    return lanes;
-}
 
 // The pair bits of a block's lanes as lane masks (all ones where the bit is set): one load
 // instead of a broadcast, a mask and two comparisons.
@@ -785,6 +725,82 @@ constexpr LaneMaskTable<W> laneMaskTable()
 
 template <int W>
 alignas(64) constexpr LaneMaskTable<W> kLaneMasks = laneMaskTable<W>();
+
+// One block, W lanes at a time. `halfOverDtLanes` is F{} + halfOverDt, made once for the pass.
+template <int W>
+FLUID_KERNEL_INLINE void applyBlockForces(const ForceArrays& s, const FluidPairBlock& block, float halfOverDt,
+                                          typename Lanes<W>::F halfOverDtLanes)
+{
+    using F = typename Lanes<W>::F;
+    using I = typename Lanes<W>::I;
+    const uint32_t subMask = (1u << W) - 1u;
+    const auto si = static_cast<size_t>(block.i);
+    const OwnerTerms<W> owner = ownerTermsOf<W>(s, si, halfOverDt);
+    F forceX{};
+    F forceY{};
+    for (int sub = 0; sub < kBlock; sub += W)
+    {
+        const uint32_t lanes = (block.mask >> sub) & subMask;
+        // Narrow paths skip empty parts of a block; wide ones do not branch on them, a
+        // missed guess costing more than the lanes' arithmetic.
+        if (W < 8 && lanes == 0)
+            continue;
+        const auto sj = static_cast<size_t>(block.first + sub);
+        const PairForces<W> f
+            = pairForcesOf<W>(s, owner, load<I>(kLaneMasks<W>.masks[lanes]), halfOverDtLanes, BlockLanes<W>{sj},
+                              forceX, forceY);
+        store(&s.fx[sj], load<F>(&s.fx[sj]) + f.pushX + f.dragX);
+        store(&s.fy[sj], load<F>(&s.fy[sj]) + f.pushY + f.dragY);
+    }
+    const LaneSums<W> own = sumsOf<W>(forceX, forceY);
+    s.fx[si] += own.x;
+    s.fy[si] += own.y;
+}
+
+// The streams walked as the constraint walks them (visit v is block blockOfVisit(v)): one block
+// of each stream per loop step, without a bounds test while every stream has one.
+template <int W>
+FLUID_KERNEL_INLINE void applyForcesOn(FluidSortedParticles& sorted, const FluidPairList& pairs, float halfOverDt)
+{
+    const ForceArrays s(sorted);
+    const FluidPairBlock* const blocks = pairs.blocks.data();
+    const int blockCount = pairs.blockCount;
+    const int streamLength = streamLengthOf(blockCount);
+    static_assert(kStreams == 4);
+    const int fullSteps = std::max(0, blockCount - 3 * streamLength);
+    const FluidPairBlock* const second = blocks + streamLength;
+    const FluidPairBlock* const third = second + streamLength;
+    const FluidPairBlock* const fourth = third + streamLength;
+    const typename Lanes<W>::F h = typename Lanes<W>::F{} + halfOverDt;
+    int step = 0;
+    for (; step < fullSteps; ++step)
+    {
+        applyBlockForces<W>(s, blocks[step], halfOverDt, h);
+        applyBlockForces<W>(s, second[step], halfOverDt, h);
+        applyBlockForces<W>(s, third[step], halfOverDt, h);
+        applyBlockForces<W>(s, fourth[step], halfOverDt, h);
+    }
+    for (; step < streamLength; ++step)
+    {
+        applyBlockForces<W>(s, blocks[step], halfOverDt, h);
+        if (const int b = streamLength + step; b < blockCount)
+            applyBlockForces<W>(s, blocks[b], halfOverDt, h);
+        if (const int b = 2 * streamLength + step; b < blockCount)
+            applyBlockForces<W>(s, blocks[b], halfOverDt, h);
+        if (const int b = 3 * streamLength + step; b < blockCount)
+            applyBlockForces<W>(s, blocks[b], halfOverDt, h);
+    }
+}
+
+// A value in every lane, without an addition (which would turn -0 into +0).
+template <int W>
+FLUID_KERNEL_INLINE typename Lanes<W>::F splat(float value)
+{
+    typename Lanes<W>::F lanes;
+    for (int lane = 0; lane < W; ++lane)
+        lanes[lane] = value;
+    return lanes;
+}
 
 // The sums of the lanes of a and of b, each the tree of halves of sumOf: on eight lanes both
 // trees are taken in the same three additions.

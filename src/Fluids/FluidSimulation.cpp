@@ -505,16 +505,22 @@ bool FluidSimulation::_readPool(int type)
     KeyPlace* const places = mKeyPlace.data();
     int32_t* const fluids = mKeyFluid.data();
     int* const fineCount = mFineCursor.data();
-    const float originX = mGrid.origin().x;
-    const float originY = mGrid.origin().y;
+    // The walk's stores may write any float or int, so the grid, the records' address and the
+    // highest slot are held in locals rather than read again for every particle (a removal, which
+    // may change the highest slot, reads it again).
+    const FluidBinningGrid grid = mGrid;
+    FluidParticle* const records = pool.mParticles.data();
+    unsigned int highest = pool.mHighestIndex;
+    const float originX = grid.origin().x;
+    const float originY = grid.origin().y;
     const float fineScale = mFineScale;
     const int fineColumns = mFineColumns;
     const int fineRows = mFineRows;
     int nextStore = mNextStore;
     bool removed = false;
-    for (unsigned int i = 0; i <= pool.mHighestIndex; ++i)
+    for (unsigned int i = 0; i <= highest; ++i)
     {
-        FluidParticle& p = pool.mParticles[i];
+        FluidParticle& p = records[i];
         if (!p.mAlive)
             continue;
         if constexpr (Rebin)
@@ -523,9 +529,10 @@ bool FluidSimulation::_readPool(int type)
             {
                 _removeNonFinite(p, i);
                 removed = true;
+                highest = pool.mHighestIndex;
                 continue;
             }
-            const int cell = mGrid.getCellIndexForPos(p.mPos);
+            const int cell = grid.getCellIndexForPos(p.mPos);
             if (!binned[i] || cell != p.mCellIndex)
                 _moveToCell(p, binned[i], cell);
         }
@@ -728,7 +735,7 @@ int FluidSimulation::_fillFromLastLayout(int ranks)
     auto place = [&](size_t store, int rank)
     {
         const KeyPlace& at = places[store];
-        placed[mFineCursor[static_cast<size_t>(at.fineCell)]++] = {at.y, rank};
+        placed[mFineCursor[static_cast<size_t>(at.fineCell)]++] = {at.y, rank, static_cast<int32_t>(store)};
     };
     const int32_t* lastKeys = mSorted.key.data();
     int filled = 0;
@@ -763,8 +770,9 @@ void FluidSimulation::_fillInRankOrder(int ranks)
     std::copy(mFineStart.begin(), mFineStart.end() - 1, mFineCursor.begin());
     for (int rank = 0; rank < ranks; ++rank)
     {
-        const KeyPlace& at = mKeyPlace[static_cast<size_t>(mStoreOfKey[static_cast<size_t>(mRankKey[static_cast<size_t>(rank)])])];
-        mPlaced[static_cast<size_t>(mFineCursor[static_cast<size_t>(at.fineCell)]++)] = {at.y, rank};
+        const int store = mStoreOfKey[static_cast<size_t>(mRankKey[static_cast<size_t>(rank)])];
+        const KeyPlace& at = mKeyPlace[static_cast<size_t>(store)];
+        mPlaced[static_cast<size_t>(mFineCursor[static_cast<size_t>(at.fineCell)]++)] = {at.y, rank, store};
     }
 }
 
@@ -778,12 +786,20 @@ void FluidSimulation::_copyEntries(int ranks)
     std::fill(s.nearDensity.begin(), s.nearDensity.begin() + ranks, 0.0f);
     const KeyValues* values = mKeyValues.data();
     const int32_t* fluids = mKeyFluid.data();
-    const int* storeOfKey = mStoreOfKey.data();
+    // Each entry's store is noted where the placement put it, so the copy reads the placed list
+    // in order instead of looking each key's store up.
+    const HeightRank* placed = mPlaced.data();
+    // Each pool's records: the stores below may write any pointer, so the pools' addresses are held
+    // here rather than read again for every entry.
+    std::array<FluidParticle*, kFluidCount> records{};
+    for (int type = 0; type < kFluidCount; ++type)
+        records[static_cast<size_t>(type)] = mFluids[static_cast<size_t>(type)].mParticleSet.mParticles.data();
+    const int perFluid = mParticlesPerFluid;
     for (int e = 0; e < ranks; ++e)
     {
         const auto next = static_cast<size_t>(e);
         const int key = s.key[next];
-        const auto store = static_cast<size_t>(storeOfKey[key]);
+        const auto store = static_cast<size_t>(placed[next].store);
         const KeyValues& v = values[store];
         const int fluid = fluids[store];
         const int type = fluid & ~kFrozenBit;
@@ -798,7 +814,7 @@ void FluidSimulation::_copyEntries(int ranks)
         s.reachSquared[next] = (fluid & kFrozenBit) != 0 ? -1.0f : term.reachSquared;
         s.speedSquared[next] = v.vx * v.vx + v.vy * v.vy; // the velocity's lengthSquared()
         s.viscosityMass[next] = v.viscosityMass;
-        mBinParticles[next] = _recordOfKey(key, type);
+        mBinParticles[next] = records[static_cast<size_t>(type)] + (key - type * perFluid);
         if (s.typeBit[next] != 1 << type)
         {
             s.typeBit[next] = 1 << type;

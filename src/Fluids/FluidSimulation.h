@@ -381,10 +381,13 @@ private:
     std::vector<int> mEntryOfRank;
     std::vector<int> mRankKey;   // key of each rank
     std::vector<int> mRankOfKey; // rank of each key, -1 when not binned (scratch of the layout)
+    // A particle placed in its fine cell: its height and rank (the cell's order) and where the
+    // re-binning stored its values (the copy reads them from there without a lookup by key).
     struct HeightRank
     {
         float y = 0.0f;
         int32_t rank = 0;
+        int32_t store = 0;
     };
     std::vector<HeightRank> mPlaced;
     // What each fluid brings to a pair it owns, and which fluids it meets, as of the last layout.
