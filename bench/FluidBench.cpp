@@ -14,13 +14,32 @@
 // Reported per step: ns per particle-step, mean neighbours per particle (pairs x 2 / particles),
 // ns per neighbour pair, and heap allocations inside the step (the process-wide counter of
 // AllocationCounter; -1 where it cannot count, in sanitizer builds).
+//
+// The ratios are measured steadily by the paired benchmarks. BM_FluidDamBreakPaired keeps the game's
+// solver (on a vector path) and the earlier one on the same dam break side by side and steps them in
+// turn, block_steps steps each (the same settling, step and box as above), times every block with
+// the steady clock but for its first step, which refills the caches the other side emptied, and
+// reports each side's median ns per particle-step (new_ns_per_particle_step,
+// earlier_ns_per_particle_step) and the median of the block pairs' ratios (new_over_earlier).
+// BM_FluidDamBreakRecordsPaired does the same for the game's solver with records and clouds
+// against the solver alone (records_ns_per_particle_step, alone_ns_per_particle_step,
+// records_over_alone). The two blocks of a pair see the same load on the machine: on the shared,
+// loaded machine the paired ratios moved by 2-4 % over three runs where the ratios of the separate
+// benchmarks above moved by 7-22 %, blocks of 4 and 8 steps gave the same ratios within that, and
+// the solver paired with itself gave 1.00 and 1.01. The time column is a whole iteration (16
+// block pairs), not a step:
+//
+//   nice -n -15 taskset -c 7 ./build/bench/dadez_bench --benchmark_repetitions=7
+//     --benchmark_filter='Paired/per_fluid:[0-9]+/path:-1/block_steps:4'
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <type_traits>
+#include <vector>
 
 #include "AllocationCounter.h"
 #include "FluidBaseline/BaselineFluidSimulation.h"
@@ -210,6 +229,123 @@ void BM_FluidDamBreakBaseline(benchmark::State& state)
     runDamBreak<Dadez::Baseline::FluidSimulation>(state, -1);
 }
 
+using PairedClock = std::chrono::steady_clock;
+
+// Block pairs stepped per benchmark iteration in a paired run: with the repetitions' several
+// iterations, enough blocks for a steady median even at 20,000 particles.
+constexpr int kPairedBlocksPerIteration = 16;
+
+// Steps one dam break `steps` times and returns the ns per particle-step of all but the first step,
+// which refills the caches the other side of the pair emptied (the separate benchmarks never pay
+// for that refill).
+template <class Dam>
+double timeBlock(Dam& dam, int steps)
+{
+    dam.step();
+    const PairedClock::time_point start = PairedClock::now();
+    for (int i = 1; i < steps; ++i)
+        dam.step();
+    const PairedClock::duration time = PairedClock::now() - start;
+    const double ns = static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(time).count());
+    return ns / (steps - 1) / std::max(1, dam.solver->liveParticleCount());
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+// The names of a paired run's counters: each side's ns per particle-step and their ratio.
+struct PairedCounterNames
+{
+    const char* first;
+    const char* second;
+    const char* ratio;
+};
+
+// Two dam breaks stepped in turn, a block of `block_steps` steps each, and each block timed on its
+// own. The two blocks of a pair run within milliseconds of each other and see the same load on
+// the machine, so their ratio holds still where the medians of two benchmarks run at different
+// moments do not; the median over all pairs drops the blocks another process cut into. Reported:
+// the median of the pairs' ratios, and each side's median ns per particle-step.
+template <class First, class Second>
+void runPaired(benchmark::State& state, First& first, Second& second, const PairedCounterNames& names)
+{
+    const int blockSteps = std::max(2, static_cast<int>(state.range(2)));
+    std::vector<double> firstTimes;
+    std::vector<double> secondTimes;
+    std::vector<double> ratios;
+    for (auto _ : state)
+    {
+        for (int block = 0; block < kPairedBlocksPerIteration; ++block)
+        {
+            // Each side leads every other pair: whatever running first or second costs falls on
+            // both alike.
+            double firstTime = 0.0;
+            double secondTime = 0.0;
+            if (block % 2 == 0)
+            {
+                firstTime = timeBlock(first, blockSteps);
+                secondTime = timeBlock(second, blockSteps);
+            }
+            else
+            {
+                secondTime = timeBlock(second, blockSteps);
+                firstTime = timeBlock(first, blockSteps);
+            }
+            firstTimes.push_back(firstTime);
+            secondTimes.push_back(secondTime);
+            ratios.push_back(secondTime > 0.0 ? firstTime / secondTime : 0.0);
+        }
+    }
+    state.counters["particles"] = first.solver->liveParticleCount();
+    state.counters[names.first] = median(firstTimes);
+    state.counters[names.second] = median(secondTimes);
+    state.counters[names.ratio] = median(ratios);
+}
+
+bool pathRunsHere(benchmark::State& state, int path)
+{
+    if (path >= 0 && !Dadez::FluidVectorPaths::supported(static_cast<Dadez::FluidVectorPath>(path)))
+    {
+        state.SkipWithError("vector path not supported here");
+        return false;
+    }
+    return true;
+}
+
+// The game's solver (solver alone) against the earlier one, on the same scene.
+void BM_FluidDamBreakPaired(benchmark::State& state)
+{
+    Orvel::Logger::mMinimalSeverityToLog = Orvel::Logger::LS_ERROR;
+    const int perFluid = static_cast<int>(state.range(0));
+    const int path = static_cast<int>(state.range(1));
+    if (!pathRunsHere(state, path))
+        return;
+    DamBreak<FluidSimulation> current(perFluid, false, path);
+    DamBreak<Dadez::Baseline::FluidSimulation> earlier(perFluid, false);
+    runPaired(state, current, earlier,
+              {"new_ns_per_particle_step", "earlier_ns_per_particle_step", "new_over_earlier"});
+}
+
+// The game's solver with records and clouds against the same solver alone, on the same scene.
+void BM_FluidDamBreakRecordsPaired(benchmark::State& state)
+{
+    Orvel::Logger::mMinimalSeverityToLog = Orvel::Logger::LS_ERROR;
+    const int perFluid = static_cast<int>(state.range(0));
+    const int path = static_cast<int>(state.range(1));
+    if (!pathRunsHere(state, path))
+        return;
+    DamBreak<FluidSimulation> withRecords(perFluid, true, path);
+    DamBreak<FluidSimulation> alone(perFluid, false, path);
+    runPaired(state, withRecords, alone,
+              {"records_ns_per_particle_step", "alone_ns_per_particle_step", "records_over_alone"});
+}
+
 } // namespace
 
 BENCHMARK(BM_FluidDamBreak)
@@ -235,3 +371,18 @@ BENCHMARK(BM_FluidDamBreakBaseline)
     ->Args({4000, 0})
     ->Args({4000, 1})
     ->Unit(benchmark::kMicrosecond);
+
+// Paired runs: block lengths 4 and 8 (the second shows the block length does not move the ratio),
+// and the pair against the earlier solver per vector path.
+BENCHMARK(BM_FluidDamBreakPaired)
+    ->ArgNames({"per_fluid", "path", "block_steps"})
+    ->ArgsProduct({{400, 4000}, {-1}, {4, 8}})
+    ->ArgsProduct({{400, 4000}, {0, 1, 2, 3}, {4}})
+    ->MinTime(2.0)
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_FluidDamBreakRecordsPaired)
+    ->ArgNames({"per_fluid", "path", "block_steps"})
+    ->ArgsProduct({{400, 4000}, {-1}, {4, 8}})
+    ->MinTime(2.0)
+    ->Unit(benchmark::kMillisecond);
