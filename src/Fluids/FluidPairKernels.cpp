@@ -386,17 +386,34 @@ struct PairFinder
         eventRoom = static_cast<int>(out.events.room());
     }
 
-    // The first entry from `from` (at most `end`) that does not pass `test`. A run's end moves
-    // about one entry per particle, by a count as good as random: the first steps are taken
-    // without a branch on the test, and the loop after them rarely runs.
+    // The first entry from `from` (at most `end`) whose height does not pass `test` (which takes
+    // W heights and gives a lane mask). A run's end moves about one entry per particle, by a
+    // count as good as random, and each particle's ends wait on the last one's: the heights are
+    // compared W at a time and the end moved past the leading lanes that pass, so that the count
+    // is no branch and the loop rarely runs twice. With one lane the first two steps are taken
+    // without a branch on the test instead.
     template <class Test>
-    FLUID_KERNEL_INLINE static int advancedWhile(int from, int end, Test test)
+    FLUID_KERNEL_INLINE int advancedWhile(int from, int end, Test test) const
     {
-        for (int step = 0; step < 2; ++step)
-            from += static_cast<int>(from < end && test(from));
-        while (from < end && test(from))
-            ++from;
-        return from;
+        const auto passes = [&](int e) { return test(F{} + s.y[static_cast<size_t>(e)])[0] != 0; };
+        if constexpr (W == 1)
+        {
+            for (int step = 0; step < 2; ++step)
+                from += static_cast<int>(from < end && passes(from));
+            while (from < end && passes(from))
+                ++from;
+            return from;
+        }
+        const I endLanes = I{} + end;
+        for (;;)
+        {
+            const F heights = load<F>(&s.y[static_cast<size_t>(from)]);
+            const uint32_t passed = bitsOf<W>(test(heights) & ((iota + from) < endLanes));
+            const int count = std::countr_one(passed);
+            from += count;
+            if (count < W)
+                return from;
+        }
     }
 
     // Counts the entries first..end-1 faster than `slowest` into s.fastBefore (the count before
@@ -448,15 +465,17 @@ struct PairFinder
                 const float py = s.y[si];
                 const float low = py - reach;
                 const float high = py + reach;
-                ownEnd = advancedWhile(ownEnd, columnEnd, [&](int e) { return s.y[static_cast<size_t>(e)] >= low; });
+                const F lowLanes = F{} + low;
+                const F highLanes = F{} + high;
+                ownEnd = advancedWhile(ownEnd, columnEnd, [&](F y) { return y >= lowLanes; });
                 ownDensity = F{};
                 ownNearDensity = F{};
                 const bool meetsNext = hasNext && right - px < reach;
                 if (meetsNext)
                 {
-                    nextFirst = advancedWhile(nextFirst, nextEnd, [&](int e) { return s.y[static_cast<size_t>(e)] > high; });
+                    nextFirst = advancedWhile(nextFirst, nextEnd, [&](F y) { return y > highLanes; });
                     nextLast = std::max(nextLast, nextFirst);
-                    nextLast = advancedWhile(nextLast, nextEnd, [&](int e) { return s.y[static_cast<size_t>(e)] >= low; });
+                    nextLast = advancedWhile(nextLast, nextEnd, [&](F y) { return y >= lowLanes; });
                 }
                 const int first = meetsNext ? nextFirst : 0;
                 const int last = meetsNext ? nextLast : 0;
