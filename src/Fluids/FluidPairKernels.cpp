@@ -420,17 +420,62 @@ struct PairFinder
         eventRoom = static_cast<int>(out.events.room());
     }
 
-    // The first entry from `from` (at most `end`) that does not pass `test`. A run's end moves
-    // about one entry per particle, by a count as good as random: the first steps are taken
-    // without a branch on the test, and the loop after them rarely runs.
-    template <class Test>
-    FLUID_KERNEL_INLINE static int advancedWhile(int from, int end, Test test)
+    // Which heights a run's end moves past: those at or above its bound, or those above it.
+    enum class Passes
     {
-        for (int step = 0; step < 2; ++step)
-            from += static_cast<int>(from < end && test(from));
-        while (from < end && test(from))
-            ++from;
-        return from;
+        AtOrAbove,
+        Above,
+    };
+
+    // The lanes of `heights` that pass against `bound`, as a mask. The comparison is chosen here
+    // rather than passed in as a function: a lambda is built for the default instruction set and,
+    // in an unoptimised build, called, and a wide vector crossing that call takes the default
+    // set's convention on one side and the kernel's on the other (an eight-lane mask comes back
+    // in two halves where the caller reads one register).
+    template <Passes passes>
+    FLUID_KERNEL_INLINE static I passing(F heights, F bound)
+    {
+        if constexpr (passes == Passes::AtOrAbove)
+            return heights >= bound;
+        else
+            return heights > bound;
+    }
+
+    // Whether entry e's height passes against `bound`, on the one-lane path.
+    template <Passes passes>
+    FLUID_KERNEL_INLINE bool passesAt(int e, F bound) const
+    {
+        return passing<passes>(F{} + s.y[static_cast<size_t>(e)], bound)[0] != 0;
+    }
+
+    // The first entry from `from` (at most `end`) whose height does not pass against `bound`
+    // (all lanes the same). A run's end moves about one entry per particle, by a count as good as
+    // random, and each particle's ends wait on the last one's: the heights are compared W at a
+    // time and the end moved past the leading lanes that pass, so that the count is no branch and
+    // the loop rarely runs twice (the heights read from `end` on, of the next column or the
+    // padding past the last entry, are masked). With one lane the first two steps are taken
+    // without a branch on the comparison instead.
+    template <Passes passes>
+    FLUID_KERNEL_INLINE int advancedWhile(int from, int end, F bound) const
+    {
+        if constexpr (W == 1)
+        {
+            for (int step = 0; step < 2; ++step)
+                from += static_cast<int>(from < end && passesAt<passes>(from, bound));
+            while (from < end && passesAt<passes>(from, bound))
+                ++from;
+            return from;
+        }
+        const I endLanes = I{} + end;
+        for (;;)
+        {
+            const F heights = load<F>(&s.y[static_cast<size_t>(from)]);
+            const uint32_t passed = bitsOf<W>(passing<passes>(heights, bound) & ((iota + from) < endLanes));
+            const int count = std::countr_one(passed);
+            from += count;
+            if (count < W)
+                return from;
+        }
     }
 
     // Counts the entries first..end-1 faster than `slowest` into s.fastBefore (the count before
@@ -482,15 +527,17 @@ struct PairFinder
                 const float py = s.y[si];
                 const float low = py - reach;
                 const float high = py + reach;
-                ownEnd = advancedWhile(ownEnd, columnEnd, [&](int e) { return s.y[static_cast<size_t>(e)] >= low; });
+                const F lowLanes = F{} + low;
+                const F highLanes = F{} + high;
+                ownEnd = advancedWhile<Passes::AtOrAbove>(ownEnd, columnEnd, lowLanes);
                 ownDensity = F{};
                 ownNearDensity = F{};
                 const bool meetsNext = hasNext && right - px < reach;
                 if (meetsNext)
                 {
-                    nextFirst = advancedWhile(nextFirst, nextEnd, [&](int e) { return s.y[static_cast<size_t>(e)] > high; });
+                    nextFirst = advancedWhile<Passes::Above>(nextFirst, nextEnd, highLanes);
                     nextLast = std::max(nextLast, nextFirst);
-                    nextLast = advancedWhile(nextLast, nextEnd, [&](int e) { return s.y[static_cast<size_t>(e)] >= low; });
+                    nextLast = advancedWhile<Passes::AtOrAbove>(nextLast, nextEnd, lowLanes);
                 }
                 const int first = meetsNext ? nextFirst : 0;
                 const int last = meetsNext ? nextLast : 0;
