@@ -594,11 +594,6 @@ FLUID_KERNEL_INLINE int streamLengthOf(int blockCount)
     return (blockCount + kStreams - 1) / kStreams;
 }
 
-FLUID_KERNEL_INLINE int blockOfVisit(int visit, int streamLength)
-{
-    return (visit % kStreams) * streamLength + visit / kStreams;
-}
-
 // The arrays the pressure pass reads and writes, held apart from the vectors that own them: the
 // forces' stores cannot then make the compiler load every array's address again.
 struct ForceArrays
@@ -804,8 +799,9 @@ FLUID_KERNEL_INLINE void applyBlockForces(const ForceArrays& s, const FluidPairB
     s.fy[si] += own.y;
 }
 
-// The streams walked as the constraint walks them (visit v is block blockOfVisit(v)): one block
-// of each stream per loop step, without a bounds test while every stream has one.
+// The streams walked as the constraint walks them (visit v is block
+// (v % kStreams) * streamLength + v / kStreams): one block of each stream per loop step, without
+// a bounds test while every stream has one.
 template <int W>
 FLUID_KERNEL_INLINE void applyForcesOn(FluidSortedParticles& sorted, const FluidPairList& pairs, float halfOverDt)
 {
@@ -950,8 +946,8 @@ FLUID_KERNEL_INLINE void applyConstraintOn(const FluidConstraintArrays& c, const
     const FluidPairBlock* const blocks = pairs.blocks.data();
     const int blockCount = pairs.blockCount;
     const int streamLength = streamLengthOf(blockCount);
-    // Visit v is block blockOfVisit(v): the streams taken in turn, one block of each. Only the
-    // later streams may end early.
+    // Visit v is block (v % kStreams) * streamLength + v / kStreams: the streams taken in turn,
+    // one block of each. Only the later streams may end early.
     static_assert(kStreams == 4);
     // Every stream has a block at each step before the last one ends: those steps need no test.
     const int fullSteps = std::max(0, blockCount - 3 * streamLength);
