@@ -25,6 +25,31 @@ Orvel::AABB boxOf(const FluidParticle& particle)
     return Orvel::AABB(particle.mPos - half, particle.mPos + half);
 }
 
+// One axis of a valid box grown to a coordinate as AABB::expandToInclude grows it (below the
+// minimum moves the minimum, else above the maximum moves the maximum; a NaN moves neither), by
+// selects: whether a particle widens its cloud's box is as good as random to the branch predictor.
+void growAxis(float& low, float& high, float value)
+{
+    const bool below = value < low;
+    const bool above = !below && value > high;
+    low = below ? value : low;
+    high = above ? value : high;
+}
+
+// The bounds grown to include the particle's box, as AABB::expandToInclude(box) does.
+void includeBox(Orvel::AABB& bounds, const Orvel::AABB& box)
+{
+    if (!bounds.mValid)
+    {
+        bounds.expandToInclude(box);
+        return;
+    }
+    growAxis(bounds.mMin.x, bounds.mMax.x, box.mMin.x);
+    growAxis(bounds.mMin.y, bounds.mMax.y, box.mMin.y);
+    growAxis(bounds.mMin.x, bounds.mMax.x, box.mMax.x);
+    growAxis(bounds.mMin.y, bounds.mMax.y, box.mMax.y);
+}
+
 } // namespace
 
 Cloud::Cloud()
@@ -59,7 +84,7 @@ void Cloud::addCloudParticle(FluidParticle* particle)
     if (mParticles.size() == 1)
         mBounds = box;
     else
-        mBounds.expandToInclude(box);
+        includeBox(mBounds, box);
     mBounds.mValid = 1;
 }
 
@@ -85,7 +110,7 @@ void Cloud::takeParticlesOf(Cloud& other)
         if (k == 0)
             mBounds = box;
         else
-            mBounds.expandToInclude(box);
+            includeBox(mBounds, box);
     }
     if (!mine.empty())
         mBounds.mValid = 1;

@@ -162,18 +162,27 @@ Cloud* CloudTracker::_openCloud()
 
 void CloudTracker::joinCloudRecords(const std::vector<FluidSimulation::FluidCollisionRecord>& records)
 {
+    // The slots' addresses as integers in locals (no slot is added or removed here): cloudOf would
+    // read them again after every store to a cloud or a particle.
+    const auto first = reinterpret_cast<std::uintptr_t>(mClouds.data());
+    const auto last = reinterpret_cast<std::uintptr_t>(mClouds.data() + mClouds.size());
+    auto cloudOfParticle = [first, last](const FluidParticle& particle) -> Cloud*
+    {
+        const auto address = reinterpret_cast<std::uintptr_t>(particle.mPool);
+        return address >= first && address < last ? static_cast<Cloud*>(particle.mPool) : nullptr;
+    };
     for (const FluidSimulation::FluidCollisionRecord& record : records)
     {
         FluidParticle* a = record.mParticleA;
         FluidParticle* b = record.mParticleB;
         // Most records join two particles already in one cloud: nothing to do, whether or not
         // they are alive.
-        if (a->mPool != nullptr && a->mPool == b->mPool && cloudOf(*a) != nullptr)
+        if (a->mPool != nullptr && a->mPool == b->mPool && cloudOfParticle(*a) != nullptr)
             continue;
         if (!a->mAlive || !b->mAlive)
             continue;
-        Cloud* cloudA = cloudOf(*a);
-        Cloud* cloudB = cloudOf(*b);
+        Cloud* cloudA = cloudOfParticle(*a);
+        Cloud* cloudB = cloudOfParticle(*b);
         if (!cloudA)
         {
             if (cloudB)

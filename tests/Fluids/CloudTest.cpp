@@ -2,6 +2,9 @@
 // from the cloud-cloud records of each step.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
+
 #include "Fluids/CloudTracker.h"
 #include "FluidTestSupport.h"
 
@@ -45,6 +48,59 @@ TEST(Cloud, HoldsAsMuchWaterAsItHasCloudParticles)
     cloud.mParticles.resize(8);
     EXPECT_EQ(cloud.capcityRemaining(), -2);
     EXPECT_TRUE(cloud.mBounds.isValid());
+}
+
+// A cloud's box grows as AABB::expandToInclude grows a box by each particle's box, bit for bit:
+// corners inside, beyond either side, signed zeros, and a coordinate that is not a number.
+TEST(Cloud, BoxGrowsAsTheParticlesBoxesExpandIt)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<std::vector<Vector2>> cases = {
+        {{0.0f, 0.0f}, {1.0f, -1.0f}, {-2.0f, 3.0f}, {0.5f, 0.5f}},
+        {{-0.0f, 0.0f}, {0.0f, -0.0f}, {-0.0f, -0.0f}},
+        {{1.0f, 1.0f}, {nan, 2.0f}, {3.0f, nan}, {-4.0f, -4.0f}},
+        {{5.0f, 5.0f}, {5.0f, 5.0f}, {4.0f, 6.0f}, {6.0f, 4.0f}},
+    };
+    auto same = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (size_t c = 0; c < cases.size(); ++c)
+    {
+        std::vector<FluidParticle> particles(cases[c].size());
+        for (size_t i = 0; i < particles.size(); ++i)
+        {
+            particles[i].mAlive = true;
+            particles[i].mPos = cases[c][i];
+            particles[i].mSize = Vector2(0.5f + static_cast<float>(i), 1.0f);
+        }
+        // Added one by one, and the second half taken from another cloud.
+        Cloud added;
+        Cloud first;
+        Cloud second;
+        for (size_t i = 0; i < particles.size(); ++i)
+        {
+            added.addCloudParticle(&particles[i]);
+            (2 * i < particles.size() ? first : second).addCloudParticle(&particles[i]);
+        }
+        first.takeParticlesOf(second);
+        Orvel::AABB expected;
+        for (size_t i = 0; i < particles.size(); ++i)
+        {
+            const Vector2 half = particles[i].mSize * 0.5f;
+            const Orvel::AABB box(particles[i].mPos - half, particles[i].mPos + half);
+            if (i == 0)
+                expected = box;
+            else
+                expected.expandToInclude(box);
+        }
+        for (const Cloud* cloud : {&added, &first})
+        {
+            SCOPED_TRACE(testing::Message() << "case " << c << (cloud == &added ? ", added" : ", taken"));
+            EXPECT_TRUE(cloud->mBounds.isValid());
+            EXPECT_TRUE(same(cloud->mBounds.mMin.x, expected.mMin.x));
+            EXPECT_TRUE(same(cloud->mBounds.mMin.y, expected.mMin.y));
+            EXPECT_TRUE(same(cloud->mBounds.mMax.x, expected.mMax.x));
+            EXPECT_TRUE(same(cloud->mBounds.mMax.y, expected.mMax.y));
+        }
+    }
 }
 
 TEST(Cloud, GivesUpItsLowestWaterAndKnowsWhenItIsDry)
