@@ -47,6 +47,7 @@ struct Lanes
 {
     typedef float F __attribute__((vector_size(4 * W)));
     typedef int32_t I __attribute__((vector_size(4 * W)));
+    typedef uint32_t U __attribute__((vector_size(4 * W)));
 };
 
 template <class V>
@@ -101,6 +102,19 @@ FLUID_KERNEL_INLINE void compressStore(int32_t* to, typename Lanes<W>::I values,
         *to++ = values[std::countr_zero(bits)];
 }
 
+// Writes a 64-bit word for each lane of `bits` (lane 0 lowest), `high` above `low`, one after the
+// other from `to`, in lane order; the W words from `to` may all be written.
+template <int W>
+FLUID_KERNEL_INLINE void compressStoreWide(uint64_t* to, typename Lanes<W>::I high, typename Lanes<W>::I low,
+                                           uint32_t bits)
+{
+    for (; bits != 0; bits &= bits - 1)
+    {
+        const int lane = std::countr_zero(bits);
+        *to++ = (static_cast<uint64_t>(static_cast<uint32_t>(high[lane])) << 32) | static_cast<uint32_t>(low[lane]);
+    }
+}
+
 // The lanes of a mask (each lane all ones or all zeros) as bits, lane 0 lowest.
 template <int W>
 FLUID_KERNEL_INLINE uint32_t bitsOf(typename Lanes<W>::I mask)
@@ -153,6 +167,22 @@ template <>
         = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(kCompressLanes[bits & 0xffu])));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(to),
                         _mm256_permutevar8x32_epi32(__builtin_bit_cast(__m256i, values), lanes));
+}
+
+// The same permutation of both halves, then the halves interleaved into words (lanes 0, 1, 4, 5
+// and 2, 3, 6, 7) and the two 128-bit quarters of each put back in order.
+template <>
+[[gnu::target("avx2,popcnt")]] inline void compressStoreWide<8>(uint64_t* to, Lanes<8>::I high, Lanes<8>::I low,
+                                                                uint32_t bits)
+{
+    const __m256i lanes
+        = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(kCompressLanes[bits & 0xffu])));
+    const __m256i packedHigh = _mm256_permutevar8x32_epi32(__builtin_bit_cast(__m256i, high), lanes);
+    const __m256i packedLow = _mm256_permutevar8x32_epi32(__builtin_bit_cast(__m256i, low), lanes);
+    const __m256i first = _mm256_unpacklo_epi32(packedLow, packedHigh);
+    const __m256i second = _mm256_unpackhi_epi32(packedLow, packedHigh);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_permute2x128_si256(first, second, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 4), _mm256_permute2x128_si256(first, second, 0x31));
 }
 #endif
 
@@ -260,11 +290,13 @@ FLUID_KERNEL_INLINE typename Lanes<W>::F weightOf(typename Lanes<W>::F distance,
     return clampedToUnit<W>(one - distance * invRadius);
 }
 
-template <int W>
+// Word: the events' words, uint32_t or uint64_t (FluidPairEvents).
+template <int W, class Word>
 struct PairFinder
 {
     using F = typename Lanes<W>::F;
     using I = typename Lanes<W>::I;
+    using U = typename Lanes<W>::U;
 
     FluidSortedParticles& s;
     FluidPairList& out;
@@ -275,8 +307,7 @@ struct PairFinder
     int pairCount = 0;
     F ownDensity{};
     F ownNearDensity{};
-    int32_t* eventKeys = nullptr;
-    int32_t* eventRanks = nullptr;
+    Word* eventWords = nullptr;
     int eventCount = 0;
     int eventRoom = 0;
 
@@ -285,8 +316,7 @@ struct PairFinder
         , out(pairs)
         , capacity(limit)
         , blocks(pairs.blocks.data())
-        , eventKeys(pairs.events.ownerKey.data())
-        , eventRanks(pairs.events.neighborRank.data())
+        , eventWords(eventStorage(pairs.events))
         , eventRoom(static_cast<int>(pairs.events.room()))
     {
         for (int lane = 0; lane < W; ++lane)
@@ -402,21 +432,34 @@ struct PairFinder
         return true;
     }
 
-    // Appends the lanes of `bits` (lane 0 lowest), in lane order, to the events.
+    static Word* eventStorage(FluidPairEvents& events)
+    {
+        if constexpr (sizeof(Word) == sizeof(uint32_t))
+            return events.narrowWords.data();
+        else
+            return events.wideWords.data();
+    }
+
+    // Appends the lanes of `bits` (lane 0 lowest), in lane order, to the events: each one word,
+    // the owner's key above the neighbour's rank.
     FLUID_KERNEL_INLINE void emitEvents(uint32_t bits, I ownerKeys, I neighborRanks)
     {
         if (eventCount + W > eventRoom)
             growEvents();
-        compressStore<W>(eventKeys + eventCount, ownerKeys, bits);
-        compressStore<W>(eventRanks + eventCount, neighborRanks, bits);
+        if constexpr (sizeof(Word) == sizeof(uint32_t))
+        {
+            const I words = __builtin_bit_cast(I, __builtin_bit_cast(U, ownerKeys) << 16) | neighborRanks;
+            compressStore<W>(reinterpret_cast<int32_t*>(eventWords + eventCount), words, bits);
+        }
+        else
+            compressStoreWide<W>(eventWords + eventCount, ownerKeys, neighborRanks, bits);
         eventCount += std::popcount(bits);
     }
 
     [[gnu::noinline, gnu::cold]] void growEvents()
     {
         out.events.grow(W);
-        eventKeys = out.events.ownerKey.data();
-        eventRanks = out.events.neighborRank.data();
+        eventWords = eventStorage(out.events);
         eventRoom = static_cast<int>(out.events.room());
     }
 
@@ -578,7 +621,12 @@ template <int W>
 FLUID_KERNEL_INLINE bool findPairsOn(FluidSortedParticles& sorted, const FluidLayoutGrid& grid, FluidPairList& pairs,
                                      int capacity)
 {
-    PairFinder<W> finder(sorted, pairs, capacity);
+    if (pairs.events.wide)
+    {
+        PairFinder<W, uint64_t> finder(sorted, pairs, capacity);
+        return finder.findAll(grid);
+    }
+    PairFinder<W, uint32_t> finder(sorted, pairs, capacity);
     return finder.findAll(grid);
 }
 
@@ -1053,19 +1101,31 @@ void constrainAvx512(const FluidConstraintArrays& c, const FluidPairList& p, flo
 
 } // namespace
 
+void FluidPairEvents::setSlots(int slots)
+{
+    wide = slots > kMostNarrowSlots;
+    narrowWords.clear();
+    wideWords.clear();
+    clear();
+}
+
 void FluidPairEvents::grow(size_t more)
 {
     const size_t size = std::max(2 * room(), room() + more);
-    ownerKey.resize(size);
-    neighborRank.resize(size);
+    if (wide)
+        wideWords.resize(size);
+    else
+        narrowWords.resize(size);
 }
 
 void FluidPairEvents::add(int32_t key, int32_t rank)
 {
     if (static_cast<size_t>(count) == room())
         grow(1);
-    ownerKey[static_cast<size_t>(count)] = key;
-    neighborRank[static_cast<size_t>(count)] = rank;
+    if (wide)
+        wideWords[static_cast<size_t>(count)] = orderOf(key, rank);
+    else
+        narrowWords[static_cast<size_t>(count)] = narrowWordOf(key, rank);
     ++count;
 }
 

@@ -86,14 +86,21 @@ struct FluidPairBlock
 
 // The pairs that may make a collision record, a clouds-join call or a collision bubble, kept to
 // be replayed in the order of the slot-by-slot search: by the owner's key, then the neighbour's
-// rank (the 4-unit cell order is the order of the neighbour cells and of their lists). One array
-// per value; the step's events are the first `count`, and the storage only grows (the search
-// makes room for a block's events before writing them), so a step allocates nothing once it has
-// grown. Every entry from `count` to the storage's end may be written by the search.
+// rank (the 4-unit cell order is the order of the neighbour cells and of their lists). Each event
+// is one word, the owner's key in its high half and the neighbour's rank in its low one, so that
+// words compare as their events' orders: of 32 bits while keys and ranks fit in 16 (at most
+// 65,536 slots in all), else of 64. The step's events are the first `count`, and the storage only
+// grows (the search makes room for a block's events before writing them), so a step allocates
+// nothing once it has grown. Every entry from `count` to the storage's end may be written by the
+// search.
 struct FluidPairEvents
 {
-    std::vector<int32_t> ownerKey;
-    std::vector<int32_t> neighborRank;
+    // The most slots (keys, and so ranks) for which an event's word is of 32 bits.
+    static constexpr int kMostNarrowSlots = 65536;
+
+    std::vector<uint32_t> narrowWords; // (key << 16) | rank
+    std::vector<uint64_t> wideWords;   // (key << 32) | rank, past kMostNarrowSlots slots
+    bool wide = false;
     int count = 0;
     // The order of the first event met once the pair list was full (the exact search only; it
     // meets them in order, after every other): the replay ends there.
@@ -105,8 +112,30 @@ struct FluidPairEvents
     }
     static int32_t keyOf(uint64_t order) { return static_cast<int32_t>(order >> 32); }
     static int32_t rankOf(uint64_t order) { return static_cast<int32_t>(order & 0xffffffffu); }
+    static uint32_t narrowWordOf(int32_t ownerKey, int32_t neighbor)
+    {
+        return (static_cast<uint32_t>(ownerKey) << 16) | static_cast<uint32_t>(neighbor);
+    }
+    // The order of event e, whatever the width of its word.
+    uint64_t orderAt(std::size_t e) const
+    {
+        if (wide)
+            return wideWords[e];
+        return orderOf(static_cast<int32_t>(narrowWords[e] >> 16), static_cast<int32_t>(narrowWords[e] & 0xffffu));
+    }
+    // The words, of the width the events are kept in (Word: uint32_t or uint64_t).
+    template <class Word>
+    const Word* words() const
+    {
+        if constexpr (sizeof(Word) == sizeof(uint32_t))
+            return narrowWords.data();
+        else
+            return wideWords.data();
+    }
 
-    std::size_t room() const { return ownerKey.size(); }
+    // Keys and ranks below `slots`: the width of the words. Clears the events and their storage.
+    void setSlots(int slots);
+    std::size_t room() const { return wide ? wideWords.size() : narrowWords.size(); }
     void clear()
     {
         count = 0;

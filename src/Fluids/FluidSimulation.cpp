@@ -90,8 +90,9 @@ FluidSimulation::FluidSimulation(int particlesPerFluid, const Orvel::AABB& exten
 
     mPairCapacity = std::max(kMinimumPairCapacity, kPairsPerSlot * kFluidCount * mParticlesPerFluid);
     mPairList.blocks.assign(static_cast<size_t>(mPairCapacity), FluidPairBlock());
-    mPairList.events.grow(static_cast<size_t>(mPairCapacity));
     const int binCapacity = kFluidCount * mParticlesPerFluid;
+    mPairList.events.setSlots(binCapacity);
+    mPairList.events.grow(static_cast<size_t>(mPairCapacity));
     mSorted.resize(binCapacity);
     mBinParticles.assign(static_cast<size_t>(binCapacity), nullptr);
     mBinOfKey.assign(static_cast<size_t>(binCapacity), -1);
@@ -1082,15 +1083,13 @@ void FluidSimulation::_sortEvents()
     mEventLimit = count;
     if (events.firstAfterLimit != UINT64_MAX)
     {
-        const int32_t* keys = events.ownerKey.data();
-        const int32_t* ranks = events.neighborRank.data();
         mEventLimit = 0;
         for (size_t e = 0; e < count; ++e)
-            mEventLimit += FluidPairEvents::orderOf(keys[e], ranks[e]) < events.firstAfterLimit ? 1 : 0;
+            mEventLimit += events.orderAt(e) < events.firstAfterLimit ? 1 : 0;
     }
     if (8 * count < mEventRankStart.size())
         _sortFewEvents();
-    else if (mEventRankStart.size() <= kMostNarrowEventSlots + 1)
+    else if (!events.wide)
         _sortEventsByCounting<uint32_t>();
     else
         _sortEventsByCounting<uint64_t>();
@@ -1103,7 +1102,7 @@ void FluidSimulation::_sortFewEvents()
     mEventOrder.resize(count);
     uint64_t* const sorted = mEventOrder.data();
     for (size_t e = 0; e < count; ++e)
-        sorted[e] = FluidPairEvents::orderOf(events.ownerKey[e], events.neighborRank[e]);
+        sorted[e] = events.orderAt(e);
     std::sort(sorted, sorted + count);
     // Fewer owners than events, and fewer events than slots: the list (one per slot) has room.
     EventOwner* const owners = mEventOwners.data();
@@ -1118,9 +1117,10 @@ void FluidSimulation::_sortFewEvents()
     owners[ownerCount] = {INT32_MAX, static_cast<uint32_t>(count)};
 }
 
-// The two counting passes. The first puts each event's owner key and neighbour entry, as one
-// word, in rank order; the second reads the words in that order and writes each entry at its
-// owner's next place. The owners come from the running sums of the owner counts.
+// The two counting passes over the events' words (owner key above neighbour rank). The first puts
+// each event's owner key and neighbour entry, as one word of the same width, in rank order; the
+// second reads the words in that order and writes each entry at its owner's next place. The owners
+// come from the running sums of the owner counts.
 template <class Word>
 void FluidSimulation::_sortEventsByCounting()
 {
@@ -1128,8 +1128,7 @@ void FluidSimulation::_sortEventsByCounting()
     constexpr Word kEntryMask = (Word{1} << kEntryBits) - 1;
     const FluidPairEvents& events = mPairList.events;
     const auto count = static_cast<size_t>(events.count);
-    const int32_t* const keys = events.ownerKey.data();
-    const int32_t* const ranks = events.neighborRank.data();
+    const Word* const words = events.words<Word>();
     const size_t slots = mEventRankStart.size();
     std::fill(mEventRankStart.begin(), mEventRankStart.end(), 0u);
     std::fill(mEventOwnerStart.begin(), mEventOwnerStart.end(), 0u);
@@ -1137,8 +1136,9 @@ void FluidSimulation::_sortEventsByCounting()
     uint32_t* const ownerStart = mEventOwnerStart.data();
     for (size_t e = 0; e < count; ++e)
     {
-        ++rankStart[static_cast<size_t>(ranks[e]) + 1];
-        ++ownerStart[static_cast<size_t>(keys[e]) + 1];
+        const Word word = words[e];
+        ++rankStart[static_cast<size_t>(word & kEntryMask) + 1];
+        ++ownerStart[static_cast<size_t>(word >> kEntryBits) + 1];
     }
     // The running sums in locals: summed in the tables, each entry would wait for the store of
     // the one before it. Each owner with events is noted as its sum is taken, without a branch
@@ -1170,9 +1170,10 @@ void FluidSimulation::_sortEventsByCounting()
     const int32_t* const entryOfRank = mEntryOfRank.data();
     for (size_t e = 0; e < count; ++e)
     {
-        const auto rank = static_cast<size_t>(ranks[e]);
+        const Word word = words[e];
+        const auto rank = static_cast<size_t>(word & kEntryMask);
         const Word entry = static_cast<Word>(static_cast<uint32_t>(entryOfRank[rank]));
-        byRank[rankStart[rank]++] = (static_cast<Word>(static_cast<uint32_t>(keys[e])) << kEntryBits) | entry;
+        byRank[rankStart[rank]++] = (word & ~kEntryMask) | entry;
     }
     int32_t* const neighbors = mEventNeighbor.data();
     for (size_t e = 0; e < count; ++e)

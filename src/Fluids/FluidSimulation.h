@@ -79,7 +79,7 @@ public:
     static constexpr int kPairsPerSlot = 10;
     static constexpr int kMinimumPairCapacity = 20000;
     // The most slots for which the sort packs an event's owner key and neighbour entry in 32 bits.
-    static constexpr int kMostNarrowEventSlots = 65536;
+    static constexpr int kMostNarrowEventSlots = FluidPairEvents::kMostNarrowSlots;
     static constexpr int kDecorSetCapacity = 100;
     static constexpr int kDecorTextureCount = 21;
 

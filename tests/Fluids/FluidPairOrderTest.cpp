@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -238,9 +239,10 @@ TEST_P(FluidPairOrder, RecordsAndBubbleDrawsFollowTheSlotBySlotSearch)
     EXPECT_GT(scene.bubbleCount, 3) << "the scene throws bubbles";
 }
 
-// The sort packs an event's owner key and neighbour entry into 32 bits while a pool has at most
-// 65,536 slots and into 64 beyond; it sorts a few events (fewer than an eighth of the slots) by
-// comparison. Each way gives the slot-by-slot order.
+// The search writes each event as one word, owner key above neighbour rank: of 32 bits while the
+// pools have at most 65,536 slots in all and of 64 beyond (each vector path writing its own way);
+// the sort reads them so, or sorts a few events (fewer than an eighth of the slots) by comparison.
+// Each way gives the slot-by-slot order.
 TEST(FluidPairOrderSorts, EverySortOfTheEventsGivesTheSlotBySlotOrder)
 {
     struct Case
@@ -248,23 +250,28 @@ TEST(FluidPairOrderSorts, EverySortOfTheEventsGivesTheSlotBySlotOrder)
         const char* what;
         int particlesPerFluid;
         int particles;
+        bool everyPath;
     };
     const Case cases[] = {
-        {"32-bit words", 120, 300},
-        {"a few events, sorted by comparison", 4000, 300},
-        {"64-bit words", 14000, 2400},
+        {"32-bit words", 120, 300, false},
+        {"a few events, sorted by comparison", 4000, 300, false},
+        {"64-bit words", 14000, 2400, true},
     };
     for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        PairOrderScene scene(Dadez::FluidVectorPaths::best(), c.particlesPerFluid, c.particles);
-        for (int step = 0; step < 3; ++step)
-            scene.stepAndCompare(step);
-        const int events = scene.solver->pairList().events.count;
-        const int slots = 5 * c.particlesPerFluid;
-        EXPECT_EQ(8 * events < slots, c.particlesPerFluid == 4000) << events << " events";
-        EXPECT_GT(scene.recordCount, 100) << "the scene makes records";
-    }
+        for (FluidVectorPath path : Dadez::FluidVectorPaths::kAll)
+        {
+            if (c.everyPath ? !Dadez::FluidVectorPaths::supported(path) : path != Dadez::FluidVectorPaths::best())
+                continue;
+            SCOPED_TRACE(std::string(c.what) + " on " + Dadez::FluidVectorPaths::name(path));
+            PairOrderScene scene(path, c.particlesPerFluid, c.particles);
+            EXPECT_EQ(scene.solver->pairList().events.wide, 5 * c.particlesPerFluid > 65536);
+            for (int step = 0; step < 3; ++step)
+                scene.stepAndCompare(step);
+            const int events = scene.solver->pairList().events.count;
+            const int slots = 5 * c.particlesPerFluid;
+            EXPECT_EQ(8 * events < slots, c.particlesPerFluid == 4000) << events << " events";
+            EXPECT_GT(scene.recordCount, 100) << "the scene makes records";
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, FluidPairOrder, ::testing::ValuesIn(Dadez::FluidVectorPaths::kAll),
