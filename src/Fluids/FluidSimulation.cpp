@@ -248,9 +248,11 @@ void FluidSimulation::removeParticle(FluidParticle& particle)
     }
     _releaseCompanion(particle);
     pool.removeParticle(particle);
+    // Out of the cell lists before the hook is told: the hook may add or retype a particle into
+    // this fluid, which takes the slot just freed, and the record then holds that new particle.
+    _unbin(particle);
     if (mParticleRemovedHook)
         mParticleRemovedHook(particle);
-    _unbin(particle);
 }
 
 void FluidSimulation::changeParticleToFluidType(FluidParticle& particle, int type)

@@ -207,7 +207,10 @@ public:
     bool mPaused = false;
 
     // Told about every particle removed through removeParticle, so the level world can drop it
-    // from its own lists (its set of particles awaiting deletion).
+    // from its own lists (its set of particles awaiting deletion). It is told last, when the
+    // particle is out of its pool and the cell lists; it may remove, add or retype particles, and
+    // a particle it adds to the same fluid may take the removed one's slot (the record handed to
+    // it then holds the new particle).
     std::function<void(FluidParticle&)> mParticleRemovedHook;
 
     // Drawing.

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 
 #include "FluidTestSupport.h"
 
@@ -328,6 +329,122 @@ TEST(FluidSolver, ParticleRemovedByTheHookDuringTheStepIsLeftOutOfItsLayout)
         EXPECT_EQ(a.mPos.y, b.mPos.y) << "slot " << slot;
     }
 }
+
+// Every live particle is in the cell lists once, in the list of its own cell, and no dead one is.
+::testing::AssertionResult cellListsHoldEachLiveParticleOnce(const FluidSimulation& solver)
+{
+    std::map<const FluidParticle*, int> seen;
+    for (int cell = 0; cell < solver.mGrid.cellCount(); ++cell)
+        for (const FluidParticle* p : solver.getParticleListForFluidCellIndex(static_cast<unsigned>(cell)))
+        {
+            if (!p->mAlive)
+                return ::testing::AssertionFailure() << "dead particle (fluid " << p->mFluidType << ", slot "
+                                                     << p->mSlotIndex << ") in the list of cell " << cell;
+            if (p->mCellIndex != cell)
+                return ::testing::AssertionFailure() << "particle (fluid " << p->mFluidType << ", slot "
+                                                     << p->mSlotIndex << ") of cell " << p->mCellIndex
+                                                     << " in the list of cell " << cell;
+            if (++seen[p] > 1)
+                return ::testing::AssertionFailure() << "particle (fluid " << p->mFluidType << ", slot "
+                                                     << p->mSlotIndex << ") twice in the lists";
+        }
+    for (const Dadez::Fluid& fluid : solver.mFluids)
+        for (const FluidParticle& p : fluid.mParticleSet.mParticles)
+            if (p.mAlive && seen.count(&p) == 0)
+                return ::testing::AssertionFailure() << "live particle (fluid " << p.mFluidType << ", slot "
+                                                     << p.mSlotIndex << ") in no list";
+    return ::testing::AssertionSuccess();
+}
+
+// The removal hook retypes an acid particle into water: the new water particle takes the slot the
+// removed one freed, so the record the hook is handed holds it by the time the hook returns. The
+// removal, from the step's re-binning (a non-finite particle) or from the caller, takes the removed
+// particle out of the cell lists and leaves the new one in the list of its cell, as a removal
+// followed by a retype does.
+struct HookRetypeCase
+{
+    const char* name;
+    bool removedByTheStep;
+};
+
+class FluidHookRetype : public ::testing::TestWithParam<HookRetypeCase>
+{
+};
+
+TEST_P(FluidHookRetype, RetypeIntoTheFreedSlotKeepsTheCellListsWhole)
+{
+    const Vector2 low(0.0f, 0.0f);
+    const Vector2 high(100.0f, 100.0f);
+    auto makeScene = [&]
+    {
+        auto solver = makeSolver();
+        for (int i = 0; i < 64; ++i)
+            solver->addParticle(kWater, 1.0f, Vector2(20.0f + 0.8f * (i % 8), 20.0f + 0.8f * (i / 8)), 0.0f);
+        for (int i = 0; i < 16; ++i)
+            solver->addParticle(kAcid, 1.0f, Vector2(70.0f + 0.8f * (i % 4), 60.0f + 0.8f * (i / 4)), 0.0f);
+        for (int step = 0; step < 3; ++step)
+            worldStep(*solver, low, high);
+        return solver;
+    };
+    auto hooked = makeScene();
+    auto reference = makeScene();
+    constexpr size_t kRemoved = 27;
+    constexpr size_t kRetyped = 5;
+    FluidSimulation* hookedSolver = hooked.get();
+    int retypes = 0;
+    hooked->mParticleRemovedHook = [hookedSolver, &retypes](FluidParticle& removed)
+    {
+        FluidParticle& acid = hookedSolver->getParticlesForFluid(kAcid).mParticles[kRetyped];
+        if (removed.mFluidType == kWater && acid.mAlive)
+        {
+            ++retypes;
+            hookedSolver->changeParticleToFluidType(acid, kWater);
+        }
+    };
+    FluidParticle& bad = hooked->getParticlesForFluid(kWater).mParticles[kRemoved];
+    ::testing::internal::CaptureStderr();
+    if (GetParam().removedByTheStep)
+    {
+        bad.mVelocity.x = std::nanf("");
+        worldStep(*hooked, low, high);
+    }
+    else
+    {
+        hooked->removeParticle(bad);
+        // The same removal and retype, one after the other.
+        reference->removeParticle(reference->getParticlesForFluid(kWater).mParticles[kRemoved]);
+        reference->changeParticleToFluidType(reference->getParticlesForFluid(kAcid).mParticles[kRetyped], kWater);
+        EXPECT_TRUE(cellListsHoldEachLiveParticleOnce(*hooked));
+    }
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(retypes, 1);
+    const FluidParticle& turned = hooked->getParticlesForFluid(kWater).mParticles[kRemoved];
+    ASSERT_TRUE(turned.mAlive) << "the retyped particle took the freed slot";
+    for (int step = 0; step < 4; ++step)
+    {
+        worldStep(*hooked, low, high);
+        EXPECT_TRUE(cellListsHoldEachLiveParticleOnce(*hooked)) << "step " << step;
+        if (GetParam().removedByTheStep)
+            continue;
+        worldStep(*reference, low, high);
+        for (int type : {kWater, kAcid})
+            for (size_t slot = 0; slot < 64; ++slot)
+            {
+                const FluidParticle& a = hooked->getParticlesForFluid(type).mParticles[slot];
+                const FluidParticle& b = reference->getParticlesForFluid(type).mParticles[slot];
+                ASSERT_EQ(a.mAlive, b.mAlive) << "fluid " << type << " slot " << slot;
+                if (a.mAlive)
+                    ASSERT_EQ(std::memcmp(&a.mPos, &b.mPos, sizeof a.mPos), 0) << "fluid " << type << " slot " << slot;
+            }
+    }
+    EXPECT_EQ(hooked->liveParticleCount(), 64 + 16 - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Removals, FluidHookRetype,
+                         ::testing::Values(HookRetypeCase{"removed_by_the_step", true},
+                                           HookRetypeCase{"removed_by_the_caller", false}),
+                         [](const ::testing::TestParamInfo<HookRetypeCase>& info)
+                         { return std::string(info.param.name); });
 
 TEST(FluidSolver, FullPairListDropsFurtherPairsWithOneLogLineAndKeepsGravity)
 {
