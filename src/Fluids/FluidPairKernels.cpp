@@ -290,6 +290,18 @@ FLUID_KERNEL_INLINE typename Lanes<W>::F weightOf(typename Lanes<W>::F distance,
     return clampedToUnit<W>(one - distance * invRadius);
 }
 
+// `value` in every lane, without the addition of F{} + value: the search's particle values that
+// are broadcast this way reach the pairs only through differences that are squared, products
+// with a distance or speed (+0 or more) and comparisons, none of which tells -0 from +0.
+template <int W>
+FLUID_KERNEL_INLINE typename Lanes<W>::F lanesOf(float value)
+{
+    typename Lanes<W>::F lanes;
+    for (int lane = 0; lane < W; ++lane)
+        lanes[lane] = value;
+    return lanes;
+}
+
 // Word: the events' words, uint32_t or uint64_t (FluidPairEvents).
 template <int W, class Word>
 struct PairFinder
@@ -345,20 +357,20 @@ struct PairFinder
     FLUID_KERNEL_INLINE bool run(int i, int ownFirst, int ownEnd, int nextFirst, int nextEnd)
     {
         const auto si = static_cast<size_t>(i);
-        const F px = F{} + s.x[si];
-        const F py = F{} + s.y[si];
+        const F px = lanesOf<W>(s.x[si]);
+        const F py = lanesOf<W>(s.y[si]);
         const I keyI = I{} + s.key[si];
         const I rankI = I{} + s.rank[si];
-        const F reachI = F{} + s.reachSquared[si];
-        const F invRadiusI = F{} + s.invRadius[si];
-        const F bubbleI = F{} + s.bubbleSpeedSquared[si];
-        const F speedI = F{} + s.speedSquared[si];
-        const F vxI = F{} + s.vx[si];
-        const F vyI = F{} + s.vy[si];
+        const F reachI = lanesOf<W>(s.reachSquared[si]);
+        const F invRadiusI = lanesOf<W>(s.invRadius[si]);
+        const F bubbleI = lanesOf<W>(s.bubbleSpeedSquared[si]);
+        const F speedI = lanesOf<W>(s.speedSquared[si]);
+        const F vxI = lanesOf<W>(s.vx[si]);
+        const F vyI = lanesOf<W>(s.vy[si]);
         const I densityWith = I{} + s.densityWith[si];
         const I eventWith = I{} + s.eventWith[si];
         const I eventFarWith = I{} + (s.eventWith[si] & ~s.recordNearWith[si]);
-        const F recordDistance = F{} + s.recordDistance;
+        const F recordDistance = lanesOf<W>(s.recordDistance);
         const I meetsWith = I{} + s.meetsWith[si];
         const I zeroI = I{};
         const int ownBlocks = (ownEnd - ownFirst + kBlock - 1) / kBlock;
@@ -570,8 +582,8 @@ struct PairFinder
                 const float py = s.y[si];
                 const float low = py - reach;
                 const float high = py + reach;
-                const F lowLanes = F{} + low;
-                const F highLanes = F{} + high;
+                const F lowLanes = lanesOf<W>(low);
+                const F highLanes = lanesOf<W>(high);
                 ownEnd = advancedWhile<Passes::AtOrAbove>(ownEnd, columnEnd, lowLanes);
                 ownDensity = F{};
                 ownNearDensity = F{};
