@@ -17,6 +17,7 @@
 // convention is never seen outside this file.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
+
 namespace Dadez
 {
 
@@ -317,8 +318,6 @@ struct PairFinder
     FluidPairBlock* blocks = nullptr;
     int blockCount = 0;
     int pairCount = 0;
-    F ownDensity{};
-    F ownNearDensity{};
     Word* eventWords = nullptr;
     int eventCount = 0;
     int eventRoom = 0;
@@ -351,8 +350,8 @@ struct PairFinder
     // Entry i against its two runs, ownFirst..ownEnd-1 and nextFirst..nextEnd-1 (all later in the
     // layout), each in blocks of eight from its first entry: one loop over the blocks of both, so
     // that the loop's end, which no guess foresees, is missed once per particle rather than once
-    // per run. False when the pair list would be full. The event tests `tests` leaves out are
-    // those no pair of the particle can pass.
+    // per run, and the particle's own densities added. False when the pair list would be full.
+    // The event tests `tests` leaves out are those no pair of the particle can pass.
     template <Tests tests>
     FLUID_KERNEL_INLINE bool run(int i, int ownFirst, int ownEnd, int nextFirst, int nextEnd)
     {
@@ -373,6 +372,11 @@ struct PairFinder
         const F recordDistance = lanesOf<W>(s.recordDistance);
         const I meetsWith = I{} + s.meetsWith[si];
         const I zeroI = I{};
+        // The particle's own sums in lanes, in locals: kept in the finder, they were read and
+        // written back in memory around every block of the variants that may write events (whose
+        // growth is a call that could read them).
+        F ownDensity{};
+        F ownNearDensity{};
         const int ownBlocks = (ownEnd - ownFirst + kBlock - 1) / kBlock;
         const int blocksOfBoth = ownBlocks + (nextEnd - nextFirst + kBlock - 1) / kBlock;
         for (int walked = 0; walked < blocksOfBoth; ++walked)
@@ -441,6 +445,10 @@ struct PairFinder
             blocks[blockCount] = {i, block, densityBits};
             blockCount += static_cast<int>(densityBits != 0);
         }
+        // Both sums in one tree of halves (the same additions as one tree each).
+        const LaneSums<W> own = sumsOf<W>(ownDensity, ownNearDensity);
+        s.density[si] += own.x;
+        s.nearDensity[si] += own.y;
         return true;
     }
 
@@ -585,8 +593,6 @@ struct PairFinder
                 const F lowLanes = lanesOf<W>(low);
                 const F highLanes = lanesOf<W>(high);
                 ownEnd = advancedWhile<Passes::AtOrAbove>(ownEnd, columnEnd, lowLanes);
-                ownDensity = F{};
-                ownNearDensity = F{};
                 const bool meetsNext = hasNext && right - px < reach;
                 if (meetsNext)
                 {
@@ -616,10 +622,6 @@ struct PairFinder
                     out.events.count = eventCount;
                     return false;
                 }
-                // Both sums in one tree of halves (the same additions as one tree each).
-                const LaneSums<W> own = sumsOf<W>(ownDensity, ownNearDensity);
-                s.density[si] += own.x;
-                s.nearDensity[si] += own.y;
             }
         }
         out.blockCount = blockCount;
