@@ -291,16 +291,24 @@ FLUID_KERNEL_INLINE typename Lanes<W>::F weightOf(typename Lanes<W>::F distance,
     return clampedToUnit<W>(one - distance * invRadius);
 }
 
-// `value` in every lane, without the addition of F{} + value: the search's particle values that
-// are broadcast this way reach the pairs only through differences that are squared, products
-// with a distance or speed (+0 or more) and comparisons, none of which tells -0 from +0.
+// `value` in every lane, for the search's particle values, which reach the pairs only through
+// differences that are squared, products with a distance or speed (+0 or more) and comparisons,
+// none of which tells -0 from +0. On eight lanes one broadcast, without the addition of
+// F{} + value (which turns -0 into +0 and so must be kept); with fewer lanes the addition measured
+// faster (the four-lane search was 3 % slower with the broadcast alone).
 template <int W>
 FLUID_KERNEL_INLINE typename Lanes<W>::F lanesOf(float value)
 {
-    typename Lanes<W>::F lanes;
-    for (int lane = 0; lane < W; ++lane)
-        lanes[lane] = value;
-    return lanes;
+    using F = typename Lanes<W>::F;
+    if constexpr (W < 8)
+        return F{} + value;
+    else
+    {
+        F lanes;
+        for (int lane = 0; lane < W; ++lane)
+            lanes[lane] = value;
+        return lanes;
+    }
 }
 
 // Word: the events' words, uint32_t or uint64_t (FluidPairEvents).
