@@ -17,7 +17,6 @@
 // convention is never seen outside this file.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-
 namespace Dadez
 {
 
