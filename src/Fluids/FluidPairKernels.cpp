@@ -712,22 +712,35 @@ FLUID_KERNEL_INLINE typename Lanes<W>::F splatOf(const float& value)
     return lanes;
 }
 
+// value + 0 in every lane (-0 made +0). Eight lanes broadcast the value from memory and add a
+// vector of zeros that the compiler cannot see through (`zeroLanes`): told it is zero, gcc adds
+// the zero to the scalar and then broadcasts it, two vector operations instead of one, in a
+// block whose time follows how many vector operations it keeps in flight.
 template <int W>
-FLUID_KERNEL_INLINE OwnerTerms<W> ownerTermsOf(const ForceArrays& s, size_t si, float halfOverDt)
+FLUID_KERNEL_INLINE typename Lanes<W>::F plusZeroOf(const float& value, typename Lanes<W>::F zeroLanes)
 {
-    using F = typename Lanes<W>::F;
+    if constexpr (W == 8)
+        return splatOf<W>(value) + zeroLanes;
+    else
+        return typename Lanes<W>::F{} + value;
+}
+
+template <int W>
+FLUID_KERNEL_INLINE OwnerTerms<W> ownerTermsOf(const ForceArrays& s, size_t si, typename Lanes<W>::F halfOverDt,
+                                               typename Lanes<W>::F zeroLanes)
+{
     using I = typename Lanes<W>::I;
-    return {F{} + s.x[si],
-            F{} + s.y[si],
-            F{} + s.vx[si],
-            F{} + s.vy[si],
+    return {plusZeroOf<W>(s.x[si], zeroLanes),
+            plusZeroOf<W>(s.y[si], zeroLanes),
+            plusZeroOf<W>(s.vx[si], zeroLanes),
+            plusZeroOf<W>(s.vy[si], zeroLanes),
             splatOf<W>(s.density[si]),
             splatOf<W>(s.nearDensity[si]),
             splatOf<W>(s.invRadius[si]),
-            F{} + s.stiffness[si],
-            F{} + s.nearStiffness[si],
-            F{} + s.twoRestDensity[si],
-            F{} + s.viscosityMass[si] * halfOverDt,
+            plusZeroOf<W>(s.stiffness[si], zeroLanes),
+            plusZeroOf<W>(s.nearStiffness[si], zeroLanes),
+            plusZeroOf<W>(s.twoRestDensity[si], zeroLanes),
+            splatOf<W>(s.viscosityMass[si]) * halfOverDt + zeroLanes,
             I{} + s.key[si]};
 }
 
@@ -818,14 +831,14 @@ alignas(64) constexpr LaneMaskTable<W> kLaneMasks = laneMaskTable<W>();
 
 // One block, W lanes at a time. `halfOverDtLanes` is F{} + halfOverDt, made once for the pass.
 template <int W>
-FLUID_KERNEL_INLINE void applyBlockForces(const ForceArrays& s, const FluidPairBlock& block, float halfOverDt,
-                                          typename Lanes<W>::F halfOverDtLanes)
+FLUID_KERNEL_INLINE void applyBlockForces(const ForceArrays& s, const FluidPairBlock& block,
+                                          typename Lanes<W>::F halfOverDtLanes, typename Lanes<W>::F zeroLanes)
 {
     using F = typename Lanes<W>::F;
     using I = typename Lanes<W>::I;
     const uint32_t subMask = (1u << W) - 1u;
     const auto si = static_cast<size_t>(block.i);
-    const OwnerTerms<W> owner = ownerTermsOf<W>(s, si, halfOverDt);
+    const OwnerTerms<W> owner = ownerTermsOf<W>(s, si, halfOverDtLanes, zeroLanes);
     F forceX{};
     F forceY{};
     for (int sub = 0; sub < kBlock; sub += W)
@@ -862,24 +875,31 @@ FLUID_KERNEL_INLINE void applyForcesOn(FluidSortedParticles& sorted, const Fluid
     const FluidPairBlock* const second = blocks + streamLength;
     const FluidPairBlock* const third = second + streamLength;
     const FluidPairBlock* const fourth = third + streamLength;
-    const typename Lanes<W>::F h = typename Lanes<W>::F{} + halfOverDt;
+    typename Lanes<W>::F h = typename Lanes<W>::F{} + halfOverDt;
+    typename Lanes<W>::F zero{};
+#if FLUID_KERNEL_MOVEMASK
+    // Both opaque to gcc, which would otherwise make each owner's product and sum on one lane and
+    // broadcast the result (see plusZeroOf).
+    if constexpr (W == 8)
+        asm("" : "+x"(zero), "+x"(h));
+#endif
     int step = 0;
     for (; step < fullSteps; ++step)
     {
-        applyBlockForces<W>(s, blocks[step], halfOverDt, h);
-        applyBlockForces<W>(s, second[step], halfOverDt, h);
-        applyBlockForces<W>(s, third[step], halfOverDt, h);
-        applyBlockForces<W>(s, fourth[step], halfOverDt, h);
+        applyBlockForces<W>(s, blocks[step], h, zero);
+        applyBlockForces<W>(s, second[step], h, zero);
+        applyBlockForces<W>(s, third[step], h, zero);
+        applyBlockForces<W>(s, fourth[step], h, zero);
     }
     for (; step < streamLength; ++step)
     {
-        applyBlockForces<W>(s, blocks[step], halfOverDt, h);
+        applyBlockForces<W>(s, blocks[step], h, zero);
         if (const int b = streamLength + step; b < blockCount)
-            applyBlockForces<W>(s, blocks[b], halfOverDt, h);
+            applyBlockForces<W>(s, blocks[b], h, zero);
         if (const int b = 2 * streamLength + step; b < blockCount)
-            applyBlockForces<W>(s, blocks[b], halfOverDt, h);
+            applyBlockForces<W>(s, blocks[b], h, zero);
         if (const int b = 3 * streamLength + step; b < blockCount)
-            applyBlockForces<W>(s, blocks[b], halfOverDt, h);
+            applyBlockForces<W>(s, blocks[b], h, zero);
     }
 }
 
