@@ -240,9 +240,9 @@ FLUID_KERNEL_INLINE LaneSums<W> sumsOf(typename Lanes<W>::F x, typename Lanes<W>
 
 // The owner's sums of a block whose lanes were not started from 0 (W == 8, one part), made as if
 // they had been: 0 + lane turns -0 into +0 and leaves every other value, so each addition of the
-// tree gives the same value as on those lanes, up to the sign of a zero result, and adding 0 to
-// the sums makes that sign +0, as the tree of lanes started from 0 gives. One addition instead
-// of one per lane vector, off the block's lanes.
+// tree gives the same value on either lanes up to the sign of a zero result, and adding 0 to the
+// sums makes that sign +0, as the tree of lanes started from 0 gives. So the same bits with one
+// addition (of both sums at once) instead of one per lane vector, on the chain that ends a block.
 template <int W>
 FLUID_KERNEL_INLINE LaneSums<W> ownSumsOf(typename Lanes<W>::F x, typename Lanes<W>::F y, typename Lanes<W>::F zero)
 {
@@ -734,10 +734,10 @@ FLUID_KERNEL_INLINE typename Lanes<W>::F splatOf(const float& value)
     return lanes;
 }
 
-// value + 0 in every lane (-0 made +0). Eight lanes broadcast the value from memory and add a
-// vector of zeros that the compiler cannot see through (`zeroLanes`): told it is zero, gcc adds
-// the zero to the scalar and then broadcasts it, two vector operations instead of one, in a
-// block whose time follows how many vector operations it keeps in flight.
+// value + 0 in every lane (-0 made +0). Eight lanes broadcast the value from memory (a load) and
+// add a vector of zeros that the compiler cannot see through (`zeroLanes`): told it is zero, gcc
+// adds the zero to the scalar and then broadcasts the sum from a register, two vector operations
+// instead of one.
 template <int W>
 FLUID_KERNEL_INLINE typename Lanes<W>::F plusZeroOf(const float& value, typename Lanes<W>::F zeroLanes)
 {
@@ -972,7 +972,7 @@ FLUID_KERNEL_INLINE void addSumsOf(typename Lanes<W>::F a, typename Lanes<W>::F 
 // 0 - v is 0 - (the tree of the lanes v), bit for bit. (Negation commutes with every rounded
 // addition, so the two trees differ at most in the sign of a zero, at any node; 0 - v turns a -0
 // into +0 and leaves the rest, so the first tree's zeros are +0, and so is 0 - (a zero).) One
-// subtraction, on the sums, instead of one per lane vector.
+// subtraction, of both sums at once, instead of one per lane vector.
 template <int W>
 FLUID_KERNEL_INLINE void addNegatedSumsOf(typename Lanes<W>::F a, typename Lanes<W>::F b, float& toA, float& toB)
 {
