@@ -238,6 +238,28 @@ FLUID_KERNEL_INLINE LaneSums<W> sumsOf(typename Lanes<W>::F x, typename Lanes<W>
     }
 }
 
+// The owner's sums of a block whose lanes were not started from 0 (W == 8, one part), made as if
+// they had been: 0 + lane turns -0 into +0 and leaves every other value, so each addition of the
+// tree gives the same value on either lanes up to the sign of a zero result, and adding 0 to the
+// sums makes that sign +0, as the tree of lanes started from 0 gives. So the same bits with one
+// addition (of both sums at once) instead of one per lane vector, on the chain that ends a block.
+template <int W>
+FLUID_KERNEL_INLINE LaneSums<W> ownSumsOf(typename Lanes<W>::F x, typename Lanes<W>::F y, typename Lanes<W>::F zero)
+{
+    if constexpr (W == 8)
+    {
+        const auto both = __builtin_shufflevector(x, y, 0, 1, 2, 3, 8, 9, 10, 11)
+            + __builtin_shufflevector(x, y, 4, 5, 6, 7, 12, 13, 14, 15);
+        const auto quarters = both + __builtin_shufflevector(both, both, 2, 3, 0, 1, 6, 7, 4, 5);
+        const auto eighths = quarters + __builtin_shufflevector(quarters, quarters, 1, 0, 3, 2, 5, 4, 7, 6) + zero;
+        return {eighths[0], eighths[4]};
+    }
+    else
+    {
+        return sumsOf<W>(x, y);
+    }
+}
+
 // The bit-pattern square-root estimate of FluidMath::fastSqrt, lane by lane. Its
 // ((bits - one) >> 1) + one is (bits >> 1) + (one >> 1), one being even, for every square
 // (a sum of squares is +0 or more, or a not-a-number, so bits - one never overflows): one
@@ -733,22 +755,35 @@ FLUID_KERNEL_INLINE typename Lanes<W>::F splatOf(const float& value)
     return lanes;
 }
 
+// value + 0 in every lane (-0 made +0). Eight lanes broadcast the value from memory (a load) and
+// add a vector of zeros that the compiler cannot see through (`zeroLanes`): told it is zero, gcc
+// adds the zero to the scalar and then broadcasts the sum from a register, two vector operations
+// instead of one.
 template <int W>
-FLUID_KERNEL_INLINE OwnerTerms<W> ownerTermsOf(const ForceArrays& s, size_t si, float halfOverDt)
+FLUID_KERNEL_INLINE typename Lanes<W>::F plusZeroOf(const float& value, typename Lanes<W>::F zeroLanes)
 {
-    using F = typename Lanes<W>::F;
+    if constexpr (W == 8)
+        return splatOf<W>(value) + zeroLanes;
+    else
+        return typename Lanes<W>::F{} + value;
+}
+
+template <int W>
+FLUID_KERNEL_INLINE OwnerTerms<W> ownerTermsOf(const ForceArrays& s, size_t si, typename Lanes<W>::F halfOverDt,
+                                               typename Lanes<W>::F zeroLanes)
+{
     using I = typename Lanes<W>::I;
-    return {F{} + s.x[si],
-            F{} + s.y[si],
-            F{} + s.vx[si],
-            F{} + s.vy[si],
+    return {plusZeroOf<W>(s.x[si], zeroLanes),
+            plusZeroOf<W>(s.y[si], zeroLanes),
+            plusZeroOf<W>(s.vx[si], zeroLanes),
+            plusZeroOf<W>(s.vy[si], zeroLanes),
             splatOf<W>(s.density[si]),
             splatOf<W>(s.nearDensity[si]),
             splatOf<W>(s.invRadius[si]),
-            F{} + s.stiffness[si],
-            F{} + s.nearStiffness[si],
-            F{} + s.twoRestDensity[si],
-            F{} + s.viscosityMass[si] * halfOverDt,
+            plusZeroOf<W>(s.stiffness[si], zeroLanes),
+            plusZeroOf<W>(s.nearStiffness[si], zeroLanes),
+            plusZeroOf<W>(s.twoRestDensity[si], zeroLanes),
+            splatOf<W>(s.viscosityMass[si]) * halfOverDt + zeroLanes,
             I{} + s.key[si]};
 }
 
@@ -800,8 +835,19 @@ FLUID_KERNEL_INLINE PairForces<W> pairForcesOf(const ForceArrays& s, const Owner
     const F meanY = (o.vy + vyJ) * half;
     const F weightI = q * o.viscosity;
     const F weightJ = q * (lanesOf(s.viscosityMass) * halfOverDt);
-    forceX += keep<W>(viscous, (meanX - o.vx) * weightI) - pushX;
-    forceY += keep<W>(viscous, (meanY - o.vy) * weightI) - pushY;
+    // Eight lanes take the block in one part, and the owner's sums start from its lanes rather
+    // than from 0 + lanes: the addition of 0 (which only turns -0 into +0) is made once, on the
+    // sums (see ownSumsOf).
+    if constexpr (W == kBlock)
+    {
+        forceX = keep<W>(viscous, (meanX - o.vx) * weightI) - pushX;
+        forceY = keep<W>(viscous, (meanY - o.vy) * weightI) - pushY;
+    }
+    else
+    {
+        forceX += keep<W>(viscous, (meanX - o.vx) * weightI) - pushX;
+        forceY += keep<W>(viscous, (meanY - o.vy) * weightI) - pushY;
+    }
     return {pushX, pushY, keep<W>(viscous, (meanX - vxJ) * weightJ), keep<W>(viscous, (meanY - vyJ) * weightJ)};
 }
 
@@ -839,14 +885,14 @@ alignas(64) constexpr LaneMaskTable<W> kLaneMasks = laneMaskTable<W>();
 
 // One block, W lanes at a time. `halfOverDtLanes` is F{} + halfOverDt, made once for the pass.
 template <int W>
-FLUID_KERNEL_INLINE void applyBlockForces(const ForceArrays& s, const FluidPairBlock& block, float halfOverDt,
-                                          typename Lanes<W>::F halfOverDtLanes)
+FLUID_KERNEL_INLINE void applyBlockForces(const ForceArrays& s, const FluidPairBlock& block,
+                                          typename Lanes<W>::F halfOverDtLanes, typename Lanes<W>::F zeroLanes)
 {
     using F = typename Lanes<W>::F;
     using I = typename Lanes<W>::I;
     const uint32_t subMask = (1u << W) - 1u;
     const auto si = static_cast<size_t>(block.i);
-    const OwnerTerms<W> owner = ownerTermsOf<W>(s, si, halfOverDt);
+    const OwnerTerms<W> owner = ownerTermsOf<W>(s, si, halfOverDtLanes, zeroLanes);
     F forceX{};
     F forceY{};
     for (int sub = 0; sub < kBlock; sub += W)
@@ -863,7 +909,7 @@ FLUID_KERNEL_INLINE void applyBlockForces(const ForceArrays& s, const FluidPairB
         store(&s.fx[sj], load<F>(&s.fx[sj]) + f.pushX + f.dragX);
         store(&s.fy[sj], load<F>(&s.fy[sj]) + f.pushY + f.dragY);
     }
-    const LaneSums<W> own = sumsOf<W>(forceX, forceY);
+    const LaneSums<W> own = ownSumsOf<W>(forceX, forceY, zeroLanes);
     s.fx[si] += own.x;
     s.fy[si] += own.y;
 }
@@ -883,24 +929,31 @@ FLUID_KERNEL_INLINE void applyForcesOn(FluidSortedParticles& sorted, const Fluid
     const FluidPairBlock* const second = blocks + streamLength;
     const FluidPairBlock* const third = second + streamLength;
     const FluidPairBlock* const fourth = third + streamLength;
-    const typename Lanes<W>::F h = typename Lanes<W>::F{} + halfOverDt;
+    typename Lanes<W>::F h = typename Lanes<W>::F{} + halfOverDt;
+    typename Lanes<W>::F zero{};
+#if FLUID_KERNEL_MOVEMASK
+    // Both opaque to gcc, which would otherwise make each owner's product and sum on one lane and
+    // broadcast the result (see plusZeroOf).
+    if constexpr (W == 8)
+        asm("" : "+x"(zero), "+x"(h));
+#endif
     int step = 0;
     for (; step < fullSteps; ++step)
     {
-        applyBlockForces<W>(s, blocks[step], halfOverDt, h);
-        applyBlockForces<W>(s, second[step], halfOverDt, h);
-        applyBlockForces<W>(s, third[step], halfOverDt, h);
-        applyBlockForces<W>(s, fourth[step], halfOverDt, h);
+        applyBlockForces<W>(s, blocks[step], h, zero);
+        applyBlockForces<W>(s, second[step], h, zero);
+        applyBlockForces<W>(s, third[step], h, zero);
+        applyBlockForces<W>(s, fourth[step], h, zero);
     }
     for (; step < streamLength; ++step)
     {
-        applyBlockForces<W>(s, blocks[step], halfOverDt, h);
+        applyBlockForces<W>(s, blocks[step], h, zero);
         if (const int b = streamLength + step; b < blockCount)
-            applyBlockForces<W>(s, blocks[b], halfOverDt, h);
+            applyBlockForces<W>(s, blocks[b], h, zero);
         if (const int b = 2 * streamLength + step; b < blockCount)
-            applyBlockForces<W>(s, blocks[b], halfOverDt, h);
+            applyBlockForces<W>(s, blocks[b], h, zero);
         if (const int b = 3 * streamLength + step; b < blockCount)
-            applyBlockForces<W>(s, blocks[b], halfOverDt, h);
+            applyBlockForces<W>(s, blocks[b], h, zero);
     }
 }
 
@@ -934,6 +987,24 @@ FLUID_KERNEL_INLINE void addSumsOf(typename Lanes<W>::F a, typename Lanes<W>::F 
         toA += sumOf<W>(a);
         toB += sumOf<W>(b);
     }
+}
+
+// As addSumsOf of the lanes 0 - a and 0 - b, on eight lanes, from a and b: the tree of the lanes
+// 0 - v is 0 - (the tree of the lanes v), bit for bit. (Negation commutes with every rounded
+// addition, so the two trees differ at most in the sign of a zero, at any node; 0 - v turns a -0
+// into +0 and leaves the rest, so the first tree's zeros are +0, and so is 0 - (a zero).) One
+// subtraction, of both sums at once, instead of one per lane vector.
+template <int W>
+FLUID_KERNEL_INLINE void addNegatedSumsOf(typename Lanes<W>::F a, typename Lanes<W>::F b, float& toA, float& toB)
+{
+    static_assert(W == 8);
+    using F = typename Lanes<W>::F;
+    const F halves = __builtin_shufflevector(a, b, 0, 1, 2, 3, 8, 9, 10, 11)
+        + __builtin_shufflevector(a, b, 4, 5, 6, 7, 12, 13, 14, 15);
+    const F quarters = halves + __builtin_shufflevector(halves, halves, 2, 3, 2, 3, 6, 7, 6, 7);
+    const F sums = F{} - (quarters + __builtin_shufflevector(quarters, quarters, 1, 1, 1, 1, 5, 5, 5, 5));
+    toA += sums[0];
+    toB += sums[4];
 }
 
 // The arrays' addresses as values of their own: the byte-copy stores may write anything a
@@ -999,12 +1070,25 @@ FLUID_KERNEL_INLINE void constrainBlock(ConstraintPointers c, const FluidPairBlo
         // are dropped, not multiplied by zero.
         const F f = (m - distance) * factor;
         const F shareI = massJ / massSum;
-        moveX -= keep<W>(act, nx * (shareI * f));
-        moveY -= keep<W>(act, ny * (shareI * f));
+        // Eight lanes take the block in one part and keep the particle's corrections as they
+        // are, negated once on their sums (see addNegatedSumsOf); narrow paths subtract each part.
+        if constexpr (W == kBlock)
+        {
+            moveX = keep<W>(act, nx * (shareI * f));
+            moveY = keep<W>(act, ny * (shareI * f));
+        }
+        else
+        {
+            moveX -= keep<W>(act, nx * (shareI * f));
+            moveY -= keep<W>(act, ny * (shareI * f));
+        }
         store(&xs[sj], xj + keep<W>(act, nx * ((one - shareI) * f)));
         store(&ys[sj], yj + keep<W>(act, ny * ((one - shareI) * f)));
     }
-    addSumsOf<W>(moveX, moveY, xs[si], ys[si]);
+    if constexpr (W == kBlock)
+        addNegatedSumsOf<W>(moveX, moveY, xs[si], ys[si]);
+    else
+        addSumsOf<W>(moveX, moveY, xs[si], ys[si]);
 }
 
 template <int W>
