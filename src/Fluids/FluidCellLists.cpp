@@ -145,18 +145,19 @@ void FluidCellLists::settle()
         }
         else
         {
+            // Which particle leaves is as good as random, so each is written and kept by advancing
+            // the count, without a branch (a leaver is written over by the next).
             const int32_t end = place.first + place.count;
+            const int32_t mark = walk + 1;
             for (int32_t i = place.first; i < end; ++i)
             {
                 const int32_t key = keys[i];
-                if (leaving[key] == walk + 1)
-                {
-                    leaving[key] = 0; // the first occurrence only, as an erase would
-                    continue;
-                }
+                const int32_t noted = leaving[key];
+                const bool leaves = noted == mark;
+                leaving[key] = leaves ? 0 : noted; // the first occurrence only, as an erase would
                 nextParticles[out] = particles[i];
                 nextKeys[out] = key;
-                ++out;
+                out += leaves ? 0 : 1;
             }
             place.leaving = 0;
         }
