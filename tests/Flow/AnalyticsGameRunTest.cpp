@@ -114,7 +114,9 @@ TEST_F(AnalyticsGameRunTest, TheGamesEventsReachTheCollectorSigned)
     const bool answered = storedMethods().count("app_end") == 1;
     EXPECT_NE(answered, queuedMethods(queueFile).count("app_end") == 1);
     if (answered)
+    {
         EXPECT_TRUE(queuedMethods(queueFile).empty()) << "every event was acknowledged, none is kept";
+    }
 }
 
 namespace
