@@ -460,6 +460,8 @@ private:
     // Per neighbour rank and per owner key (plus one): where its events go in the sort.
     std::vector<uint32_t> mEventRankStart;
     std::vector<uint32_t> mEventOwnerStart;
+    std::vector<uint32_t> mEventOwnerOddCount; // the odd events' owner counts
+    std::vector<uint32_t> mEventRankOddStart;  // the odd events' places by rank
     void _sortEvents();
     void _sortFewEvents();
     template <class Word>
