@@ -113,8 +113,8 @@ FluidSimulation::FluidSimulation(int particlesPerFluid, const Orvel::AABB& exten
         mEventWideWords.reserve(static_cast<size_t>(mPairCapacity));
     mEventRankStart.assign(static_cast<size_t>(binCapacity) + 1, 0u);
     mEventOwnerStart.assign(static_cast<size_t>(binCapacity) + 1, 0u);
-    mEventOwnerOddCount.assign(static_cast<size_t>(binCapacity) + 1, 0u);
-    mEventRankOddStart.assign(static_cast<size_t>(binCapacity) + 1, 0u);
+    if (static_cast<size_t>(binCapacity) + 1 <= kSplitOwnerCountSlots)
+        mEventOwnerOddCount.assign(static_cast<size_t>(binCapacity) + 1, 0u);
     const auto paddedCapacity = static_cast<size_t>(binCapacity + FluidSortedParticles::kPadding);
     mConstraintX.assign(paddedCapacity, 0.0f);
     mConstraintY.assign(paddedCapacity, 0.0f);
@@ -1135,31 +1135,30 @@ void FluidSimulation::_sortEventsByCounting()
     const Word* const words = events.words<Word>();
     const size_t slots = mEventRankStart.size();
     std::fill(mEventRankStart.begin(), mEventRankStart.end(), 0u);
-    std::fill(mEventRankOddStart.begin(), mEventRankOddStart.end(), 0u);
     std::fill(mEventOwnerStart.begin(), mEventOwnerStart.end(), 0u);
-    std::fill(mEventOwnerOddCount.begin(), mEventOwnerOddCount.end(), 0u);
-    // The even events and the odd ones are counted in tables of their own: the search writes an
-    // owner's events one after another, and a particle's events as the neighbour of the particles
-    // before it too, and each increment of one counter would wait for the store of the one
-    // before it. Each rank's even events are placed before its odd ones: the events of one rank
-    // have different owners, so their order among themselves does not change the owner pass's.
-    uint32_t* const rankEven = mEventRankStart.data();
-    uint32_t* const rankOdd = mEventRankOddStart.data();
+    uint32_t* const rankStart = mEventRankStart.data();
     uint32_t* const ownerStart = mEventOwnerStart.data();
-    uint32_t* const ownerOdd = mEventOwnerOddCount.data();
+    // While the counters fit the first-level cache, the owners are counted in two tables, the even
+    // events' and the odd ones': the search writes an owner's events one after another, and each
+    // increment of one counter would wait for the store of the one before it. With larger tables
+    // the second one's traffic costs more than the waits (20,000 particles: the sort 8 % slower).
+    const bool splitOwners = slots <= kSplitOwnerCountSlots;
+    if (splitOwners)
+        std::fill(mEventOwnerOddCount.begin(), mEventOwnerOddCount.end(), 0u);
+    uint32_t* const ownerOdd = splitOwners ? mEventOwnerOddCount.data() : ownerStart;
     const size_t pairs = count / 2;
     for (size_t e = 0; e < 2 * pairs; e += 2)
     {
         const Word even = words[e];
         const Word odd = words[e + 1];
-        ++rankEven[static_cast<size_t>(even & kEntryMask)];
+        ++rankStart[static_cast<size_t>(even & kEntryMask) + 1];
         ++ownerStart[static_cast<size_t>(even >> kEntryBits) + 1];
-        ++rankOdd[static_cast<size_t>(odd & kEntryMask)];
+        ++rankStart[static_cast<size_t>(odd & kEntryMask) + 1];
         ++ownerOdd[static_cast<size_t>(odd >> kEntryBits) + 1];
     }
     if (count % 2 != 0)
     {
-        ++rankEven[static_cast<size_t>(words[count - 1] & kEntryMask)];
+        ++rankStart[static_cast<size_t>(words[count - 1] & kEntryMask) + 1];
         ++ownerStart[static_cast<size_t>(words[count - 1] >> kEntryBits) + 1];
     }
     // The running sums in locals: summed in the tables, each entry would wait for the store of
@@ -1171,15 +1170,12 @@ void FluidSimulation::_sortEventsByCounting()
     uint32_t ownerSum = 0;
     for (size_t k = 0; k < slots; ++k)
     {
-        const uint32_t ownerEvents = ownerStart[k] + ownerOdd[k];
+        const uint32_t ownerEvents = ownerStart[k] + (splitOwners ? ownerOdd[k] : 0u);
         owners[ownerCount] = {static_cast<int32_t>(k) - 1, ownerSum};
         ownerCount += ownerEvents != 0 ? 1 : 0;
-        const uint32_t evenEvents = rankEven[k];
-        const uint32_t oddEvents = rankOdd[k];
-        rankEven[k] = rankSum;
-        rankOdd[k] = rankSum + evenEvents;
-        rankSum += evenEvents + oddEvents;
+        rankSum += rankStart[k];
         ownerSum += ownerEvents;
+        rankStart[k] = rankSum;
         ownerStart[k] = ownerSum;
     }
     owners[ownerCount] = {INT32_MAX, static_cast<uint32_t>(count)};
@@ -1193,19 +1189,13 @@ void FluidSimulation::_sortEventsByCounting()
     wordStorage.resize(count);
     Word* const byRank = wordStorage.data();
     const int32_t* const entryOfRank = mEntryOfRank.data();
-    auto placeByRank = [byRank, entryOfRank](Word word, uint32_t* rankStart)
+    for (size_t e = 0; e < count; ++e)
     {
+        const Word word = words[e];
         const auto rank = static_cast<size_t>(word & kEntryMask);
         const Word entry = static_cast<Word>(static_cast<uint32_t>(entryOfRank[rank]));
         byRank[rankStart[rank]++] = (word & ~kEntryMask) | entry;
-    };
-    for (size_t e = 0; e < 2 * pairs; e += 2)
-    {
-        placeByRank(words[e], rankEven);
-        placeByRank(words[e + 1], rankOdd);
     }
-    if (count % 2 != 0)
-        placeByRank(words[count - 1], rankEven);
     int32_t* const neighbors = mEventNeighbor.data();
     for (size_t e = 0; e < count; ++e)
     {

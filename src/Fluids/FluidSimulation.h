@@ -460,8 +460,9 @@ private:
     // Per neighbour rank and per owner key (plus one): where its events go in the sort.
     std::vector<uint32_t> mEventRankStart;
     std::vector<uint32_t> mEventOwnerStart;
-    std::vector<uint32_t> mEventOwnerOddCount; // the odd events' owner counts
-    std::vector<uint32_t> mEventRankOddStart;  // the odd events' places by rank
+    // The odd events' owner counts, kept apart while a table of the slots fits 32 KB.
+    static constexpr size_t kSplitOwnerCountSlots = 8192;
+    std::vector<uint32_t> mEventOwnerOddCount;
     void _sortEvents();
     void _sortFewEvents();
     template <class Word>
