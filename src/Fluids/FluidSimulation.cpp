@@ -997,7 +997,9 @@ void FluidSimulation::_replayClouds(const EventOwner* owner)
         size_t records = 0;
         if (owner->key == key)
         {
-            records = _replayCloudOwner(owner, ended, static_cast<size_t>(entry), rule, made + madeCount);
+            records = rule.notesJoin
+                ? _replayCloudOwner<true>(owner, ended, static_cast<size_t>(entry), rule, made + madeCount)
+                : _replayCloudOwner<false>(owner, ended, static_cast<size_t>(entry), rule, made + madeCount);
             madeCount += records;
             ++owner;
         }
@@ -1269,7 +1271,10 @@ void FluidSimulation::_sortEventsByCounting()
 // nothing, so each of its events is a record when closer than its radius (and a clouds-join
 // contact when someone listens). Every event's record is written at `made` and kept by advancing
 // the count: which pairs are close enough is as good as random to the branch predictor. An event
-// at or past the first one met after the pair limit ends the replay.
+// at or past the first one met after the pair limit ends the replay. Built apart for a step that
+// notes clouds-join contacts and one that does not: without the inlined note the compiler builds
+// the loop into the cloud slot loop, with no call and no registers saved per owner.
+template <bool NotesJoin>
 [[gnu::flatten]] size_t FluidSimulation::_replayCloudOwner(const EventOwner* owner, bool& ended, size_t a,
                                                            const PairRule& rule, FluidCollisionRecord* made)
 {
@@ -1280,7 +1285,6 @@ void FluidSimulation::_sortEventsByCounting()
     const size_t end = owner[1].first;
     const size_t stop = std::min(mEventLimit, end);
     const bool records = rule.behavior != nullptr;
-    const bool notesJoin = rule.notesJoin;
     FluidParticle& p = *particles[a];
     const float threshold = p.mRadius;
     const float ax = xs[a];
@@ -1290,7 +1294,7 @@ void FluidSimulation::_sortEventsByCounting()
     {
         const auto b = static_cast<size_t>(neighbors[next]);
         FluidParticle& other = *particles[b];
-        if (notesJoin)
+        if constexpr (NotesJoin)
             _noteCloudContact(p, other, ax, ay);
         if (!records)
             continue;

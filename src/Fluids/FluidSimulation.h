@@ -301,6 +301,7 @@ private:
     void _fillPairRules();
     void _replayClouds(const EventOwner* owner);
     void _replayBubblingClouds(const EventOwner* owner);
+    template <bool NotesJoin>
     size_t _replayCloudOwner(const EventOwner* owner, bool& ended, size_t a, const PairRule& rule,
                              FluidCollisionRecord* made);
     // The cloud loop's records, before they are appended to the cloud behaviour's list (room for
