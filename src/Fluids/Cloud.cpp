@@ -36,8 +36,9 @@ void growAxis(float& low, float& high, float value)
     high = above ? value : high;
 }
 
-// The bounds grown to include the particle's box, as AABB::expandToInclude(box) does.
-void includeBox(Orvel::AABB& bounds, const Orvel::AABB& box)
+// The bounds grown to include the particle's box, as AABB::expandToInclude(box) does. Inline: the
+// cloud join adds every cloud particle to its cloud every step.
+[[gnu::always_inline]] inline void includeBox(Orvel::AABB& bounds, const Orvel::AABB& box)
 {
     if (!bounds.mValid)
     {

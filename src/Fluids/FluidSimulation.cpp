@@ -113,6 +113,8 @@ FluidSimulation::FluidSimulation(int particlesPerFluid, const Orvel::AABB& exten
         mEventWideWords.reserve(static_cast<size_t>(mPairCapacity));
     mEventRankStart.assign(static_cast<size_t>(binCapacity) + 1, 0u);
     mEventOwnerStart.assign(static_cast<size_t>(binCapacity) + 1, 0u);
+    if (static_cast<size_t>(binCapacity) + 1 <= kSplitOwnerCountSlots)
+        mEventOwnerOddCount.assign(static_cast<size_t>(binCapacity) + 1, 0u);
     const auto paddedCapacity = static_cast<size_t>(binCapacity + FluidSortedParticles::kPadding);
     mConstraintX.assign(paddedCapacity, 0.0f);
     mConstraintY.assign(paddedCapacity, 0.0f);
@@ -995,7 +997,9 @@ void FluidSimulation::_replayClouds(const EventOwner* owner)
         size_t records = 0;
         if (owner->key == key)
         {
-            records = _replayCloudOwner(owner, ended, static_cast<size_t>(entry), rule, made + madeCount);
+            records = rule.notesJoin
+                ? _replayCloudOwner<true>(owner, ended, static_cast<size_t>(entry), rule, made + madeCount)
+                : _replayCloudOwner<false>(owner, ended, static_cast<size_t>(entry), rule, made + madeCount);
             madeCount += records;
             ++owner;
         }
@@ -1136,11 +1140,28 @@ void FluidSimulation::_sortEventsByCounting()
     std::fill(mEventOwnerStart.begin(), mEventOwnerStart.end(), 0u);
     uint32_t* const rankStart = mEventRankStart.data();
     uint32_t* const ownerStart = mEventOwnerStart.data();
-    for (size_t e = 0; e < count; ++e)
+    // While the counters fit the first-level cache, the owners are counted in two tables, the even
+    // events' and the odd ones': the search writes an owner's events one after another, and each
+    // increment of one counter would wait for the store of the one before it. With larger tables
+    // the second one's traffic costs more than the waits (20,000 particles: the sort 8 % slower).
+    const bool splitOwners = slots <= kSplitOwnerCountSlots;
+    if (splitOwners)
+        std::fill(mEventOwnerOddCount.begin(), mEventOwnerOddCount.end(), 0u);
+    uint32_t* const ownerOdd = splitOwners ? mEventOwnerOddCount.data() : ownerStart;
+    const size_t pairs = count / 2;
+    for (size_t e = 0; e < 2 * pairs; e += 2)
     {
-        const Word word = words[e];
-        ++rankStart[static_cast<size_t>(word & kEntryMask) + 1];
-        ++ownerStart[static_cast<size_t>(word >> kEntryBits) + 1];
+        const Word even = words[e];
+        const Word odd = words[e + 1];
+        ++rankStart[static_cast<size_t>(even & kEntryMask) + 1];
+        ++ownerStart[static_cast<size_t>(even >> kEntryBits) + 1];
+        ++rankStart[static_cast<size_t>(odd & kEntryMask) + 1];
+        ++ownerOdd[static_cast<size_t>(odd >> kEntryBits) + 1];
+    }
+    if (count % 2 != 0)
+    {
+        ++rankStart[static_cast<size_t>(words[count - 1] & kEntryMask) + 1];
+        ++ownerStart[static_cast<size_t>(words[count - 1] >> kEntryBits) + 1];
     }
     // The running sums in locals: summed in the tables, each entry would wait for the store of
     // the one before it. Each owner with events is noted as its sum is taken, without a branch
@@ -1151,7 +1172,7 @@ void FluidSimulation::_sortEventsByCounting()
     uint32_t ownerSum = 0;
     for (size_t k = 0; k < slots; ++k)
     {
-        const uint32_t ownerEvents = ownerStart[k];
+        const uint32_t ownerEvents = ownerStart[k] + (splitOwners ? ownerOdd[k] : 0u);
         owners[ownerCount] = {static_cast<int32_t>(k) - 1, ownerSum};
         ownerCount += ownerEvents != 0 ? 1 : 0;
         rankSum += rankStart[k];
@@ -1250,7 +1271,10 @@ void FluidSimulation::_sortEventsByCounting()
 // nothing, so each of its events is a record when closer than its radius (and a clouds-join
 // contact when someone listens). Every event's record is written at `made` and kept by advancing
 // the count: which pairs are close enough is as good as random to the branch predictor. An event
-// at or past the first one met after the pair limit ends the replay.
+// at or past the first one met after the pair limit ends the replay. Built apart for a step that
+// notes clouds-join contacts and one that does not: without the inlined note the compiler builds
+// the loop into the cloud slot loop, with no call and no registers saved per owner.
+template <bool NotesJoin>
 [[gnu::flatten]] size_t FluidSimulation::_replayCloudOwner(const EventOwner* owner, bool& ended, size_t a,
                                                            const PairRule& rule, FluidCollisionRecord* made)
 {
@@ -1261,7 +1285,6 @@ void FluidSimulation::_sortEventsByCounting()
     const size_t end = owner[1].first;
     const size_t stop = std::min(mEventLimit, end);
     const bool records = rule.behavior != nullptr;
-    const bool notesJoin = rule.notesJoin;
     FluidParticle& p = *particles[a];
     const float threshold = p.mRadius;
     const float ax = xs[a];
@@ -1271,7 +1294,7 @@ void FluidSimulation::_sortEventsByCounting()
     {
         const auto b = static_cast<size_t>(neighbors[next]);
         FluidParticle& other = *particles[b];
-        if (notesJoin)
+        if constexpr (NotesJoin)
             _noteCloudContact(p, other, ax, ay);
         if (!records)
             continue;

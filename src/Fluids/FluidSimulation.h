@@ -301,6 +301,7 @@ private:
     void _fillPairRules();
     void _replayClouds(const EventOwner* owner);
     void _replayBubblingClouds(const EventOwner* owner);
+    template <bool NotesJoin>
     size_t _replayCloudOwner(const EventOwner* owner, bool& ended, size_t a, const PairRule& rule,
                              FluidCollisionRecord* made);
     // The cloud loop's records, before they are appended to the cloud behaviour's list (room for
@@ -460,6 +461,9 @@ private:
     // Per neighbour rank and per owner key (plus one): where its events go in the sort.
     std::vector<uint32_t> mEventRankStart;
     std::vector<uint32_t> mEventOwnerStart;
+    // The odd events' owner counts, kept apart while a table of the slots fits 32 KB.
+    static constexpr size_t kSplitOwnerCountSlots = 8192;
+    std::vector<uint32_t> mEventOwnerOddCount;
     void _sortEvents();
     void _sortFewEvents();
     template <class Word>
