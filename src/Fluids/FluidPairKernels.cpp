@@ -312,24 +312,30 @@ FLUID_KERNEL_INLINE typename Lanes<W>::F weightOf(typename Lanes<W>::F distance,
     return clampedToUnit<W>(one - distance * invRadius);
 }
 
+// A value in every lane. `F{} + value` adds 0 in each lane, which turns -0 into +0 and so is
+// kept for values that may be -0; a value that never is (a sum of squares begun at +0, a positive
+// inverse radius) is copied into the lanes as it is, which takes one load.
+template <int W>
+FLUID_KERNEL_INLINE typename Lanes<W>::F splatOf(const float& value)
+{
+    typename Lanes<W>::F lanes;
+    for (int lane = 0; lane < W; ++lane)
+        lanes[lane] = value;
+    return lanes;
+}
+
 // `value` in every lane, for the search's particle values, which reach the pairs only through
 // differences that are squared, products with a distance or speed (+0 or more) and comparisons,
 // none of which tells -0 from +0. On eight lanes one broadcast, without the addition of
 // F{} + value (which turns -0 into +0 and so must be kept); with fewer lanes the addition measured
 // faster (the four-lane search was 3 % slower with the broadcast alone).
 template <int W>
-FLUID_KERNEL_INLINE typename Lanes<W>::F lanesOf(float value)
+FLUID_KERNEL_INLINE typename Lanes<W>::F particleLanesOf(const float& value)
 {
-    using F = typename Lanes<W>::F;
     if constexpr (W < 8)
-        return F{} + value;
+        return typename Lanes<W>::F{} + value;
     else
-    {
-        F lanes;
-        for (int lane = 0; lane < W; ++lane)
-            lanes[lane] = value;
-        return lanes;
-    }
+        return splatOf<W>(value);
 }
 
 // Word: the events' words, uint32_t or uint64_t (FluidPairEvents).
@@ -385,20 +391,20 @@ struct PairFinder
     FLUID_KERNEL_INLINE bool run(int i, int ownFirst, int ownEnd, int nextFirst, int nextEnd)
     {
         const auto si = static_cast<size_t>(i);
-        const F px = lanesOf<W>(s.x[si]);
-        const F py = lanesOf<W>(s.y[si]);
+        const F px = particleLanesOf<W>(s.x[si]);
+        const F py = particleLanesOf<W>(s.y[si]);
         const I keyI = I{} + s.key[si];
         const I rankI = I{} + s.rank[si];
-        const F reachI = lanesOf<W>(s.reachSquared[si]);
-        const F invRadiusI = lanesOf<W>(s.invRadius[si]);
-        const F bubbleI = lanesOf<W>(s.bubbleSpeedSquared[si]);
-        const F speedI = lanesOf<W>(s.speedSquared[si]);
-        const F vxI = lanesOf<W>(s.vx[si]);
-        const F vyI = lanesOf<W>(s.vy[si]);
+        const F reachI = particleLanesOf<W>(s.reachSquared[si]);
+        const F invRadiusI = particleLanesOf<W>(s.invRadius[si]);
+        const F bubbleI = particleLanesOf<W>(s.bubbleSpeedSquared[si]);
+        const F speedI = particleLanesOf<W>(s.speedSquared[si]);
+        const F vxI = particleLanesOf<W>(s.vx[si]);
+        const F vyI = particleLanesOf<W>(s.vy[si]);
         const I densityWith = I{} + s.densityWith[si];
         const I eventWith = I{} + s.eventWith[si];
         const I eventFarWith = I{} + (s.eventWith[si] & ~s.recordNearWith[si]);
-        const F recordDistance = lanesOf<W>(s.recordDistance);
+        const F recordDistance = particleLanesOf<W>(s.recordDistance);
         const I meetsWith = I{} + s.meetsWith[si];
         const I zeroI = I{};
         // The particle's own sums in lanes, in locals: kept in the finder, they were read and
@@ -619,8 +625,8 @@ struct PairFinder
                 const float py = s.y[si];
                 const float low = py - reach;
                 const float high = py + reach;
-                const F lowLanes = lanesOf<W>(low);
-                const F highLanes = lanesOf<W>(high);
+                const F lowLanes = particleLanesOf<W>(low);
+                const F highLanes = particleLanesOf<W>(high);
                 ownEnd = advancedWhile<Passes::AtOrAbove>(ownEnd, columnEnd, lowLanes);
                 const bool meetsNext = hasNext && right - px < reach;
                 if (meetsNext)
@@ -742,18 +748,6 @@ struct OwnerTerms
     F viscosity;
     I key;
 };
-
-// A value in every lane. `F{} + value` adds 0 in each lane, which turns -0 into +0 and so is
-// kept for values that may be -0; a value that never is (a sum of squares begun at +0, a positive
-// inverse radius) is copied into the lanes as it is, which takes one load.
-template <int W>
-FLUID_KERNEL_INLINE typename Lanes<W>::F splatOf(const float& value)
-{
-    typename Lanes<W>::F lanes;
-    for (int lane = 0; lane < W; ++lane)
-        lanes[lane] = value;
-    return lanes;
-}
 
 // value + 0 in every lane (-0 made +0). Eight lanes broadcast the value from memory (a load) and
 // add a vector of zeros that the compiler cannot see through (`zeroLanes`): told it is zero, gcc
