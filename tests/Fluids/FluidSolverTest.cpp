@@ -434,7 +434,9 @@ TEST_P(FluidHookRetype, RetypeIntoTheFreedSlotKeepsTheCellListsWhole)
                 const FluidParticle& b = reference->getParticlesForFluid(type).mParticles[slot];
                 ASSERT_EQ(a.mAlive, b.mAlive) << "fluid " << type << " slot " << slot;
                 if (a.mAlive)
+                {
                     ASSERT_EQ(std::memcmp(&a.mPos, &b.mPos, sizeof a.mPos), 0) << "fluid " << type << " slot " << slot;
+                }
             }
     }
     EXPECT_EQ(hooked->liveParticleCount(), 64 + 16 - 1);
