@@ -2,7 +2,10 @@
 // touched now and then; the content tree's own test level loads through the same path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "ContentMount.h"
 #include "World/FixtureLevels.h"
@@ -82,19 +85,38 @@ TEST(FixtureLevels, ContentTestLevelLoadsFromTheBuiltTree)
     EXPECT_FALSE(world.mPortals.empty());
 }
 
-TEST(FixtureLevels, ContentLevelsRunAThousandStepsInsideTheGameBounds)
+// The content levels in name order, so that every shard takes the same ones on every run.
+std::vector<std::string> contentLevelNames(const std::string& content)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(content + "/Dadez/Levels"))
+    {
+        if (entry.path().extension() == ".png")
+            names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Every content level runs a thousand steps; the levels are dealt into shards that ctest runs side
+// by side, since one test running them all in turn took most of its time limit on a loaded machine.
+constexpr int kContentLevelShards = 8;
+
+class ContentLevelShard : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(ContentLevelShard, RunsAThousandStepsInsideTheGameBounds)
 {
     const std::string content = std::string(DADEZ_BUILD_DIR) + "/Content";
     if (!std::filesystem::exists(content + "/Dadez/Levels"))
         GTEST_SKIP() << "no content tree";
     ASSERT_TRUE(contentMounted(content));
-    int levels = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(content + "/Dadez/Levels"))
+    const std::vector<std::string> names = contentLevelNames(content);
+    ASSERT_GE(names.size(), static_cast<size_t>(kContentLevelShards));
+    for (size_t index = static_cast<size_t>(GetParam()); index < names.size(); index += kContentLevelShards)
     {
-        if (entry.path().extension() != ".png")
-            continue;
-        ++levels;
-        const std::string path = "/Dadez/Levels/" + entry.path().filename().string();
+        const std::string path = "/Dadez/Levels/" + names[index];
         World world(WorldHarness::CELL_SIZE, 90);
         world.loadLevel(path, Orvel::SharedPtr<Orvel::Callback>());
         ASSERT_EQ(world.getLoadState(), World::LS_Loaded) << path << ": " << world.getLoadError();
@@ -113,7 +135,8 @@ TEST(FixtureLevels, ContentLevelsRunAThousandStepsInsideTheGameBounds)
             }
         }
     }
-    EXPECT_GT(levels, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(ContentLevels, ContentLevelShard, ::testing::Range(0, kContentLevelShards));
 
 } // namespace
