@@ -27,7 +27,8 @@ void FluidSortedParticles::resize(int capacity)
                                        &bubbleSpeedSquared, &stiffness, &nearStiffness, &twoRestDensity,
                                        &speedSquared, &viscosityMass})
         values->assign(size, 0.0f);
-    for (std::vector<int32_t>* values : {&key, &keyAndFluid, &rank, &typeBit, &densityWith, &eventWith, &recordNearWith, &meetsWith})
+    for (std::vector<int32_t>* values :
+         {&key, &keyAndFluid, &rank, &typeBit, &densityWith, &eventWith, &recordNearWith, &meetsWith})
         values->assign(size, 0);
     fastBefore.assign(size + 1, 0);
 }
@@ -852,9 +853,13 @@ FLUID_KERNEL_INLINE PairForces<W> pairForcesOf(const ForceArrays& s, const Owner
     const I keyAndFluid = __builtin_bit_cast(I, lanesOf(reinterpret_cast<const float*>(s.keyAndFluid)));
     const I ownsI = o.keyAndFluid < keyAndFluid;
     const F q = weightOf<W>(distance, select<W>(ownsI, o.invRadius, lanesOf(s.invRadius)));
-    const F stiffness = select<W>(ownsI, o.stiffness, fluidTermOf<W>(s.fluidLanes->stiffness, keyAndFluid, lanesOf, s.stiffness));
-    const F nearStiffness = select<W>(ownsI, o.nearStiffness, fluidTermOf<W>(s.fluidLanes->nearStiffness, keyAndFluid, lanesOf, s.nearStiffness));
-    const F twoRest = select<W>(ownsI, o.twoRest, fluidTermOf<W>(s.fluidLanes->twoRestDensity, keyAndFluid, lanesOf, s.twoRestDensity));
+    const FluidSortedParticles::FluidLanes& lanes = *s.fluidLanes;
+    const F stiffness
+        = select<W>(ownsI, o.stiffness, fluidTermOf<W>(lanes.stiffness, keyAndFluid, lanesOf, s.stiffness));
+    const F nearStiffness = select<W>(ownsI, o.nearStiffness,
+                                      fluidTermOf<W>(lanes.nearStiffness, keyAndFluid, lanesOf, s.nearStiffness));
+    const F twoRest
+        = select<W>(ownsI, o.twoRest, fluidTermOf<W>(lanes.twoRestDensity, keyAndFluid, lanesOf, s.twoRestDensity));
     const F pressure = stiffness * (o.density + lanesOf(s.density) - twoRest) * q
         + nearStiffness * (o.nearDensity + lanesOf(s.nearDensity)) * q * q;
     const F push = half * pressure;

@@ -72,7 +72,8 @@ FluidSimulation::FluidSimulation(int particlesPerFluid, const Orvel::AABB& exten
     Orvel::ValueTweaker::mapTweakableValue("PARTICLE_SIZE_DENSITY_MAX", mSizeDensityMax, this);
 
     if (particlesPerFluid > kMostParticlesPerFluid)
-        Orvel::Logger::printf("Fluids", Orvel::Logger::LS_ERROR, "FluidSimulation::FluidSimulation() - %d particles per fluid asked; %d made\n",
+        Orvel::Logger::printf("Fluids", Orvel::Logger::LS_ERROR,
+                              "FluidSimulation::FluidSimulation() - %d particles per fluid asked; %d made\n",
                               particlesPerFluid, kMostParticlesPerFluid);
     for (int type = 0; type < kFluidCount; ++type)
     {
