@@ -27,7 +27,8 @@ void FluidSortedParticles::resize(int capacity)
                                        &bubbleSpeedSquared, &stiffness, &nearStiffness, &twoRestDensity,
                                        &speedSquared, &viscosityMass})
         values->assign(size, 0.0f);
-    for (std::vector<int32_t>* values : {&key, &rank, &typeBit, &densityWith, &eventWith, &recordNearWith, &meetsWith})
+    for (std::vector<int32_t>* values :
+         {&key, &keyAndFluid, &rank, &typeBit, &densityWith, &eventWith, &recordNearWith, &meetsWith})
         values->assign(size, 0);
     fastBefore.assign(size + 1, 0);
 }
@@ -706,7 +707,8 @@ struct ForceArrays
     const float* __restrict nearStiffness;
     const float* __restrict twoRestDensity;
     const float* __restrict viscosityMass;
-    const int32_t* __restrict key;
+    const int32_t* __restrict keyAndFluid;
+    const FluidSortedParticles::FluidLanes* __restrict fluidLanes;
     float* __restrict fx;
     float* __restrict fy;
 
@@ -722,12 +724,46 @@ struct ForceArrays
         , nearStiffness(s.nearStiffness.data())
         , twoRestDensity(s.twoRestDensity.data())
         , viscosityMass(s.viscosityMass.data())
-        , key(s.key.data())
+        , keyAndFluid(s.keyAndFluid.data())
+        , fluidLanes(&s.fluidLanes)
         , fx(s.fx.data())
         , fy(s.fy.data())
     {
     }
 };
+
+// Lane k: perFluid[index[k] & 7], the value of that lane's fluid.
+template <int W>
+FLUID_KERNEL_INLINE typename Lanes<W>::F lanesOfFluids(const float* perFluid, typename Lanes<W>::I index)
+{
+    typename Lanes<W>::F values;
+    for (int lane = 0; lane < W; ++lane)
+        values[lane] = perFluid[index[lane] & 7];
+    return values;
+}
+
+#if FLUID_KERNEL_MOVEMASK
+// One permutation of the eight per-fluid lanes, which reads only the index's low three bits.
+template <>
+[[gnu::target("avx2,popcnt")]] inline Lanes<8>::F lanesOfFluids<8>(const float* perFluid, Lanes<8>::I index)
+{
+    return __builtin_bit_cast(Lanes<8>::F, _mm256_permutevar8x32_ps(_mm256_load_ps(perFluid),
+                                                                    __builtin_bit_cast(__m256i, index)));
+}
+#endif
+
+// A neighbour's value of its fluid's stiffness terms. Eight lanes take it from the per-fluid
+// lanes by the fluid in its key word (no array read per neighbour); narrower paths load the
+// entries' copies (`values`), which hold the same bits.
+template <int W, class LanesOf>
+FLUID_KERNEL_INLINE typename Lanes<W>::F fluidTermOf(const float* perFluid, typename Lanes<W>::I keyAndFluid,
+                                                     LanesOf lanesOf, const float* values)
+{
+    if constexpr (W == kBlock)
+        return lanesOfFluids<W>(perFluid, keyAndFluid);
+    else
+        return lanesOf(values);
+}
 
 // A block's owner's values in every lane.
 template <int W>
@@ -746,7 +782,7 @@ struct OwnerTerms
     F nearStiffness;
     F twoRest;
     F viscosity;
-    I key;
+    I keyAndFluid;
 };
 
 // value + 0 in every lane (-0 made +0). Eight lanes broadcast the value from memory (a load) and
@@ -767,6 +803,8 @@ FLUID_KERNEL_INLINE OwnerTerms<W> ownerTermsOf(const ForceArrays& s, size_t si, 
                                                typename Lanes<W>::F zeroLanes)
 {
     using I = typename Lanes<W>::I;
+    const int32_t keyAndFluid = s.keyAndFluid[si];
+    const auto fluid = static_cast<size_t>(keyAndFluid & 7);
     return {plusZeroOf<W>(s.x[si], zeroLanes),
             plusZeroOf<W>(s.y[si], zeroLanes),
             plusZeroOf<W>(s.vx[si], zeroLanes),
@@ -774,11 +812,11 @@ FLUID_KERNEL_INLINE OwnerTerms<W> ownerTermsOf(const ForceArrays& s, size_t si, 
             splatOf<W>(s.density[si]),
             splatOf<W>(s.nearDensity[si]),
             splatOf<W>(s.invRadius[si]),
-            plusZeroOf<W>(s.stiffness[si], zeroLanes),
-            plusZeroOf<W>(s.nearStiffness[si], zeroLanes),
-            plusZeroOf<W>(s.twoRestDensity[si], zeroLanes),
+            plusZeroOf<W>(s.fluidLanes->stiffness[fluid], zeroLanes),
+            plusZeroOf<W>(s.fluidLanes->nearStiffness[fluid], zeroLanes),
+            plusZeroOf<W>(s.fluidLanes->twoRestDensity[fluid], zeroLanes),
             splatOf<W>(s.viscosityMass[si]) * halfOverDt + zeroLanes,
-            I{} + s.key[si]};
+            I{} + keyAndFluid};
 }
 
 // One block's pairs: what the owner gains (added to its sums) and what each neighbour gains, the
@@ -812,11 +850,16 @@ FLUID_KERNEL_INLINE PairForces<W> pairForcesOf(const ForceArrays& s, const Owner
     const F inverse = one / distance;
     const F nx = select<W>(apart, dx * inverse, dx);
     const F ny = select<W>(apart, dy * inverse, dy);
-    const I ownsI = o.key < __builtin_bit_cast(I, lanesOf(reinterpret_cast<const float*>(s.key)));
+    const I keyAndFluid = __builtin_bit_cast(I, lanesOf(reinterpret_cast<const float*>(s.keyAndFluid)));
+    const I ownsI = o.keyAndFluid < keyAndFluid;
     const F q = weightOf<W>(distance, select<W>(ownsI, o.invRadius, lanesOf(s.invRadius)));
-    const F stiffness = select<W>(ownsI, o.stiffness, lanesOf(s.stiffness));
-    const F nearStiffness = select<W>(ownsI, o.nearStiffness, lanesOf(s.nearStiffness));
-    const F twoRest = select<W>(ownsI, o.twoRest, lanesOf(s.twoRestDensity));
+    const FluidSortedParticles::FluidLanes& lanes = *s.fluidLanes;
+    const F stiffness
+        = select<W>(ownsI, o.stiffness, fluidTermOf<W>(lanes.stiffness, keyAndFluid, lanesOf, s.stiffness));
+    const F nearStiffness = select<W>(ownsI, o.nearStiffness,
+                                      fluidTermOf<W>(lanes.nearStiffness, keyAndFluid, lanesOf, s.nearStiffness));
+    const F twoRest
+        = select<W>(ownsI, o.twoRest, fluidTermOf<W>(lanes.twoRestDensity, keyAndFluid, lanesOf, s.twoRestDensity));
     const F pressure = stiffness * (o.density + lanesOf(s.density) - twoRest) * q
         + nearStiffness * (o.nearDensity + lanesOf(s.nearDensity)) * q * q;
     const F push = half * pressure;

@@ -54,6 +54,19 @@ struct FluidSortedParticles
     std::vector<float> viscosityMass;
     // Fluid x slots per fluid + slot: the owner of a pair is the particle with the lower key.
     std::vector<int32_t> key;
+    // The key times 8 plus the fluid (keys below kMostKeys): ordered as the keys are, and the low
+    // three bits pick the fluid's lane of the per-fluid lanes below. The eight-lane pressure pass
+    // reads this one array for the owner test and a neighbour's stiffness terms instead of four.
+    std::vector<int32_t> keyAndFluid;
+    static constexpr int32_t kMostKeys = 1 << 28;
+    // Per fluid, lane f the value every entry of fluid f holds (lanes past the fluids 0).
+    struct FluidLanes
+    {
+        alignas(32) float stiffness[8] = {};
+        alignas(32) float nearStiffness[8] = {};
+        alignas(32) float twoRestDensity[8] = {};
+    };
+    FluidLanes fluidLanes;
     // The entry's place in the 4-unit cell order (columns, each column's cells top to bottom,
     // each cell's list in order), which orders a particle's neighbours as the neighbour table does.
     std::vector<int32_t> rank;

@@ -60,7 +60,7 @@ int fluidOfBit(int32_t bit)
 } // namespace
 
 FluidSimulation::FluidSimulation(int particlesPerFluid, const Orvel::AABB& extended, const Orvel::AABB& level)
-    : mParticlesPerFluid(std::max(0, particlesPerFluid))
+    : mParticlesPerFluid(std::clamp(particlesPerFluid, 0, kMostParticlesPerFluid))
     , mExtendedBounds(extended)
     , mLevelBounds(level)
     , mGravity(DadezConstants::GRAVITY)
@@ -71,6 +71,10 @@ FluidSimulation::FluidSimulation(int particlesPerFluid, const Orvel::AABB& exten
     Orvel::ValueTweaker::mapTweakableValue("PARTICLE_SIZE_DENSITY_MIN", mSizeDensityMin, this);
     Orvel::ValueTweaker::mapTweakableValue("PARTICLE_SIZE_DENSITY_MAX", mSizeDensityMax, this);
 
+    if (particlesPerFluid > kMostParticlesPerFluid)
+        Orvel::Logger::printf("Fluids", Orvel::Logger::LS_ERROR,
+                              "FluidSimulation::FluidSimulation() - %d particles per fluid asked; %d made\n",
+                              particlesPerFluid, kMostParticlesPerFluid);
     for (int type = 0; type < kFluidCount; ++type)
     {
         Fluid& fluid = mFluids[static_cast<size_t>(type)];
@@ -800,6 +804,13 @@ void FluidSimulation::_copyEntries(int ranks)
     for (int type = 0; type < kFluidCount; ++type)
         records[static_cast<size_t>(type)] = mFluids[static_cast<size_t>(type)].mParticleSet.mParticles.data();
     const int perFluid = mParticlesPerFluid;
+    for (int type = 0; type < kFluidCount; ++type)
+    {
+        const FluidTerms& term = mFluidTerms[static_cast<size_t>(type)];
+        s.fluidLanes.stiffness[type] = term.stiffness;
+        s.fluidLanes.nearStiffness[type] = term.nearStiffness;
+        s.fluidLanes.twoRestDensity[type] = term.twoRestDensity;
+    }
     for (int e = 0; e < ranks; ++e)
     {
         const auto next = static_cast<size_t>(e);
@@ -819,6 +830,7 @@ void FluidSimulation::_copyEntries(int ranks)
         s.reachSquared[next] = (fluid & kFrozenBit) != 0 ? -1.0f : term.reachSquared;
         s.speedSquared[next] = v.vx * v.vx + v.vy * v.vy; // the velocity's lengthSquared()
         s.viscosityMass[next] = v.viscosityMass;
+        s.keyAndFluid[next] = key * 8 + type;
         mBinParticles[next] = records[static_cast<size_t>(type)] + (key - type * perFluid);
         if (s.typeBit[next] != 1 << type)
         {

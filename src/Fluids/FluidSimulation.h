@@ -75,6 +75,10 @@ class FluidSimulation
 {
 public:
     static constexpr int kFluidCount = DadezConstants::NUM_FLUID_TYPES;
+    // Every key (fluid x particles per fluid + slot) stays below the sorted entries' key limit,
+    // and each fluid has a lane of their per-fluid lanes.
+    static constexpr int kMostParticlesPerFluid = FluidSortedParticles::kMostKeys / kFluidCount;
+    static_assert(kFluidCount <= 8);
     // Pairs per pool slot: 20000 pairs for the shipped 400 particles per fluid.
     static constexpr int kPairsPerSlot = 10;
     static constexpr int kMinimumPairCapacity = 20000;
