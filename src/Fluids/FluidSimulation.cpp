@@ -1137,9 +1137,9 @@ constexpr uint64_t ownerWord(int32_t key, uint32_t first)
 } // namespace
 
 // The two counting passes over the events' words (owner key above neighbour rank). The first puts
-// each event's owner key and neighbour entry, as one word of the same width, in rank order; the
-// second reads the words in that order and writes each entry at its owner's next place. The owners
-// come from the running sums of the owner counts.
+// the words in rank order; the second reads them in that order and writes each neighbour's entry
+// at its owner's next place, so that the entries are looked up in their table's order rather than
+// the search's. The owners come from the running sums of the owner counts.
 template <class Word>
 void FluidSimulation::_sortEventsByCounting()
 {
@@ -1210,19 +1210,18 @@ void FluidSimulation::_sortEventsByCounting()
     }();
     wordStorage.resize(count);
     Word* const byRank = wordStorage.data();
-    const int32_t* const entryOfRank = mEntryOfRank.data();
     for (size_t e = 0; e < count; ++e)
     {
         const Word word = words[e];
-        const auto rank = static_cast<size_t>(word & kEntryMask);
-        const Word entry = static_cast<Word>(static_cast<uint32_t>(entryOfRank[rank]));
-        byRank[rankStart[rank]++] = (word & ~kEntryMask) | entry;
+        byRank[rankStart[static_cast<size_t>(word & kEntryMask)]++] = word;
     }
+    // In rank order the entries are read in the order of their table.
+    const int32_t* const entryOfRank = mEntryOfRank.data();
     int32_t* const neighbors = mEventNeighbor.data();
     for (size_t e = 0; e < count; ++e)
     {
         const Word word = byRank[e];
-        neighbors[ownerStart[static_cast<size_t>(word >> kEntryBits)]++] = static_cast<int32_t>(word & kEntryMask);
+        neighbors[ownerStart[static_cast<size_t>(word >> kEntryBits)]++] = entryOfRank[static_cast<size_t>(word & kEntryMask)];
     }
 }
 
