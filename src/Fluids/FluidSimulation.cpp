@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <type_traits>
 
 
 #include "Fluids/FluidMath.h"
@@ -1135,10 +1137,23 @@ void FluidSimulation::_sortFewEvents()
     owners[ownerCount] = {INT32_MAX, static_cast<uint32_t>(count)};
 }
 
+// An owner's key and first event as one word laid out as an EventOwner: one store per slot in the
+// running sums instead of two.
+namespace
+{
+constexpr uint64_t ownerWord(int32_t key, uint32_t first)
+{
+    if constexpr (std::endian::native == std::endian::little)
+        return static_cast<uint64_t>(static_cast<uint32_t>(key)) | (static_cast<uint64_t>(first) << 32);
+    else
+        return (static_cast<uint64_t>(static_cast<uint32_t>(key)) << 32) | first;
+}
+} // namespace
+
 // The two counting passes over the events' words (owner key above neighbour rank). The first puts
-// each event's owner key and neighbour entry, as one word of the same width, in rank order; the
-// second reads the words in that order and writes each entry at its owner's next place. The owners
-// come from the running sums of the owner counts.
+// the words in rank order; the second reads them in that order and writes each neighbour's entry
+// at its owner's next place, so that the entries are looked up in their table's order rather than
+// the search's. The owners come from the running sums of the owner counts.
 template <class Word>
 void FluidSimulation::_sortEventsByCounting()
 {
@@ -1178,20 +1193,27 @@ void FluidSimulation::_sortEventsByCounting()
     // The running sums in locals: summed in the tables, each entry would wait for the store of
     // the one before it. Each owner with events is noted as its sum is taken, without a branch
     // (the list has room for every key and the end).
+    static_assert(sizeof(EventOwner) == sizeof(uint64_t) && offsetof(EventOwner, first) == sizeof(int32_t));
     EventOwner* const owners = mEventOwners.data();
-    size_t ownerCount = 0;
-    uint32_t rankSum = 0;
-    uint32_t ownerSum = 0;
-    for (size_t k = 0; k < slots; ++k)
+    // The split is chosen once for the whole walk rather than tested per slot.
+    auto runningSums = [&](auto split) -> size_t
     {
-        const uint32_t ownerEvents = ownerStart[k] + (splitOwners ? ownerOdd[k] : 0u);
-        owners[ownerCount] = {static_cast<int32_t>(k) - 1, ownerSum};
-        ownerCount += ownerEvents != 0 ? 1 : 0;
-        rankSum += rankStart[k];
-        ownerSum += ownerEvents;
-        rankStart[k] = rankSum;
-        ownerStart[k] = ownerSum;
-    }
+        size_t noted = 0;
+        uint32_t rankSum = 0;
+        uint32_t ownerSum = 0;
+        for (size_t k = 0; k < slots; ++k)
+        {
+            const uint32_t ownerEvents = ownerStart[k] + (split ? ownerOdd[k] : 0u);
+            owners[noted] = std::bit_cast<EventOwner>(ownerWord(static_cast<int32_t>(k) - 1, ownerSum));
+            noted += ownerEvents != 0 ? 1 : 0;
+            rankSum += rankStart[k];
+            ownerSum += ownerEvents;
+            rankStart[k] = rankSum;
+            ownerStart[k] = ownerSum;
+        }
+        return noted;
+    };
+    const size_t ownerCount = splitOwners ? runningSums(std::true_type{}) : runningSums(std::false_type{});
     owners[ownerCount] = {INT32_MAX, static_cast<uint32_t>(count)};
     std::vector<Word>& wordStorage = [this]() -> std::vector<Word>&
     {
@@ -1202,19 +1224,18 @@ void FluidSimulation::_sortEventsByCounting()
     }();
     wordStorage.resize(count);
     Word* const byRank = wordStorage.data();
-    const int32_t* const entryOfRank = mEntryOfRank.data();
     for (size_t e = 0; e < count; ++e)
     {
         const Word word = words[e];
-        const auto rank = static_cast<size_t>(word & kEntryMask);
-        const Word entry = static_cast<Word>(static_cast<uint32_t>(entryOfRank[rank]));
-        byRank[rankStart[rank]++] = (word & ~kEntryMask) | entry;
+        byRank[rankStart[static_cast<size_t>(word & kEntryMask)]++] = word;
     }
+    // In rank order the entries are read in the order of their table.
+    const int32_t* const entryOfRank = mEntryOfRank.data();
     int32_t* const neighbors = mEventNeighbor.data();
     for (size_t e = 0; e < count; ++e)
     {
         const Word word = byRank[e];
-        neighbors[ownerStart[static_cast<size_t>(word >> kEntryBits)]++] = static_cast<int32_t>(word & kEntryMask);
+        neighbors[ownerStart[static_cast<size_t>(word >> kEntryBits)]++] = entryOfRank[static_cast<size_t>(word & kEntryMask)];
     }
 }
 

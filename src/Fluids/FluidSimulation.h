@@ -458,8 +458,7 @@ private:
     std::vector<EventOwner> mEventOwners;
     size_t mEventLimit = 0;
     std::vector<uint64_t> mEventOrder; // the comparison sort's orders
-    // The events in rank order, each its owner's key and its neighbour's entry in one word: of 32
-    // bits while both fit in 16 (pools of up to 65,536 slots), else of 64.
+    // The events' words (owner key above neighbour rank) in rank order, of the events' width.
     std::vector<uint32_t> mEventWords;
     std::vector<uint64_t> mEventWideWords;
     // Per neighbour rank and per owner key (plus one): where its events go in the sort.
