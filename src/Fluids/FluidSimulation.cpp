@@ -1366,21 +1366,29 @@ void FluidSimulation::_writeDensitiesAndForces()
 }
 
 // The densities and forces of one fluid's entries from slot `first` on, written to their records.
+// The arrays' addresses are held in locals: each record's stores would otherwise have them read
+// again.
 void FluidSimulation::_writePoolDensitiesAndForces(int type, int first)
 {
     const FluidSortedParticles& s = mSorted;
-    FluidParticleSet& pool = mFluids[static_cast<size_t>(type)].mParticleSet;
-    const int* entries = mBinOfKey.data() + static_cast<size_t>(type) * static_cast<size_t>(mParticlesPerFluid);
-    for (int slot = first; slot < mParticlesPerFluid; ++slot)
+    const float* const fx = s.fx.data();
+    const float* const fy = s.fy.data();
+    const float* const density = s.density.data();
+    const float* const nearDensity = s.nearDensity.data();
+    FluidParticle* const records = mFluids[static_cast<size_t>(type)].mParticleSet.mParticles.data();
+    const int* const entries
+        = mBinOfKey.data() + static_cast<size_t>(type) * static_cast<size_t>(mParticlesPerFluid);
+    const int slots = mParticlesPerFluid;
+    for (int slot = first; slot < slots; ++slot)
     {
         const int entry = entries[slot];
         if (entry < 0)
             continue;
         const auto e = static_cast<size_t>(entry);
-        FluidParticle& p = pool.mParticles[static_cast<size_t>(slot)];
-        p.mForce = Orvel::Vector2(s.fx[e], s.fy[e]);
-        p.mDensity = s.density[e];
-        p.mNearDensity = s.nearDensity[e];
+        FluidParticle& p = records[slot];
+        p.mForce = Orvel::Vector2(fx[e], fy[e]);
+        p.mDensity = density[e];
+        p.mNearDensity = nearDensity[e];
     }
 }
 
