@@ -7,6 +7,7 @@
 // there. Everything else runs on the main thread, and GL objects are made at the first draw.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -75,12 +76,13 @@ class FluidSimulation
 {
 public:
     static constexpr int kFluidCount = DadezConstants::NUM_FLUID_TYPES;
-    // Every key (fluid x particles per fluid + slot) stays below the sorted entries' key limit,
-    // and each fluid has a lane of their per-fluid lanes.
-    static constexpr int kMostParticlesPerFluid = FluidSortedParticles::kMostKeys / kFluidCount;
-    static_assert(kFluidCount <= 8);
     // Pairs per pool slot: 20000 pairs for the shipped 400 particles per fluid.
     static constexpr int kPairsPerSlot = 10;
+    // Every key (fluid x particles per fluid + slot) stays below the sorted entries' key limit,
+    // each fluid has a lane of their per-fluid lanes, and the pair list's size fits an int.
+    static constexpr int kMostParticlesPerFluid
+        = std::min(FluidSortedParticles::kMostKeys / kFluidCount, INT32_MAX / (kPairsPerSlot * kFluidCount));
+    static_assert(kFluidCount <= 8);
     static constexpr int kMinimumPairCapacity = 20000;
     // The most slots for which the sort packs an event's owner key and neighbour entry in 32 bits.
     static constexpr int kMostNarrowEventSlots = FluidPairEvents::kMostNarrowSlots;
