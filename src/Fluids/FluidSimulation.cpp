@@ -988,13 +988,20 @@ void FluidSimulation::_replayEvents()
 // The cloud particles in slot order: each one's events, then its lone record when it made none.
 // Their records are written to a scratch list without a branch on whether a pair is close enough
 // (a written record is kept by advancing the count), and appended to the cloud behaviour's list
-// at the end: no other record goes to that list in this loop.
+// at the end: no other record goes to that list in this loop. When that list is empty, the
+// scratch list takes its place instead of the records being copied (at 20,000 particles the copy
+// was about a fifth of this loop) and comes back when the records are delivered
+// (_deliverRecords), keeping its room: only the room past the delivered records is cleared again.
 void FluidSimulation::_replayClouds(const EventOwner* owner)
 {
     FluidParticleSet& clouds = mFluids[static_cast<size_t>(kCloud)].mParticleSet;
     CollisionBehavior* const behavior = mBehaviorTable[kCloud * kFluidCount + kCloud];
     const PairRule& rule = mPairRules[static_cast<size_t>(kCloud * kFluidCount + kCloud)];
     const int32_t firstCloudKey = kCloud * mParticlesPerFluid;
+    // Room for every cloud owner's event and every cloud particle's lone record.
+    const size_t room = mEventNeighbor.size() - owner->first + clouds.mLiveCount;
+    if (behavior && mCloudRecords.size() < room)
+        mCloudRecords.resize(mCloudRecords.capacity() >= room ? room : std::max(room, 2 * mCloudRecords.capacity()));
     const int* const entries = mBinOfKey.data() + firstCloudKey;
     FluidCollisionRecord* const made = mCloudRecords.data();
     size_t madeCount = 0;
@@ -1025,8 +1032,16 @@ void FluidSimulation::_replayClouds(const EventOwner* owner)
             madeCount += records == 0 ? 1 : 0;
         }
     }
-    if (behavior)
+    if (!behavior || madeCount == 0)
+        return;
+    if (!behavior->mRecords.empty())
+    {
         behavior->mRecords.insert(behavior->mRecords.end(), made, made + madeCount);
+        return;
+    }
+    mCloudRecords.resize(madeCount);
+    behavior->mRecords.swap(mCloudRecords);
+    mCloudRecordsLentTo = behavior;
 }
 
 // The cloud particles in slot order when clouds throw bubbles: each one's events replayed as any
@@ -1061,15 +1076,14 @@ void FluidSimulation::_replayBubblingClouds(const EventOwner* owner)
 
 // A step makes at most one record per event and one lone record per cloud particle: with room
 // for that many, no record list grows while the events are replayed (and once the lists have
-// reached the step's size, none grows again).
+// reached the step's size, none grows again). The cloud loop's scratch list takes its room in
+// that loop (_replayClouds).
 void FluidSimulation::_reserveRecords(size_t events)
 {
     const size_t most = events + mFluids[static_cast<size_t>(kCloud)].mParticleSet.mLiveCount;
     for (CollisionBehavior* behavior : mCollisionBehaviors)
         if (behavior->mRecords.capacity() < behavior->mRecords.size() + most)
             behavior->mRecords.reserve(std::max(behavior->mRecords.size() + most, 2 * behavior->mRecords.capacity()));
-    if (mCloudRecords.size() < most)
-        mCloudRecords.resize(std::max(most, 2 * mCloudRecords.size()));
 }
 
 // What a pair of the owner's fluid and the neighbour's makes, for the replay.
@@ -1494,12 +1508,17 @@ void FluidSimulation::_deliverRecords()
 {
     for (CollisionBehavior* behavior : mCollisionBehaviors)
     {
-        if (behavior->mRecords.empty())
-            continue;
-        if (behavior->mCallback)
+        if (!behavior->mRecords.empty() && behavior->mCallback)
         {
             CollisionBehaviorParameters parameters{behavior};
             behavior->mCallback->invoke(&parameters);
+        }
+        // The cloud loop's scratch list comes back with its records (the next step writes over
+        // them) and the behaviour's own empty list returns.
+        if (behavior == mCloudRecordsLentTo)
+        {
+            behavior->mRecords.swap(mCloudRecords);
+            mCloudRecordsLentTo = nullptr;
         }
         behavior->mRecords.clear();
     }

@@ -311,8 +311,10 @@ private:
     size_t _replayCloudOwner(const EventOwner* owner, bool& ended, size_t a, const PairRule& rule,
                              FluidCollisionRecord* made);
     // The cloud loop's records, before they are appended to the cloud behaviour's list (room for
-    // every event and every cloud particle; only grows).
+    // every cloud owner's event and every cloud particle). Lent to the cloud behaviour, in place of
+    // its own empty list, from the cloud loop until the records are delivered (mCloudRecordsLentTo).
     std::vector<FluidCollisionRecord> mCloudRecords;
+    CollisionBehavior* mCloudRecordsLentTo = nullptr;
     void _reserveRecords(size_t events);
     void _writeDensitiesAndForces();
     void _writePoolDensitiesAndForces(int type, int first);

@@ -104,6 +104,61 @@ TEST(FluidRecords, LoneCloudParticleGetsItsOwnRecord)
     EXPECT_EQ(records[2].mParticleB, b);
 }
 
+// What the cloud behaviour's callback does with its list: copies it, empties it, or takes it away.
+enum class CloudListUse
+{
+    Copy,
+    Clear,
+    Take
+};
+
+class FluidCloudRecordSteps : public ::testing::TestWithParam<CloudListUse>
+{
+};
+
+TEST_P(FluidCloudRecordSteps, EveryStepDeliversTheSameCloudRecordsAndLeavesTheListEmpty)
+{
+    auto solver = makeSolver();
+    auto* clouds = new FluidSimulation::CollisionBehavior();
+    static std::vector<std::vector<FluidSimulation::FluidCollisionRecord>> deliveries;
+    static CloudListUse use;
+    deliveries.clear();
+    use = GetParam();
+    clouds->mCallback = Orvel::CreateCallbackPtr(
+        [](void* parameters)
+        {
+            auto& records = static_cast<FluidSimulation::CollisionBehaviorParameters*>(parameters)->behavior->mRecords;
+            deliveries.push_back(records);
+            if (use == CloudListUse::Clear)
+                records.clear();
+            else if (use == CloudListUse::Take)
+                std::vector<FluidSimulation::FluidCollisionRecord>(std::move(records)).swap(deliveries.back());
+        });
+    solver->addCollisionBehavior(kCloud, kCloud, clouds);
+    FluidParticle* lone = solver->addParticle(kCloud, 1.0f, Vector2(20.0f, 20.0f), 0.0f);
+    FluidParticle* a = solver->addParticle(kCloud, 1.0f, Vector2(60.0f, 60.0f), 0.0f);
+    FluidParticle* b = solver->addParticle(kCloud, 1.0f, Vector2(61.0f, 60.0f), 0.0f);
+    for (int step = 0; step < 3; ++step)
+    {
+        const Vector2 lonePosition = lone->mPos;
+        solver->update(kStep);
+        EXPECT_TRUE(clouds->mRecords.empty()) << "step " << step;
+        ASSERT_EQ(deliveries.size(), static_cast<size_t>(step + 1));
+        const auto& records = deliveries.back();
+        ASSERT_EQ(records.size(), 3u) << "step " << step;
+        EXPECT_EQ(records[0].mParticleA, lone);
+        EXPECT_EQ(records[0].mParticleB, lone);
+        EXPECT_EQ(records[0].mMidpoint, lonePosition) << "a lone record sits on its particle";
+        EXPECT_EQ(records[1].mParticleA, a);
+        EXPECT_EQ(records[1].mParticleB, b);
+        EXPECT_EQ(records[2].mParticleA, b);
+        EXPECT_EQ(records[2].mParticleB, b);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(CallbackUse, FluidCloudRecordSteps,
+                         ::testing::Values(CloudListUse::Copy, CloudListUse::Clear, CloudListUse::Take));
+
 TEST(FluidRecords, BehaviourWithoutCallbackStillHasItsRecordsCleared)
 {
     auto solver = makeSolver();
