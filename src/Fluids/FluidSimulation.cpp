@@ -788,63 +788,102 @@ void FluidSimulation::_fillInRankOrder(int ranks)
 }
 
 // The particles' values in the layout order, gravity added to the forces, from the values the
-// re-binning read. The values of an entry's fluid are written only when the entry held another
-// fluid in the last layout (or the fluids' terms changed, which clears every entry's fluid bit).
+// re-binning read. The values of an entry's fluid are written only where the entry held another
+// fluid in the last layout (or the fluids' terms changed, which clears every entry's fluid bit),
+// run by run: once the fluids have mixed, a particle that changes fine cells shifts every entry
+// between its two places, and an entry's fluid then changes as often as not, in no order a branch
+// per entry foresees. A run whose entries all keep their fluid writes none of them.
 void FluidSimulation::_copyEntries(int ranks)
 {
     FluidSortedParticles& s = mSorted;
     std::fill(s.density.begin(), s.density.begin() + ranks, 0.0f);
     std::fill(s.nearDensity.begin(), s.nearDensity.begin() + ranks, 0.0f);
-    const KeyValues* values = mKeyValues.data();
-    const int32_t* fluids = mKeyFluid.data();
+    const KeyValues* const __restrict values = mKeyValues.data();
+    const int32_t* const __restrict fluids = mKeyFluid.data();
     // Each entry's store is noted where the placement put it, so the copy reads the placed list
     // in order instead of looking each key's store up.
-    const HeightRank* placed = mPlaced.data();
-    // Each pool's records: the stores below may write any pointer, so the pools' addresses are held
-    // here rather than read again for every entry.
+    const HeightRank* const __restrict placed = mPlaced.data();
+    const int32_t* const __restrict keys = s.key.data();
+    // The arrays' and the pools' addresses and the fluids' terms are held here: the pointer stores
+    // below may write any pointer, so the compiler would read each address again for every entry.
+    float* const __restrict x = s.x.data();
+    float* const __restrict y = s.y.data();
+    float* const __restrict vx = s.vx.data();
+    float* const __restrict vy = s.vy.data();
+    float* const __restrict fx = s.fx.data();
+    float* const __restrict fy = s.fy.data();
+    float* const __restrict invRadius = s.invRadius.data();
+    float* const __restrict reachSquared = s.reachSquared.data();
+    float* const __restrict speedSquared = s.speedSquared.data();
+    float* const __restrict viscosityMass = s.viscosityMass.data();
+    int32_t* const __restrict keyAndFluid = s.keyAndFluid.data();
+    int32_t* const __restrict typeBit = s.typeBit.data();
+    float* const __restrict bubbleSpeedSquared = s.bubbleSpeedSquared.data();
+    float* const __restrict stiffness = s.stiffness.data();
+    float* const __restrict nearStiffness = s.nearStiffness.data();
+    float* const __restrict twoRestDensity = s.twoRestDensity.data();
+    int32_t* const __restrict densityWith = s.densityWith.data();
+    int32_t* const __restrict eventWith = s.eventWith.data();
+    int32_t* const __restrict recordNearWith = s.recordNearWith.data();
+    int32_t* const __restrict meetsWith = s.meetsWith.data();
+    FluidParticle** const __restrict binParticles = mBinParticles.data();
     std::array<FluidParticle*, kFluidCount> records{};
     for (int type = 0; type < kFluidCount; ++type)
         records[static_cast<size_t>(type)] = mFluids[static_cast<size_t>(type)].mParticleSet.mParticles.data();
+    const std::array<FluidTerms, kFluidCount> terms = mFluidTerms;
     const int perFluid = mParticlesPerFluid;
     for (int type = 0; type < kFluidCount; ++type)
     {
-        const FluidTerms& term = mFluidTerms[static_cast<size_t>(type)];
+        const FluidTerms& term = terms[static_cast<size_t>(type)];
         s.fluidLanes.stiffness[type] = term.stiffness;
         s.fluidLanes.nearStiffness[type] = term.nearStiffness;
         s.fluidLanes.twoRestDensity[type] = term.twoRestDensity;
     }
-    for (int e = 0; e < ranks; ++e)
+    constexpr int kRun = 64;
+    std::array<int32_t, kRun> runTypes{};
+    for (int first = 0; first < ranks; first += kRun)
     {
-        const auto next = static_cast<size_t>(e);
-        const int key = s.key[next];
-        const auto store = static_cast<size_t>(placed[next].store);
-        const KeyValues& v = values[store];
-        const int fluid = fluids[store];
-        const int type = fluid & ~kFrozenBit;
-        const FluidTerms& term = mFluidTerms[static_cast<size_t>(type)];
-        s.x[next] = v.x;
-        s.y[next] = v.y;
-        s.vx[next] = v.vx;
-        s.vy[next] = v.vy;
-        s.fx[next] = v.fx;
-        s.fy[next] = v.fy;
-        s.invRadius[next] = v.invRadius;
-        s.reachSquared[next] = (fluid & kFrozenBit) != 0 ? -1.0f : term.reachSquared;
-        s.speedSquared[next] = v.vx * v.vx + v.vy * v.vy; // the velocity's lengthSquared()
-        s.viscosityMass[next] = v.viscosityMass;
-        s.keyAndFluid[next] = key * 8 + type;
-        mBinParticles[next] = records[static_cast<size_t>(type)] + (key - type * perFluid);
-        if (s.typeBit[next] != 1 << type)
+        const int end = std::min(ranks, first + kRun);
+        int32_t changed = 0;
+        for (int e = first; e < end; ++e)
         {
-            s.typeBit[next] = 1 << type;
-            s.bubbleSpeedSquared[next] = term.bubbleSpeedSquared;
-            s.stiffness[next] = term.stiffness;
-            s.nearStiffness[next] = term.nearStiffness;
-            s.twoRestDensity[next] = term.twoRestDensity;
-            s.densityWith[next] = term.densityWith;
-            s.eventWith[next] = term.eventWith;
-            s.recordNearWith[next] = term.recordNearWith;
-            s.meetsWith[next] = term.meetsWith;
+            const auto next = static_cast<size_t>(e);
+            const int key = keys[next];
+            const auto store = static_cast<size_t>(placed[next].store);
+            const KeyValues& v = values[store];
+            const int fluid = fluids[store];
+            const int type = fluid & ~kFrozenBit;
+            x[next] = v.x;
+            y[next] = v.y;
+            vx[next] = v.vx;
+            vy[next] = v.vy;
+            fx[next] = v.fx;
+            fy[next] = v.fy;
+            invRadius[next] = v.invRadius;
+            reachSquared[next] = (fluid & kFrozenBit) != 0 ? -1.0f : terms[static_cast<size_t>(type)].reachSquared;
+            speedSquared[next] = v.vx * v.vx + v.vy * v.vy; // the velocity's lengthSquared()
+            viscosityMass[next] = v.viscosityMass;
+            keyAndFluid[next] = key * 8 + type;
+            binParticles[next] = records[static_cast<size_t>(type)] + (key - type * perFluid);
+            changed |= typeBit[next] ^ (1 << type);
+            runTypes[static_cast<size_t>(e - first)] = type;
+        }
+        if (changed == 0)
+            continue;
+        for (int e = first; e < end; ++e)
+        {
+            const auto next = static_cast<size_t>(e);
+            const int type = runTypes[static_cast<size_t>(e - first)];
+            const FluidTerms& term = terms[static_cast<size_t>(type)];
+            typeBit[next] = 1 << type;
+            bubbleSpeedSquared[next] = term.bubbleSpeedSquared;
+            stiffness[next] = term.stiffness;
+            nearStiffness[next] = term.nearStiffness;
+            twoRestDensity[next] = term.twoRestDensity;
+            densityWith[next] = term.densityWith;
+            eventWith[next] = term.eventWith;
+            recordNearWith[next] = term.recordNearWith;
+            meetsWith[next] = term.meetsWith;
         }
     }
     s.count = ranks;
