@@ -354,17 +354,17 @@ struct PairFinder
     FluidPairBlock* blocks = nullptr;
     int blockCount = 0;
     int pairCount = 0;
-    Word* eventWords = nullptr;
-    int eventCount = 0;
-    int eventRoom = 0;
+    FluidPairBlock* eventBlocks = nullptr;
+    int eventBlockCount = 0;
+    int eventBlockRoom = 0;
 
     FLUID_KERNEL_INLINE PairFinder(FluidSortedParticles& sorted, FluidPairList& pairs, int limit)
         : s(sorted)
         , out(pairs)
         , capacity(limit)
         , blocks(pairs.blocks.data())
-        , eventWords(eventStorage(pairs.events))
-        , eventRoom(static_cast<int>(pairs.events.room()))
+        , eventBlocks(pairs.events.blocks.data())
+        , eventBlockRoom(static_cast<int>(pairs.events.blocks.size()))
     {
         for (int lane = 0; lane < W; ++lane)
             iota[lane] = lane;
@@ -395,7 +395,6 @@ struct PairFinder
         const F px = particleLanesOf<W>(s.x[si]);
         const F py = particleLanesOf<W>(s.y[si]);
         const I keyI = I{} + s.key[si];
-        const I rankI = I{} + s.rank[si];
         const F reachI = particleLanesOf<W>(s.reachSquared[si]);
         const F invRadiusI = particleLanesOf<W>(s.invRadius[si]);
         const F bubbleI = particleLanesOf<W>(s.bubbleSpeedSquared[si]);
@@ -415,6 +414,8 @@ struct PairFinder
         F ownNearDensity{};
         const int ownBlocks = (ownEnd - ownFirst + kBlock - 1) / kBlock;
         const int blocksOfBoth = ownBlocks + (nextEnd - nextFirst + kBlock - 1) / kBlock;
+        if (tests != Tests::None && eventBlockCount + blocksOfBoth > eventBlockRoom)
+            growEventBlocks(blocksOfBoth);
         for (int walked = 0; walked < blocksOfBoth; ++walked)
         {
             const bool own = walked < ownBlocks;
@@ -422,6 +423,7 @@ struct PairFinder
             const int end = own ? ownEnd : nextEnd;
             const I endLanes = I{} + end;
             uint32_t densityBits = 0;
+            uint32_t eventBits = 0;
             for (int sub = 0; sub < kBlock && block + sub < end; sub += W)
             {
                 const int j = block + sub;
@@ -458,11 +460,7 @@ struct PairFinder
                             & ((vxI * load<F>(&s.vx[sj]) + vyI * load<F>(&s.vy[sj])) <= F{});
                         event |= (typeBit & meetsWith & fast) != zeroI;
                     }
-                    const uint32_t eventBits = bitsOf<W>(within & event);
-                    // Written by key and rank of the pair's owner (the lower key) and neighbour.
-                    if (testsRecords(tests) || eventBits != 0)
-                        emitEvents(eventBits, selectInt<W>(ownsI, keyI, keyJ),
-                                   selectInt<W>(ownsI, load<I>(&s.rank[sj]), rankI));
+                    eventBits |= bitsOf<W>(within & event) << sub;
                 }
                 const F invRadius = select<W>(ownsI, invRadiusI, load<F>(&s.invRadius[sj]));
                 const F q = weightOf<W>(distance, invRadius);
@@ -480,6 +478,19 @@ struct PairFinder
                 return false;
             blocks[blockCount] = {i, block, densityBits};
             blockCount += static_cast<int>(densityBits != 0);
+            // The same for the events (room made above): a block is noted whether or not it has
+            // any with the record test, whose events are common; only when it has with the
+            // bubble test alone, whose events are rare.
+            if constexpr (testsRecords(tests))
+            {
+                eventBlocks[eventBlockCount] = {i, block, eventBits};
+                eventBlockCount += static_cast<int>(eventBits != 0);
+            }
+            else if constexpr (tests == Tests::Bubbles)
+            {
+                if (eventBits != 0)
+                    eventBlocks[eventBlockCount++] = {i, block, eventBits};
+            }
         }
         // Both sums in one tree of halves (the same additions as one tree each).
         const LaneSums<W> own = sumsOf<W>(ownDensity, ownNearDensity);
@@ -496,27 +507,65 @@ struct PairFinder
             return events.wideWords.data();
     }
 
-    // Appends the lanes of `bits` (lane 0 lowest), in lane order, to the events: each one word,
-    // the owner's key above the neighbour's rank.
-    FLUID_KERNEL_INLINE void emitEvents(uint32_t bits, I ownerKeys, I neighborRanks)
+    [[gnu::noinline, gnu::cold]] void growEventBlocks(int more)
     {
-        if (eventCount + W > eventRoom)
-            growEvents();
-        if constexpr (sizeof(Word) == sizeof(uint32_t))
-        {
-            const I words = __builtin_bit_cast(I, __builtin_bit_cast(U, ownerKeys) << 16) | neighborRanks;
-            compressStore<W>(reinterpret_cast<int32_t*>(eventWords + eventCount), words, bits);
-        }
-        else
-            compressStoreWide<W>(eventWords + eventCount, ownerKeys, neighborRanks, bits);
-        eventCount += std::popcount(bits);
+        out.events.growBlocks(static_cast<size_t>(more));
+        eventBlocks = out.events.blocks.data();
+        eventBlockRoom = static_cast<int>(out.events.blocks.size());
     }
 
-    [[gnu::noinline, gnu::cold]] void growEvents()
+    [[gnu::noinline, gnu::cold]] static Word* grownEvents(FluidPairEvents& events)
     {
-        out.events.grow(W);
-        eventWords = eventStorage(out.events);
-        eventRoom = static_cast<int>(out.events.room());
+        events.grow(kBlock);
+        return eventStorage(events);
+    }
+
+    // The events of the noted blocks, in their order, each lane's in lane order: one word each,
+    // the owner's key (the lower key) above the neighbour's rank. The count, the room and the
+    // arrays in locals, which no store here can reach.
+    FLUID_KERNEL_INLINE void makeEventWords() const
+    {
+        constexpr uint32_t subMask = (1u << W) - 1u;
+        FluidPairEvents& events = out.events;
+        const FluidPairBlock* const noted = events.blocks.data();
+        const int notedCount = eventBlockCount;
+        const int32_t* const keys = s.key.data();
+        const int32_t* const ranks = s.rank.data();
+        Word* words = eventStorage(events);
+        int room = static_cast<int>(events.room());
+        int count = 0;
+        for (int b = 0; b < notedCount; ++b)
+        {
+            const FluidPairBlock block = noted[b];
+            if (count + kBlock > room)
+            {
+                words = grownEvents(events);
+                room = static_cast<int>(events.room());
+            }
+            const auto si = static_cast<size_t>(block.i);
+            const I keyI = I{} + keys[si];
+            const I rankI = I{} + ranks[si];
+            for (int sub = 0; sub < kBlock; sub += W)
+            {
+                const uint32_t bits = (block.mask >> sub) & subMask;
+                if (W < kBlock && bits == 0)
+                    continue;
+                const auto sj = static_cast<size_t>(block.first + sub);
+                const I keyJ = load<I>(&keys[sj]);
+                const I ownsI = keyI < keyJ;
+                const I ownerKeys = selectInt<W>(ownsI, keyI, keyJ);
+                const I neighborRanks = selectInt<W>(ownsI, load<I>(&ranks[sj]), rankI);
+                if constexpr (sizeof(Word) == sizeof(uint32_t))
+                {
+                    const I made = __builtin_bit_cast(I, __builtin_bit_cast(U, ownerKeys) << 16) | neighborRanks;
+                    compressStore<W>(reinterpret_cast<int32_t*>(words + count), made, bits);
+                }
+                else
+                    compressStoreWide<W>(words + count, ownerKeys, neighborRanks, bits);
+                count += std::popcount(bits);
+            }
+        }
+        events.count = count;
     }
 
     // Which heights a run's end moves past: those at or above its bound, or those above it.
@@ -654,15 +703,13 @@ struct PairFinder
                     found = bubbles ? run<Tests::Bubbles>(i, i + 1, ownEnd, first, last)
                                     : run<Tests::None>(i, i + 1, ownEnd, first, last);
                 if (!found)
-                {
-                    out.events.count = eventCount;
                     return false;
-                }
             }
         }
         out.blockCount = blockCount;
         out.pairCount = pairCount;
-        out.events.count = eventCount;
+        out.events.blockCount = eventBlockCount;
+        makeEventWords();
         return true;
     }
 };
@@ -1258,6 +1305,11 @@ void FluidPairEvents::grow(size_t more)
         wideWords.resize(size);
     else
         narrowWords.resize(size);
+}
+
+void FluidPairEvents::growBlocks(size_t more)
+{
+    blocks.resize(std::max(2 * blocks.size(), blocks.size() + more));
 }
 
 void FluidPairEvents::add(int32_t key, int32_t rank)

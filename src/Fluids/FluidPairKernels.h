@@ -103,9 +103,14 @@ struct FluidPairBlock
 // is one word, the owner's key in its high half and the neighbour's rank in its low one, so that
 // words compare as their events' orders: of 32 bits while keys and ranks fit in 16 (at most
 // 65,536 slots in all), else of 64. The step's events are the first `count`, and the storage only
-// grows (the search makes room for a block's events before writing them), so a step allocates
-// nothing once it has grown. Every entry from `count` to the storage's end may be written by the
-// search.
+// grows (room is made for a block's events before they are written), so a step allocates nothing
+// once it has grown. Every entry from `count` to the storage's end may be written.
+//
+// The search notes a block of eight entries with events as a block of the pair list is noted, a
+// bit per event (`blocks`, the first `blockCount`; the storage grows as the words' does, room made
+// for a particle's blocks before its walk), and the words are made from those blocks once it ends,
+// in the same order: the search's loop then holds neither the words' owner and rank selects nor
+// their count.
 struct FluidPairEvents
 {
     // The most slots (keys, and so ranks) for which an event's word is of 32 bits.
@@ -115,6 +120,8 @@ struct FluidPairEvents
     std::vector<uint64_t> wideWords;   // (key << 32) | rank, past kMostNarrowSlots slots
     bool wide = false;
     int count = 0;
+    std::vector<FluidPairBlock> blocks;
+    int blockCount = 0;
     // The order of the first event met once the pair list was full (the exact search only; it
     // meets them in order, after every other): the replay ends there.
     uint64_t firstAfterLimit = UINT64_MAX;
@@ -152,10 +159,13 @@ struct FluidPairEvents
     void clear()
     {
         count = 0;
+        blockCount = 0;
         firstAfterLimit = UINT64_MAX;
     }
     // At least `more` entries of room past the current storage (doubling it).
     void grow(std::size_t more);
+    // At least `more` blocks of room past the current block storage (doubling it).
+    void growBlocks(std::size_t more);
     void add(int32_t key, int32_t rank);
 };
 

@@ -99,6 +99,7 @@ FluidSimulation::FluidSimulation(int particlesPerFluid, const Orvel::AABB& exten
     const int binCapacity = kFluidCount * mParticlesPerFluid;
     mPairList.events.setSlots(binCapacity);
     mPairList.events.grow(static_cast<size_t>(mPairCapacity));
+    mPairList.events.growBlocks(static_cast<size_t>(mPairCapacity) / 2);
     mSorted.resize(binCapacity);
     mBinParticles.assign(static_cast<size_t>(binCapacity), nullptr);
     mBinOfKey.assign(static_cast<size_t>(binCapacity), -1);
