@@ -316,13 +316,21 @@ void FluidSimulation::addCollisionBehavior(int a, int b, CollisionBehavior* beha
                               "FluidSimulation::addCollisionBehavior() - unknown fluid pair (%d, %d); the "
                               "behaviour is kept but receives no records\n",
                               a, b);
-        mCollisionBehaviors.push_back(behavior);
+        _ownBehavior(behavior);
         return;
     }
     behavior->mRecords.reserve(DadezConstants::DEFAULT_COLLISION_RECORD_AMOUNT);
-    mCollisionBehaviors.push_back(behavior);
+    _ownBehavior(behavior);
     mBehaviorTable[a * kFluidCount + b] = behavior;
     mBehaviorTable[b * kFluidCount + a] = behavior;
+}
+
+// The solver owns each behaviour once, however many fluid pairs it is registered for: it is
+// deleted once and its records delivered once a step.
+void FluidSimulation::_ownBehavior(CollisionBehavior* behavior)
+{
+    if (std::find(mCollisionBehaviors.begin(), mCollisionBehaviors.end(), behavior) == mCollisionBehaviors.end())
+        mCollisionBehaviors.push_back(behavior);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -243,6 +243,7 @@ public:
 
 private:
     void _buildGrid();
+    void _ownBehavior(CollisionBehavior* behavior);
     // Removes a particle whose position or velocity is not finite, with a log line.
     void _removeNonFinite(FluidParticle& particle, unsigned int slot);
     // Non-finite particles are removed first when asked (the step does; loading does not).
