@@ -183,25 +183,28 @@ TEST(FluidRecords, ReRegisteringAPairReplacesItsTableEntry)
     EXPECT_EQ(solver->mCollisionBehaviors.size(), 2u);
 }
 
-// One behaviour for two fluid pairs gets both pairs' records in one delivery a step, and the
-// solver, which owns it, deletes it once (the sanitizer build catches a second delete).
+// One behaviour for two fluid pairs gets both pairs' records in one delivery a step, in the
+// search's order, and the solver, which owns it, deletes it once (the sanitizer build catches a
+// second delete). The two pairs lie apart: a particle's first record blocks its later ones.
 TEST(FluidRecords, OneBehaviourRegisteredForTwoPairsIsOwnedAndDeliveredOnce)
 {
     auto solver = makeSolver();
     auto* shared = new RecordingBehavior();
     solver->addCollisionBehavior(kWater, kAcid, shared);
     solver->addCollisionBehavior(kWater, kCloud, shared);
-    FluidParticle* water = solver->addParticle(kWater, 1.0f, Vector2(50.0f, 50.0f), 0.0f);
-    solver->addParticle(kAcid, 1.0f, Vector2(51.0f, 50.0f), 0.0f);
-    solver->addParticle(kCloud, 1.0f, Vector2(49.0f, 50.0f), 0.0f);
+    FluidParticle* nearAcid = solver->addParticle(kWater, 1.0f, Vector2(50.0f, 50.0f), 0.0f);
+    FluidParticle* acid = solver->addParticle(kAcid, 1.0f, Vector2(51.0f, 50.0f), 0.0f);
+    FluidParticle* nearCloud = solver->addParticle(kWater, 1.0f, Vector2(20.0f, 20.0f), 0.0f);
+    FluidParticle* cloud = solver->addParticle(kCloud, 1.0f, Vector2(21.0f, 20.0f), 0.0f);
     solver->update(kStep);
     EXPECT_EQ(solver->mCollisionBehaviors.size(), 1u);
     ASSERT_EQ(shared->deliveries.size(), 1u);
     const auto records = shared->last();
     ASSERT_EQ(records.size(), 2u);
-    EXPECT_EQ(records[0].mParticleA, water);
-    EXPECT_EQ(records[1].mParticleA, water);
-    EXPECT_NE(records[0].mParticleB, records[1].mParticleB);
+    EXPECT_EQ(records[0].mParticleA, nearAcid);
+    EXPECT_EQ(records[0].mParticleB, acid);
+    EXPECT_EQ(records[1].mParticleA, nearCloud);
+    EXPECT_EQ(records[1].mParticleB, cloud);
 }
 
 TEST(FluidRecords, ABehaviourRegisteredAfterTheSolverHasSteppedRecordsFromTheNextStepOn)
