@@ -25,13 +25,24 @@ Orvel::AABB boxOf(const FluidParticle& particle)
     return Orvel::AABB(particle.mPos - half, particle.mPos + half);
 }
 
-// One axis of a valid box grown to a coordinate as AABB::expandToInclude grows it (below the
-// minimum moves the minimum, else above the maximum moves the maximum; a NaN moves neither), by
-// selects: whether a particle widens its cloud's box is as good as random to the branch predictor.
-void growAxis(float& low, float& high, float value)
+// Two floats (x, y) in the low lanes of a vector, the others zero; a lane mask of comparisons.
+using CornerLanes = float __attribute__((vector_size(16)));
+using CornerMask = int32_t __attribute__((vector_size(16)));
+
+CornerLanes lanesOf(const Orvel::Vector2& v)
 {
-    const bool below = value < low;
-    const bool above = !below && value > high;
+    return CornerLanes{v.x, v.y, 0.0f, 0.0f};
+}
+
+// Both axes of a valid box grown to a corner as AABB::expandToInclude grows it (below the minimum
+// moves the minimum, else above the maximum moves the maximum; a NaN moves neither), by selects
+// on vector lanes: whether a particle widens its cloud's box is as good as random to the branch
+// predictor, and the lane masks stay in the vector registers (selects built from integer masks
+// waited on moves between the two register files).
+[[gnu::always_inline]] inline void growCorners(CornerLanes& low, CornerLanes& high, CornerLanes value)
+{
+    const CornerMask below = value < low;
+    const CornerMask above = ~below & (value > high);
     low = below ? value : low;
     high = above ? value : high;
 }
@@ -45,10 +56,12 @@ void growAxis(float& low, float& high, float value)
         bounds.expandToInclude(box);
         return;
     }
-    growAxis(bounds.mMin.x, bounds.mMax.x, box.mMin.x);
-    growAxis(bounds.mMin.y, bounds.mMax.y, box.mMin.y);
-    growAxis(bounds.mMin.x, bounds.mMax.x, box.mMax.x);
-    growAxis(bounds.mMin.y, bounds.mMax.y, box.mMax.y);
+    CornerLanes low = lanesOf(bounds.mMin);
+    CornerLanes high = lanesOf(bounds.mMax);
+    growCorners(low, high, lanesOf(box.mMin));
+    growCorners(low, high, lanesOf(box.mMax));
+    bounds.mMin = Orvel::Vector2(low[0], low[1]);
+    bounds.mMax = Orvel::Vector2(high[0], high[1]);
 }
 
 } // namespace
