@@ -1385,7 +1385,36 @@ template <bool NotesJoin>
     const float ax = xs[a];
     const float ay = ys[a];
     size_t count = 0;
-    for (size_t next = owner->first; next < stop; ++next)
+    size_t next = owner->first;
+    if constexpr (!NotesJoin)
+    {
+        // Four events at a time: the distances and midpoints on vector lanes, each event's record
+        // written and kept by its lane's test, in order.
+        using Lanes = float __attribute__((vector_size(16)));
+        using LaneMask = int32_t __attribute__((vector_size(16)));
+        const int32_t one = std::bit_cast<int32_t>(1.0f);
+        for (; records && next + 4 <= stop; next += 4)
+        {
+            const int32_t* const n = neighbors + next;
+            const Lanes bx = {xs[n[0]], xs[n[1]], xs[n[2]], xs[n[3]]};
+            const Lanes by = {ys[n[0]], ys[n[1]], ys[n[2]], ys[n[3]]};
+            const Lanes dx = bx - ax;
+            const Lanes dy = by - ay;
+            const Lanes squared = dx * dx + dy * dy;
+            // FluidMath::fastSqrt on each lane.
+            const LaneMask root = ((std::bit_cast<LaneMask>(squared) - one) >> 1) + one;
+            const LaneMask close = std::bit_cast<Lanes>(root) < threshold;
+            const Lanes midX = (ax + bx) * 0.5f;
+            const Lanes midY = (ay + by) * 0.5f;
+#pragma GCC unroll 4
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                made[count] = {&p, particles[n[lane]], Orvel::Vector2(midX[lane], midY[lane])};
+                count -= static_cast<size_t>(static_cast<ptrdiff_t>(close[lane]));
+            }
+        }
+    }
+    for (; next < stop; ++next)
     {
         const auto b = static_cast<size_t>(neighbors[next]);
         FluidParticle& other = *particles[b];
