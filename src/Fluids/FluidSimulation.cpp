@@ -112,7 +112,8 @@ FluidSimulation::FluidSimulation(int particlesPerFluid, const Orvel::AABB& exten
     mEventNeighbor.reserve(static_cast<size_t>(mPairCapacity));
     mEventOwners.assign(static_cast<size_t>(binCapacity) + 1, EventOwner());
     mRankKey.assign(static_cast<size_t>(binCapacity), 0);
-    mRankOfKey.assign(static_cast<size_t>(binCapacity), -1);
+    mRankOfLastEntry.assign(static_cast<size_t>(binCapacity), -1);
+    mNewRanks.assign(static_cast<size_t>(binCapacity), 0);
     mPlaced.assign(static_cast<size_t>(binCapacity), HeightRank());
     if (binCapacity <= kMostNarrowEventSlots)
         mEventWords.reserve(static_cast<size_t>(mPairCapacity));
@@ -605,13 +606,13 @@ void FluidSimulation::_buildLayout(bool termsChanged)
         const FluidParticleSet& pool = mFluids[static_cast<size_t>(type)].mParticleSet;
         mBinnedSlotEnd[static_cast<size_t>(type)] = pool.mLiveCount == 0 ? 0u : pool.mHighestIndex + 1u;
     }
-    std::fill(mBinOfKey.begin(), mBinOfKey.end(), -1);
     if (termsChanged)
     {
         // Every entry's fluid values are written again below.
         std::fill(mSorted.typeBit.begin(), mSorted.typeBit.end(), 0);
     }
-    const int ranks = _rankParticles();
+    const int ranks = _rankParticles(); // reads each key's last entry
+    std::fill(mBinOfKey.begin(), mBinOfKey.end(), -1);
     _placeInFineCells(ranks);
     _copyEntries(ranks);
 }
@@ -661,17 +662,30 @@ bool FluidSimulation::_updateFluidTerms()
 
 // The 4-unit cell order, column by column and each column's cells top to bottom: the rank of
 // each particle and its key. The packed cell lists lie in this order with each particle's key
-// beside it, so a particle's rank is its place among them, and no record is reached.
+// beside it, so a particle's rank is its place among them, and no record is reached. Each rank is
+// noted at its particle's entry of the last layout (the placement's fill walks those in order),
+// or among the new ranks when the last layout did not hold it.
 int FluidSimulation::_rankParticles()
 {
     _settleCellLists();
     const int ranks = mCellLists.size();
     const int32_t* const keys = mCellLists.keys();
     std::copy(keys, keys + ranks, mRankKey.begin());
-    std::fill(mRankOfKey.begin(), mRankOfKey.end(), -1);
-    int* const rankOfKey = mRankOfKey.data();
+    const auto lastCount = static_cast<unsigned int>(mSorted.count);
+    std::fill(mRankOfLastEntry.begin(), mRankOfLastEntry.begin() + lastCount, -1);
+    int* const rankOfLastEntry = mRankOfLastEntry.data();
+    int* const newRanks = mNewRanks.data();
+    const int* const lastEntryOfKey = mBinOfKey.data();
+    int news = 0;
     for (int rank = 0; rank < ranks; ++rank)
-        rankOfKey[keys[rank]] = rank;
+    {
+        const auto lastEntry = static_cast<unsigned int>(lastEntryOfKey[keys[rank]]);
+        if (lastEntry < lastCount)
+            rankOfLastEntry[lastEntry] = rank;
+        else
+            newRanks[news++] = rank;
+    }
+    mNewRankCount = news;
     const int walks = mCellLists.walkCount();
     for (int k = 0; k < walks; ++k)
         mBinStart[static_cast<size_t>(k)] = mCellLists.firstAt(k);
@@ -757,28 +771,26 @@ int FluidSimulation::_fillFromLastLayout(int ranks)
         const KeyPlace& at = places[store];
         placed[mFineCursor[static_cast<size_t>(at.fineCell)]++] = {at.y, rank, static_cast<int32_t>(store)};
     };
-    const int32_t* lastKeys = mSorted.key.data();
+    const int* const rankOfLastEntry = mRankOfLastEntry.data();
+    const int lastCount = mSorted.count;
     int filled = 0;
-    for (int e = 0; e < mSorted.count; ++e)
+    for (int e = 0; e < lastCount; ++e)
     {
-        const auto key = static_cast<size_t>(lastKeys[e]);
-        const int rank = mRankOfKey[key];
+        const int rank = rankOfLastEntry[e];
         if (rank < 0)
             continue;
-        mRankOfKey[key] = -1; // placed
         if (filled == ranks)
             return -1;
         place(static_cast<size_t>(e), rank); // stored at its last entry
         ++filled;
     }
-    // Those the last layout did not hold (added since); none in most steps.
-    for (int rank = 0; filled < ranks && rank < ranks; ++rank)
+    // Those the last layout did not hold (added since), in rank order; none in most steps.
+    for (int n = 0; n < mNewRankCount; ++n)
     {
-        const auto key = static_cast<size_t>(mRankKey[static_cast<size_t>(rank)]);
-        if (mRankOfKey[key] != rank)
-            continue;
+        const int rank = mNewRanks[static_cast<size_t>(n)];
         if (filled == ranks)
             return -1;
+        const auto key = static_cast<size_t>(mRankKey[static_cast<size_t>(rank)]);
         place(static_cast<size_t>(mStoreOfKey[key]), rank);
         ++filled;
     }
