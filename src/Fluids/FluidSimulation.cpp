@@ -8,6 +8,9 @@
 #include <functional>
 #include <limits>
 #include <type_traits>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 
 #include "Fluids/FluidMath.h"
@@ -865,15 +868,43 @@ void FluidSimulation::_copyEntries(int ranks)
     for (int first = 0; first < ranks; first += kRun)
     {
         const int end = std::min(ranks, first + kRun);
-        int32_t changed = 0;
-        for (int e = first; e < end; ++e)
+        int e = first;
+#if defined(__SSE2__)
+        // Four entries at a time: each entry's values are two rows of four, turned into four
+        // columns (one store per array instead of four).
+        for (; e + 4 <= end; e += 4)
         {
             const auto next = static_cast<size_t>(e);
-            const int key = keys[next];
-            const auto store = static_cast<size_t>(placed[next].store);
-            const KeyValues& v = values[store];
-            const int fluid = fluids[store];
-            const int type = fluid & ~kFrozenBit;
+            const float* const v0 = &values[static_cast<size_t>(placed[next].store)].x;
+            const float* const v1 = &values[static_cast<size_t>(placed[next + 1].store)].x;
+            const float* const v2 = &values[static_cast<size_t>(placed[next + 2].store)].x;
+            const float* const v3 = &values[static_cast<size_t>(placed[next + 3].store)].x;
+            __m128 px = _mm_load_ps(v0);
+            __m128 py = _mm_load_ps(v1);
+            __m128 pvx = _mm_load_ps(v2);
+            __m128 pvy = _mm_load_ps(v3);
+            _MM_TRANSPOSE4_PS(px, py, pvx, pvy);
+            _mm_storeu_ps(x + next, px);
+            _mm_storeu_ps(y + next, py);
+            _mm_storeu_ps(vx + next, pvx);
+            _mm_storeu_ps(vy + next, pvy);
+            // The velocity's lengthSquared(), as one lane each.
+            _mm_storeu_ps(speedSquared + next, _mm_add_ps(_mm_mul_ps(pvx, pvx), _mm_mul_ps(pvy, pvy)));
+            __m128 pfx = _mm_load_ps(v0 + 4);
+            __m128 pfy = _mm_load_ps(v1 + 4);
+            __m128 pr = _mm_load_ps(v2 + 4);
+            __m128 pm = _mm_load_ps(v3 + 4);
+            _MM_TRANSPOSE4_PS(pfx, pfy, pr, pm);
+            _mm_storeu_ps(fx + next, pfx);
+            _mm_storeu_ps(fy + next, pfy);
+            _mm_storeu_ps(invRadius + next, pr);
+            _mm_storeu_ps(viscosityMass + next, pm);
+        }
+#endif
+        for (; e < end; ++e)
+        {
+            const auto next = static_cast<size_t>(e);
+            const KeyValues& v = values[static_cast<size_t>(placed[next].store)];
             x[next] = v.x;
             y[next] = v.y;
             vx[next] = v.vx;
@@ -881,9 +912,17 @@ void FluidSimulation::_copyEntries(int ranks)
             fx[next] = v.fx;
             fy[next] = v.fy;
             invRadius[next] = v.invRadius;
-            reachSquared[next] = (fluid & kFrozenBit) != 0 ? -1.0f : terms[static_cast<size_t>(type)].reachSquared;
             speedSquared[next] = v.vx * v.vx + v.vy * v.vy; // the velocity's lengthSquared()
             viscosityMass[next] = v.viscosityMass;
+        }
+        int32_t changed = 0;
+        for (e = first; e < end; ++e)
+        {
+            const auto next = static_cast<size_t>(e);
+            const int key = keys[next];
+            const int fluid = fluids[static_cast<size_t>(placed[next].store)];
+            const int type = fluid & ~kFrozenBit;
+            reachSquared[next] = (fluid & kFrozenBit) != 0 ? -1.0f : terms[static_cast<size_t>(type)].reachSquared;
             keyAndFluid[next] = key * 8 + type;
             binParticles[next] = records[static_cast<size_t>(type)] + (key - type * perFluid);
             changed |= typeBit[next] ^ (1 << type);
