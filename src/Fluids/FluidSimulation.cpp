@@ -739,6 +739,8 @@ void FluidSimulation::_placeInFineCells(int ranks)
         for (int e = first + 1; e < end; ++e)
         {
             const HeightRank value = placed[e];
+            if (placed[e - 1].y > value.y)
+                continue; // in order already, as most are
             int to = e;
             while (to > first
                    && (placed[to - 1].y < value.y || (placed[to - 1].y == value.y && placed[to - 1].rank > value.rank)))
