@@ -865,6 +865,22 @@ void FluidSimulation::_copyEntries(int ranks)
         s.fluidLanes.nearStiffness[type] = term.nearStiffness;
         s.fluidLanes.twoRestDensity[type] = term.twoRestDensity;
     }
+#if defined(__SSE2__)
+    // Each fluid's entry values as rows: bubble speed, stiffness, near stiffness, twice the rest
+    // density; the density, event, near-record and meeting masks (their bits); the fluid's bit.
+    alignas(16) std::array<std::array<float, 12>, kFluidCount> entryTerms{};
+    for (int type = 0; type < kFluidCount; ++type)
+    {
+        const FluidTerms& term = terms[static_cast<size_t>(type)];
+        const int32_t masks[5] = {term.densityWith, term.eventWith, term.recordNearWith, term.meetsWith, 1 << type};
+        float* const row = entryTerms[static_cast<size_t>(type)].data();
+        row[0] = term.bubbleSpeedSquared;
+        row[1] = term.stiffness;
+        row[2] = term.nearStiffness;
+        row[3] = term.twoRestDensity;
+        std::memcpy(row + 4, masks, sizeof masks);
+    }
+#endif
     constexpr int kRun = 64;
     std::array<int32_t, kRun> runTypes{};
     for (int first = 0; first < ranks; first += kRun)
@@ -932,7 +948,41 @@ void FluidSimulation::_copyEntries(int ranks)
         }
         if (changed == 0)
             continue;
-        for (int e = first; e < end; ++e)
+        e = first;
+#if defined(__SSE2__)
+        // Four entries at a time: each entry's fluid values are two rows of four (the masks' bits
+        // moved as they are), turned into four columns.
+        for (; e + 4 <= end; e += 4)
+        {
+            const auto next = static_cast<size_t>(e);
+            const auto* const t0 = entryTerms[static_cast<size_t>(runTypes[static_cast<size_t>(e - first)])].data();
+            const auto* const t1 = entryTerms[static_cast<size_t>(runTypes[static_cast<size_t>(e - first + 1)])].data();
+            const auto* const t2 = entryTerms[static_cast<size_t>(runTypes[static_cast<size_t>(e - first + 2)])].data();
+            const auto* const t3 = entryTerms[static_cast<size_t>(runTypes[static_cast<size_t>(e - first + 3)])].data();
+            __m128 bubble = _mm_load_ps(t0);
+            __m128 stiff = _mm_load_ps(t1);
+            __m128 nearStiff = _mm_load_ps(t2);
+            __m128 twoRest = _mm_load_ps(t3);
+            _MM_TRANSPOSE4_PS(bubble, stiff, nearStiff, twoRest);
+            _mm_storeu_ps(bubbleSpeedSquared + next, bubble);
+            _mm_storeu_ps(stiffness + next, stiff);
+            _mm_storeu_ps(nearStiffness + next, nearStiff);
+            _mm_storeu_ps(twoRestDensity + next, twoRest);
+            __m128 density = _mm_load_ps(t0 + 4);
+            __m128 event = _mm_load_ps(t1 + 4);
+            __m128 recordNear = _mm_load_ps(t2 + 4);
+            __m128 meets = _mm_load_ps(t3 + 4);
+            _MM_TRANSPOSE4_PS(density, event, recordNear, meets);
+            _mm_storeu_ps(reinterpret_cast<float*>(densityWith + next), density);
+            _mm_storeu_ps(reinterpret_cast<float*>(eventWith + next), event);
+            _mm_storeu_ps(reinterpret_cast<float*>(recordNearWith + next), recordNear);
+            _mm_storeu_ps(reinterpret_cast<float*>(meetsWith + next), meets);
+            const __m128 bits = _mm_shuffle_ps(_mm_load_ps(t0 + 8), _mm_load_ps(t1 + 8), 0);
+            const __m128 bitsHigh = _mm_shuffle_ps(_mm_load_ps(t2 + 8), _mm_load_ps(t3 + 8), 0);
+            _mm_storeu_ps(reinterpret_cast<float*>(typeBit + next), _mm_shuffle_ps(bits, bitsHigh, _MM_SHUFFLE(2, 0, 2, 0)));
+        }
+#endif
+        for (; e < end; ++e)
         {
             const auto next = static_cast<size_t>(e);
             const int type = runTypes[static_cast<size_t>(e - first)];
