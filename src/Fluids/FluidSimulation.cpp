@@ -8,6 +8,9 @@
 #include <functional>
 #include <limits>
 #include <type_traits>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 
 #include "Fluids/FluidMath.h"
@@ -112,7 +115,8 @@ FluidSimulation::FluidSimulation(int particlesPerFluid, const Orvel::AABB& exten
     mEventNeighbor.reserve(static_cast<size_t>(mPairCapacity));
     mEventOwners.assign(static_cast<size_t>(binCapacity) + 1, EventOwner());
     mRankKey.assign(static_cast<size_t>(binCapacity), 0);
-    mRankOfKey.assign(static_cast<size_t>(binCapacity), -1);
+    mRankOfLastEntry.assign(static_cast<size_t>(binCapacity), -1);
+    mNewRanks.assign(static_cast<size_t>(binCapacity), 0);
     mPlaced.assign(static_cast<size_t>(binCapacity), HeightRank());
     if (binCapacity <= kMostNarrowEventSlots)
         mEventWords.reserve(static_cast<size_t>(mPairCapacity));
@@ -605,13 +609,13 @@ void FluidSimulation::_buildLayout(bool termsChanged)
         const FluidParticleSet& pool = mFluids[static_cast<size_t>(type)].mParticleSet;
         mBinnedSlotEnd[static_cast<size_t>(type)] = pool.mLiveCount == 0 ? 0u : pool.mHighestIndex + 1u;
     }
-    std::fill(mBinOfKey.begin(), mBinOfKey.end(), -1);
     if (termsChanged)
     {
         // Every entry's fluid values are written again below.
         std::fill(mSorted.typeBit.begin(), mSorted.typeBit.end(), 0);
     }
-    const int ranks = _rankParticles();
+    const int ranks = _rankParticles(); // reads each key's last entry
+    std::fill(mBinOfKey.begin(), mBinOfKey.end(), -1);
     _placeInFineCells(ranks);
     _copyEntries(ranks);
 }
@@ -661,17 +665,30 @@ bool FluidSimulation::_updateFluidTerms()
 
 // The 4-unit cell order, column by column and each column's cells top to bottom: the rank of
 // each particle and its key. The packed cell lists lie in this order with each particle's key
-// beside it, so a particle's rank is its place among them, and no record is reached.
+// beside it, so a particle's rank is its place among them, and no record is reached. Each rank is
+// noted at its particle's entry of the last layout (the placement's fill walks those in order),
+// or among the new ranks when the last layout did not hold it.
 int FluidSimulation::_rankParticles()
 {
     _settleCellLists();
     const int ranks = mCellLists.size();
     const int32_t* const keys = mCellLists.keys();
     std::copy(keys, keys + ranks, mRankKey.begin());
-    std::fill(mRankOfKey.begin(), mRankOfKey.end(), -1);
-    int* const rankOfKey = mRankOfKey.data();
+    const auto lastCount = static_cast<unsigned int>(mSorted.count);
+    std::fill(mRankOfLastEntry.begin(), mRankOfLastEntry.begin() + lastCount, -1);
+    int* const rankOfLastEntry = mRankOfLastEntry.data();
+    int* const newRanks = mNewRanks.data();
+    const int* const lastEntryOfKey = mBinOfKey.data();
+    int news = 0;
     for (int rank = 0; rank < ranks; ++rank)
-        rankOfKey[keys[rank]] = rank;
+    {
+        const auto lastEntry = static_cast<unsigned int>(lastEntryOfKey[keys[rank]]);
+        if (lastEntry < lastCount)
+            rankOfLastEntry[lastEntry] = rank;
+        else
+            newRanks[news++] = rank;
+    }
+    mNewRankCount = news;
     const int walks = mCellLists.walkCount();
     for (int k = 0; k < walks; ++k)
         mBinStart[static_cast<size_t>(k)] = mCellLists.firstAt(k);
@@ -722,6 +739,8 @@ void FluidSimulation::_placeInFineCells(int ranks)
         for (int e = first + 1; e < end; ++e)
         {
             const HeightRank value = placed[e];
+            if (placed[e - 1].y > value.y)
+                continue; // in order already, as most are
             int to = e;
             while (to > first
                    && (placed[to - 1].y < value.y || (placed[to - 1].y == value.y && placed[to - 1].rank > value.rank)))
@@ -757,28 +776,26 @@ int FluidSimulation::_fillFromLastLayout(int ranks)
         const KeyPlace& at = places[store];
         placed[mFineCursor[static_cast<size_t>(at.fineCell)]++] = {at.y, rank, static_cast<int32_t>(store)};
     };
-    const int32_t* lastKeys = mSorted.key.data();
+    const int* const rankOfLastEntry = mRankOfLastEntry.data();
+    const int lastCount = mSorted.count;
     int filled = 0;
-    for (int e = 0; e < mSorted.count; ++e)
+    for (int e = 0; e < lastCount; ++e)
     {
-        const auto key = static_cast<size_t>(lastKeys[e]);
-        const int rank = mRankOfKey[key];
+        const int rank = rankOfLastEntry[e];
         if (rank < 0)
             continue;
-        mRankOfKey[key] = -1; // placed
         if (filled == ranks)
             return -1;
         place(static_cast<size_t>(e), rank); // stored at its last entry
         ++filled;
     }
-    // Those the last layout did not hold (added since); none in most steps.
-    for (int rank = 0; filled < ranks && rank < ranks; ++rank)
+    // Those the last layout did not hold (added since), in rank order; none in most steps.
+    for (int n = 0; n < mNewRankCount; ++n)
     {
-        const auto key = static_cast<size_t>(mRankKey[static_cast<size_t>(rank)]);
-        if (mRankOfKey[key] != rank)
-            continue;
+        const int rank = mNewRanks[static_cast<size_t>(n)];
         if (filled == ranks)
             return -1;
+        const auto key = static_cast<size_t>(mRankKey[static_cast<size_t>(rank)]);
         place(static_cast<size_t>(mStoreOfKey[key]), rank);
         ++filled;
     }
@@ -848,20 +865,64 @@ void FluidSimulation::_copyEntries(int ranks)
         s.fluidLanes.nearStiffness[type] = term.nearStiffness;
         s.fluidLanes.twoRestDensity[type] = term.twoRestDensity;
     }
+#if defined(__SSE2__)
+    // Each fluid's entry values as rows: bubble speed, stiffness, near stiffness, twice the rest
+    // density; the density, event, near-record and meeting masks (their bits); the fluid's bit.
+    alignas(16) std::array<std::array<float, 12>, kFluidCount> entryTerms{};
+    for (int type = 0; type < kFluidCount; ++type)
+    {
+        const FluidTerms& term = terms[static_cast<size_t>(type)];
+        const int32_t masks[5] = {term.densityWith, term.eventWith, term.recordNearWith, term.meetsWith, 1 << type};
+        float* const row = entryTerms[static_cast<size_t>(type)].data();
+        row[0] = term.bubbleSpeedSquared;
+        row[1] = term.stiffness;
+        row[2] = term.nearStiffness;
+        row[3] = term.twoRestDensity;
+        std::memcpy(row + 4, masks, sizeof masks);
+    }
+#endif
     constexpr int kRun = 64;
     std::array<int32_t, kRun> runTypes{};
     for (int first = 0; first < ranks; first += kRun)
     {
         const int end = std::min(ranks, first + kRun);
-        int32_t changed = 0;
-        for (int e = first; e < end; ++e)
+        int e = first;
+#if defined(__SSE2__)
+        // Four entries at a time: each entry's values are two rows of four, turned into four
+        // columns (one store per array instead of four).
+        for (; e + 4 <= end; e += 4)
         {
             const auto next = static_cast<size_t>(e);
-            const int key = keys[next];
-            const auto store = static_cast<size_t>(placed[next].store);
-            const KeyValues& v = values[store];
-            const int fluid = fluids[store];
-            const int type = fluid & ~kFrozenBit;
+            const float* const v0 = &values[static_cast<size_t>(placed[next].store)].x;
+            const float* const v1 = &values[static_cast<size_t>(placed[next + 1].store)].x;
+            const float* const v2 = &values[static_cast<size_t>(placed[next + 2].store)].x;
+            const float* const v3 = &values[static_cast<size_t>(placed[next + 3].store)].x;
+            __m128 px = _mm_load_ps(v0);
+            __m128 py = _mm_load_ps(v1);
+            __m128 pvx = _mm_load_ps(v2);
+            __m128 pvy = _mm_load_ps(v3);
+            _MM_TRANSPOSE4_PS(px, py, pvx, pvy);
+            _mm_storeu_ps(x + next, px);
+            _mm_storeu_ps(y + next, py);
+            _mm_storeu_ps(vx + next, pvx);
+            _mm_storeu_ps(vy + next, pvy);
+            // The velocity's lengthSquared(), as one lane each.
+            _mm_storeu_ps(speedSquared + next, _mm_add_ps(_mm_mul_ps(pvx, pvx), _mm_mul_ps(pvy, pvy)));
+            __m128 pfx = _mm_load_ps(v0 + 4);
+            __m128 pfy = _mm_load_ps(v1 + 4);
+            __m128 pr = _mm_load_ps(v2 + 4);
+            __m128 pm = _mm_load_ps(v3 + 4);
+            _MM_TRANSPOSE4_PS(pfx, pfy, pr, pm);
+            _mm_storeu_ps(fx + next, pfx);
+            _mm_storeu_ps(fy + next, pfy);
+            _mm_storeu_ps(invRadius + next, pr);
+            _mm_storeu_ps(viscosityMass + next, pm);
+        }
+#endif
+        for (; e < end; ++e)
+        {
+            const auto next = static_cast<size_t>(e);
+            const KeyValues& v = values[static_cast<size_t>(placed[next].store)];
             x[next] = v.x;
             y[next] = v.y;
             vx[next] = v.vx;
@@ -869,9 +930,17 @@ void FluidSimulation::_copyEntries(int ranks)
             fx[next] = v.fx;
             fy[next] = v.fy;
             invRadius[next] = v.invRadius;
-            reachSquared[next] = (fluid & kFrozenBit) != 0 ? -1.0f : terms[static_cast<size_t>(type)].reachSquared;
             speedSquared[next] = v.vx * v.vx + v.vy * v.vy; // the velocity's lengthSquared()
             viscosityMass[next] = v.viscosityMass;
+        }
+        int32_t changed = 0;
+        for (e = first; e < end; ++e)
+        {
+            const auto next = static_cast<size_t>(e);
+            const int key = keys[next];
+            const int fluid = fluids[static_cast<size_t>(placed[next].store)];
+            const int type = fluid & ~kFrozenBit;
+            reachSquared[next] = (fluid & kFrozenBit) != 0 ? -1.0f : terms[static_cast<size_t>(type)].reachSquared;
             keyAndFluid[next] = key * 8 + type;
             binParticles[next] = records[static_cast<size_t>(type)] + (key - type * perFluid);
             changed |= typeBit[next] ^ (1 << type);
@@ -879,7 +948,41 @@ void FluidSimulation::_copyEntries(int ranks)
         }
         if (changed == 0)
             continue;
-        for (int e = first; e < end; ++e)
+        e = first;
+#if defined(__SSE2__)
+        // Four entries at a time: each entry's fluid values are two rows of four (the masks' bits
+        // moved as they are), turned into four columns.
+        for (; e + 4 <= end; e += 4)
+        {
+            const auto next = static_cast<size_t>(e);
+            const auto* const t0 = entryTerms[static_cast<size_t>(runTypes[static_cast<size_t>(e - first)])].data();
+            const auto* const t1 = entryTerms[static_cast<size_t>(runTypes[static_cast<size_t>(e - first + 1)])].data();
+            const auto* const t2 = entryTerms[static_cast<size_t>(runTypes[static_cast<size_t>(e - first + 2)])].data();
+            const auto* const t3 = entryTerms[static_cast<size_t>(runTypes[static_cast<size_t>(e - first + 3)])].data();
+            __m128 bubble = _mm_load_ps(t0);
+            __m128 stiff = _mm_load_ps(t1);
+            __m128 nearStiff = _mm_load_ps(t2);
+            __m128 twoRest = _mm_load_ps(t3);
+            _MM_TRANSPOSE4_PS(bubble, stiff, nearStiff, twoRest);
+            _mm_storeu_ps(bubbleSpeedSquared + next, bubble);
+            _mm_storeu_ps(stiffness + next, stiff);
+            _mm_storeu_ps(nearStiffness + next, nearStiff);
+            _mm_storeu_ps(twoRestDensity + next, twoRest);
+            __m128 density = _mm_load_ps(t0 + 4);
+            __m128 event = _mm_load_ps(t1 + 4);
+            __m128 recordNear = _mm_load_ps(t2 + 4);
+            __m128 meets = _mm_load_ps(t3 + 4);
+            _MM_TRANSPOSE4_PS(density, event, recordNear, meets);
+            _mm_storeu_ps(reinterpret_cast<float*>(densityWith + next), density);
+            _mm_storeu_ps(reinterpret_cast<float*>(eventWith + next), event);
+            _mm_storeu_ps(reinterpret_cast<float*>(recordNearWith + next), recordNear);
+            _mm_storeu_ps(reinterpret_cast<float*>(meetsWith + next), meets);
+            const __m128 bits = _mm_shuffle_ps(_mm_load_ps(t0 + 8), _mm_load_ps(t1 + 8), 0);
+            const __m128 bitsHigh = _mm_shuffle_ps(_mm_load_ps(t2 + 8), _mm_load_ps(t3 + 8), 0);
+            _mm_storeu_ps(reinterpret_cast<float*>(typeBit + next), _mm_shuffle_ps(bits, bitsHigh, _MM_SHUFFLE(2, 0, 2, 0)));
+        }
+#endif
+        for (; e < end; ++e)
         {
             const auto next = static_cast<size_t>(e);
             const int type = runTypes[static_cast<size_t>(e - first)];

@@ -393,7 +393,11 @@ private:
     std::vector<int> mFineCursor;
     std::vector<int> mEntryOfRank;
     std::vector<int> mRankKey;   // key of each rank
-    std::vector<int> mRankOfKey; // rank of each key, -1 when not binned (scratch of the layout)
+    // The rank of the particle at each entry of the last layout (-1: none now), and the ranks of
+    // the particles the last layout did not hold, in rank order (scratch of the layout).
+    std::vector<int> mRankOfLastEntry;
+    std::vector<int> mNewRanks;
+    int mNewRankCount = 0;
     // A particle placed in its fine cell: its height and rank (the cell's order) and where the
     // re-binning stored its values (the copy reads them from there without a lookup by key).
     struct HeightRank
