@@ -590,6 +590,13 @@ TEST(FluidSolver, DrawSizeFollowsADensityABehaviourWrote)
 {
     auto changed = makeSolver();
     auto left = makeSolver();
+    // A size range wide enough that the packed lattice's densities (its edges lower than its
+    // middle) all lie within it.
+    for (FluidSimulation* solver : {changed.get(), left.get()})
+    {
+        solver->mSizeDensityMin = 0.0f;
+        solver->mSizeDensityMax = 10000.0f;
+    }
     auto* behavior = new DensitySettingBehavior();
     behavior->solver = changed.get();
     behavior->density = changed->mSizeDensityMin + 0.3f * (changed->mSizeDensityMax - changed->mSizeDensityMin);
