@@ -1818,6 +1818,43 @@ void readSizeRun(const FluidParticle* records, unsigned int first, unsigned int 
         run.size[k] = minSize + sizeSpan * (ease[k] * 0.5f + 0.5f);
 }
 
+// The draw sizes of slots first to last - 1 from the densities of their entries in the sorted
+// arrays, as `readSizeRun` takes them, for an integration that reads the densities from the
+// records (which took them from the sorted arrays, unless a behaviour or callback has changed
+// one since): a slot's size is the one of `sizeDensity`, and holds only for a slot with an entry
+// whose record's density is that one bit for bit. The lines of every record the integration
+// touches are asked for, as in `readSizeRun`.
+void readSizeRunOfEntries(const FluidParticle* records, unsigned int first, unsigned int last, const int* entries,
+                          const float* density, float densityMin, float densityRange, float minSize,
+                          float sizeSpan, std::array<uint32_t, kRun>& sizeDensity, std::array<float, kRun>& size)
+{
+    std::array<float, kRun> ease;
+    std::array<float, kRun> angle;
+    std::array<unsigned int, kRun> between;
+    unsigned int count = 0;
+    const unsigned int n = last - first;
+    for (unsigned int k = 0; k < n; ++k)
+    {
+        const int entry = entries[first + k];
+        const float value = density[static_cast<size_t>(std::max(entry, 0))];
+        sizeDensity[k] = std::bit_cast<uint32_t>(value);
+        const char* record = reinterpret_cast<const char*>(&records[first + k]);
+        __builtin_prefetch(record, 1);
+        __builtin_prefetch(record + 64, 1);
+        __builtin_prefetch(record + 128, 1);
+        __builtin_prefetch(record + sizeof(FluidParticle) - 1, 1);
+        const float d = (value - densityMin) / densityRange;
+        ease[k] = d <= 0.0f ? -1.0f : 1.0f;
+        angle[k] = d * kPi - kPi * 0.5f;
+        between[count] = k;
+        count += (entry >= 0 && !(d <= 0.0f) && !(d >= 1.0f)) ? 1 : 0;
+    }
+    for (unsigned int j = 0; j < count; ++j)
+        ease[between[j]] = std::sin(angle[between[j]]);
+    for (unsigned int k = 0; k < n; ++k)
+        size[k] = minSize + sizeSpan * (ease[k] * 0.5f + 0.5f);
+}
+
 } // namespace
 
 // With `integrate`, each live, unfrozen particle takes its Verlet step first, in the same pass
@@ -1844,21 +1881,32 @@ void FluidSimulation::_testAndEaseSizes(int type, float dt, bool integrate, bool
     const unsigned int end = pool.mParticles.empty() ? 0 : pool.mHighestIndex + 1;
     const bool eased = type != kCloud;
     FluidParticle* const records = pool.mParticles.data();
+    // Without `sortedValues` the records hold the step's densities, which are still the sorted
+    // arrays' unless something has changed one since the write-back: a run's sizes are taken from
+    // the sorted arrays first, and a record's own density is used only where it differs.
+    const int* const binned
+        = !entries && eased ? mBinOfKey.data() + static_cast<size_t>(type) * static_cast<size_t>(mParticlesPerFluid)
+                            : nullptr;
+    std::array<uint32_t, kRun> sizeDensity;
     SizeRunValues run;
     for (unsigned int first = 0; first < end; first += kRun)
     {
         const unsigned int last = std::min(end, first + kRun);
         if (entries)
             readSizeRun(records, first, last, entries, mSorted, eased, densityMin, densityRange, minSize, sizeSpan, run);
+        else if (binned)
+            readSizeRunOfEntries(records, first, last, binned, mSorted.density.data(), densityMin, densityRange,
+                                 minSize, sizeSpan, sizeDensity, run.size);
         for (unsigned int i = first; i < last; ++i)
         {
             FluidParticle& p = records[i];
             const unsigned int k = i - first;
             Orvel::Vector2 force = p.mForce;
-            // The records hold the step's densities: the size is taken here, in the one walk (a
-            // second walk over records out of the cache measured slower), before anything else
-            // so that nothing is kept across the sine's call.
-            if (!entries && eased && p.mAlive)
+            // The records hold the step's densities: a size not taken from the sorted arrays (a
+            // density changed since the write-back, a slot without an entry) is taken here, from
+            // the record, before anything else so that nothing is kept across the sine's call.
+            if (!entries && eased && p.mAlive
+                && !(binned && binned[i] >= 0 && std::bit_cast<uint32_t>(p.mDensity) == sizeDensity[k]))
                 run.size[k] = sizeForDensity(p.mDensity, densityMin, densityRange, minSize, sizeSpan);
             if (entries && entries[i] >= 0)
             {

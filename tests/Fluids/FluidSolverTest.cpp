@@ -561,4 +561,67 @@ INSTANTIATE_TEST_SUITE_P(Scenes, FluidWriteBacks,
                          [](const ::testing::TestParamInfo<WriteBackCase>& info)
                          { return std::string(info.param.name); });
 
+// A behaviour that gives every water record the same density when it is handed records, as a
+// reaction may change a record between the write-back and the integration.
+struct DensitySettingBehavior : FluidSimulation::CollisionBehavior
+{
+    FluidSimulation* solver = nullptr;
+    float density = 0.0f;
+    int calls = 0;
+
+    static void receive(void* parameters)
+    {
+        auto* behavior = static_cast<DensitySettingBehavior*>(
+            static_cast<FluidSimulation::CollisionBehaviorParameters*>(parameters)->behavior);
+        ++behavior->calls;
+        for (FluidParticle& p : behavior->solver->mFluids[kWater].mParticleSet.mParticles)
+            if (p.mAlive)
+                p.mDensity = behavior->density;
+    }
+
+    DensitySettingBehavior() { mCallback = Orvel::CreateCallbackPtr(&DensitySettingBehavior::receive); }
+};
+
+// The draw size follows the density a record holds at the integration, not the one the pair pass
+// found: with every water density set to one value between the two size densities, every water
+// particle (all of one size before the step) takes the same size, unlike in the solver whose
+// densities are left alone.
+TEST(FluidSolver, DrawSizeFollowsADensityABehaviourWrote)
+{
+    auto changed = makeSolver();
+    auto left = makeSolver();
+    // A size range wide enough that the packed lattice's densities (its edges lower than its
+    // middle) all lie within it.
+    for (FluidSimulation* solver : {changed.get(), left.get()})
+    {
+        solver->mSizeDensityMin = 0.0f;
+        solver->mSizeDensityMax = 10000.0f;
+    }
+    auto* behavior = new DensitySettingBehavior();
+    behavior->solver = changed.get();
+    behavior->density = changed->mSizeDensityMin + 0.3f * (changed->mSizeDensityMax - changed->mSizeDensityMin);
+    changed->addCollisionBehavior(kWater, kAcid, behavior);
+    record(*left, kWater, kAcid);
+    for (FluidSimulation* solver : {changed.get(), left.get()})
+        for (int i = 0; i < 200; ++i)
+        {
+            const Vector2 at(30.0f + 0.9f * static_cast<float>(i % 20), 10.0f + 0.9f * static_cast<float>(i / 20));
+            solver->addParticle(kWater, 1.0f, at, 0.0f);
+            solver->addParticle(kAcid, 1.0f, at + Vector2(0.45f, 0.45f), 0.0f);
+        }
+    changed->update(kStep);
+    left->update(kStep);
+    ASSERT_EQ(behavior->calls, 1) << "the water met the acid";
+    const auto& waters = changed->mFluids[kWater].mParticleSet.mParticles;
+    const auto& leftWaters = left->mFluids[kWater].mParticleSet.mParticles;
+    bool anyOther = false;
+    for (size_t slot = 0; slot < 200; ++slot)
+    {
+        EXPECT_EQ(waters[slot].mDensity, behavior->density);
+        EXPECT_EQ(waters[slot].mSize, waters[0].mSize) << "slot " << slot;
+        anyOther = anyOther || leftWaters[slot].mSize != leftWaters[0].mSize;
+    }
+    EXPECT_TRUE(anyOther) << "the pair pass's densities differ from particle to particle";
+}
+
 } // namespace
