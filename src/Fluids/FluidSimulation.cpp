@@ -125,7 +125,10 @@ FluidSimulation::FluidSimulation(int particlesPerFluid, const Orvel::AABB& exten
     mEventRankStart.assign(static_cast<size_t>(binCapacity) + 1, 0u);
     mEventOwnerStart.assign(static_cast<size_t>(binCapacity) + 1, 0u);
     if (static_cast<size_t>(binCapacity) + 1 <= kSplitOwnerCountSlots)
+    {
+        mEventRankOddCount.assign(static_cast<size_t>(binCapacity) + 1, 0u);
         mEventOwnerOddCount.assign(static_cast<size_t>(binCapacity) + 1, 0u);
+    }
     const auto paddedCapacity = static_cast<size_t>(binCapacity + FluidSortedParticles::kPadding);
     mConstraintX.assign(paddedCapacity, 0.0f);
     mConstraintY.assign(paddedCapacity, 0.0f);
@@ -1332,27 +1335,34 @@ void FluidSimulation::_sortEventsByCounting()
     std::fill(mEventOwnerStart.begin(), mEventOwnerStart.end(), 0u);
     uint32_t* const rankStart = mEventRankStart.data();
     uint32_t* const ownerStart = mEventOwnerStart.data();
-    // While the counters fit the first-level cache, the owners are counted in two tables, the even
-    // events' and the odd ones': the search writes an owner's events one after another, and each
-    // increment of one counter would wait for the store of the one before it. With larger tables
-    // the second one's traffic costs more than the waits (20,000 particles: the sort 8 % slower).
-    const bool splitOwners = slots <= kSplitOwnerCountSlots;
-    if (splitOwners)
+    // While the counters fit the first-level cache, the even events and the odd ones are counted
+    // and placed in tables of their own: the search writes an owner's events one after another,
+    // and a block's events whose owner is the other entry share its neighbour rank, so each
+    // increment of one counter would wait for the store of the one before it. A rank's odd events
+    // go after its even ones: its events have distinct owners, so their order within the rank is
+    // free. With larger tables the second ones' traffic costs more than the waits (20,000
+    // particles: the sort 8 % slower).
+    const bool split = slots <= kSplitOwnerCountSlots;
+    if (split)
+    {
+        std::fill(mEventRankOddCount.begin(), mEventRankOddCount.end(), 0u);
         std::fill(mEventOwnerOddCount.begin(), mEventOwnerOddCount.end(), 0u);
-    uint32_t* const ownerOdd = splitOwners ? mEventOwnerOddCount.data() : ownerStart;
+    }
+    uint32_t* const rankOdd = split ? mEventRankOddCount.data() : rankStart;
+    uint32_t* const ownerOdd = split ? mEventOwnerOddCount.data() : ownerStart;
     const size_t pairs = count / 2;
     for (size_t e = 0; e < 2 * pairs; e += 2)
     {
         const Word even = words[e];
         const Word odd = words[e + 1];
-        ++rankStart[static_cast<size_t>(even & kEntryMask) + 1];
+        ++rankStart[static_cast<size_t>(even & kEntryMask)];
         ++ownerStart[static_cast<size_t>(even >> kEntryBits) + 1];
-        ++rankStart[static_cast<size_t>(odd & kEntryMask) + 1];
+        ++rankOdd[static_cast<size_t>(odd & kEntryMask)];
         ++ownerOdd[static_cast<size_t>(odd >> kEntryBits) + 1];
     }
     if (count % 2 != 0)
     {
-        ++rankStart[static_cast<size_t>(words[count - 1] & kEntryMask) + 1];
+        ++rankStart[static_cast<size_t>(words[count - 1] & kEntryMask)];
         ++ownerStart[static_cast<size_t>(words[count - 1] >> kEntryBits) + 1];
     }
     // The running sums in locals: summed in the tables, each entry would wait for the store of
@@ -1361,24 +1371,31 @@ void FluidSimulation::_sortEventsByCounting()
     static_assert(sizeof(EventOwner) == sizeof(uint64_t) && offsetof(EventOwner, first) == sizeof(int32_t));
     EventOwner* const owners = mEventOwners.data();
     // The split is chosen once for the whole walk rather than tested per slot.
-    auto runningSums = [&](auto split) -> size_t
+    auto runningSums = [&](auto splitCounts) -> size_t
     {
         size_t noted = 0;
         uint32_t rankSum = 0;
         uint32_t ownerSum = 0;
         for (size_t k = 0; k < slots; ++k)
         {
-            const uint32_t ownerEvents = ownerStart[k] + (split ? ownerOdd[k] : 0u);
+            const uint32_t ownerEvents = ownerStart[k] + (splitCounts ? ownerOdd[k] : 0u);
             owners[noted] = std::bit_cast<EventOwner>(ownerWord(static_cast<int32_t>(k) - 1, ownerSum));
             noted += ownerEvents != 0 ? 1 : 0;
-            rankSum += rankStart[k];
             ownerSum += ownerEvents;
-            rankStart[k] = rankSum;
             ownerStart[k] = ownerSum;
+            const uint32_t evenEvents = rankStart[k];
+            rankStart[k] = rankSum;
+            rankSum += evenEvents;
+            if constexpr (splitCounts)
+            {
+                const uint32_t oddEvents = rankOdd[k];
+                rankOdd[k] = rankSum;
+                rankSum += oddEvents;
+            }
         }
         return noted;
     };
-    const size_t ownerCount = splitOwners ? runningSums(std::true_type{}) : runningSums(std::false_type{});
+    const size_t ownerCount = split ? runningSums(std::true_type{}) : runningSums(std::false_type{});
     owners[ownerCount] = {INT32_MAX, static_cast<uint32_t>(count)};
     std::vector<Word>& wordStorage = [this]() -> std::vector<Word>&
     {
@@ -1389,11 +1406,15 @@ void FluidSimulation::_sortEventsByCounting()
     }();
     wordStorage.resize(count);
     Word* const byRank = wordStorage.data();
-    for (size_t e = 0; e < count; ++e)
+    for (size_t e = 0; e < 2 * pairs; e += 2)
     {
-        const Word word = words[e];
-        byRank[rankStart[static_cast<size_t>(word & kEntryMask)]++] = word;
+        const Word even = words[e];
+        const Word odd = words[e + 1];
+        byRank[rankStart[static_cast<size_t>(even & kEntryMask)]++] = even;
+        byRank[rankOdd[static_cast<size_t>(odd & kEntryMask)]++] = odd;
     }
+    if (count % 2 != 0)
+        byRank[rankStart[static_cast<size_t>(words[count - 1] & kEntryMask)]++] = words[count - 1];
     // In rank order the entries are read in the order of their table.
     const int32_t* const entryOfRank = mEntryOfRank.data();
     int32_t* const neighbors = mEventNeighbor.data();

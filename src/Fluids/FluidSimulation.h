@@ -470,11 +470,12 @@ private:
     // The events' words (owner key above neighbour rank) in rank order, of the events' width.
     std::vector<uint32_t> mEventWords;
     std::vector<uint64_t> mEventWideWords;
-    // Per neighbour rank and per owner key (plus one): where its events go in the sort.
+    // Per neighbour rank, and per owner key plus one: where its events go in the sort.
     std::vector<uint32_t> mEventRankStart;
     std::vector<uint32_t> mEventOwnerStart;
-    // The odd events' owner counts, kept apart while a table of the slots fits 32 KB.
+    // The odd events' rank and owner counts, kept apart while a table of the slots fits 32 KB.
     static constexpr size_t kSplitOwnerCountSlots = 8192;
+    std::vector<uint32_t> mEventRankOddCount;
     std::vector<uint32_t> mEventOwnerOddCount;
     void _sortEvents();
     void _sortFewEvents();
