@@ -62,6 +62,37 @@ int fluidOfBit(int32_t bit)
     return std::min(std::countr_zero(static_cast<uint32_t>(bit)), DadezConstants::NUM_FLUID_TYPES - 1);
 }
 
+#if defined(__SSE2__)
+// Four rows of four values (each 16-byte aligned) turned into four columns: column c holds the
+// c-th value of each row. The layout copy stores four entries' values this way, one store per
+// array instead of four.
+struct FourColumns
+{
+    __m128 c0;
+    __m128 c1;
+    __m128 c2;
+    __m128 c3;
+};
+
+FourColumns columnsOfRows(const float* r0, const float* r1, const float* r2, const float* r3)
+{
+    FourColumns columns{_mm_load_ps(r0), _mm_load_ps(r1), _mm_load_ps(r2), _mm_load_ps(r3)};
+    _MM_TRANSPOSE4_PS(columns.c0, columns.c1, columns.c2, columns.c3);
+    return columns;
+}
+
+// The columns stored at `at` of four arrays (the bits as they are, whatever the arrays' type).
+template <typename T>
+void storeColumns(const FourColumns& columns, size_t at, T* a0, T* a1, T* a2, T* a3)
+{
+    static_assert(sizeof(T) == sizeof(float));
+    _mm_storeu_ps(reinterpret_cast<float*>(a0 + at), columns.c0);
+    _mm_storeu_ps(reinterpret_cast<float*>(a1 + at), columns.c1);
+    _mm_storeu_ps(reinterpret_cast<float*>(a2 + at), columns.c2);
+    _mm_storeu_ps(reinterpret_cast<float*>(a3 + at), columns.c3);
+}
+#endif
+
 } // namespace
 
 FluidSimulation::FluidSimulation(int particlesPerFluid, const Orvel::AABB& extended, const Orvel::AABB& level)
@@ -900,26 +931,11 @@ void FluidSimulation::_copyEntries(int ranks)
             const float* const v1 = &values[static_cast<size_t>(placed[next + 1].store)].x;
             const float* const v2 = &values[static_cast<size_t>(placed[next + 2].store)].x;
             const float* const v3 = &values[static_cast<size_t>(placed[next + 3].store)].x;
-            __m128 px = _mm_load_ps(v0);
-            __m128 py = _mm_load_ps(v1);
-            __m128 pvx = _mm_load_ps(v2);
-            __m128 pvy = _mm_load_ps(v3);
-            _MM_TRANSPOSE4_PS(px, py, pvx, pvy);
-            _mm_storeu_ps(x + next, px);
-            _mm_storeu_ps(y + next, py);
-            _mm_storeu_ps(vx + next, pvx);
-            _mm_storeu_ps(vy + next, pvy);
+            const FourColumns motion = columnsOfRows(v0, v1, v2, v3);
+            storeColumns(motion, next, x, y, vx, vy);
             // The velocity's lengthSquared(), as one lane each.
-            _mm_storeu_ps(speedSquared + next, _mm_add_ps(_mm_mul_ps(pvx, pvx), _mm_mul_ps(pvy, pvy)));
-            __m128 pfx = _mm_load_ps(v0 + 4);
-            __m128 pfy = _mm_load_ps(v1 + 4);
-            __m128 pr = _mm_load_ps(v2 + 4);
-            __m128 pm = _mm_load_ps(v3 + 4);
-            _MM_TRANSPOSE4_PS(pfx, pfy, pr, pm);
-            _mm_storeu_ps(fx + next, pfx);
-            _mm_storeu_ps(fy + next, pfy);
-            _mm_storeu_ps(invRadius + next, pr);
-            _mm_storeu_ps(viscosityMass + next, pm);
+            _mm_storeu_ps(speedSquared + next, _mm_add_ps(_mm_mul_ps(motion.c2, motion.c2), _mm_mul_ps(motion.c3, motion.c3)));
+            storeColumns(columnsOfRows(v0 + 4, v1 + 4, v2 + 4, v3 + 4), next, fx, fy, invRadius, viscosityMass);
         }
 #endif
         for (; e < end; ++e)
@@ -962,24 +978,9 @@ void FluidSimulation::_copyEntries(int ranks)
             const auto* const t1 = entryTerms[static_cast<size_t>(runTypes[static_cast<size_t>(e - first + 1)])].data();
             const auto* const t2 = entryTerms[static_cast<size_t>(runTypes[static_cast<size_t>(e - first + 2)])].data();
             const auto* const t3 = entryTerms[static_cast<size_t>(runTypes[static_cast<size_t>(e - first + 3)])].data();
-            __m128 bubble = _mm_load_ps(t0);
-            __m128 stiff = _mm_load_ps(t1);
-            __m128 nearStiff = _mm_load_ps(t2);
-            __m128 twoRest = _mm_load_ps(t3);
-            _MM_TRANSPOSE4_PS(bubble, stiff, nearStiff, twoRest);
-            _mm_storeu_ps(bubbleSpeedSquared + next, bubble);
-            _mm_storeu_ps(stiffness + next, stiff);
-            _mm_storeu_ps(nearStiffness + next, nearStiff);
-            _mm_storeu_ps(twoRestDensity + next, twoRest);
-            __m128 density = _mm_load_ps(t0 + 4);
-            __m128 event = _mm_load_ps(t1 + 4);
-            __m128 recordNear = _mm_load_ps(t2 + 4);
-            __m128 meets = _mm_load_ps(t3 + 4);
-            _MM_TRANSPOSE4_PS(density, event, recordNear, meets);
-            _mm_storeu_ps(reinterpret_cast<float*>(densityWith + next), density);
-            _mm_storeu_ps(reinterpret_cast<float*>(eventWith + next), event);
-            _mm_storeu_ps(reinterpret_cast<float*>(recordNearWith + next), recordNear);
-            _mm_storeu_ps(reinterpret_cast<float*>(meetsWith + next), meets);
+            storeColumns(columnsOfRows(t0, t1, t2, t3), next, bubbleSpeedSquared, stiffness, nearStiffness, twoRestDensity);
+            storeColumns(columnsOfRows(t0 + 4, t1 + 4, t2 + 4, t3 + 4), next, densityWith, eventWith, recordNearWith,
+                         meetsWith);
             const __m128 bits = _mm_shuffle_ps(_mm_load_ps(t0 + 8), _mm_load_ps(t1 + 8), 0);
             const __m128 bitsHigh = _mm_shuffle_ps(_mm_load_ps(t2 + 8), _mm_load_ps(t3 + 8), 0);
             _mm_storeu_ps(reinterpret_cast<float*>(typeBit + next), _mm_shuffle_ps(bits, bitsHigh, _MM_SHUFFLE(2, 0, 2, 0)));
