@@ -1783,6 +1783,43 @@ float sizeForDensity(float density, float densityMin, float densityRange, float 
     return minSize + sizeSpan * (e * 0.5f + 0.5f);
 }
 
+// A record spans four cache lines at most: an address in each is asked for, for writing.
+void askForRecordLines(const FluidParticle& particle)
+{
+    const char* record = reinterpret_cast<const char*>(&particle);
+    __builtin_prefetch(record, 1);
+    __builtin_prefetch(record + 64, 1);
+    __builtin_prefetch(record + 128, 1);
+    __builtin_prefetch(record + sizeof(FluidParticle) - 1, 1);
+}
+
+// The draw sizes of a run as `sizeForDensity` gives them, without a branch on where a density
+// lies: each slot's scaled density is noted, and the sines are taken in a loop of their own for
+// the slots between the two size densities (of those that take a sine at all).
+struct SizeRunEasing
+{
+    std::array<float, kRun> ease;
+    std::array<float, kRun> angle;
+    std::array<unsigned int, kRun> between;
+    unsigned int count = 0;
+
+    void note(unsigned int k, float d, bool takesSine)
+    {
+        ease[k] = d <= 0.0f ? -1.0f : 1.0f;
+        angle[k] = d * kPi - kPi * 0.5f;
+        between[count] = k;
+        count += (takesSine && !(d <= 0.0f) && !(d >= 1.0f)) ? 1 : 0;
+    }
+
+    void sizes(unsigned int n, float minSize, float sizeSpan, std::array<float, kRun>& size)
+    {
+        for (unsigned int j = 0; j < count; ++j)
+            ease[between[j]] = std::sin(angle[between[j]]);
+        for (unsigned int k = 0; k < n; ++k)
+            size[k] = minSize + sizeSpan * (ease[k] * 0.5f + 0.5f);
+    }
+};
+
 // The step values of slots first to last - 1 (see `SizeRunValues`), the sizes as `sizeForDensity`
 // gives them. About half the densities lie between the two size densities, in no order a guess
 // foresees, so the walk does not branch on where a density lies: it notes the particles whose
@@ -1794,10 +1831,7 @@ void readSizeRun(const FluidParticle* records, unsigned int first, unsigned int 
                  const FluidSortedParticles& s, bool sizes, float densityMin, float densityRange, float minSize,
                  float sizeSpan, SizeRunValues& run)
 {
-    std::array<float, kRun> ease;
-    std::array<float, kRun> angle;
-    std::array<unsigned int, kRun> between;
-    unsigned int count = 0;
+    SizeRunEasing easing;
     const unsigned int n = last - first;
     for (unsigned int k = 0; k < n; ++k)
     {
@@ -1818,26 +1852,13 @@ void readSizeRun(const FluidParticle* records, unsigned int first, unsigned int 
             alive = records[first + k].mAlive;
         }
         run.density[k] = density;
-        // A record spans four cache lines at most: an address in each, for writing.
-        const char* record = reinterpret_cast<const char*>(&records[first + k]);
-        __builtin_prefetch(record, 1);
-        __builtin_prefetch(record + 64, 1);
-        __builtin_prefetch(record + 128, 1);
-        __builtin_prefetch(record + sizeof(FluidParticle) - 1, 1);
+        askForRecordLines(records[first + k]);
         if (!sizes)
             continue;
-        const float d = (density - densityMin) / densityRange;
-        ease[k] = d <= 0.0f ? -1.0f : 1.0f;
-        angle[k] = d * kPi - kPi * 0.5f;
-        between[count] = k;
-        count += (alive && !(d <= 0.0f) && !(d >= 1.0f)) ? 1 : 0;
+        easing.note(k, (density - densityMin) / densityRange, alive);
     }
-    if (!sizes)
-        return;
-    for (unsigned int j = 0; j < count; ++j)
-        ease[between[j]] = std::sin(angle[between[j]]);
-    for (unsigned int k = 0; k < n; ++k)
-        run.size[k] = minSize + sizeSpan * (ease[k] * 0.5f + 0.5f);
+    if (sizes)
+        easing.sizes(n, minSize, sizeSpan, run.size);
 }
 
 // The draw sizes of slots first to last - 1 from the densities of their entries in the sorted
@@ -1850,31 +1871,17 @@ void readSizeRunOfEntries(const FluidParticle* records, unsigned int first, unsi
                           const float* density, float densityMin, float densityRange, float minSize,
                           float sizeSpan, std::array<uint32_t, kRun>& sizeDensity, std::array<float, kRun>& size)
 {
-    std::array<float, kRun> ease;
-    std::array<float, kRun> angle;
-    std::array<unsigned int, kRun> between;
-    unsigned int count = 0;
+    SizeRunEasing easing;
     const unsigned int n = last - first;
     for (unsigned int k = 0; k < n; ++k)
     {
         const int entry = entries[first + k];
         const float value = density[static_cast<size_t>(std::max(entry, 0))];
         sizeDensity[k] = std::bit_cast<uint32_t>(value);
-        const char* record = reinterpret_cast<const char*>(&records[first + k]);
-        __builtin_prefetch(record, 1);
-        __builtin_prefetch(record + 64, 1);
-        __builtin_prefetch(record + 128, 1);
-        __builtin_prefetch(record + sizeof(FluidParticle) - 1, 1);
-        const float d = (value - densityMin) / densityRange;
-        ease[k] = d <= 0.0f ? -1.0f : 1.0f;
-        angle[k] = d * kPi - kPi * 0.5f;
-        between[count] = k;
-        count += (entry >= 0 && !(d <= 0.0f) && !(d >= 1.0f)) ? 1 : 0;
+        askForRecordLines(records[first + k]);
+        easing.note(k, (value - densityMin) / densityRange, entry >= 0);
     }
-    for (unsigned int j = 0; j < count; ++j)
-        ease[between[j]] = std::sin(angle[between[j]]);
-    for (unsigned int k = 0; k < n; ++k)
-        size[k] = minSize + sizeSpan * (ease[k] * 0.5f + 0.5f);
+    easing.sizes(n, minSize, sizeSpan, size);
 }
 
 } // namespace
