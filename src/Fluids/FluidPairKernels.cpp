@@ -1386,6 +1386,16 @@ void applyConstraint(FluidVectorPath path, const FluidConstraintArrays& arrays, 
     constrainScalar(arrays, pairs, resolution);
 }
 
+bool readsEntryStiffness(FluidVectorPath path)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    return path == FluidVectorPath::Scalar || path == FluidVectorPath::Sse2;
+#else
+    (void)path;
+    return true; // every path is the four-lane one or the one-lane one
+#endif
+}
+
 } // namespace FluidPairKernels
 
 } // namespace Dadez

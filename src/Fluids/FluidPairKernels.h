@@ -221,6 +221,10 @@ struct FluidConstraintArrays
 void applyConstraint(FluidVectorPath path, const FluidConstraintArrays& arrays, const FluidPairList& pairs,
                      float resolution);
 
+// Whether the path's pressure pass reads the entries' copies of their fluid's stiffness terms
+// (`stiffness`, `nearStiffness`, `twoRestDensity`); the eight-lane passes read `fluidLanes` instead.
+bool readsEntryStiffness(FluidVectorPath path);
+
 } // namespace FluidPairKernels
 
 } // namespace Dadez

@@ -643,11 +643,16 @@ void FluidSimulation::_buildLayout(bool termsChanged)
         const FluidParticleSet& pool = mFluids[static_cast<size_t>(type)].mParticleSet;
         mBinnedSlotEnd[static_cast<size_t>(type)] = pool.mLiveCount == 0 ? 0u : pool.mHighestIndex + 1u;
     }
-    if (termsChanged)
+    // The entries' copies of their fluid's stiffness terms are written only for a pressure pass
+    // that reads them; a pass that starts to read them has every entry's fluid values written
+    // again.
+    const bool entryStiffness = FluidPairKernels::readsEntryStiffness(mVectorPath);
+    if (termsChanged || (entryStiffness && !mEntryStiffnessWritten))
     {
         // Every entry's fluid values are written again below.
         std::fill(mSorted.typeBit.begin(), mSorted.typeBit.end(), 0);
     }
+    mEntryStiffnessWritten = entryStiffness;
     const int ranks = _rankParticles(); // reads each key's last entry
     std::fill(mBinOfKey.begin(), mBinOfKey.end(), -1);
     _placeInFineCells(ranks);
@@ -892,6 +897,7 @@ void FluidSimulation::_copyEntries(int ranks)
         records[static_cast<size_t>(type)] = mFluids[static_cast<size_t>(type)].mParticleSet.mParticles.data();
     const std::array<FluidTerms, kFluidCount> terms = mFluidTerms;
     const int perFluid = mParticlesPerFluid;
+    const bool entryStiffness = mEntryStiffnessWritten;
     for (int type = 0; type < kFluidCount; ++type)
     {
         const FluidTerms& term = terms[static_cast<size_t>(type)];
@@ -901,7 +907,8 @@ void FluidSimulation::_copyEntries(int ranks)
     }
 #if defined(__SSE2__)
     // Each fluid's entry values as rows: bubble speed, stiffness, near stiffness, twice the rest
-    // density; the density, event, near-record and meeting masks (their bits); the fluid's bit.
+    // density; the density, event, near-record and meeting masks (their bits); the fluid's bit and
+    // the bubble speed again (read beside the bit when the stiffness terms are not written).
     alignas(16) std::array<std::array<float, 12>, kFluidCount> entryTerms{};
     for (int type = 0; type < kFluidCount; ++type)
     {
@@ -913,6 +920,7 @@ void FluidSimulation::_copyEntries(int ranks)
         row[2] = term.nearStiffness;
         row[3] = term.twoRestDensity;
         std::memcpy(row + 4, masks, sizeof masks);
+        row[9] = term.bubbleSpeedSquared;
     }
 #endif
     constexpr int kRun = 64;
@@ -978,12 +986,23 @@ void FluidSimulation::_copyEntries(int ranks)
             const auto* const t1 = entryTerms[static_cast<size_t>(runTypes[static_cast<size_t>(e - first + 1)])].data();
             const auto* const t2 = entryTerms[static_cast<size_t>(runTypes[static_cast<size_t>(e - first + 2)])].data();
             const auto* const t3 = entryTerms[static_cast<size_t>(runTypes[static_cast<size_t>(e - first + 3)])].data();
-            storeColumns(columnsOfRows(t0, t1, t2, t3), next, bubbleSpeedSquared, stiffness, nearStiffness, twoRestDensity);
             storeColumns(columnsOfRows(t0 + 4, t1 + 4, t2 + 4, t3 + 4), next, densityWith, eventWith, recordNearWith,
                          meetsWith);
-            const __m128 bits = _mm_shuffle_ps(_mm_load_ps(t0 + 8), _mm_load_ps(t1 + 8), 0);
-            const __m128 bitsHigh = _mm_shuffle_ps(_mm_load_ps(t2 + 8), _mm_load_ps(t3 + 8), 0);
-            _mm_storeu_ps(reinterpret_cast<float*>(typeBit + next), _mm_shuffle_ps(bits, bitsHigh, _MM_SHUFFLE(2, 0, 2, 0)));
+            if (entryStiffness)
+            {
+                storeColumns(columnsOfRows(t0, t1, t2, t3), next, bubbleSpeedSquared, stiffness, nearStiffness,
+                             twoRestDensity);
+                const __m128 bits = _mm_shuffle_ps(_mm_load_ps(t0 + 8), _mm_load_ps(t1 + 8), 0);
+                const __m128 bitsHigh = _mm_shuffle_ps(_mm_load_ps(t2 + 8), _mm_load_ps(t3 + 8), 0);
+                _mm_storeu_ps(reinterpret_cast<float*>(typeBit + next),
+                              _mm_shuffle_ps(bits, bitsHigh, _MM_SHUFFLE(2, 0, 2, 0)));
+                continue;
+            }
+            // The fluid's bit and bubble speed, side by side in each row, as two columns.
+            const __m128 low = _mm_unpacklo_ps(_mm_load_ps(t0 + 8), _mm_load_ps(t1 + 8));
+            const __m128 high = _mm_unpacklo_ps(_mm_load_ps(t2 + 8), _mm_load_ps(t3 + 8));
+            _mm_storeu_ps(reinterpret_cast<float*>(typeBit + next), _mm_movelh_ps(low, high));
+            _mm_storeu_ps(bubbleSpeedSquared + next, _mm_movehl_ps(high, low));
         }
 #endif
         for (; e < end; ++e)
@@ -993,9 +1012,12 @@ void FluidSimulation::_copyEntries(int ranks)
             const FluidTerms& term = terms[static_cast<size_t>(type)];
             typeBit[next] = 1 << type;
             bubbleSpeedSquared[next] = term.bubbleSpeedSquared;
-            stiffness[next] = term.stiffness;
-            nearStiffness[next] = term.nearStiffness;
-            twoRestDensity[next] = term.twoRestDensity;
+            if (entryStiffness)
+            {
+                stiffness[next] = term.stiffness;
+                nearStiffness[next] = term.nearStiffness;
+                twoRestDensity[next] = term.twoRestDensity;
+            }
             densityWith[next] = term.densityWith;
             eventWith[next] = term.eventWith;
             recordNearWith[next] = term.recordNearWith;

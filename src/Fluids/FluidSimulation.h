@@ -407,6 +407,9 @@ private:
         int32_t store = 0;
     };
     std::vector<HeightRank> mPlaced;
+    // Whether the copy writes the entries' stiffness terms (the pressure pass of the chosen path
+    // reads them), and so whether they hold every entry's fluid's since the last layout.
+    bool mEntryStiffnessWritten = true;
     // What each fluid brings to a pair it owns, and which fluids it meets, as of the last layout.
     struct FluidTerms
     {

@@ -92,6 +92,8 @@ struct PathCase
 {
     FluidVectorPath path;
     size_t scene;
+    // Run on the one-lane path itself from the second step on (the path is changed mid-run).
+    bool oneLaneAfterFirstStep = false;
 };
 
 std::vector<PathCase> pathCases()
@@ -101,6 +103,9 @@ std::vector<PathCase> pathCases()
         if (path != FluidVectorPath::Scalar)
             for (size_t scene = 0; scene < scenes().size(); ++scene)
                 cases.push_back({path, scene});
+    for (FluidVectorPath path : Dadez::FluidVectorPaths::kAll)
+        if (path != FluidVectorPath::Scalar)
+            cases.push_back({path, 1, true});
     return cases;
 }
 
@@ -112,7 +117,9 @@ class FluidVectorPathMatch : public ::testing::TestWithParam<PathCase>
 // the first step's pairs are the same, and after 30 steps no particle is more than a tenth of a
 // unit (a twenty-fifth of the interaction radius) from where the one-lane path put it. No path
 // fuses multiplies and adds, so the AVX-512 path moves as the AVX2 one; the scenes measured 0.001
-// to 0.012 at most.
+// to 0.012 at most. A run moved to the one-lane path after its first step moves as one that was
+// on it throughout (the narrow paths read values that the eight-lane ones leave unwritten, so the
+// change has them all written again).
 TEST_P(FluidVectorPathMatch, MovesAsTheOneLanePathWithinRounding)
 {
     const PathCase c = GetParam();
@@ -125,6 +132,8 @@ TEST_P(FluidVectorPathMatch, MovesAsTheOneLanePathWithinRounding)
     worldStep(*solver, kLow, kHigh);
     EXPECT_EQ(solver->mPairCount, reference->mPairCount);
     ASSERT_GT(reference->mPairCount, 100);
+    if (c.oneLaneAfterFirstStep)
+        ASSERT_TRUE(solver->setVectorPath(FluidVectorPath::Scalar));
     for (int step = 1; step < 30; ++step)
     {
         worldStep(*reference, kLow, kHigh);
@@ -143,7 +152,8 @@ INSTANTIATE_TEST_SUITE_P(Scenes, FluidVectorPathMatch, ::testing::ValuesIn(pathC
                          [](const ::testing::TestParamInfo<PathCase>& info)
                          {
                              return std::string(Dadez::FluidVectorPaths::name(info.param.path)) + "_"
-                                 + scenes()[info.param.scene].name;
+                                 + scenes()[info.param.scene].name
+                                 + (info.param.oneLaneAfterFirstStep ? "_ThenOneLane" : "");
                          });
 
 class FluidDeterminism : public ::testing::TestWithParam<FluidVectorPath>
