@@ -145,7 +145,6 @@ FluidSimulation::FluidSimulation(int particlesPerFluid, const Orvel::AABB& exten
     mEntryOfRank.assign(static_cast<size_t>(binCapacity), 0);
     mEventNeighbor.reserve(static_cast<size_t>(mPairCapacity));
     mEventOwners.assign(static_cast<size_t>(binCapacity) + 1, EventOwner());
-    mRankKey.assign(static_cast<size_t>(binCapacity), 0);
     mRankOfLastEntry.assign(static_cast<size_t>(binCapacity), -1);
     mNewRanks.assign(static_cast<size_t>(binCapacity), 0);
     mPlaced.assign(static_cast<size_t>(binCapacity), HeightRank());
@@ -654,7 +653,6 @@ void FluidSimulation::_buildLayout(bool termsChanged)
     }
     mEntryStiffnessWritten = entryStiffness;
     const int ranks = _rankParticles(); // reads each key's last entry
-    std::fill(mBinOfKey.begin(), mBinOfKey.end(), -1);
     _placeInFineCells(ranks);
     _copyEntries(ranks);
 }
@@ -711,8 +709,7 @@ int FluidSimulation::_rankParticles()
 {
     _settleCellLists();
     const int ranks = mCellLists.size();
-    const int32_t* const keys = mCellLists.keys();
-    std::copy(keys, keys + ranks, mRankKey.begin());
+    const int32_t* const keys = mCellLists.keys(); // the key of each rank, read in place by the placement
     const auto lastCount = static_cast<unsigned int>(mSorted.count);
     std::fill(mRankOfLastEntry.begin(), mRankOfLastEntry.begin() + lastCount, -1);
     int* const rankOfLastEntry = mRankOfLastEntry.data();
@@ -769,7 +766,11 @@ void FluidSimulation::_placeInFineCells(int ranks)
     }
     mFineStart[mFineCursor.size()] = total;
     if (_fillFromLastLayout(ranks) != ranks)
-        _fillInRankOrder(ranks); // not reached: every rank is one key
+    {
+        // not reached: every rank is one key
+        std::fill(mBinOfKey.begin(), mBinOfKey.end(), -1);
+        _fillInRankOrder(ranks);
+    }
     HeightRank* placed = mPlaced.data();
     for (size_t k = 0; k < mFineCursor.size(); ++k)
     {
@@ -792,10 +793,11 @@ void FluidSimulation::_placeInFineCells(int ranks)
     }
     std::vector<int32_t>& rankOfEntry = mSorted.rank;
     std::vector<int32_t>& keyOfEntry = mSorted.key;
+    const int32_t* const rankKey = mCellLists.keys();
     for (int entry = 0; entry < ranks; ++entry)
     {
         const auto rank = static_cast<size_t>(placed[entry].rank);
-        const int key = mRankKey[rank];
+        const int key = rankKey[rank];
         rankOfEntry[static_cast<size_t>(entry)] = static_cast<int32_t>(rank);
         keyOfEntry[static_cast<size_t>(entry)] = key;
         mEntryOfRank[rank] = entry;
@@ -804,7 +806,9 @@ void FluidSimulation::_placeInFineCells(int ranks)
 }
 
 // Puts each rank into its fine cell, the last layout's particles first in its order, then the
-// others in rank order; the number of ranks placed (-1 rather than place more than `ranks`).
+// others in rank order; the number of ranks placed (-1 rather than place more than `ranks`). The
+// keys of the last layout's entries that this one does not hold lose their entry (the placement
+// gives every other key its new one), so no walk over every key clears them.
 int FluidSimulation::_fillFromLastLayout(int ranks)
 {
     std::copy(mFineStart.begin(), mFineStart.end() - 1, mFineCursor.begin());
@@ -816,13 +820,18 @@ int FluidSimulation::_fillFromLastLayout(int ranks)
         placed[mFineCursor[static_cast<size_t>(at.fineCell)]++] = {at.y, rank, static_cast<int32_t>(store)};
     };
     const int* const rankOfLastEntry = mRankOfLastEntry.data();
+    const int32_t* const lastKeys = mSorted.key.data();
+    int* const entryOfKey = mBinOfKey.data();
     const int lastCount = mSorted.count;
     int filled = 0;
     for (int e = 0; e < lastCount; ++e)
     {
         const int rank = rankOfLastEntry[e];
         if (rank < 0)
+        {
+            entryOfKey[lastKeys[e]] = -1;
             continue;
+        }
         if (filled == ranks)
             return -1;
         place(static_cast<size_t>(e), rank); // stored at its last entry
@@ -834,7 +843,7 @@ int FluidSimulation::_fillFromLastLayout(int ranks)
         const int rank = mNewRanks[static_cast<size_t>(n)];
         if (filled == ranks)
             return -1;
-        const auto key = static_cast<size_t>(mRankKey[static_cast<size_t>(rank)]);
+        const auto key = static_cast<size_t>(mCellLists.keys()[rank]);
         place(static_cast<size_t>(mStoreOfKey[key]), rank);
         ++filled;
     }
@@ -846,7 +855,7 @@ void FluidSimulation::_fillInRankOrder(int ranks)
     std::copy(mFineStart.begin(), mFineStart.end() - 1, mFineCursor.begin());
     for (int rank = 0; rank < ranks; ++rank)
     {
-        const int store = mStoreOfKey[static_cast<size_t>(mRankKey[static_cast<size_t>(rank)])];
+        const int store = mStoreOfKey[static_cast<size_t>(mCellLists.keys()[rank])];
         const KeyPlace& at = mKeyPlace[static_cast<size_t>(store)];
         mPlaced[static_cast<size_t>(mFineCursor[static_cast<size_t>(at.fineCell)]++)] = {at.y, rank, store};
     }

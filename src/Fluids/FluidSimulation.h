@@ -392,7 +392,6 @@ private:
     std::vector<int> mFineStart;
     std::vector<int> mFineCursor;
     std::vector<int> mEntryOfRank;
-    std::vector<int> mRankKey;   // key of each rank
     // The rank of the particle at each entry of the last layout (-1: none now), and the ranks of
     // the particles the last layout did not hold, in rank order (scratch of the layout).
     std::vector<int> mRankOfLastEntry;
