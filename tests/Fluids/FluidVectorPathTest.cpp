@@ -133,7 +133,9 @@ TEST_P(FluidVectorPathMatch, MovesAsTheOneLanePathWithinRounding)
     EXPECT_EQ(solver->mPairCount, reference->mPairCount);
     ASSERT_GT(reference->mPairCount, 100);
     if (c.oneLaneAfterFirstStep)
+    {
         ASSERT_TRUE(solver->setVectorPath(FluidVectorPath::Scalar));
+    }
     for (int step = 1; step < 30; ++step)
     {
         worldStep(*reference, kLow, kHigh);
