@@ -136,6 +136,22 @@ public:
 #endif
     }
 
+    // FluidParticle::hasFiniteMotion in two lanes' sums: each difference v - v is 0, or NaN for
+    // a value that is not finite, and a NaN in either sum marks its lane.
+    static bool finiteMotion(const FluidParticle& p)
+    {
+#if FLUID_CELLS_SSE2
+        const __m128 zero = _mm_setzero_ps();
+        const __m128 positions = _mm_loadh_pi(_mm_loadl_pi(zero, reinterpret_cast<const __m64*>(&p.mPos)),
+                                              reinterpret_cast<const __m64*>(&p.mOldPos));
+        const __m128 velocity = _mm_loadl_pi(zero, reinterpret_cast<const __m64*>(&p.mVelocity));
+        const __m128 sums = _mm_add_ps(_mm_sub_ps(positions, positions), _mm_sub_ps(velocity, velocity));
+        return _mm_movemask_ps(_mm_cmpunord_ps(sums, sums)) == 0;
+#else
+        return p.hasFiniteMotion();
+#endif
+    }
+
     Cells of(const Orvel::Vector2& position) const
     {
 #if FLUID_CELLS_SSE2
@@ -672,11 +688,10 @@ bool FluidSimulation::_readPool(int type)
             FluidParticle& p = records[i];
             if (!p.mAlive)
                 continue;
-            const Orvel::Vector2 position = p.mPos;
-            const CellsOfPositions::Cells cells = cellsOf.of(position);
+            const CellsOfPositions::Cells cells = cellsOf.of(p.mPos);
             if constexpr (Rebin)
             {
-                if (!p.hasFiniteMotion())
+                if (!CellsOfPositions::finiteMotion(p))
                     break;
                 if (!binned[i] || cells.cell != p.mCellIndex)
                 {
@@ -691,8 +706,8 @@ bool FluidSimulation::_readPool(int type)
             const int store = lastEntry >= 0 ? lastEntry : nextStore++;
             storeOfKey[i] = store;
             KeyValues& v = values[store];
-            v.x = position.x;
-            v.y = position.y;
+            v.x = p.mPos.x;
+            v.y = p.mPos.y;
             v.vx = p.mVelocity.x;
             v.vy = p.mVelocity.y;
             // Gravity, for every live particle that is not frozen.
@@ -706,7 +721,7 @@ bool FluidSimulation::_readPool(int type)
             v.fy = force.y;
             v.invRadius = p.mInvRadius;
             v.viscosityMass = term.viscosity * p.mMass;
-            places[store] = {position.y, cells.fine};
+            places[store] = {p.mPos.y, cells.fine};
             fluids[store] = type | (p.mFrozen ? kFrozenBit : 0);
             ++fineCount[cells.fine];
         }
