@@ -52,6 +52,7 @@ public:
     int rows() const { return mRows; }
     int cellCount() const { return mColumns * mRows; }
     float cellSize() const { return mCellSize; }
+    float invCellSize() const { return mInvCellSize; }
     const Orvel::Vector2& origin() const { return mOrigin; }
 
 private:

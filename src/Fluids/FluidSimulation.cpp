@@ -9,6 +9,7 @@
 #include <limits>
 #include <type_traits>
 #if defined(__SSE2__)
+#include <emmintrin.h>
 #include <xmmintrin.h>
 #endif
 
@@ -92,6 +93,103 @@ void storeColumns(const FourColumns& columns, size_t at, T* a0, T* a1, T* a2, T*
     _mm_storeu_ps(reinterpret_cast<float*>(a3 + at), columns.c3);
 }
 #endif
+
+// Four lanes at once where SSE2 is there on a 64-bit target (two lanes read per 64-bit move).
+#if defined(__SSE2__) && defined(__x86_64__)
+#define FLUID_CELLS_SSE2 1
+#else
+#define FLUID_CELLS_SSE2 0
+#endif
+
+// The 4-unit cell and the fine cell of a position, each coordinate clamped into its grid as
+// FluidBinningGrid::clampedCell clamps it (both grids share the origin).
+class CellsOfPositions
+{
+public:
+    struct Cells
+    {
+        int cell;
+        int fine;
+    };
+
+    CellsOfPositions(const FluidBinningGrid& grid, float fineScale, int fineColumns, int fineRows)
+        : mColumns(grid.columns())
+        , mFineRows(fineRows)
+#if !FLUID_CELLS_SSE2
+        , mOriginX(grid.origin().x)
+        , mOriginY(grid.origin().y)
+        , mScale(grid.invCellSize())
+        , mFineScale(fineScale)
+        , mRows(grid.rows())
+        , mFineColumns(fineColumns)
+#endif
+    {
+#if FLUID_CELLS_SSE2
+        // Lanes: column, row, fine column, fine row. A row is (originY - y) x scale, which is
+        // (y - originY) x -scale bit for bit (a difference and a product change sign exactly;
+        // a zero's sign is lost in the clamp).
+        mOrigin = _mm_setr_ps(grid.origin().x, grid.origin().y, grid.origin().x, grid.origin().y);
+        mScale = _mm_setr_ps(grid.invCellSize(), -grid.invCellSize(), fineScale, -fineScale);
+        // The last cell of each axis (exact in float for any grid under 2^24 cells a side).
+        mLast = _mm_setr_ps(static_cast<float>(grid.columns() - 1), static_cast<float>(grid.rows() - 1),
+                            static_cast<float>(fineColumns - 1), static_cast<float>(fineRows - 1));
+#endif
+    }
+
+    // FluidParticle::hasFiniteMotion in two lanes' sums: each difference v - v is 0, or NaN for
+    // a value that is not finite, and a NaN in either sum marks its lane.
+    static bool finiteMotion(const FluidParticle& p)
+    {
+#if FLUID_CELLS_SSE2
+        const __m128 zero = _mm_setzero_ps();
+        const __m128 positions = _mm_loadh_pi(_mm_loadl_pi(zero, reinterpret_cast<const __m64*>(&p.mPos)),
+                                              reinterpret_cast<const __m64*>(&p.mOldPos));
+        const __m128 velocity = _mm_loadl_pi(zero, reinterpret_cast<const __m64*>(&p.mVelocity));
+        const __m128 sums = _mm_add_ps(_mm_sub_ps(positions, positions), _mm_sub_ps(velocity, velocity));
+        return _mm_movemask_ps(_mm_cmpunord_ps(sums, sums)) == 0;
+#else
+        return p.hasFiniteMotion();
+#endif
+    }
+
+    Cells of(const Orvel::Vector2& position) const
+    {
+#if FLUID_CELLS_SSE2
+        // The four coordinates at once: below 0 or NaN gives 0 (max takes its second operand
+        // for a NaN), from the grid's end on the last cell, else the value truncated, as
+        // clampedCell gives.
+        const __m128 xy = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&position));
+        const __m128 scaled = _mm_mul_ps(_mm_sub_ps(_mm_movelh_ps(xy, xy), mOrigin), mScale);
+        const __m128i cells = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(scaled, _mm_setzero_ps()), mLast));
+        const auto grid = static_cast<uint64_t>(_mm_cvtsi128_si64(cells));
+        const auto fine = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(cells, cells)));
+        return {static_cast<int>(static_cast<uint32_t>(grid)) + static_cast<int>(grid >> 32) * mColumns,
+                static_cast<int>(fine >> 32) + static_cast<int>(static_cast<uint32_t>(fine)) * mFineRows};
+#else
+        const int column = FluidBinningGrid::clampedCell((position.x - mOriginX) * mScale, mColumns);
+        const int row = FluidBinningGrid::clampedCell((mOriginY - position.y) * mScale, mRows);
+        const int fineColumn = FluidBinningGrid::clampedCell((position.x - mOriginX) * mFineScale, mFineColumns);
+        const int fineRow = FluidBinningGrid::clampedCell((mOriginY - position.y) * mFineScale, mFineRows);
+        return {column + row * mColumns, fineRow + fineColumn * mFineRows};
+#endif
+    }
+
+private:
+    int mColumns;
+    int mFineRows;
+#if FLUID_CELLS_SSE2
+    __m128 mOrigin;
+    __m128 mScale;
+    __m128 mLast;
+#else
+    float mOriginX;
+    float mOriginY;
+    float mScale;
+    float mFineScale;
+    int mRows;
+    int mFineColumns;
+#endif
+};
 
 } // namespace
 
@@ -547,6 +645,12 @@ bool FluidSimulation::_rebinAndRead()
 // its entry of the last layout (the copy then reads them nearly in order), or after the last
 // layout's entries for a particle it did not hold; they are computed as the copy from the records
 // computed them.
+//
+// The pool is walked in runs of slots with no call inside a run: the particles that change cells
+// are noted and moved after their run, in the order met (nothing in the run reads a cell list or a
+// moved particle's cell), and a particle found non-finite ends its run, the moves before it made
+// first (its removal settles the lists). So the walk's constants stay in registers instead of
+// being saved around a call and read again for every particle.
 template <bool Rebin>
 bool FluidSimulation::_readPool(int type)
 {
@@ -565,61 +669,74 @@ bool FluidSimulation::_readPool(int type)
     // The walk's stores may write any float or int, so the grid, the records' address and the
     // highest slot are held in locals rather than read again for every particle (a removal, which
     // may change the highest slot, reads it again).
-    const FluidBinningGrid grid = mGrid;
+    const CellsOfPositions cellsOf(mGrid, mFineScale, mFineColumns, mFineRows);
     FluidParticle* const records = pool.mParticles.data();
     unsigned int highest = pool.mHighestIndex;
-    const float originX = grid.origin().x;
-    const float originY = grid.origin().y;
-    const float fineScale = mFineScale;
-    const int fineColumns = mFineColumns;
-    const int fineRows = mFineRows;
     int nextStore = mNextStore;
     bool removed = false;
-    for (unsigned int i = 0; i <= highest; ++i)
+    constexpr unsigned int kRunSlots = 64;
+    unsigned int moveSlot[kRunSlots];
+    int moveCell[kRunSlots];
+    unsigned int i = 0;
+    while (i <= highest)
     {
-        FluidParticle& p = records[i];
-        if (!p.mAlive)
-            continue;
+        const unsigned int runEnd = i + std::min(highest - i, kRunSlots - 1) + 1;
+        unsigned int moves = 0;
+        for (; i < runEnd; ++i)
+        {
+            FluidParticle& p = records[i];
+            if (!p.mAlive)
+                continue;
+            const CellsOfPositions::Cells cells = cellsOf.of(p.mPos);
+            if constexpr (Rebin)
+            {
+                if (!CellsOfPositions::finiteMotion(p))
+                    break;
+                if (!binned[i] || cells.cell != p.mCellIndex)
+                {
+                    moveSlot[moves] = i;
+                    moveCell[moves] = cells.cell;
+                    ++moves;
+                }
+            }
+            else if (!binned[i])
+                continue;
+            const int lastEntry = lastEntryOfKey[i];
+            const int store = lastEntry >= 0 ? lastEntry : nextStore++;
+            storeOfKey[i] = store;
+            KeyValues& v = values[store];
+            v.x = p.mPos.x;
+            v.y = p.mPos.y;
+            v.vx = p.mVelocity.x;
+            v.vy = p.mVelocity.y;
+            // Gravity, for every live particle that is not frozen.
+            Orvel::Vector2 force = p.mForce;
+            if (!p.mFrozen)
+            {
+                force.x -= term.gravity.x * p.mMass;
+                force.y -= term.gravity.y * p.mMass;
+            }
+            v.fx = force.x;
+            v.fy = force.y;
+            v.invRadius = p.mInvRadius;
+            v.viscosityMass = term.viscosity * p.mMass;
+            places[store] = {p.mPos.y, cells.fine};
+            fluids[store] = type | (p.mFrozen ? kFrozenBit : 0);
+            ++fineCount[cells.fine];
+        }
+        for (unsigned int k = 0; k < moves; ++k)
+            _moveToCell(records[moveSlot[k]], binned[moveSlot[k]], moveCell[k]);
         if constexpr (Rebin)
         {
-            if (!p.hasFiniteMotion())
+            if (i < runEnd)
             {
-                _removeNonFinite(p, i);
+                // The run ended at a particle that is not finite.
+                _removeNonFinite(records[i], i);
                 removed = true;
                 highest = pool.mHighestIndex;
-                continue;
+                ++i;
             }
-            const int cell = grid.getCellIndexForPos(p.mPos);
-            if (!binned[i] || cell != p.mCellIndex)
-                _moveToCell(p, binned[i], cell);
         }
-        else if (!binned[i])
-            continue;
-        const int lastEntry = lastEntryOfKey[i];
-        const int store = lastEntry >= 0 ? lastEntry : nextStore++;
-        storeOfKey[i] = store;
-        KeyValues& v = values[store];
-        v.x = p.mPos.x;
-        v.y = p.mPos.y;
-        v.vx = p.mVelocity.x;
-        v.vy = p.mVelocity.y;
-        // Gravity, for every live particle that is not frozen.
-        Orvel::Vector2 force = p.mForce;
-        if (!p.mFrozen)
-        {
-            force.x -= term.gravity.x * p.mMass;
-            force.y -= term.gravity.y * p.mMass;
-        }
-        v.fx = force.x;
-        v.fy = force.y;
-        v.invRadius = p.mInvRadius;
-        v.viscosityMass = term.viscosity * p.mMass;
-        const int fineColumn = FluidBinningGrid::clampedCell((p.mPos.x - originX) * fineScale, fineColumns);
-        const int fineRow = FluidBinningGrid::clampedCell((originY - p.mPos.y) * fineScale, fineRows);
-        const int fine = fineRow + fineColumn * fineRows;
-        places[store] = {p.mPos.y, fine};
-        fluids[store] = type | (p.mFrozen ? kFrozenBit : 0);
-        ++fineCount[fine];
     }
     mNextStore = nextStore;
     return removed;
