@@ -1404,6 +1404,17 @@ void FluidSimulation::_fillPairRules()
             rule.notesJoin = rule.densityPair && cloudPair && joinListening;
             rule.recordBlocks = !cloudPair && !(c == kCloudWater && type == kAcidWater);
         }
+    for (int c = 0; c < kFluidCount; ++c)
+    {
+        bool stops = !mFluids[static_cast<size_t>(c)].mDescription.collisionBubbles;
+        for (int type = 0; type < kFluidCount; ++type)
+        {
+            const PairRule& rule = mPairRules[static_cast<size_t>(c * kFluidCount + type)];
+            if (rule.densityPair && (rule.behavior || rule.notesJoin))
+                stops = false;
+        }
+        mStopsAtBlockingRecord[static_cast<size_t>(c)] = stops;
+    }
 }
 
 // Sorts the events (owner key, then neighbour rank) into each event's neighbour entry and the
@@ -1601,6 +1612,9 @@ void FluidSimulation::_sortEventsByCounting()
     bool recordFlag = false;
     int records = 0;
     const size_t end = owner[1].first;
+    // After a blocking record such an owner's later events only test the event limit: with all
+    // of them before it, the owner is done there.
+    const bool stopsAtRecord = mStopsAtBlockingRecord[static_cast<size_t>(c)] && end <= limit;
     for (size_t next = owner->first; next < end; ++next)
     {
         const auto b = static_cast<size_t>(neighbors[next]);
@@ -1627,6 +1641,8 @@ void FluidSimulation::_sortEventsByCounting()
                 rule.behavior->mRecords.push_back({&p, &other, Orvel::Vector2(ax + xs[b], ay + ys[b]) * 0.5f});
                 ++records;
                 recordFlag = rule.recordBlocks;
+                if (recordFlag && stopsAtRecord)
+                    break;
             }
         }
         if (bubbles && bubbleTest.mayFollow(s, b))

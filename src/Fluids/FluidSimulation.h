@@ -305,6 +305,10 @@ private:
         bool recordBlocks = false;
     };
     std::array<PairRule, kFluidCount * kFluidCount> mPairRules{};
+    // Whether an owner of the fluid does nothing more after a record that blocks its later ones:
+    // it throws no bubbles, and none of its density pairs records or notes a clouds-join contact
+    // (its other pairs are skipped once a record blocks them).
+    std::array<bool, kFluidCount> mStopsAtBlockingRecord{};
     void _fillPairRules();
     void _replayClouds(const EventOwner* owner);
     void _replayBubblingClouds(const EventOwner* owner);

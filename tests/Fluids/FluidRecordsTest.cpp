@@ -52,6 +52,48 @@ TEST(FluidRecords, CloudWaterRecordsEveryAcidNeighbour)
     EXPECT_EQ(cloudWaterAcid->last().size(), 3u);
 }
 
+// A cloud-water particle's acid records do not block its later ones; its first cloud record
+// blocks every later one, acid or cloud.
+struct CloudWaterCase
+{
+    const char* name;
+    std::vector<int> neighbours; // fluids, each one unit from the cloud-water particle
+    size_t acidRecords;
+    size_t cloudRecords;
+};
+
+class FluidCloudWaterRecords : public ::testing::TestWithParam<CloudWaterCase>
+{
+};
+
+TEST_P(FluidCloudWaterRecords, AcidRecordsAllAndTheFirstCloudRecordBlocksTheRest)
+{
+    const CloudWaterCase& c = GetParam();
+    auto solver = makeSolver();
+    RecordingBehavior* cloudWaterAcid = record(*solver, kCloudWater, kAcid);
+    RecordingBehavior* cloudWaterCloud = record(*solver, kCloudWater, kCloud);
+    FluidParticle* cloudWater = solver->addParticle(kCloudWater, 1.0f, Vector2(50.5f, 51.0f), 0.0f);
+    const Vector2 around[] = {Vector2(51.5f, 51.0f), Vector2(49.5f, 51.0f), Vector2(50.5f, 52.0f),
+                              Vector2(50.5f, 50.0f)};
+    for (size_t k = 0; k < c.neighbours.size(); ++k)
+        solver->addParticle(c.neighbours[k], 1.0f, around[k], 0.0f);
+    solver->update(kStep);
+    const auto acid = cloudWaterAcid->last();
+    const auto cloud = cloudWaterCloud->last();
+    EXPECT_EQ(acid.size(), c.acidRecords);
+    EXPECT_EQ(cloud.size(), c.cloudRecords);
+    for (const auto& r : acid)
+        EXPECT_EQ(r.mParticleA, cloudWater);
+    for (const auto& r : cloud)
+        EXPECT_EQ(r.mParticleA, cloudWater);
+}
+
+INSTANTIATE_TEST_SUITE_P(Neighbours, FluidCloudWaterRecords,
+                         ::testing::Values(CloudWaterCase{"acids_only", {kAcid, kAcid, kAcid}, 3, 0},
+                                           CloudWaterCase{"clouds_only", {kCloud, kCloud, kCloud}, 0, 1},
+                                           CloudWaterCase{"acids_and_clouds", {kAcid, kCloud, kAcid, kCloud}, 2, 1}),
+                         [](const ::testing::TestParamInfo<CloudWaterCase>& info) { return std::string(info.param.name); });
+
 struct EdgeCase
 {
     float distance;
