@@ -1437,10 +1437,12 @@ void FluidSimulation::_sortEvents()
     }
     if (8 * count < mEventRankStart.size())
         _sortFewEvents();
-    else if (!events.wide)
-        _sortEventsByCounting<uint32_t>();
+    else if (events.wide)
+        _sortEventsByCounting<uint64_t, false>();
+    else if (mEventRankStart.size() <= kSplitOwnerCountSlots)
+        _sortEventsByCounting<uint32_t, true>();
     else
-        _sortEventsByCounting<uint64_t>();
+        _sortEventsByCounting<uint32_t, false>();
 }
 
 void FluidSimulation::_sortFewEvents()
@@ -1482,7 +1484,7 @@ constexpr uint64_t ownerWord(int32_t key, uint32_t first)
 // the words in rank order; the second reads them in that order and writes each neighbour's entry
 // at its owner's next place, so that the entries are looked up in their table's order rather than
 // the search's. The owners come from the running sums of the owner counts.
-template <class Word>
+template <class Word, bool kSplit>
 void FluidSimulation::_sortEventsByCounting()
 {
     constexpr int kEntryBits = 4 * sizeof(Word);
@@ -1502,19 +1504,39 @@ void FluidSimulation::_sortEventsByCounting()
     // go after its even ones: its events have distinct owners, so their order within the rank is
     // free. With larger tables the second ones' traffic costs more than the waits (20,000
     // particles: the sort 8 % slower).
-    const bool split = slots <= kSplitOwnerCountSlots;
-    if (split)
+    if constexpr (kSplit)
     {
         std::fill(mEventRankOddCount.begin(), mEventRankOddCount.end(), 0u);
         std::fill(mEventOwnerOddCount.begin(), mEventOwnerOddCount.end(), 0u);
     }
-    uint32_t* const rankOdd = split ? mEventRankOddCount.data() : rankStart;
-    uint32_t* const ownerOdd = split ? mEventOwnerOddCount.data() : ownerStart;
+    uint32_t* const rankOdd = kSplit ? mEventRankOddCount.data() : rankStart;
+    uint32_t* const ownerOdd = kSplit ? mEventOwnerOddCount.data() : ownerStart;
+    // Past those slots the places the two passes write (the words in rank order, then the
+    // neighbours' entries) are reached in no order the processor foresees, and the last step's
+    // replay and everything after it have taken them out of the caches: each is asked for in
+    // memory order one pass ahead, the words' places while the events are counted and the
+    // entries' while the words are placed (20,000 particles: the sort about a quarter faster).
+    // With fewer slots they stay in the cache from step to step.
+    auto ahead = [](const void* place)
+    {
+        if constexpr (!kSplit)
+            __builtin_prefetch(place, 1);
+    };
+    std::vector<Word>& wordStorage = [this]() -> std::vector<Word>&
+    {
+        if constexpr (sizeof(Word) == sizeof(uint32_t))
+            return mEventWords;
+        else
+            return mEventWideWords;
+    }();
+    wordStorage.resize(count);
+    Word* const byRank = wordStorage.data();
     const size_t pairs = count / 2;
     for (size_t e = 0; e < 2 * pairs; e += 2)
     {
         const Word even = words[e];
         const Word odd = words[e + 1];
+        ahead(byRank + e);
         ++rankStart[static_cast<size_t>(even & kEntryMask)];
         ++ownerStart[static_cast<size_t>(even >> kEntryBits) + 1];
         ++rankOdd[static_cast<size_t>(odd & kEntryMask)];
@@ -1530,7 +1552,6 @@ void FluidSimulation::_sortEventsByCounting()
     // (the list has room for every key and the end).
     static_assert(sizeof(EventOwner) == sizeof(uint64_t) && offsetof(EventOwner, first) == sizeof(int32_t));
     EventOwner* const owners = mEventOwners.data();
-    // The split is chosen once for the whole walk rather than tested per slot.
     auto runningSums = [&](auto splitCounts) -> size_t
     {
         size_t noted = 0;
@@ -1555,21 +1576,14 @@ void FluidSimulation::_sortEventsByCounting()
         }
         return noted;
     };
-    const size_t ownerCount = split ? runningSums(std::true_type{}) : runningSums(std::false_type{});
+    const size_t ownerCount = runningSums(std::bool_constant<kSplit>{});
     owners[ownerCount] = {INT32_MAX, static_cast<uint32_t>(count)};
-    std::vector<Word>& wordStorage = [this]() -> std::vector<Word>&
-    {
-        if constexpr (sizeof(Word) == sizeof(uint32_t))
-            return mEventWords;
-        else
-            return mEventWideWords;
-    }();
-    wordStorage.resize(count);
-    Word* const byRank = wordStorage.data();
+    int32_t* const neighbors = mEventNeighbor.data();
     for (size_t e = 0; e < 2 * pairs; e += 2)
     {
         const Word even = words[e];
         const Word odd = words[e + 1];
+        ahead(neighbors + e);
         byRank[rankStart[static_cast<size_t>(even & kEntryMask)]++] = even;
         byRank[rankOdd[static_cast<size_t>(odd & kEntryMask)]++] = odd;
     }
@@ -1577,7 +1591,6 @@ void FluidSimulation::_sortEventsByCounting()
         byRank[rankStart[static_cast<size_t>(words[count - 1] & kEntryMask)]++] = words[count - 1];
     // In rank order the entries are read in the order of their table.
     const int32_t* const entryOfRank = mEntryOfRank.data();
-    int32_t* const neighbors = mEventNeighbor.data();
     for (size_t e = 0; e < count; ++e)
     {
         const Word word = byRank[e];

@@ -485,7 +485,8 @@ private:
     std::vector<uint32_t> mEventOwnerOddCount;
     void _sortEvents();
     void _sortFewEvents();
-    template <class Word>
+    // kSplit: the slots fit kSplitOwnerCountSlots (the words are then of 32 bits).
+    template <class Word, bool kSplit>
     void _sortEventsByCounting();
     FluidVectorPath mVectorPath = FluidVectorPaths::best();
     FluidSortedParticles mSorted;
