@@ -1051,6 +1051,25 @@ void FluidSimulation::_findPairsInSearchOrder()
     out.events.clear();
     const int columns = mGrid.columns();
     const int rows = mGrid.rows();
+    const float originX = mGrid.origin().x;
+    const float originY = mGrid.origin().y;
+    const float cellSize = mGrid.cellSize();
+    // The arrays and the owner's values held in locals: the sums and blocks stored for each pair
+    // would otherwise have every one of them read again.
+    const int32_t* const keys = s.key.data();
+    const int32_t* const typeBits = s.typeBit.data();
+    const float* const xs = s.x.data();
+    const float* const ys = s.y.data();
+    const float* const vxs = s.vx.data();
+    const float* const vys = s.vy.data();
+    const float* const speedsSquared = s.speedSquared.data();
+    float* const densities = s.density.data();
+    float* const nearDensities = s.nearDensity.data();
+    const int* const entryOfRank = mEntryOfRank.data();
+    const int* const binStart = mBinStart.data();
+    FluidPairBlock* const blocks = out.blocks.data();
+    int blockCount = 0;
+    const int capacity = mPairCapacity;
     bool full = false;
     for (int c = 0; c < kFluidCount; ++c)
     {
@@ -1065,24 +1084,50 @@ void FluidSimulation::_findPairsInSearchOrder()
             if (!p.mAlive || p.mFrozen || a < 0)
                 continue;
             const auto sa = static_cast<size_t>(a);
+            const float xa = xs[sa];
+            const float ya = ys[sa];
+            const float reachSquared = s.reachSquared[sa];
+            const float invRadius = s.invRadius[sa];
+            const float bubbleSpeedSquared = s.bubbleSpeedSquared[sa];
+            const float speedSquared = speedsSquared[sa];
+            const float vxa = vxs[sa];
+            const float vya = vys[sa];
+            const int32_t meetsWith = s.meetsWith[sa];
+            const int32_t densityWith = s.densityWith[sa];
+            const int32_t eventWith = s.eventWith[sa];
+            // The owner's sums, added to in the same order as in its entry: no pair of its own
+            // has it as the neighbour.
+            float density = densities[sa];
+            float nearDensity = nearDensities[sa];
             const int ownColumn = p.mCellIndex % columns;
             const int ownRow = p.mCellIndex / columns;
-            for (int column = std::max(0, ownColumn - 1); column <= std::min(columns - 1, ownColumn + 1); ++column)
+            // A neighbour cell whose near edge lies beyond reach holds no pair: a particle of a later
+            // column lies right of the own cell's right edge, one of an earlier column left of its left
+            // edge (clamped or not), and so for rows. Passing over such a column, or the first or last
+            // row of a column's run, keeps the order of the cells and lists that remain.
+            const float reach = std::sqrt(reachSquared) + kCellPruneMargin;
+            const float across = xa - originX - cellSize * static_cast<float>(ownColumn);
+            const float down = originY - ya - cellSize * static_cast<float>(ownRow);
+            const int firstColumn = std::max(0, ownColumn - (across < reach ? 1 : 0));
+            const int lastColumn = std::min(columns - 1, ownColumn + (cellSize - across < reach ? 1 : 0));
+            const int firstRow = std::max(0, ownRow - (down < reach ? 1 : 0));
+            const int lastRow = std::min(rows - 1, ownRow + (cellSize - down < reach ? 1 : 0));
+            bool ended = false;
+            for (int column = firstColumn; column <= lastColumn && !ended; ++column)
             {
-                const int first = mBinStart[static_cast<size_t>(column * rows + std::max(0, ownRow - 1))];
-                const int end = mBinStart[static_cast<size_t>(column * rows + std::min(rows - 1, ownRow + 1) + 1)];
+                const int first = binStart[column * rows + firstRow];
+                const int end = binStart[column * rows + lastRow + 1];
                 for (int rank = first; rank < end; ++rank)
                 {
-                    const int b = mEntryOfRank[static_cast<size_t>(rank)];
-                    const auto sb = static_cast<size_t>(b);
-                    if (s.key[sb] <= key || (s.meetsWith[sa] & s.typeBit[sb]) == 0)
+                    const auto sb = static_cast<size_t>(entryOfRank[rank]);
+                    if (keys[sb] <= key || (meetsWith & typeBits[sb]) == 0)
                         continue;
-                    const float dx = s.x[sb] - s.x[sa];
-                    const float dy = s.y[sb] - s.y[sa];
+                    const float dx = xs[sb] - xa;
+                    const float dy = ys[sb] - ya;
                     const float r2 = dx * dx + dy * dy;
-                    if (!(r2 < s.reachSquared[sa]))
+                    if (!(r2 < reachSquared))
                         continue;
-                    const bool densityPair = (s.densityWith[sa] & s.typeBit[sb]) != 0;
+                    const bool densityPair = (densityWith & typeBits[sb]) != 0;
                     if (full)
                     {
                         // The first pair met with the list full ends the search; a pair of no
@@ -1091,31 +1136,37 @@ void FluidSimulation::_findPairsInSearchOrder()
                         if (densityPair)
                         {
                             mPassEndKey = key;
-                            return;
+                            ended = true;
+                            break;
                         }
                         if (out.events.firstAfterLimit == UINT64_MAX)
                             out.events.firstAfterLimit = FluidPairEvents::orderOf(key, rank);
                         out.events.add(key, rank);
                         continue;
                     }
-                    const bool fast = (s.speedSquared[sa] > s.bubbleSpeedSquared[sa]
-                                       || s.speedSquared[sb] > s.bubbleSpeedSquared[sa])
-                        && s.vx[sa] * s.vx[sb] + s.vy[sa] * s.vy[sb] <= 0.0f;
-                    if ((s.eventWith[sa] & s.typeBit[sb]) != 0 || fast)
+                    const bool fast = (speedSquared > bubbleSpeedSquared || speedsSquared[sb] > bubbleSpeedSquared)
+                        && vxa * vxs[sb] + vya * vys[sb] <= 0.0f;
+                    if ((eventWith & typeBits[sb]) != 0 || fast)
                         out.events.add(key, rank);
                     if (!densityPair)
                         continue;
-                    float q = 1.0f - FluidMath::fastSqrt(r2) * s.invRadius[sa];
+                    float q = 1.0f - FluidMath::fastSqrt(r2) * invRadius;
                     q = q > 0.0f ? std::min(q, 1.0f) : 0.0f;
                     const float q2 = q * q;
-                    s.density[sa] += q2;
-                    s.density[sb] += q2;
-                    s.nearDensity[sa] += q2 * q;
-                    s.nearDensity[sb] += q2 * q;
-                    out.blocks[static_cast<size_t>(out.blockCount++)] = {a, b, 1u};
-                    full = ++out.pairCount >= mPairCapacity;
+                    density += q2;
+                    densities[sb] += q2;
+                    nearDensity += q2 * q;
+                    nearDensities[sb] += q2 * q;
+                    blocks[blockCount++] = {a, static_cast<int>(sb), 1u};
+                    full = blockCount >= capacity;
                 }
             }
+            densities[sa] = density;
+            nearDensities[sa] = nearDensity;
+            out.blockCount = blockCount;
+            out.pairCount = blockCount;
+            if (ended)
+                return;
         }
     }
 }
