@@ -12,6 +12,9 @@
 #include <emmintrin.h>
 #include <xmmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 
 #include "Fluids/FluidMath.h"
@@ -1196,6 +1199,25 @@ void FluidSimulation::_findPairsInSearchOrder()
     out.events.clear();
     const int columns = mGrid.columns();
     const int rows = mGrid.rows();
+    const float originX = mGrid.origin().x;
+    const float originY = mGrid.origin().y;
+    const float cellSize = mGrid.cellSize();
+    // The arrays and the owner's values held in locals: the sums and blocks stored for each pair
+    // would otherwise have every one of them read again.
+    const int32_t* const keys = s.key.data();
+    const int32_t* const typeBits = s.typeBit.data();
+    const float* const xs = s.x.data();
+    const float* const ys = s.y.data();
+    const float* const vxs = s.vx.data();
+    const float* const vys = s.vy.data();
+    const float* const speedsSquared = s.speedSquared.data();
+    float* const densities = s.density.data();
+    float* const nearDensities = s.nearDensity.data();
+    const int* const entryOfRank = mEntryOfRank.data();
+    const int* const binStart = mBinStart.data();
+    FluidPairBlock* const blocks = out.blocks.data();
+    int blockCount = 0;
+    const int capacity = mPairCapacity;
     bool full = false;
     for (int c = 0; c < kFluidCount; ++c)
     {
@@ -1210,24 +1232,50 @@ void FluidSimulation::_findPairsInSearchOrder()
             if (!p.mAlive || p.mFrozen || a < 0)
                 continue;
             const auto sa = static_cast<size_t>(a);
+            const float xa = xs[sa];
+            const float ya = ys[sa];
+            const float reachSquared = s.reachSquared[sa];
+            const float invRadius = s.invRadius[sa];
+            const float bubbleSpeedSquared = s.bubbleSpeedSquared[sa];
+            const float speedSquared = speedsSquared[sa];
+            const float vxa = vxs[sa];
+            const float vya = vys[sa];
+            const int32_t meetsWith = s.meetsWith[sa];
+            const int32_t densityWith = s.densityWith[sa];
+            const int32_t eventWith = s.eventWith[sa];
+            // The owner's sums, added to in the same order as in its entry: no pair of its own
+            // has it as the neighbour.
+            float density = densities[sa];
+            float nearDensity = nearDensities[sa];
             const int ownColumn = p.mCellIndex % columns;
             const int ownRow = p.mCellIndex / columns;
-            for (int column = std::max(0, ownColumn - 1); column <= std::min(columns - 1, ownColumn + 1); ++column)
+            // A neighbour cell whose near edge lies beyond reach holds no pair: a particle of a later
+            // column lies right of the own cell's right edge, one of an earlier column left of its left
+            // edge (clamped or not), and so for rows. Passing over such a column, or the first or last
+            // row of a column's run, keeps the order of the cells and lists that remain.
+            const float reach = std::sqrt(reachSquared) + kCellPruneMargin;
+            const float across = xa - originX - cellSize * static_cast<float>(ownColumn);
+            const float down = originY - ya - cellSize * static_cast<float>(ownRow);
+            const int firstColumn = std::max(0, ownColumn - (across < reach ? 1 : 0));
+            const int lastColumn = std::min(columns - 1, ownColumn + (cellSize - across < reach ? 1 : 0));
+            const int firstRow = std::max(0, ownRow - (down < reach ? 1 : 0));
+            const int lastRow = std::min(rows - 1, ownRow + (cellSize - down < reach ? 1 : 0));
+            bool ended = false;
+            for (int column = firstColumn; column <= lastColumn && !ended; ++column)
             {
-                const int first = mBinStart[static_cast<size_t>(column * rows + std::max(0, ownRow - 1))];
-                const int end = mBinStart[static_cast<size_t>(column * rows + std::min(rows - 1, ownRow + 1) + 1)];
+                const int first = binStart[column * rows + firstRow];
+                const int end = binStart[column * rows + lastRow + 1];
                 for (int rank = first; rank < end; ++rank)
                 {
-                    const int b = mEntryOfRank[static_cast<size_t>(rank)];
-                    const auto sb = static_cast<size_t>(b);
-                    if (s.key[sb] <= key || (s.meetsWith[sa] & s.typeBit[sb]) == 0)
+                    const auto sb = static_cast<size_t>(entryOfRank[rank]);
+                    if (keys[sb] <= key || (meetsWith & typeBits[sb]) == 0)
                         continue;
-                    const float dx = s.x[sb] - s.x[sa];
-                    const float dy = s.y[sb] - s.y[sa];
+                    const float dx = xs[sb] - xa;
+                    const float dy = ys[sb] - ya;
                     const float r2 = dx * dx + dy * dy;
-                    if (!(r2 < s.reachSquared[sa]))
+                    if (!(r2 < reachSquared))
                         continue;
-                    const bool densityPair = (s.densityWith[sa] & s.typeBit[sb]) != 0;
+                    const bool densityPair = (densityWith & typeBits[sb]) != 0;
                     if (full)
                     {
                         // The first pair met with the list full ends the search; a pair of no
@@ -1236,31 +1284,37 @@ void FluidSimulation::_findPairsInSearchOrder()
                         if (densityPair)
                         {
                             mPassEndKey = key;
-                            return;
+                            ended = true;
+                            break;
                         }
                         if (out.events.firstAfterLimit == UINT64_MAX)
                             out.events.firstAfterLimit = FluidPairEvents::orderOf(key, rank);
                         out.events.add(key, rank);
                         continue;
                     }
-                    const bool fast = (s.speedSquared[sa] > s.bubbleSpeedSquared[sa]
-                                       || s.speedSquared[sb] > s.bubbleSpeedSquared[sa])
-                        && s.vx[sa] * s.vx[sb] + s.vy[sa] * s.vy[sb] <= 0.0f;
-                    if ((s.eventWith[sa] & s.typeBit[sb]) != 0 || fast)
+                    const bool fast = (speedSquared > bubbleSpeedSquared || speedsSquared[sb] > bubbleSpeedSquared)
+                        && vxa * vxs[sb] + vya * vys[sb] <= 0.0f;
+                    if ((eventWith & typeBits[sb]) != 0 || fast)
                         out.events.add(key, rank);
                     if (!densityPair)
                         continue;
-                    float q = 1.0f - FluidMath::fastSqrt(r2) * s.invRadius[sa];
+                    float q = 1.0f - FluidMath::fastSqrt(r2) * invRadius;
                     q = q > 0.0f ? std::min(q, 1.0f) : 0.0f;
                     const float q2 = q * q;
-                    s.density[sa] += q2;
-                    s.density[sb] += q2;
-                    s.nearDensity[sa] += q2 * q;
-                    s.nearDensity[sb] += q2 * q;
-                    out.blocks[static_cast<size_t>(out.blockCount++)] = {a, b, 1u};
-                    full = ++out.pairCount >= mPairCapacity;
+                    density += q2;
+                    densities[sb] += q2;
+                    nearDensity += q2 * q;
+                    nearDensities[sb] += q2 * q;
+                    blocks[blockCount++] = {a, static_cast<int>(sb), 1u};
+                    full = blockCount >= capacity;
                 }
             }
+            densities[sa] = density;
+            nearDensities[sa] = nearDensity;
+            out.blockCount = blockCount;
+            out.pairCount = blockCount;
+            if (ended)
+                return;
         }
     }
 }
@@ -1970,28 +2024,174 @@ void askForRecordLines(const FluidParticle& particle)
     __builtin_prefetch(record + sizeof(FluidParticle) - 1, 1);
 }
 
+#if defined(__x86_64__)
+// The size easing's sine on vector lanes, bit for bit the C library's `sinf` for every float of
+// magnitude below 2 (each of them compared, both signs; the easing's angles lie within a quarter
+// turn). The library widens the float to a double, takes n, the nearest whole number of quarter
+// turns (0 or +-1 here), from x (2 / pi) 2^24 truncated, and evaluates a sine polynomial on x when
+// n is 0, else a cosine polynomial on x - n pi / 2 (negated for n = -1), in doubles; below 2^-12
+// the sine is the float itself. Its builds with and without fused multiply-adds give the same
+// floats there, so the baseline lanes fuse nothing and the AVX2 lanes fuse what its fused build
+// does. A lane of another magnitude (or not a number) takes the library's own sine.
+struct SineTerms
+{
+    static constexpr double kQuarterTurnsScaled = 0x1.45f306dc9c883p+23; // 2 / pi times 2^24
+    static constexpr double kQuarterTurn = 0x1.921fb54442d18p+0;
+    static constexpr double kS1 = -0x1.555545995a603p-3;
+    static constexpr double kS2 = 0x1.1107605230bc4p-7;
+    static constexpr double kS3 = -0x1.994eb3774cf24p-13;
+    static constexpr double kC1 = -0x1.ffffffd0c621cp-2;
+    static constexpr double kC2 = 0x1.55553e1068f19p-5;
+    static constexpr double kC3 = -0x1.6c087e89a359dp-10;
+    static constexpr double kC4 = 0x1.99343027bf8c3p-16;
+    static constexpr int32_t kTinyBits = 0x39800000; // 2^-12
+    static constexpr int32_t kDomainBits = 0x40000000; // 2
+};
+
+// Two lanes of x (widened floats) with their quarter-turn counts n.
+__m128d sineOfTwo(__m128d x, __m128i quarterTurns)
+{
+    const __m128d n = _mm_cvtepi32_pd(quarterTurns);
+    const __m128d x2 = _mm_mul_pd(x, x);
+    const __m128d x3 = _mm_mul_pd(x, x2);
+    const __m128d x7 = _mm_mul_pd(x3, x2);
+    const __m128d s1 = _mm_add_pd(_mm_set1_pd(SineTerms::kS2), _mm_mul_pd(x2, _mm_set1_pd(SineTerms::kS3)));
+    const __m128d s = _mm_add_pd(x, _mm_mul_pd(x3, _mm_set1_pd(SineTerms::kS1)));
+    const __m128d sine = _mm_add_pd(s, _mm_mul_pd(x7, s1));
+    const __m128d r = _mm_sub_pd(x, _mm_mul_pd(n, _mm_set1_pd(SineTerms::kQuarterTurn)));
+    const __m128d r2 = _mm_mul_pd(r, r);
+    const __m128d r4 = _mm_mul_pd(r2, r2);
+    const __m128d c2 = _mm_add_pd(_mm_set1_pd(SineTerms::kC3), _mm_mul_pd(r2, _mm_set1_pd(SineTerms::kC4)));
+    const __m128d c1 = _mm_add_pd(_mm_set1_pd(1.0), _mm_mul_pd(r2, _mm_set1_pd(SineTerms::kC1)));
+    const __m128d r6 = _mm_mul_pd(r4, r2);
+    const __m128d c = _mm_add_pd(c1, _mm_mul_pd(r4, _mm_set1_pd(SineTerms::kC2)));
+    // n = -1 takes the negated cosine: the sign of n moved onto it.
+    const __m128d cosine = _mm_xor_pd(_mm_add_pd(c, _mm_mul_pd(r6, c2)), _mm_and_pd(n, _mm_set1_pd(-0.0)));
+    const __m128d useSine = _mm_cmpeq_pd(n, _mm_setzero_pd());
+    return _mm_or_pd(_mm_and_pd(useSine, sine), _mm_andnot_pd(useSine, cosine));
+}
+
+// The sines stored (a float below 2^-12 is its own sine); the answer's bits are the lanes outside
+// the domain.
+inline int storeSines(__m128 y, __m128 sine, float* out)
+{
+    const __m128i magnitude = _mm_and_si128(_mm_castps_si128(y), _mm_set1_epi32(0x7fffffff));
+    const __m128 tiny = _mm_castsi128_ps(_mm_cmplt_epi32(magnitude, _mm_set1_epi32(SineTerms::kTinyBits)));
+    _mm_store_ps(out, _mm_or_ps(_mm_and_ps(tiny, y), _mm_andnot_ps(tiny, sine)));
+    return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(magnitude, _mm_set1_epi32(SineTerms::kDomainBits)))) ^ 0xf;
+}
+
+inline __m128i quarterTurnsOf(__m128i truncated)
+{
+    return _mm_srai_epi32(_mm_add_epi32(truncated, _mm_set1_epi32(0x800000)), 24);
+}
+
+// A lane outside the domain takes the library's sine.
+inline void sinesOutside(uint64_t lanes, const float* angle, float* sine)
+{
+    for (; lanes != 0; lanes &= lanes - 1)
+    {
+        const int lane = std::countr_zero(lanes);
+        sine[lane] = std::sin(angle[lane]);
+    }
+}
+
+// The sines of lanes 0 to `count` - 1 (a multiple of four, the arrays 16-byte aligned), two lanes of
+// doubles at a time (the x86-64 baseline).
+void sinesOfLanes(const float* angle, float* sine, unsigned int count)
+{
+    const __m128d scale = _mm_set1_pd(SineTerms::kQuarterTurnsScaled);
+    uint64_t outside = 0;
+    for (unsigned int k = 0; k < count; k += 4)
+    {
+        const __m128 y = _mm_load_ps(angle + k);
+        const __m128d low = _mm_cvtps_pd(y);
+        const __m128d high = _mm_cvtps_pd(_mm_movehl_ps(y, y));
+        const __m128i nLow = quarterTurnsOf(_mm_cvttpd_epi32(_mm_mul_pd(low, scale)));
+        const __m128i nHigh = quarterTurnsOf(_mm_cvttpd_epi32(_mm_mul_pd(high, scale)));
+        const __m128 lanes = _mm_movelh_ps(_mm_cvtpd_ps(sineOfTwo(low, nLow)), _mm_cvtpd_ps(sineOfTwo(high, nHigh)));
+        outside |= static_cast<uint64_t>(storeSines(y, lanes, sine + k)) << k;
+    }
+    if (outside != 0)
+        sinesOutside(outside, angle, sine);
+}
+
+// The same on four lanes of doubles at a time, where the processor has AVX2 and fused multiply-adds:
+// each product and sum the library's fused build fuses is one fused operation here too.
+__attribute__((target("avx2,fma"))) void sinesOfLanesAvx(const float* angle, float* sine, unsigned int count)
+{
+    uint64_t outside = 0;
+    for (unsigned int k = 0; k < count; k += 4)
+    {
+        const __m128 y = _mm_load_ps(angle + k);
+        const __m256d x = _mm256_cvtps_pd(y);
+        const __m256d n = _mm256_cvtepi32_pd(
+            quarterTurnsOf(_mm256_cvttpd_epi32(_mm256_mul_pd(x, _mm256_set1_pd(SineTerms::kQuarterTurnsScaled)))));
+        const __m256d x2 = _mm256_mul_pd(x, x);
+        const __m256d x3 = _mm256_mul_pd(x, x2);
+        const __m256d x7 = _mm256_mul_pd(x3, x2);
+        const __m256d s1 = _mm256_fmadd_pd(x2, _mm256_set1_pd(SineTerms::kS3), _mm256_set1_pd(SineTerms::kS2));
+        const __m256d s = _mm256_fmadd_pd(x3, _mm256_set1_pd(SineTerms::kS1), x);
+        const __m256d sines = _mm256_fmadd_pd(x7, s1, s);
+        const __m256d r = _mm256_fnmadd_pd(n, _mm256_set1_pd(SineTerms::kQuarterTurn), x);
+        const __m256d r2 = _mm256_mul_pd(r, r);
+        const __m256d r4 = _mm256_mul_pd(r2, r2);
+        const __m256d c2 = _mm256_fmadd_pd(r2, _mm256_set1_pd(SineTerms::kC4), _mm256_set1_pd(SineTerms::kC3));
+        const __m256d c1 = _mm256_fmadd_pd(r2, _mm256_set1_pd(SineTerms::kC1), _mm256_set1_pd(1.0));
+        const __m256d r6 = _mm256_mul_pd(r4, r2);
+        const __m256d c = _mm256_fmadd_pd(r4, _mm256_set1_pd(SineTerms::kC2), c1);
+        const __m256d cosine = _mm256_xor_pd(_mm256_fmadd_pd(r6, c2, c), _mm256_and_pd(n, _mm256_set1_pd(-0.0)));
+        const __m256d lanes = _mm256_blendv_pd(cosine, sines, _mm256_cmp_pd(n, _mm256_setzero_pd(), _CMP_EQ_OQ));
+        outside |= static_cast<uint64_t>(storeSines(y, _mm256_cvtpd_ps(lanes), sine + k)) << k;
+    }
+    if (outside != 0)
+        sinesOutside(outside, angle, sine);
+}
+
+bool sinesWithAvx()
+{
+    static const bool avx = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return avx;
+}
+#endif
+
 // The draw sizes of a run as `sizeForDensity` gives them, without a branch on where a density
 // lies: each slot's scaled density is noted, and the sines are taken in a loop of their own for
-// the slots between the two size densities (of those that take a sine at all).
+// the slots between the two size densities (of those that take a sine at all), their angles
+// gathered in order, on vector lanes where the processor has them.
 struct SizeRunEasing
 {
     std::array<float, kRun> ease;
-    std::array<float, kRun> angle;
+    alignas(16) std::array<float, kRun> angle;
+    alignas(16) std::array<float, kRun> sine;
     std::array<unsigned int, kRun> between;
     unsigned int count = 0;
 
     void note(unsigned int k, float d, bool takesSine)
     {
         ease[k] = d <= 0.0f ? -1.0f : 1.0f;
-        angle[k] = d * kPi - kPi * 0.5f;
+        angle[count] = d * kPi - kPi * 0.5f;
         between[count] = k;
         count += (takesSine && !(d <= 0.0f) && !(d >= 1.0f)) ? 1 : 0;
     }
 
     void sizes(unsigned int n, float minSize, float sizeSpan, std::array<float, kRun>& size)
     {
+#if defined(__x86_64__)
+        // The lanes past the last angle, to the next four, are given one.
+        const unsigned int lanes = (count + 3) / 4 * 4;
+        for (unsigned int j = count; j < lanes; ++j)
+            angle[j] = 0.0f;
+        if (sinesWithAvx())
+            sinesOfLanesAvx(angle.data(), sine.data(), lanes);
+        else
+            sinesOfLanes(angle.data(), sine.data(), lanes);
+#else
         for (unsigned int j = 0; j < count; ++j)
-            ease[between[j]] = std::sin(angle[between[j]]);
+            sine[j] = std::sin(angle[j]);
+#endif
+        for (unsigned int j = 0; j < count; ++j)
+            ease[between[j]] = sine[j];
         for (unsigned int k = 0; k < n; ++k)
             size[k] = minSize + sizeSpan * (ease[k] * 0.5f + 0.5f);
     }

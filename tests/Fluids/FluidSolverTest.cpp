@@ -2,6 +2,7 @@
 // minimum-distance constraint, adding, removing and retyping, and the faults it guards against.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -559,6 +560,98 @@ INSTANTIATE_TEST_SUITE_P(Scenes, FluidWriteBacks,
                                            WriteBackCase{"some_frozen", true, false},
                                            WriteBackCase{"one_turns_non_finite", false, true}),
                          [](const ::testing::TestParamInfo<WriteBackCase>& info)
+                         { return std::string(info.param.name); });
+
+struct DrawSizeCase
+{
+    const char* name;
+    bool records; // a behaviour is handed records: the densities are written before the integration
+};
+
+class FluidDrawSizes : public ::testing::TestWithParam<DrawSizeCase>
+{
+};
+
+// Each draw size eases toward the size its density asks for: the minimum size up to the low size
+// density, the maximum from the high one, and between them the sine easing of the C library's sine,
+// bit for bit. The size densities are set within the densities a packed lattice finds, so that
+// particles lie below, between and above them.
+TEST_P(FluidDrawSizes, DrawSizeEasesTowardTheSineOfItsDensity)
+{
+    auto solver = makeSolver();
+    if (GetParam().records)
+        record(*solver, kWater, kAcid);
+    for (int i = 0; i < 300; ++i)
+    {
+        const Vector2 at(30.0f + 0.9f * static_cast<float>(i % 20), 10.0f + 0.9f * static_cast<float>(i / 20));
+        solver->addParticle(kWater, 1.0f, at, 0.0f);
+        solver->addParticle(kAcid, 1.0f, at + Vector2(0.45f, 0.45f), 0.0f);
+    }
+    worldStep(*solver, Vector2(0.0f, 0.0f), Vector2(100.0f, 100.0f));
+    float lowest = INFINITY;
+    float highest = -INFINITY;
+    for (int type : {kWater, kAcid})
+        for (const FluidParticle& p : solver->mFluids[type].mParticleSet.mParticles)
+            if (p.mAlive)
+            {
+                lowest = std::min(lowest, p.mDensity);
+                highest = std::max(highest, p.mDensity);
+            }
+    solver->mSizeDensityMin = lowest + 0.2f * (highest - lowest);
+    solver->mSizeDensityMax = highest - 0.2f * (highest - lowest);
+    std::map<const FluidParticle*, Vector2> before;
+    for (int type : {kWater, kAcid})
+        for (const FluidParticle& p : solver->mFluids[type].mParticleSet.mParticles)
+            before[&p] = p.mSize;
+    worldStep(*solver, Vector2(0.0f, 0.0f), Vector2(100.0f, 100.0f));
+    constexpr float kPi = 3.14159265f;
+    const float range = solver->mSizeDensityMax - solver->mSizeDensityMin;
+    int below = 0;
+    int between = 0;
+    int above = 0;
+    for (int type : {kWater, kAcid})
+    {
+        const auto& description = solver->mFluids[type].mDescription;
+        const float span = description.maxParticleSize - description.minParticleSize;
+        for (const FluidParticle& p : solver->mFluids[type].mParticleSet.mParticles)
+        {
+            if (!p.mAlive)
+                continue;
+            const float d = (p.mDensity - solver->mSizeDensityMin) / range;
+            float ease = 0.0f;
+            if (d <= 0.0f)
+            {
+                ease = -1.0f;
+                ++below;
+            }
+            else if (d >= 1.0f)
+            {
+                ease = 1.0f;
+                ++above;
+            }
+            else
+            {
+                ease = std::sin(d * kPi - kPi * 0.5f);
+                ++between;
+            }
+            const float target = description.minParticleSize + span * (ease * 0.5f + 0.5f);
+            Vector2 size = before[&p];
+            p.easeSize(size, kStep);
+            size.x += (target - size.x) * 0.2f;
+            size.y += (target - size.y) * 0.2f;
+            ASSERT_EQ(std::bit_cast<uint32_t>(p.mSize.x), std::bit_cast<uint32_t>(size.x))
+                << "slot " << p.mSlotIndex << " of fluid " << type << ", density " << p.mDensity;
+            ASSERT_EQ(std::bit_cast<uint32_t>(p.mSize.y), std::bit_cast<uint32_t>(size.y));
+        }
+    }
+    EXPECT_GT(below, 0);
+    EXPECT_GT(between, 100);
+    EXPECT_GT(above, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, FluidDrawSizes,
+                         ::testing::Values(DrawSizeCase{"solver_alone", false}, DrawSizeCase{"records", true}),
+                         [](const ::testing::TestParamInfo<DrawSizeCase>& info)
                          { return std::string(info.param.name); });
 
 // A behaviour that gives every water record the same density when it is handed records, as a
