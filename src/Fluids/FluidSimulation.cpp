@@ -16,7 +16,6 @@
 #include <immintrin.h>
 #endif
 
-
 #include "Fluids/FluidMath.h"
 #include "Fluids/FluidPairKernels.h"
 #include "Graphics/GraphicsGL.h"
@@ -2044,7 +2043,7 @@ struct SineTerms
     static constexpr double kC2 = 0x1.55553e1068f19p-5;
     static constexpr double kC3 = -0x1.6c087e89a359dp-10;
     static constexpr double kC4 = 0x1.99343027bf8c3p-16;
-    static constexpr int32_t kTinyBits = 0x39800000; // 2^-12
+    static constexpr int32_t kTinyBits = 0x39800000;   // 2^-12
     static constexpr int32_t kDomainBits = 0x40000000; // 2
 };
 

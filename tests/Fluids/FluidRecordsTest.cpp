@@ -73,8 +73,8 @@ TEST_P(FluidCloudWaterRecords, AcidRecordsAllAndTheFirstCloudRecordBlocksTheRest
     RecordingBehavior* cloudWaterAcid = record(*solver, kCloudWater, kAcid);
     RecordingBehavior* cloudWaterCloud = record(*solver, kCloudWater, kCloud);
     FluidParticle* cloudWater = solver->addParticle(kCloudWater, 1.0f, Vector2(50.5f, 51.0f), 0.0f);
-    const Vector2 around[] = {Vector2(51.5f, 51.0f), Vector2(49.5f, 51.0f), Vector2(50.5f, 52.0f),
-                              Vector2(50.5f, 50.0f)};
+    const Vector2 around[]
+        = {Vector2(51.5f, 51.0f), Vector2(49.5f, 51.0f), Vector2(50.5f, 52.0f), Vector2(50.5f, 50.0f)};
     for (size_t k = 0; k < c.neighbours.size(); ++k)
         solver->addParticle(c.neighbours[k], 1.0f, around[k], 0.0f);
     solver->update(kStep);
@@ -92,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(Neighbours, FluidCloudWaterRecords,
                          ::testing::Values(CloudWaterCase{"acids_only", {kAcid, kAcid, kAcid}, 3, 0},
                                            CloudWaterCase{"clouds_only", {kCloud, kCloud, kCloud}, 0, 1},
                                            CloudWaterCase{"acids_and_clouds", {kAcid, kCloud, kAcid, kCloud}, 2, 1}),
-                         [](const ::testing::TestParamInfo<CloudWaterCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<CloudWaterCase>& info)
+                         { return std::string(info.param.name); });
 
 struct EdgeCase
 {
