@@ -240,7 +240,6 @@ FluidSimulation::FluidSimulation(int particlesPerFluid, const Orvel::AABB& exten
     // Each particle's values are stored at its entry of the last layout, the others after them.
     mKeyValues.assign(2 * static_cast<size_t>(binCapacity), KeyValues());
     mKeyPlace.assign(2 * static_cast<size_t>(binCapacity), KeyPlace());
-    mKeyFluid.assign(2 * static_cast<size_t>(binCapacity), 0);
     mStoreOfKey.assign(static_cast<size_t>(binCapacity), 0);
     mEntryOfRank.assign(static_cast<size_t>(binCapacity), 0);
     mEventNeighbor.reserve(static_cast<size_t>(mPairCapacity));
@@ -666,7 +665,6 @@ bool FluidSimulation::_readPool(int type)
     int* const storeOfKey = mStoreOfKey.data() + firstKey;
     KeyValues* const values = mKeyValues.data();
     KeyPlace* const places = mKeyPlace.data();
-    int32_t* const fluids = mKeyFluid.data();
     int* const fineCount = mFineCursor.data();
     // The walk's stores may write any float or int, so the grid, the records' address and the
     // highest slot are held in locals rather than read again for every particle (a removal, which
@@ -677,6 +675,9 @@ bool FluidSimulation::_readPool(int type)
     int nextStore = mNextStore;
     bool removed = false;
     constexpr unsigned int kRunSlots = 64;
+    constexpr unsigned int kStoreAhead = 16;
+    constexpr int kStoreAheadEntries = 8192;
+    const bool storeAhead = mSorted.count > kStoreAheadEntries;
     unsigned int moveSlot[kRunSlots];
     int moveCell[kRunSlots];
     unsigned int i = 0;
@@ -686,6 +687,17 @@ bool FluidSimulation::_readPool(int type)
         unsigned int moves = 0;
         for (; i < runEnd; ++i)
         {
+            // The stores at the last layout's entries land in no order in memory: past the
+            // caches' reach their lines are asked for, for writing, some slots ahead.
+            if (storeAhead)
+            {
+                const int ahead = lastEntryOfKey[std::min(i + kStoreAhead, highest)];
+                if (ahead >= 0)
+                {
+                    __builtin_prefetch(values + ahead, 1);
+                    __builtin_prefetch(places + ahead, 1);
+                }
+            }
             FluidParticle& p = records[i];
             if (!p.mAlive)
                 continue;
@@ -722,8 +734,7 @@ bool FluidSimulation::_readPool(int type)
             v.fy = force.y;
             v.invRadius = p.mInvRadius;
             v.viscosityMass = term.viscosity * p.mMass;
-            places[store] = {p.mPos.y, cells.fine};
-            fluids[store] = type | (p.mFrozen ? kFrozenBit : 0);
+            places[store] = {p.mPos.y, cells.fine * kCellUnit + (type | (p.mFrozen ? kFrozenBit : 0))};
             ++fineCount[cells.fine];
         }
         for (unsigned int k = 0; k < moves; ++k)
@@ -936,7 +947,7 @@ int FluidSimulation::_fillFromLastLayout(int ranks)
     auto place = [&](size_t store, int rank)
     {
         const KeyPlace& at = places[store];
-        placed[mFineCursor[static_cast<size_t>(at.fineCell)]++] = {at.y, rank, static_cast<int32_t>(store)};
+        placed[mFineCursor[static_cast<size_t>(at.fineCell())]++] = {at.y, rank, static_cast<int32_t>(store)};
     };
     const int* const rankOfLastEntry = mRankOfLastEntry.data();
     const int32_t* const lastKeys = mSorted.key.data();
@@ -976,7 +987,7 @@ void FluidSimulation::_fillInRankOrder(int ranks)
     {
         const int store = mStoreOfKey[static_cast<size_t>(mCellLists.keys()[rank])];
         const KeyPlace& at = mKeyPlace[static_cast<size_t>(store)];
-        mPlaced[static_cast<size_t>(mFineCursor[static_cast<size_t>(at.fineCell)]++)] = {at.y, rank, store};
+        mPlaced[static_cast<size_t>(mFineCursor[static_cast<size_t>(at.fineCell())]++)] = {at.y, rank, store};
     }
 }
 
@@ -992,7 +1003,7 @@ void FluidSimulation::_copyEntries(int ranks)
     std::fill(s.density.begin(), s.density.begin() + ranks, 0.0f);
     std::fill(s.nearDensity.begin(), s.nearDensity.begin() + ranks, 0.0f);
     const KeyValues* const __restrict values = mKeyValues.data();
-    const int32_t* const __restrict fluids = mKeyFluid.data();
+    const KeyPlace* const __restrict places = mKeyPlace.data();
     // Each entry's store is noted where the placement put it, so the copy reads the placed list
     // in order instead of looking each key's store up.
     const HeightRank* const __restrict placed = mPlaced.data();
@@ -1093,7 +1104,7 @@ void FluidSimulation::_copyEntries(int ranks)
         {
             const auto next = static_cast<size_t>(e);
             const int key = keys[next];
-            const int fluid = fluids[static_cast<size_t>(placed[next].store)];
+            const int fluid = places[static_cast<size_t>(placed[next].store)].fluid();
             const int type = fluid & ~kFrozenBit;
             reachSquared[next] = (fluid & kFrozenBit) != 0 ? -1.0f : terms[static_cast<size_t>(type)].reachSquared;
             keyAndFluid[next] = key * 8 + type;

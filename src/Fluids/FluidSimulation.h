@@ -431,10 +431,10 @@ private:
     std::array<FluidTerms, kFluidCount> mFluidTerms{};
     // What the layout reads of one particle, read by the re-binning: its values as the sorted
     // arrays hold them (the force with gravity), half a cache line each; where it goes in the
-    // layout (its height and fine cell); its fluid and whether it is frozen (kFrozenBit). Stored
-    // at the particle's entry of the last layout (mStoreOfKey), so that the layout, which is
-    // nearly the last one, reads them nearly in order; particles the last layout did not hold
-    // are stored after its entries.
+    // layout (its height, and its fine cell above its fluid and whether it is frozen, in one word,
+    // so that the walk makes one scattered store of them). Stored at the particle's entry of the
+    // last layout (mStoreOfKey), so that the layout, which is nearly the last one, reads them
+    // nearly in order; particles the last layout did not hold are stored after its entries.
     struct alignas(32) KeyValues
     {
         float x = 0.0f;
@@ -449,18 +449,23 @@ private:
     struct KeyPlace
     {
         float y = 0.0f;
-        int32_t fineCell = 0;
+        // Fine cell x kCellUnit + fluid, with kFrozenBit when frozen (a grid of 2^27 fine cells
+        // would hold gigabytes of cell lists before this word could overflow).
+        int32_t cellAndFluid = 0;
+        int fineCell() const { return cellAndFluid >> kCellShift; }
+        int fluid() const { return cellAndFluid & (kCellUnit - 1); }
     };
-    static constexpr int32_t kFrozenBit = 0x100;
+    static constexpr int32_t kFrozenBit = 0x8;
+    static constexpr int kCellShift = 4;
+    static constexpr int32_t kCellUnit = 1 << kCellShift;
     std::vector<KeyValues> mKeyValues;
     std::vector<KeyPlace> mKeyPlace;
-    std::vector<int32_t> mKeyFluid;
     std::vector<int> mStoreOfKey; // where each key's values are stored this step
     int mNextStore = 0;
     template <bool Rebin>
     bool _readPool(int type);
-    // Reads every binned particle's values again and counts the fine cells again (a removal
-    // during the re-binning may have taken a particle out of the cell lists, or put one in).
+    // Reads every binned particle's values again (a removal during the re-binning may have taken a
+    // particle out of the cell lists, or put one in).
     void _readAllKeyValues();
     // Each pool's first record's address and its size in bytes.
     std::array<std::uintptr_t, kFluidCount> mPoolFirst{};
