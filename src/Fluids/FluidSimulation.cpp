@@ -1542,6 +1542,28 @@ constexpr uint64_t ownerWord(int32_t key, uint32_t first)
     else
         return (static_cast<uint64_t>(static_cast<uint32_t>(key)) << 32) | first;
 }
+
+// For the four slots of a group whose owner counts are not zero (a bit each, the first slot's
+// lowest): where the second, third and fourth slot's owner goes past the group's first place,
+// and how many of the four are noted.
+struct OwnerPlaces
+{
+    uint8_t second;
+    uint8_t third;
+    uint8_t fourth;
+    uint8_t noted;
+};
+
+constexpr std::array<OwnerPlaces, 16> kOwnerPlaces = []
+{
+    std::array<OwnerPlaces, 16> places{};
+    for (unsigned bits = 0; bits < 16; ++bits)
+    {
+        auto below = [bits](unsigned lane) { return static_cast<uint8_t>(std::popcount(bits & ((1u << lane) - 1u))); };
+        places[bits] = {below(1), below(2), below(3), below(4)};
+    }
+    return places;
+}();
 } // namespace
 
 // The two counting passes over the events' words (owner key above neighbour rank). The first puts
@@ -1611,36 +1633,90 @@ void FluidSimulation::_sortEventsByCounting()
         ++rankStart[static_cast<size_t>(words[count - 1] & kEntryMask)];
         ++ownerStart[static_cast<size_t>(words[count - 1] >> kEntryBits) + 1];
     }
-    // The running sums in locals: summed in the tables, each entry would wait for the store of
-    // the one before it. Each owner with events is noted as its sum is taken, without a branch
-    // (the list has room for every key and the end).
+    // The running sums four slots at a time on vector lanes: each group's sums are a tree of
+    // shifts and additions over its counts, carried from the group before, so no slot waits on
+    // the store or the sum of the one before it. The group's owners (key and first event, laid
+    // out as an EventOwner) are written at the noted count and the ones after it by the places
+    // of a table of the group's owners with events, without a branch (the list has room for every
+    // key and the end); a slot at a time, the sums and the notes were about a third of the sort
+    // at 2,000 particles.
     static_assert(sizeof(EventOwner) == sizeof(uint64_t) && offsetof(EventOwner, first) == sizeof(int32_t));
-    EventOwner* const owners = mEventOwners.data();
-    auto runningSums = [&](auto splitCounts) -> size_t
+    using Counts = uint32_t __attribute__((vector_size(16)));
+    auto countsAt = [](const uint32_t* from)
     {
-        size_t noted = 0;
-        uint32_t rankSum = 0;
-        uint32_t ownerSum = 0;
-        for (size_t k = 0; k < slots; ++k)
-        {
-            const uint32_t ownerEvents = ownerStart[k] + (splitCounts ? ownerOdd[k] : 0u);
-            owners[noted] = std::bit_cast<EventOwner>(ownerWord(static_cast<int32_t>(k) - 1, ownerSum));
-            noted += ownerEvents != 0 ? 1 : 0;
-            ownerSum += ownerEvents;
-            ownerStart[k] = ownerSum;
-            const uint32_t evenEvents = rankStart[k];
-            rankStart[k] = rankSum;
-            rankSum += evenEvents;
-            if constexpr (splitCounts)
-            {
-                const uint32_t oddEvents = rankOdd[k];
-                rankOdd[k] = rankSum;
-                rankSum += oddEvents;
-            }
-        }
-        return noted;
+        Counts counts;
+        std::memcpy(&counts, from, sizeof(counts));
+        return counts;
     };
-    const size_t ownerCount = runningSums(std::bool_constant<kSplit>{});
+    auto storeCounts = [](uint32_t* to, Counts counts) { std::memcpy(to, &counts, sizeof(counts)); };
+    auto inclusiveSums = [](Counts counts)
+    {
+        const Counts zero{};
+        counts += __builtin_shufflevector(zero, counts, 0, 4, 5, 6);
+        counts += __builtin_shufflevector(zero, counts, 0, 1, 4, 5);
+        return counts;
+    };
+    EventOwner* const owners = mEventOwners.data();
+    size_t ownerCount = 0;
+    Counts rankCarry{};
+    Counts ownerCarry{};
+    Counts keys = {UINT32_MAX, 0u, 1u, 2u};
+    size_t k = 0;
+    for (; k + 4 <= slots; k += 4)
+    {
+        const Counts evenEvents = countsAt(rankStart + k);
+        Counts rankEvents = evenEvents;
+        Counts ownerEvents = countsAt(ownerStart + k);
+        if constexpr (kSplit)
+        {
+            rankEvents += countsAt(rankOdd + k);
+            ownerEvents += countsAt(ownerOdd + k);
+        }
+        const Counts rankEnds = inclusiveSums(rankEvents) + rankCarry;
+        const Counts rankFirsts = rankEnds - rankEvents;
+        storeCounts(rankStart + k, rankFirsts);
+        if constexpr (kSplit)
+            storeCounts(rankOdd + k, rankFirsts + evenEvents);
+        const Counts ownerEnds = inclusiveSums(ownerEvents) + ownerCarry;
+        storeCounts(ownerStart + k, ownerEnds);
+        rankCarry = __builtin_shufflevector(rankEnds, rankEnds, 3, 3, 3, 3);
+        ownerCarry = __builtin_shufflevector(ownerEnds, ownerEnds, 3, 3, 3, 3);
+        // Slot k holds the counts of key k - 1.
+        const Counts firsts = ownerEnds - ownerEvents;
+        using OwnerPair = uint64_t __attribute__((vector_size(16)));
+        const auto low = std::bit_cast<OwnerPair>(__builtin_shufflevector(keys, firsts, 0, 4, 1, 5));
+        const auto high = std::bit_cast<OwnerPair>(__builtin_shufflevector(keys, firsts, 2, 6, 3, 7));
+        Counts bits = std::bit_cast<Counts>(ownerEvents != 0u) & Counts{1u, 2u, 4u, 8u};
+        bits |= __builtin_shufflevector(bits, bits, 2, 3, 0, 1);
+        bits |= __builtin_shufflevector(bits, bits, 1, 0, 3, 2);
+        const OwnerPlaces& places = kOwnerPlaces[bits[0]];
+        EventOwner* const at = owners + ownerCount;
+        at[0] = std::bit_cast<EventOwner>(low[0]);
+        at[places.second] = std::bit_cast<EventOwner>(low[1]);
+        at[places.third] = std::bit_cast<EventOwner>(high[0]);
+        at[places.fourth] = std::bit_cast<EventOwner>(high[1]);
+        ownerCount += places.noted;
+        keys += 4u;
+    }
+    uint32_t rankSum = rankCarry[0];
+    uint32_t ownerSum = ownerCarry[0];
+    for (; k < slots; ++k)
+    {
+        const uint32_t ownerEvents = ownerStart[k] + (kSplit ? ownerOdd[k] : 0u);
+        owners[ownerCount] = std::bit_cast<EventOwner>(ownerWord(static_cast<int32_t>(k) - 1, ownerSum));
+        ownerCount += ownerEvents != 0 ? 1 : 0;
+        ownerSum += ownerEvents;
+        ownerStart[k] = ownerSum;
+        const uint32_t evenEvents = rankStart[k];
+        rankStart[k] = rankSum;
+        rankSum += evenEvents;
+        if constexpr (kSplit)
+        {
+            const uint32_t oddEvents = rankOdd[k];
+            rankOdd[k] = rankSum;
+            rankSum += oddEvents;
+        }
+    }
     owners[ownerCount] = {INT32_MAX, static_cast<uint32_t>(count)};
     int32_t* const neighbors = mEventNeighbor.data();
     for (size_t e = 0; e < 2 * pairs; e += 2)

@@ -242,7 +242,9 @@ TEST_P(FluidPairOrder, RecordsAndBubbleDrawsFollowTheSlotBySlotSearch)
 // The search writes each event as one word, owner key above neighbour rank: of 32 bits while the
 // pools have at most 65,536 slots in all and of 64 beyond (each vector path writing its own way);
 // the sort reads them so, or sorts a few events (fewer than an eighth of the slots) by comparison.
-// Each way gives the slot-by-slot order.
+// The counting sort takes its running sums four slots at a time, the last few slots one by one,
+// and splits its counts while the slots fit the first-level cache. Each way gives the
+// slot-by-slot order.
 TEST(FluidPairOrderSorts, EverySortOfTheEventsGivesTheSlotBySlotOrder)
 {
     struct Case
@@ -251,11 +253,16 @@ TEST(FluidPairOrderSorts, EverySortOfTheEventsGivesTheSlotBySlotOrder)
         int particlesPerFluid;
         int particles;
         bool everyPath;
+        bool fewEvents;
     };
     const Case cases[] = {
-        {"32-bit words", 120, 300, false},
-        {"a few events, sorted by comparison", 4000, 300, false},
-        {"64-bit words", 14000, 2400, true},
+        {"32-bit words, one slot past the groups of four", 120, 300, false, false},
+        {"32-bit words, two slots past the groups of four", 121, 300, false, false},
+        {"32-bit words, three slots past the groups of four", 122, 300, false, false},
+        {"32-bit words, the slots in groups of four", 123, 300, false, false},
+        {"32-bit words, counts not split", 2000, 2400, false, false},
+        {"a few events, sorted by comparison", 4000, 300, false, true},
+        {"64-bit words", 14000, 2400, true, false},
     };
     for (const Case& c : cases)
         for (FluidVectorPath path : Dadez::FluidVectorPaths::kAll)
@@ -269,7 +276,7 @@ TEST(FluidPairOrderSorts, EverySortOfTheEventsGivesTheSlotBySlotOrder)
                 scene.stepAndCompare(step);
             const int events = scene.solver->pairList().events.count;
             const int slots = 5 * c.particlesPerFluid;
-            EXPECT_EQ(8 * events < slots, c.particlesPerFluid == 4000) << events << " events";
+            EXPECT_EQ(8 * events < slots + 1, c.fewEvents) << events << " events";
             EXPECT_GT(scene.recordCount, 100) << "the scene makes records";
         }
 }
