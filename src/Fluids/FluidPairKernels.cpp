@@ -1022,6 +1022,38 @@ FLUID_KERNEL_INLINE void applyForcesOn(FluidSortedParticles& sorted, const Fluid
         asm("" : "+x"(zero), "+x"(h));
 #endif
     int step = 0;
+    if constexpr (W == kBlock)
+    {
+        // Each stream reads eleven arrays in two places (the owner's column and the next), more
+        // places than the processor follows on its own at 20,000 particles. One array's line is
+        // asked for per block, at the block kPrefetchSteps steps ahead in the same stream, the
+        // arrays taken in turn: a line serves some sixteen particles' blocks, so each is asked
+        // for before it is read, at one instruction or two a block.
+        const char* const ahead[] = {
+            reinterpret_cast<const char*>(s.x),           reinterpret_cast<const char*>(s.y),
+            reinterpret_cast<const char*>(s.vx),          reinterpret_cast<const char*>(s.vy),
+            reinterpret_cast<const char*>(s.density),     reinterpret_cast<const char*>(s.nearDensity),
+            reinterpret_cast<const char*>(s.invRadius),   reinterpret_cast<const char*>(s.viscosityMass),
+            reinterpret_cast<const char*>(s.keyAndFluid), reinterpret_cast<const char*>(s.fx),
+            reinterpret_cast<const char*>(s.fy)};
+        constexpr int kArrays = static_cast<int>(std::size(ahead));
+        constexpr int kPrefetchSteps = 128;
+        int array = 0;
+        for (; step < fullSteps - kPrefetchSteps; ++step)
+        {
+            const char* const from = ahead[array];
+            const int late = step + kPrefetchSteps;
+            __builtin_prefetch(from + sizeof(float) * static_cast<size_t>(blocks[late].first + kBlock - 1));
+            __builtin_prefetch(from + sizeof(float) * static_cast<size_t>(second[late].first + kBlock - 1));
+            __builtin_prefetch(from + sizeof(float) * static_cast<size_t>(third[late].first + kBlock - 1));
+            __builtin_prefetch(from + sizeof(float) * static_cast<size_t>(fourth[late].first + kBlock - 1));
+            array = array == kArrays - 1 ? 0 : array + 1;
+            applyBlockForces<W>(s, blocks[step], h, zero);
+            applyBlockForces<W>(s, second[step], h, zero);
+            applyBlockForces<W>(s, third[step], h, zero);
+            applyBlockForces<W>(s, fourth[step], h, zero);
+        }
+    }
     for (; step < fullSteps; ++step)
     {
         applyBlockForces<W>(s, blocks[step], h, zero);
@@ -1192,6 +1224,29 @@ FLUID_KERNEL_INLINE void applyConstraintOn(const FluidConstraintArrays& c, const
     const FluidPairBlock* const third = second + streamLength;
     const FluidPairBlock* const fourth = third + streamLength;
     int step = 0;
+    if constexpr (W == kBlock)
+    {
+        // As the pressure pass does (see applyForcesOn), one array's line asked for per block,
+        // kPrefetchSteps steps ahead in the same stream, the four arrays in turn.
+        const char* const ahead[] = {reinterpret_cast<const char*>(arrays.x), reinterpret_cast<const char*>(arrays.y),
+                                     reinterpret_cast<const char*>(arrays.halfReach),
+                                     reinterpret_cast<const char*>(arrays.mass)};
+        constexpr int kArrays = static_cast<int>(std::size(ahead));
+        constexpr int kPrefetchSteps = 128;
+        for (; step < fullSteps - kPrefetchSteps; ++step)
+        {
+            const char* const from = ahead[step % kArrays];
+            const int late = step + kPrefetchSteps;
+            __builtin_prefetch(from + sizeof(float) * static_cast<size_t>(blocks[late].first + kBlock - 1));
+            __builtin_prefetch(from + sizeof(float) * static_cast<size_t>(second[late].first + kBlock - 1));
+            __builtin_prefetch(from + sizeof(float) * static_cast<size_t>(third[late].first + kBlock - 1));
+            __builtin_prefetch(from + sizeof(float) * static_cast<size_t>(fourth[late].first + kBlock - 1));
+            constrainBlock<W>(arrays, blocks[step], resolution);
+            constrainBlock<W>(arrays, second[step], resolution);
+            constrainBlock<W>(arrays, third[step], resolution);
+            constrainBlock<W>(arrays, fourth[step], resolution);
+        }
+    }
     for (; step < fullSteps; ++step)
     {
         constrainBlock<W>(arrays, blocks[step], resolution);
