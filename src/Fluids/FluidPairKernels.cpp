@@ -739,6 +739,21 @@ FLUID_KERNEL_INLINE int streamLengthOf(int blockCount)
     return (blockCount + kStreams - 1) / kStreams;
 }
 
+// Each stream of the pressure pass and the constraint reads its arrays in two places (the
+// owner's column and the next), more places than the processor follows on its own once the
+// arrays outgrow its second-level cache. On eight lanes, from kPrefetchFromBlocks blocks (some
+// 8,000 particles; below, the prefetches only cost their instructions), each stream asks for one
+// array's line per block, at its block kPrefetchSteps steps ahead, the arrays taken in turn: a
+// line serves some sixteen particles' blocks, so each line is asked for before it is read.
+constexpr int kPrefetchFromBlocks = 16384;
+constexpr int kPrefetchSteps = 128;
+
+// Asks for the line of `array` (of 4-byte values) that holds the block's last entry.
+FLUID_KERNEL_INLINE void prefetchBlockEnd(const char* array, const FluidPairBlock& block)
+{
+    __builtin_prefetch(array + sizeof(float) * (kBlock - 1) + sizeof(float) * static_cast<size_t>(block.first));
+}
+
 // The arrays the pressure pass reads and writes, held apart from the vectors that own them: the
 // forces' stores cannot then make the compiler load every array's address again.
 struct ForceArrays
@@ -1022,6 +1037,32 @@ FLUID_KERNEL_INLINE void applyForcesOn(FluidSortedParticles& sorted, const Fluid
         asm("" : "+x"(zero), "+x"(h));
 #endif
     int step = 0;
+    if (W == kBlock && blockCount >= kPrefetchFromBlocks)
+    {
+        const char* const ahead[] = {
+            reinterpret_cast<const char*>(s.x),           reinterpret_cast<const char*>(s.y),
+            reinterpret_cast<const char*>(s.vx),          reinterpret_cast<const char*>(s.vy),
+            reinterpret_cast<const char*>(s.density),     reinterpret_cast<const char*>(s.nearDensity),
+            reinterpret_cast<const char*>(s.invRadius),   reinterpret_cast<const char*>(s.viscosityMass),
+            reinterpret_cast<const char*>(s.keyAndFluid), reinterpret_cast<const char*>(s.fx),
+            reinterpret_cast<const char*>(s.fy)};
+        constexpr int kArrays = static_cast<int>(std::size(ahead));
+        int array = 0;
+        for (; step < fullSteps - kPrefetchSteps; ++step)
+        {
+            const char* const from = ahead[array];
+            const int late = step + kPrefetchSteps;
+            prefetchBlockEnd(from, blocks[late]);
+            prefetchBlockEnd(from, second[late]);
+            prefetchBlockEnd(from, third[late]);
+            prefetchBlockEnd(from, fourth[late]);
+            array = array == kArrays - 1 ? 0 : array + 1;
+            applyBlockForces<W>(s, blocks[step], h, zero);
+            applyBlockForces<W>(s, second[step], h, zero);
+            applyBlockForces<W>(s, third[step], h, zero);
+            applyBlockForces<W>(s, fourth[step], h, zero);
+        }
+    }
     for (; step < fullSteps; ++step)
     {
         applyBlockForces<W>(s, blocks[step], h, zero);
@@ -1192,6 +1233,26 @@ FLUID_KERNEL_INLINE void applyConstraintOn(const FluidConstraintArrays& c, const
     const FluidPairBlock* const third = second + streamLength;
     const FluidPairBlock* const fourth = third + streamLength;
     int step = 0;
+    if (W == kBlock && blockCount >= kPrefetchFromBlocks)
+    {
+        const char* const ahead[] = {reinterpret_cast<const char*>(arrays.x), reinterpret_cast<const char*>(arrays.y),
+                                     reinterpret_cast<const char*>(arrays.halfReach),
+                                     reinterpret_cast<const char*>(arrays.mass)};
+        constexpr int kArrays = static_cast<int>(std::size(ahead));
+        for (; step < fullSteps - kPrefetchSteps; ++step)
+        {
+            const char* const from = ahead[step % kArrays];
+            const int late = step + kPrefetchSteps;
+            prefetchBlockEnd(from, blocks[late]);
+            prefetchBlockEnd(from, second[late]);
+            prefetchBlockEnd(from, third[late]);
+            prefetchBlockEnd(from, fourth[late]);
+            constrainBlock<W>(arrays, blocks[step], resolution);
+            constrainBlock<W>(arrays, second[step], resolution);
+            constrainBlock<W>(arrays, third[step], resolution);
+            constrainBlock<W>(arrays, fourth[step], resolution);
+        }
+    }
     for (; step < fullSteps; ++step)
     {
         constrainBlock<W>(arrays, blocks[step], resolution);
