@@ -179,10 +179,14 @@ TEST_F(EasyURLQueuesTest, TheResultKindDecidesWhatTheReceiverGets)
             const std::string why = std::string(c.kind) == "IMAGE" ? "image from " : "property list from ";
             EXPECT_EQ(logLinesWithAll(log, {why + address, "refused"}), 1) << log;
             if (std::string(c.kind) == "IMAGE")
+            {
                 EXPECT_EQ(logLinesWithAll(log, {address, "not a PNG or JPEG file"}), 1) << log;
+            }
         }
         else
+        {
             EXPECT_EQ(logLinesWithAll(log, {address, "refused"}), 0) << log;
+        }
         if (c.completed == 0)
             continue;
         EXPECT_EQ(outcome.object.status, 200);
