@@ -1039,13 +1039,13 @@ FLUID_KERNEL_INLINE void applyForcesOn(FluidSortedParticles& sorted, const Fluid
     int step = 0;
     if (W == kBlock && blockCount >= kPrefetchFromBlocks)
     {
-        const char* const ahead[] = {
-            reinterpret_cast<const char*>(s.x),           reinterpret_cast<const char*>(s.y),
-            reinterpret_cast<const char*>(s.vx),          reinterpret_cast<const char*>(s.vy),
-            reinterpret_cast<const char*>(s.density),     reinterpret_cast<const char*>(s.nearDensity),
-            reinterpret_cast<const char*>(s.invRadius),   reinterpret_cast<const char*>(s.viscosityMass),
-            reinterpret_cast<const char*>(s.keyAndFluid), reinterpret_cast<const char*>(s.fx),
-            reinterpret_cast<const char*>(s.fy)};
+        const char* const ahead[]
+            = {reinterpret_cast<const char*>(s.x),           reinterpret_cast<const char*>(s.y),
+               reinterpret_cast<const char*>(s.vx),          reinterpret_cast<const char*>(s.vy),
+               reinterpret_cast<const char*>(s.density),     reinterpret_cast<const char*>(s.nearDensity),
+               reinterpret_cast<const char*>(s.invRadius),   reinterpret_cast<const char*>(s.viscosityMass),
+               reinterpret_cast<const char*>(s.keyAndFluid), reinterpret_cast<const char*>(s.fx),
+               reinterpret_cast<const char*>(s.fy)};
         constexpr int kArrays = static_cast<int>(std::size(ahead));
         int array = 0;
         for (; step < fullSteps - kPrefetchSteps; ++step)
@@ -1235,9 +1235,9 @@ FLUID_KERNEL_INLINE void applyConstraintOn(const FluidConstraintArrays& c, const
     int step = 0;
     if (W == kBlock && blockCount >= kPrefetchFromBlocks)
     {
-        const char* const ahead[] = {reinterpret_cast<const char*>(arrays.x), reinterpret_cast<const char*>(arrays.y),
-                                     reinterpret_cast<const char*>(arrays.halfReach),
-                                     reinterpret_cast<const char*>(arrays.mass)};
+        const char* const ahead[]
+            = {reinterpret_cast<const char*>(arrays.x), reinterpret_cast<const char*>(arrays.y),
+               reinterpret_cast<const char*>(arrays.halfReach), reinterpret_cast<const char*>(arrays.mass)};
         constexpr int kArrays = static_cast<int>(std::size(ahead));
         for (; step < fullSteps - kPrefetchSteps; ++step)
         {
