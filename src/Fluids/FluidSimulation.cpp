@@ -1597,6 +1597,10 @@ void FluidSimulation::_sortEventsByCounting()
     }
     uint32_t* const rankOdd = kSplit ? mEventRankOddCount.data() : rankStart;
     uint32_t* const ownerOdd = kSplit ? mEventOwnerOddCount.data() : ownerStart;
+    // Key k's counts at k + 1, taken through addresses one slot on (the offset in the address
+    // rather than an addition per event).
+    uint32_t* const ownerEvenCount = ownerStart + 1;
+    uint32_t* const ownerOddCount = ownerOdd + 1;
     // Past those slots the places the two passes write (the words in rank order, then the
     // neighbours' entries) are reached in no order the processor foresees, and the last step's
     // replay and everything after it have taken them out of the caches: each is asked for in
@@ -1624,14 +1628,14 @@ void FluidSimulation::_sortEventsByCounting()
         const Word odd = words[e + 1];
         ahead(byRank + e);
         ++rankStart[static_cast<size_t>(even & kEntryMask)];
-        ++ownerStart[static_cast<size_t>(even >> kEntryBits) + 1];
+        ++ownerEvenCount[static_cast<size_t>(even >> kEntryBits)];
         ++rankOdd[static_cast<size_t>(odd & kEntryMask)];
-        ++ownerOdd[static_cast<size_t>(odd >> kEntryBits) + 1];
+        ++ownerOddCount[static_cast<size_t>(odd >> kEntryBits)];
     }
     if (count % 2 != 0)
     {
         ++rankStart[static_cast<size_t>(words[count - 1] & kEntryMask)];
-        ++ownerStart[static_cast<size_t>(words[count - 1] >> kEntryBits) + 1];
+        ++ownerEvenCount[static_cast<size_t>(words[count - 1] >> kEntryBits)];
     }
     // The running sums four slots at a time on vector lanes: each group's sums are a tree of
     // shifts and additions over its counts, carried from the group before, so no slot waits on
