@@ -950,11 +950,19 @@ int FluidSimulation::_fillFromLastLayout(int ranks)
     std::copy(mFineStart.begin(), mFineStart.end() - 1, mFineCursor.begin());
     HeightRank* placed = mPlaced.data();
     const KeyPlace* places = mKeyPlace.data();
+    int* const cursor = mFineCursor.data();
     auto place = [&](size_t store, int rank)
     {
         const KeyPlace& at = places[store];
         const int cell = at.fineCell();
-        placed[mFineCursor[static_cast<size_t>(cell)]++] = {at.y, rank, static_cast<int32_t>(store), cell};
+        HeightRank* const to = placed + cursor[cell]++;
+#if defined(__SSE2__)
+        // One store: they land in no order in memory.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                         _mm_set_epi32(cell, static_cast<int32_t>(store), rank, std::bit_cast<int32_t>(at.y)));
+#else
+        *to = {at.y, rank, static_cast<int32_t>(store), cell};
+#endif
     };
     const int* const rankOfLastEntry = mRankOfLastEntry.data();
     const int32_t* const lastKeys = mSorted.key.data();
