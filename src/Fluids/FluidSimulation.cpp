@@ -958,6 +958,7 @@ int FluidSimulation::_fillFromLastLayout(int ranks)
         HeightRank* const to = placed + cursor[cell]++;
 #if defined(__SSE2__)
         // One store: they land in no order in memory.
+        static_assert(sizeof(HeightRank) == 16 && offsetof(HeightRank, cell) == 12);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
                          _mm_set_epi32(cell, static_cast<int32_t>(store), rank, std::bit_cast<int32_t>(at.y)));
 #else
