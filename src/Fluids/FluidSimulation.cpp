@@ -901,25 +901,31 @@ void FluidSimulation::_placeInFineCells(int ranks)
         std::fill(mBinOfKey.begin(), mBinOfKey.end(), -1);
         _fillInRankOrder(ranks);
     }
+    // One loop over every cell's particles: a loop per cell would miss its guess of the end at
+    // nearly every cell, whose sizes no guess foresees.
     HeightRank* placed = mPlaced.data();
-    for (size_t k = 0; k < mFineCursor.size(); ++k)
+    const int* const fineStart = mFineStart.data();
+    for (int e = 1; e < total; ++e)
     {
-        const int first = mFineStart[k];
-        const int end = mFineStart[k + 1];
-        for (int e = first + 1; e < end; ++e)
+        const HeightRank value = placed[e];
+        const HeightRank& before = placed[e - 1];
+        // The first of its cell, or below the one before it, as most are: in order already. One
+        // branch for both, since where a cell begins is as good as random to the guess.
+        int inOrder = (before.cell ^ value.cell) | static_cast<int>(before.y > value.y);
+#if defined(__GNUC__)
+        asm("" : "+r"(inOrder)); // opaque to gcc, which would otherwise branch on each test
+#endif
+        if (inOrder != 0)
+            continue;
+        const int first = fineStart[value.cell];
+        int to = e;
+        while (to > first
+               && (placed[to - 1].y < value.y || (placed[to - 1].y == value.y && placed[to - 1].rank > value.rank)))
         {
-            const HeightRank value = placed[e];
-            if (placed[e - 1].y > value.y)
-                continue; // in order already, as most are
-            int to = e;
-            while (to > first
-                   && (placed[to - 1].y < value.y || (placed[to - 1].y == value.y && placed[to - 1].rank > value.rank)))
-            {
-                placed[to] = placed[to - 1];
-                --to;
-            }
-            placed[to] = value;
+            placed[to] = placed[to - 1];
+            --to;
         }
+        placed[to] = value;
     }
     std::vector<int32_t>& rankOfEntry = mSorted.rank;
     std::vector<int32_t>& keyOfEntry = mSorted.key;
@@ -944,10 +950,20 @@ int FluidSimulation::_fillFromLastLayout(int ranks)
     std::copy(mFineStart.begin(), mFineStart.end() - 1, mFineCursor.begin());
     HeightRank* placed = mPlaced.data();
     const KeyPlace* places = mKeyPlace.data();
+    int* const cursor = mFineCursor.data();
     auto place = [&](size_t store, int rank)
     {
         const KeyPlace& at = places[store];
-        placed[mFineCursor[static_cast<size_t>(at.fineCell())]++] = {at.y, rank, static_cast<int32_t>(store)};
+        const int cell = at.fineCell();
+        HeightRank* const to = placed + cursor[cell]++;
+#if defined(__SSE2__)
+        // One store: they land in no order in memory.
+        static_assert(sizeof(HeightRank) == 16 && offsetof(HeightRank, cell) == 12);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                         _mm_set_epi32(cell, static_cast<int32_t>(store), rank, std::bit_cast<int32_t>(at.y)));
+#else
+        *to = {at.y, rank, static_cast<int32_t>(store), cell};
+#endif
     };
     const int* const rankOfLastEntry = mRankOfLastEntry.data();
     const int32_t* const lastKeys = mSorted.key.data();
@@ -987,7 +1003,8 @@ void FluidSimulation::_fillInRankOrder(int ranks)
     {
         const int store = mStoreOfKey[static_cast<size_t>(mCellLists.keys()[rank])];
         const KeyPlace& at = mKeyPlace[static_cast<size_t>(store)];
-        mPlaced[static_cast<size_t>(mFineCursor[static_cast<size_t>(at.fineCell())]++)] = {at.y, rank, store};
+        const int cell = at.fineCell();
+        mPlaced[static_cast<size_t>(mFineCursor[static_cast<size_t>(cell)]++)] = {at.y, rank, store, cell};
     }
 }
 

@@ -401,13 +401,15 @@ private:
     std::vector<int> mRankOfLastEntry;
     std::vector<int> mNewRanks;
     int mNewRankCount = 0;
-    // A particle placed in its fine cell: its height and rank (the cell's order) and where the
-    // re-binning stored its values (the copy reads them from there without a lookup by key).
+    // A particle placed in its fine cell: its height and rank (the cell's order), where the
+    // re-binning stored its values (the copy reads them from there without a lookup by key) and
+    // the cell (the sort runs over every cell's particles in one loop).
     struct HeightRank
     {
         float y = 0.0f;
         int32_t rank = 0;
         int32_t store = 0;
+        int32_t cell = 0;
     };
     std::vector<HeightRank> mPlaced;
     // Whether the copy writes the entries' stiffness terms (the pressure pass of the chosen path
