@@ -947,7 +947,8 @@ int FluidSimulation::_fillFromLastLayout(int ranks)
     auto place = [&](size_t store, int rank)
     {
         const KeyPlace& at = places[store];
-        placed[mFineCursor[static_cast<size_t>(at.fineCell())]++] = {at.y, rank, static_cast<int32_t>(store)};
+        placed[mFineCursor[static_cast<size_t>(at.fineCell())]++]
+            = {at.y, rank, static_cast<int32_t>(store) * kCellUnit + at.fluid()};
     };
     const int* const rankOfLastEntry = mRankOfLastEntry.data();
     const int32_t* const lastKeys = mSorted.key.data();
@@ -987,7 +988,8 @@ void FluidSimulation::_fillInRankOrder(int ranks)
     {
         const int store = mStoreOfKey[static_cast<size_t>(mCellLists.keys()[rank])];
         const KeyPlace& at = mKeyPlace[static_cast<size_t>(store)];
-        mPlaced[static_cast<size_t>(mFineCursor[static_cast<size_t>(at.fineCell())]++)] = {at.y, rank, store};
+        mPlaced[static_cast<size_t>(mFineCursor[static_cast<size_t>(at.fineCell())]++)]
+            = {at.y, rank, store * kCellUnit + at.fluid()};
     }
 }
 
@@ -1003,9 +1005,8 @@ void FluidSimulation::_copyEntries(int ranks)
     std::fill(s.density.begin(), s.density.begin() + ranks, 0.0f);
     std::fill(s.nearDensity.begin(), s.nearDensity.begin() + ranks, 0.0f);
     const KeyValues* const __restrict values = mKeyValues.data();
-    const KeyPlace* const __restrict places = mKeyPlace.data();
-    // Each entry's store is noted where the placement put it, so the copy reads the placed list
-    // in order instead of looking each key's store up.
+    // Each entry's store and fluid are noted where the placement put it, so the copy reads the
+    // placed list in order instead of looking each key's store up or reading its place again.
     const HeightRank* const __restrict placed = mPlaced.data();
     const int32_t* const __restrict keys = s.key.data();
     // The arrays' and the pools' addresses and the fluids' terms are held here: the pointer stores
@@ -1074,10 +1075,10 @@ void FluidSimulation::_copyEntries(int ranks)
         for (; e + 4 <= end; e += 4)
         {
             const auto next = static_cast<size_t>(e);
-            const float* const v0 = &values[static_cast<size_t>(placed[next].store)].x;
-            const float* const v1 = &values[static_cast<size_t>(placed[next + 1].store)].x;
-            const float* const v2 = &values[static_cast<size_t>(placed[next + 2].store)].x;
-            const float* const v3 = &values[static_cast<size_t>(placed[next + 3].store)].x;
+            const float* const v0 = &values[static_cast<size_t>(placed[next].store())].x;
+            const float* const v1 = &values[static_cast<size_t>(placed[next + 1].store())].x;
+            const float* const v2 = &values[static_cast<size_t>(placed[next + 2].store())].x;
+            const float* const v3 = &values[static_cast<size_t>(placed[next + 3].store())].x;
             const FourColumns motion = columnsOfRows(v0, v1, v2, v3);
             storeColumns(motion, next, x, y, vx, vy);
             // The velocity's lengthSquared(), as one lane each.
@@ -1088,7 +1089,7 @@ void FluidSimulation::_copyEntries(int ranks)
         for (; e < end; ++e)
         {
             const auto next = static_cast<size_t>(e);
-            const KeyValues& v = values[static_cast<size_t>(placed[next].store)];
+            const KeyValues& v = values[static_cast<size_t>(placed[next].store())];
             x[next] = v.x;
             y[next] = v.y;
             vx[next] = v.vx;
@@ -1104,7 +1105,7 @@ void FluidSimulation::_copyEntries(int ranks)
         {
             const auto next = static_cast<size_t>(e);
             const int key = keys[next];
-            const int fluid = places[static_cast<size_t>(placed[next].store)].fluid();
+            const int fluid = placed[next].fluid();
             const int type = fluid & ~kFrozenBit;
             reachSquared[next] = (fluid & kFrozenBit) != 0 ? -1.0f : terms[static_cast<size_t>(type)].reachSquared;
             keyAndFluid[next] = key * 8 + type;
