@@ -1064,6 +1064,9 @@ void FluidSimulation::_copyEntries(int ranks)
     }
 #endif
     constexpr int kRun = 64;
+    constexpr size_t kCopyAhead = 32;
+    constexpr int kCopyAheadEntries = 8192;
+    const bool copyAhead = ranks > kCopyAheadEntries;
     std::array<int32_t, kRun> runTypes{};
     for (int first = 0; first < ranks; first += kRun)
     {
@@ -1075,6 +1078,14 @@ void FluidSimulation::_copyEntries(int ranks)
         for (; e + 4 <= end; e += 4)
         {
             const auto next = static_cast<size_t>(e);
+            // The rows lie nearly in order, but the placed list jumps wherever particles changed
+            // fine cells or order: past the caches' reach the lines of the rows kCopyAhead entries
+            // on are asked for, two requests per four entries (two rows share a line).
+            if (copyAhead && next + kCopyAhead + 4 <= static_cast<size_t>(ranks))
+            {
+                __builtin_prefetch(values + placed[next + kCopyAhead].store());
+                __builtin_prefetch(values + placed[next + kCopyAhead + 2].store());
+            }
             const float* const v0 = &values[static_cast<size_t>(placed[next].store())].x;
             const float* const v1 = &values[static_cast<size_t>(placed[next + 1].store())].x;
             const float* const v2 = &values[static_cast<size_t>(placed[next + 2].store())].x;
