@@ -955,14 +955,15 @@ int FluidSimulation::_fillFromLastLayout(int ranks)
     {
         const KeyPlace& at = places[store];
         const int cell = at.fineCell();
+        const int32_t storeAndFluid = static_cast<int32_t>(store) * kCellUnit + at.fluid();
         HeightRank* const to = placed + cursor[cell]++;
 #if defined(__SSE2__)
         // One store: they land in no order in memory.
         static_assert(sizeof(HeightRank) == 16 && offsetof(HeightRank, cell) == 12);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
-                         _mm_set_epi32(cell, static_cast<int32_t>(store), rank, std::bit_cast<int32_t>(at.y)));
+                         _mm_set_epi32(cell, storeAndFluid, rank, std::bit_cast<int32_t>(at.y)));
 #else
-        *to = {at.y, rank, static_cast<int32_t>(store), cell};
+        *to = {at.y, rank, storeAndFluid, cell};
 #endif
     };
     const int* const rankOfLastEntry = mRankOfLastEntry.data();
@@ -1004,7 +1005,8 @@ void FluidSimulation::_fillInRankOrder(int ranks)
         const int store = mStoreOfKey[static_cast<size_t>(mCellLists.keys()[rank])];
         const KeyPlace& at = mKeyPlace[static_cast<size_t>(store)];
         const int cell = at.fineCell();
-        mPlaced[static_cast<size_t>(mFineCursor[static_cast<size_t>(cell)]++)] = {at.y, rank, store, cell};
+        mPlaced[static_cast<size_t>(mFineCursor[static_cast<size_t>(cell)]++)]
+            = {at.y, rank, store * kCellUnit + at.fluid(), cell};
     }
 }
 
@@ -1020,9 +1022,8 @@ void FluidSimulation::_copyEntries(int ranks)
     std::fill(s.density.begin(), s.density.begin() + ranks, 0.0f);
     std::fill(s.nearDensity.begin(), s.nearDensity.begin() + ranks, 0.0f);
     const KeyValues* const __restrict values = mKeyValues.data();
-    const KeyPlace* const __restrict places = mKeyPlace.data();
-    // Each entry's store is noted where the placement put it, so the copy reads the placed list
-    // in order instead of looking each key's store up.
+    // Each entry's store and fluid are noted where the placement put it, so the copy reads the
+    // placed list in order instead of looking each key's store up or reading its place again.
     const HeightRank* const __restrict placed = mPlaced.data();
     const int32_t* const __restrict keys = s.key.data();
     // The arrays' and the pools' addresses and the fluids' terms are held here: the pointer stores
@@ -1080,6 +1081,9 @@ void FluidSimulation::_copyEntries(int ranks)
     }
 #endif
     constexpr int kRun = 64;
+    constexpr size_t kCopyAhead = 32;
+    constexpr int kCopyAheadEntries = 8192;
+    const bool copyAhead = ranks > kCopyAheadEntries;
     std::array<int32_t, kRun> runTypes{};
     for (int first = 0; first < ranks; first += kRun)
     {
@@ -1091,10 +1095,18 @@ void FluidSimulation::_copyEntries(int ranks)
         for (; e + 4 <= end; e += 4)
         {
             const auto next = static_cast<size_t>(e);
-            const float* const v0 = &values[static_cast<size_t>(placed[next].store)].x;
-            const float* const v1 = &values[static_cast<size_t>(placed[next + 1].store)].x;
-            const float* const v2 = &values[static_cast<size_t>(placed[next + 2].store)].x;
-            const float* const v3 = &values[static_cast<size_t>(placed[next + 3].store)].x;
+            // The rows lie nearly in order, but the placed list jumps wherever particles changed
+            // fine cells or order: past the caches' reach the lines of the rows kCopyAhead entries
+            // on are asked for, two requests per four entries (two rows share a line).
+            if (copyAhead && next + kCopyAhead + 4 <= static_cast<size_t>(ranks))
+            {
+                __builtin_prefetch(values + placed[next + kCopyAhead].store());
+                __builtin_prefetch(values + placed[next + kCopyAhead + 2].store());
+            }
+            const float* const v0 = &values[static_cast<size_t>(placed[next].store())].x;
+            const float* const v1 = &values[static_cast<size_t>(placed[next + 1].store())].x;
+            const float* const v2 = &values[static_cast<size_t>(placed[next + 2].store())].x;
+            const float* const v3 = &values[static_cast<size_t>(placed[next + 3].store())].x;
             const FourColumns motion = columnsOfRows(v0, v1, v2, v3);
             storeColumns(motion, next, x, y, vx, vy);
             // The velocity's lengthSquared(), as one lane each.
@@ -1105,7 +1117,7 @@ void FluidSimulation::_copyEntries(int ranks)
         for (; e < end; ++e)
         {
             const auto next = static_cast<size_t>(e);
-            const KeyValues& v = values[static_cast<size_t>(placed[next].store)];
+            const KeyValues& v = values[static_cast<size_t>(placed[next].store())];
             x[next] = v.x;
             y[next] = v.y;
             vx[next] = v.vx;
@@ -1121,7 +1133,7 @@ void FluidSimulation::_copyEntries(int ranks)
         {
             const auto next = static_cast<size_t>(e);
             const int key = keys[next];
-            const int fluid = places[static_cast<size_t>(placed[next].store)].fluid();
+            const int fluid = placed[next].fluid();
             const int type = fluid & ~kFrozenBit;
             reachSquared[next] = (fluid & kFrozenBit) != 0 ? -1.0f : terms[static_cast<size_t>(type)].reachSquared;
             keyAndFluid[next] = key * 8 + type;

@@ -402,14 +402,19 @@ private:
     std::vector<int> mNewRanks;
     int mNewRankCount = 0;
     // A particle placed in its fine cell: its height and rank (the cell's order), where the
-    // re-binning stored its values (the copy reads them from there without a lookup by key) and
-    // the cell (the sort runs over every cell's particles in one loop).
+    // re-binning stored its values above its fluid with kFrozenBit (as KeyPlace holds them), so
+    // the copy reads its values from there without a lookup by key and its fluid without reading
+    // the place again (stores lie below twice the slots, so 2^26 slots, gigabytes of records,
+    // would come before this word could overflow), and the cell (the sort runs over every cell's
+    // particles in one loop).
     struct HeightRank
     {
         float y = 0.0f;
         int32_t rank = 0;
-        int32_t store = 0;
+        int32_t storeAndFluid = 0;
         int32_t cell = 0;
+        int store() const { return storeAndFluid >> kCellShift; }
+        int fluid() const { return storeAndFluid & (kCellUnit - 1); }
     };
     std::vector<HeightRank> mPlaced;
     // Whether the copy writes the entries' stiffness terms (the pressure pass of the chosen path
