@@ -421,7 +421,6 @@ struct PairFinder
             const bool own = walked < ownBlocks;
             const int block = own ? ownFirst + walked * kBlock : nextFirst + (walked - ownBlocks) * kBlock;
             const int end = own ? ownEnd : nextEnd;
-            const I endLanes = I{} + end;
             uint32_t densityBits = 0;
             uint32_t eventBits = 0;
             for (int sub = 0; sub < kBlock && block + sub < end; sub += W)
@@ -434,7 +433,10 @@ struct PairFinder
                 const I keyJ = load<I>(&s.key[sj]);
                 const I ownsI = keyI < keyJ;
                 const F reach = select<W>(ownsI, reachI, load<F>(&s.reachSquared[sj]));
-                const I within = (r2 < reach) & ((iota + j) < endLanes);
+                // The lanes before the run's end: lane < end - j, one broadcast of the count
+                // left (lane numbers against a broadcast end took a broadcast and an addition
+                // more per vector).
+                const I within = (r2 < reach) & (iota < I{} + (end - j));
                 const I typeBit = load<I>(&s.typeBit[sj]);
                 const I density = within & ((typeBit & densityWith) != zeroI);
                 const F distance = fastSqrt<W>(r2);
