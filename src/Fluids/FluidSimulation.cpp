@@ -676,8 +676,7 @@ bool FluidSimulation::_readPool(int type)
     bool removed = false;
     constexpr unsigned int kRunSlots = 64;
     constexpr unsigned int kStoreAhead = 16;
-    constexpr int kStoreAheadEntries = 8192;
-    const bool storeAhead = mSorted.count > kStoreAheadEntries;
+    const bool storeAhead = mSorted.count > kAskAheadEntries;
     unsigned int moveSlot[kRunSlots];
     int moveCell[kRunSlots];
     unsigned int i = 0;
@@ -1082,8 +1081,7 @@ void FluidSimulation::_copyEntries(int ranks)
 #endif
     constexpr int kRun = 64;
     constexpr size_t kCopyAhead = 32;
-    constexpr int kCopyAheadEntries = 8192;
-    const bool copyAhead = ranks > kCopyAheadEntries;
+    const bool copyAhead = ranks > kAskAheadEntries;
     std::array<int32_t, kRun> runTypes{};
     for (int first = 0; first < ranks; first += kRun)
     {

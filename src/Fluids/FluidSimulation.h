@@ -465,6 +465,9 @@ private:
     static constexpr int32_t kFrozenBit = 0x8;
     static constexpr int kCellShift = 4;
     static constexpr int32_t kCellUnit = 1 << kCellShift;
+    // Layouts of more entries than this outgrow the caches: past it the walk and the copy ask for
+    // the lines they will reach in no order ahead of time (below it the requests only cost).
+    static constexpr int kAskAheadEntries = 8192;
     std::vector<KeyValues> mKeyValues;
     std::vector<KeyPlace> mKeyPlace;
     std::vector<int> mStoreOfKey; // where each key's values are stored this step
