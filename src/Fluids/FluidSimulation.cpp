@@ -733,7 +733,7 @@ bool FluidSimulation::_readPool(int type)
             v.fy = force.y;
             v.invRadius = p.mInvRadius;
             v.viscosityMass = term.viscosity * p.mMass;
-            places[store] = {p.mPos.y, cells.fine * kCellUnit + (type | (p.mFrozen ? kFrozenBit : 0))};
+            places[store] = {cells.fine * kCellUnit + (type | (p.mFrozen ? kFrozenBit : 0))};
             ++fineCount[cells.fine];
         }
         for (unsigned int k = 0; k < moves; ++k)
@@ -949,10 +949,12 @@ int FluidSimulation::_fillFromLastLayout(int ranks)
     std::copy(mFineStart.begin(), mFineStart.end() - 1, mFineCursor.begin());
     HeightRank* placed = mPlaced.data();
     const KeyPlace* places = mKeyPlace.data();
+    const KeyValues* const values = mKeyValues.data();
     int* const cursor = mFineCursor.data();
     auto place = [&](size_t store, int rank)
     {
         const KeyPlace& at = places[store];
+        const float y = values[store].y; // read nearly in order, as the copy reads the rows next
         const int cell = at.fineCell();
         const int32_t storeAndFluid = static_cast<int32_t>(store) * kCellUnit + at.fluid();
         HeightRank* const to = placed + cursor[cell]++;
@@ -960,9 +962,9 @@ int FluidSimulation::_fillFromLastLayout(int ranks)
         // One store: they land in no order in memory.
         static_assert(sizeof(HeightRank) == 16 && offsetof(HeightRank, cell) == 12);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
-                         _mm_set_epi32(cell, storeAndFluid, rank, std::bit_cast<int32_t>(at.y)));
+                         _mm_set_epi32(cell, storeAndFluid, rank, std::bit_cast<int32_t>(y)));
 #else
-        *to = {at.y, rank, storeAndFluid, cell};
+        *to = {y, rank, storeAndFluid, cell};
 #endif
     };
     const int* const rankOfLastEntry = mRankOfLastEntry.data();
@@ -1005,7 +1007,7 @@ void FluidSimulation::_fillInRankOrder(int ranks)
         const KeyPlace& at = mKeyPlace[static_cast<size_t>(store)];
         const int cell = at.fineCell();
         mPlaced[static_cast<size_t>(mFineCursor[static_cast<size_t>(cell)]++)]
-            = {at.y, rank, store * kCellUnit + at.fluid(), cell};
+            = {mKeyValues[static_cast<size_t>(store)].y, rank, store * kCellUnit + at.fluid(), cell};
     }
 }
 

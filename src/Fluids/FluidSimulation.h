@@ -438,8 +438,9 @@ private:
     std::array<FluidTerms, kFluidCount> mFluidTerms{};
     // What the layout reads of one particle, read by the re-binning: its values as the sorted
     // arrays hold them (the force with gravity), half a cache line each; where it goes in the
-    // layout (its height, and its fine cell above its fluid and whether it is frozen, in one word,
-    // so that the walk makes one scattered store of them). Stored at the particle's entry of the
+    // layout (its fine cell above its fluid and whether it is frozen, in one word; its height is
+    // the values' y, which the fill reads there, so the walk's second scattered store is four
+    // bytes and the places' array half as wide). Stored at the particle's entry of the
     // last layout (mStoreOfKey), so that the layout, which is nearly the last one, reads them
     // nearly in order; particles the last layout did not hold are stored after its entries.
     struct alignas(32) KeyValues
@@ -455,7 +456,6 @@ private:
     };
     struct KeyPlace
     {
-        float y = 0.0f;
         // Fine cell x kCellUnit + fluid, with kFrozenBit when frozen (a grid of 2^27 fine cells
         // would hold gigabytes of cell lists before this word could overflow).
         int32_t cellAndFluid = 0;
