@@ -198,9 +198,20 @@ std::string joinPath(const std::string& a, const std::string& b)
 std::string languageColumnName(const std::string& code)
 {
     static const std::vector<std::pair<std::string, std::string>> names = {
-        {"en", "ENGLISH_NTSC"}, {"fr", "FRENCH_NTSC"}, {"it", "ITALIAN"}, {"de", "GERMAN"},
-        {"es", "SPANISH_NTSC"}, {"ja", "JAPANESE"},    {"ko", "KOREAN"},  {"ru", "RUSSIAN"},
-        {"nl", "DUTCH"},        {"cs", "CZECH"},       {"pl", "POLISH"},  {"pt", "PORTUGUESE_BRAZILIAN"},
+        {"en", "ENGLISH_NTSC"},
+        {"fr", "FRENCH_NTSC"},
+        {"it", "ITALIAN"},
+        {"de", "GERMAN"},
+        {"es", "SPANISH_NTSC"},
+        {"ja", "JAPANESE"},
+        {"ko", "KOREAN"},
+        {"ru", "RUSSIAN"},
+        {"nl", "DUTCH"},
+        {"cs", "CZECH"},
+        {"pl", "POLISH"},
+        {"pt", "PORTUGUESE_BRAZILIAN"},
+        {"zh-Hans", "CHINESE - SIMPLIFIED"},
+        {"zh-Hant", "CHINESE - TRADITIONAL"},
     };
     for (const auto& [known, name] : names)
     {

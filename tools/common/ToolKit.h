@@ -44,8 +44,8 @@ std::string baseName(const std::string& path);       // "a/b/c.png" -> "c.png"
 std::string stripExtension(const std::string& name); // "c.png" -> "c"
 std::string joinPath(const std::string& a, const std::string& b);
 
-// The text-table column name of a two-letter language code ("en" -> "ENGLISH_NTSC"); empty when
-// the code is not one of the game's languages.
+// The text-table column name of a language code ("en" -> "ENGLISH_NTSC", "zh-Hans" ->
+// "CHINESE - SIMPLIFIED"); empty when the code is not one of the game's languages.
 std::string languageColumnName(const std::string& code);
 
 // A "key=value" word; false when the word has no "=".

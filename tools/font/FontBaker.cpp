@@ -4,11 +4,15 @@
 //
 //   dadez_fontbake --root CONTENT --list OUT.list --out Dadez/Fonts/LeftHook-outline
 //                  --face LeftHook --size 26 [--outline 3] [--outline-color 2b2340]
-//                  [--chars 32-126,160-383,8364] [--page-size 1024] FONT [FALLBACK_FONT...]
+//                  [--chars 32-126,160-383,8364] [--chars-file USED.chars] [--page-size 1024]
+//                  FONT[#FACE] [FALLBACK_FONT[#FACE]...]
 //
-// Each character comes from the first font that has it; kerning pairs come from the first font
-// when both characters do. Glyphs go on the smallest page that holds them all
-// (up to --page-size a side, else several pages). Page images are OUT_0.png, OUT_1.png ... beside OUT.fnt.
+// --chars-file adds the characters listed in a file (the same comma-separated form, as the text
+// table tool writes for each language). A font collection (.ttc) names its face by index after
+// "#" (the CJK collections hold one face per region). Each character comes from the first font
+// that has it; kerning pairs come from the first font when both characters do. Glyphs go on the
+// smallest page that holds them all (up to --page-size a side, else several pages). Page images
+// are OUT_0.png, OUT_1.png ... beside OUT.fnt.
 #include "ToolKit.h"
 
 #include <ft2build.h>
@@ -110,11 +114,15 @@ public:
     {
         if (FT_Init_FreeType(&mLibrary))
             fail("cannot start FreeType");
-        for (const std::string& file : fontFiles)
+        for (const std::string& name : fontFiles)
         {
+            // "collection.ttc#2": the collection's third face.
+            const size_t hash = name.rfind('#');
+            const std::string file = hash == std::string::npos ? name : name.substr(0, hash);
+            const long faceIndex = hash == std::string::npos ? 0 : std::stol(name.substr(hash + 1));
             FT_Face face = nullptr;
-            if (FT_New_Face(mLibrary, file.c_str(), 0, &face))
-                fail("cannot open font %s", file.c_str());
+            if (FT_New_Face(mLibrary, file.c_str(), faceIndex, &face))
+                fail("cannot open font %s", name.c_str());
             if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size)))
                 fail("font %s has no size %d", file.c_str(), size);
             mFaces.push_back(face);
@@ -289,7 +297,15 @@ static int run(int argc, char** argv)
     const int size = std::stoi(args.require("size"));
     const int outline = std::stoi(args.get("outline", "0"));
     const int pageSize = std::stoi(args.get("page-size", "1024"));
-    const std::vector<uint32_t> codes = parseCharacters(args.get("chars", "32-126"));
+    std::string ranges = args.get("chars", "32-126");
+    if (args.has("chars-file"))
+    {
+        std::string listed;
+        if (!readTextFile(args.get("chars-file"), listed))
+            fail("cannot read %s", args.get("chars-file").c_str());
+        ranges += "," + trim(listed);
+    }
+    const std::vector<uint32_t> codes = parseCharacters(ranges);
     uint8_t fill[3];
     uint8_t outlineColor[3];
     parseColor(args.get("fill", "ffffff"), fill);

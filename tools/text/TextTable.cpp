@@ -3,18 +3,25 @@
 // list of voice lines that the sound synthesiser speaks.
 //
 //   dadez_texttable --root CONTENT --list OUT.list --strings strings.txt --voice voice.txt
-//                   --voice-lines voice_lines.tsv
+//                   --voice-lines voice_lines.tsv [--charsets FOLDER]
 //
 // Source format (both files): "#" starts a comment line; "languages: en fr de" names the columns
 // (first is the reference language); a line without indentation starts an entry, indented
 // "xx: text" lines give its text per language ("\n" in a text is a line break). In voice.txt an
 // entry line reads "line KEY CHARACTER", and "character NAME voice=V pitch=P speed=S [xx=V ...]"
-// says how a character's lines are spoken. A text missing in a language falls back to the
+// says how a character's lines are spoken; an indented "xx spoken: text" line gives what the
+// synthesiser reads for that language when the subtitle's script is one it cannot read (kana for
+// Japanese, tone-numbered pinyin for Chinese). A text missing in a language falls back to the
 // reference language, with a warning.
+//
+// With --charsets, FOLDER/<language>.chars lists every character that language's texts use
+// (strings and subtitles), as comma-separated code points: the fonts of that language are baked
+// for exactly those characters.
 #include "ToolKit.h"
 
 #include <cstdio>
 #include <map>
+#include <set>
 
 using namespace DadezTools;
 
@@ -26,6 +33,7 @@ struct Entry
     std::string key;
     std::string character; // voice lines only
     std::map<std::string, std::string> texts;
+    std::map<std::string, std::string> spoken; // voice lines only: what the synthesiser reads
     int line = 0;
 };
 
@@ -103,13 +111,18 @@ Source parse(const std::string& file, bool voice)
             const size_t colon = text.find(':');
             if (colon == std::string::npos)
                 fail("%s:%d: expected \"xx: text\"", file.c_str(), number);
-            const std::string language = trim(text.substr(0, colon));
+            std::vector<std::string> label = splitWhitespace(text.substr(0, colon));
+            const bool spoken = voice && label.size() == 2 && label[1] == "spoken";
+            if (label.size() != 1 && !spoken)
+                fail("%s:%d: expected \"xx: text\"", file.c_str(), number);
+            const std::string language = label.front();
             bool known = false;
             for (const std::string& l : source.languages)
                 known = known || l == language;
             if (!known)
                 fail("%s:%d: language %s is not in the languages line", file.c_str(), number, language.c_str());
-            source.entries.back().texts[language] = unescape(trim(text.substr(colon + 1)), file, number);
+            Entry& entry = source.entries.back();
+            (spoken ? entry.spoken : entry.texts)[language] = unescape(trim(text.substr(colon + 1)), file, number);
         }
         else if (voice && startsWith(text, "character "))
         {
@@ -199,6 +212,65 @@ std::string table(const Source& source, const std::string& firstColumn, bool voi
     return text;
 }
 
+// The espeak-ng voice that reads a language's lines: the language code itself where espeak-ng knows
+// it, Brazilian Portuguese for "pt", and Mandarin read from pinyin for both Chinese scripts.
+std::string espeakLanguage(const std::string& language)
+{
+    if (language == "pt")
+        return "pt-br";
+    if (language == "zh-Hans" || language == "zh-Hant")
+        return "cmn-latn-pinyin";
+    return language;
+}
+
+// Appends the code points of UTF-8 text to the set; refuses bytes that are not UTF-8.
+void addCodePoints(const std::string& text, const std::string& where, std::set<uint32_t>& codes)
+{
+    for (size_t i = 0; i < text.size();)
+    {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const size_t length = lead < 0x80 ? 1
+            : (lead >> 5) == 0x6          ? 2
+            : (lead >> 4) == 0xE          ? 3
+            : (lead >> 3) == 0x1E         ? 4
+                                          : 0;
+        if (length == 0 || i + length > text.size())
+            fail("%s: the text is not UTF-8", where.c_str());
+        uint32_t code = length == 1 ? lead : lead & (0x7Fu >> length);
+        for (size_t k = 1; k < length; ++k)
+        {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80)
+                fail("%s: the text is not UTF-8", where.c_str());
+            code = (code << 6) | (next & 0x3Fu);
+        }
+        if (code != '\n')
+            codes.insert(code);
+        i += length;
+    }
+}
+
+// Writes FOLDER/<language>.chars for every language of the strings and the subtitles.
+void writeCharacterSets(const std::string& folder, const Source& strings, const Source& voice)
+{
+    std::map<std::string, std::set<uint32_t>> sets;
+    for (const Source* source : {&strings, &voice})
+    {
+        for (const Entry& entry : source->entries)
+        {
+            for (const auto& [language, text] : entry.texts)
+                addCodePoints(text, entry.key + " (" + language + ")", sets[language]);
+        }
+    }
+    for (const auto& [language, codes] : sets)
+    {
+        std::string list;
+        for (const uint32_t code : codes)
+            list += (list.empty() ? "" : ",") + std::to_string(code);
+        writeFile(joinPath(folder, language + ".chars"), list + "\n");
+    }
+}
+
 } // namespace
 
 static int run(int argc, char** argv)
@@ -223,10 +295,10 @@ static int run(int argc, char** argv)
             if (speaker.empty())
             {
                 const std::string fallback = character.voices.count("*") ? character.voices.at("*") : "";
-                speaker = language
+                speaker = espeakLanguage(language)
                     + fallback.substr(fallback.find('+') == std::string::npos ? fallback.size() : fallback.find('+'));
             }
-            std::string text = entry.texts.at(language);
+            std::string text = entry.spoken.count(language) ? entry.spoken.at(language) : entry.texts.at(language);
             for (char& c : text)
                 if (c == '\n')
                     c = ' ';
@@ -235,6 +307,8 @@ static int run(int argc, char** argv)
         }
     }
     writeFile(args.require("voice-lines"), lines);
+    if (args.has("charsets"))
+        writeCharacterSets(args.get("charsets"), strings, voice);
     return 0;
 }
 
