@@ -1,5 +1,5 @@
 // The game's fonts from the built content tree: the three fonts of a language, its picture glyphs,
-// the non-breaking space, and the fall-back for languages whose fonts are not in the content.
+// the non-breaking space, and the fonts of each script.
 #include "Data/GameSettings.h"
 #include "Graphics/FontManager.h"
 #include "Graphics/GraphicsTestSupport.h"
@@ -55,14 +55,34 @@ TEST_F(GameFonts, LatinFontsCarryPictureGlyphs)
     EXPECT_GT(normal->measureString("\xE2\x98\x86 3", 1.0f).x, normal->measureString("3", 1.0f).x);
 }
 
-TEST_F(GameFonts, LanguagesWithoutTheirFontsFallBackAndWrapAnywhere)
+// Japanese (as Korean and both Chinese scripts, which EveryLanguageReads covers glyph by glyph) draws
+// from fonts of its own, holding its script, and wraps between any two characters; Russian draws
+// Cyrillic and wraps at words.
+TEST_F(GameFonts, EachLanguageLoadsTheFontsOfItsScript)
 {
-    TextManager::mCurrentLanguage = JAPANESE;
-    Dadez::GameSettings::reloadGameFonts();
-    BitmapFont* normal = font("normal");
-    ASSERT_NE(normal, nullptr);
-    EXPECT_FALSE(normal->mGlyphs.empty()) << "falls back to the default font";
-    EXPECT_EQ(normal->mWrapMode, 0);
-    EXPECT_TRUE(normal->mGlyphs.count(0xA9));
-    EXPECT_TRUE(normal->mGlyphs.count(0xA5)) << "yen sign";
+    struct Case
+    {
+        Language language;
+        uint32_t letter; // a letter of the language's word for "play"
+        int wrapMode;
+    };
+    const Case cases[] = {{JAPANESE, 0x30D7, 0}, {RUSSIAN, 0x418, 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(TextManager::languageToString(c.language));
+        TextManager::mCurrentLanguage = c.language;
+        Dadez::GameSettings::reloadGameFonts();
+        for (const char* name : {"normal", "outlined"})
+        {
+            BitmapFont* shown = font(name);
+            ASSERT_NE(shown, nullptr) << name;
+            EXPECT_TRUE(shown->mGlyphs.count(c.letter)) << name;
+            EXPECT_TRUE(shown->mGlyphs.count('A')) << name << ": Latin letters too";
+            EXPECT_EQ(shown->mWrapMode, c.wrapMode) << name;
+        }
+        ASSERT_NE(font("outlined-huge-numbers"), nullptr);
+        EXPECT_TRUE(font("outlined-huge-numbers")->mGlyphs.count('7'));
+        EXPECT_TRUE(font("normal")->mGlyphs.count(0xA9)) << "the circled C";
+        EXPECT_TRUE(font("normal")->mGlyphs.count(0xA5)) << "yen sign";
+    }
 }

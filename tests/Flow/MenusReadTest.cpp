@@ -281,6 +281,7 @@ const LanguageCase kLanguages[] = {
     {"en_US:en", Orvel::ENGLISH_NTSC, "english"},
     {"fr_FR:en", Orvel::FRENCH_NTSC, "french"},
     {"de_DE:en", Orvel::GERMAN, "german"},
+    {"zh_CN:en", Orvel::CHINESE_SIMPLIFIED, "chinese_simplified"},
 };
 
 class MenusReadIn : public MenusRead, public ::testing::WithParamInterface<LanguageCase>
@@ -465,6 +466,7 @@ TEST_P(MenusReadCard, ThePackCardNamesItsPackInThePlayersLanguage)
 const CardCase kCards[] = {
     {"en_US:en", "First Steps", "english"},
     {"fr_FR:en", "Premiers pas", "french"},
+    {"zh_CN:en", "\xE7\xAC\xAC\xE4\xB8\x80\xE6\xAD\xA5", "chinese_simplified"}, // 第一步
 };
 
 INSTANTIATE_TEST_SUITE_P(Languages, MenusReadCard, ::testing::ValuesIn(kCards), caseName<CardCase>);

@@ -130,6 +130,46 @@ TEST_F(ContentTools, TextTablesFallBackToTheReferenceLanguageAndRefuseUnreadable
     }
 }
 
+// Japanese and Chinese voice lines are spoken from their kana and pinyin (espeak-ng reads no kanji
+// or hanzi), Chinese by the Mandarin pinyin voice and Portuguese by the Brazilian one; each language
+// lists the characters its texts use, and a font baked for that list holds each of them.
+TEST_F(ContentTools, VoiceLinesSpeakTheirReadingAndFontsHoldTheCharactersTheirLanguageUses)
+{
+    const std::string voice = write("voice.txt",
+                                    "languages: en ja zh-Hans pt\ncharacter A voice=+m1\nline vo_a A\n"
+                                    "  en: Hi\n  ja: \xE6\x8E\x98\n  ja spoken: \xE3\x81\xBB\n"
+                                    "  zh-Hans: \xE6\x8C\x96\n  zh-Hans spoken: wa1\n  pt: Ol\xC3\xA1\n");
+    write("strings.txt",
+          "languages: en ja zh-Hans pt\nPLAY\n  en: Play\n  ja: \xE3\x83\x97\n"
+          "  zh-Hans: \xE5\xBC\x80\n  pt: Jogar\n");
+    ASSERT_EQ(run("dadez_texttable",
+                  "--strings '" + mDir + "/strings.txt' --voice '" + voice + "' --voice-lines '" + mDir
+                      + "/lines.tsv' --charsets '" + mDir + "/chars'"),
+              0)
+        << log();
+    EXPECT_EQ(read("lines.tsv"),
+              "vo_a\ten\ten+m1\t50\t160\tHi\n"
+              "vo_a\tja\tja+m1\t50\t160\t\xE3\x81\xBB\n"
+              "vo_a\tzh-Hans\tcmn-latn-pinyin+m1\t50\t160\twa1\n"
+              "vo_a\tpt\tpt-br+m1\t50\t160\tOl\xC3\xA1\n");
+    EXPECT_NE(read("out/Dadez/Script/VO.txt").find("CHINESE - SIMPLIFIED"), std::string::npos);
+    EXPECT_NE(read("out/Dadez/Script/VO.txt").find("\xE6\x8C\x96\t"), std::string::npos)
+        << "the subtitle keeps its hanzi";
+    // U+6398 (the kanji of the subtitle) and U+30D7 (the katakana of the text), not the kana spoken.
+    EXPECT_EQ(read("chars/ja.chars"), "12503,25496\n");
+    EXPECT_EQ(read("chars/en.chars"), "72,80,97,105,108,121\n");
+
+    ASSERT_EQ(run("dadez_fontbake",
+                  "--out Dadez/Fonts/ja --face ja --size 20 --chars 65 --chars-file '" + mDir
+                      + "/chars/ja.chars' '/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc#0'"),
+              0)
+        << log();
+    const std::string font = read("out/Dadez/Fonts/ja.fnt");
+    for (const char* code : {"65", "12503", "25496"})
+        EXPECT_NE(font.find("<char id=\"" + std::string(code) + "\""), std::string::npos) << code;
+    EXPECT_EQ(font.find("<char id=\"12411\""), std::string::npos) << "the spoken kana is not drawn";
+}
+
 TEST_F(ContentTools, LevelSourcesMustBeRectangularPaletteMaps)
 {
     const std::string good = "name l\nmap\nrrr\nrwr\nrrr\nend\nobject o cell=1,1 Type=spout\n";

@@ -362,7 +362,7 @@ TEST_F(ContentTree, AtlasPagesAndImagesResolve)
 TEST_F(ContentTree, FontPagesGlyphsAndKerningsResolve)
 {
     const std::vector<std::string> fonts = withSuffix(".fnt");
-    ASSERT_GE(fonts.size(), 6u);
+    ASSERT_GE(fonts.size(), 18u) << "three fonts for each of six scripts";
     for (const std::string& font : fonts)
     {
         SCOPED_TRACE(font);
@@ -420,7 +420,13 @@ TEST_F(ContentTree, FontPagesGlyphsAndKerningsResolve)
                 ++kernings;
             }
         }
-        EXPECT_GT(kernings, 0) << "no kerning pairs";
+        // The Latin and Cyrillic fonts come from a face with a kerning table; the CJK collection
+        // spaces its glyphs evenly and keeps none.
+        const std::string face = attribute(children(root, "info")[0], "face");
+        if (face.rfind("LeftHook", 0) == 0 || face.rfind("russian", 0) == 0)
+        {
+            EXPECT_GT(kernings, 0) << "no kerning pairs";
+        }
     }
 }
 
