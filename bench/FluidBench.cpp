@@ -6,31 +6,23 @@
 //   ./build/bench/dadez_bench --benchmark_filter=Fluid
 //
 // BM_FluidDamBreak runs the game's solver on a vector path (-1: the widest the processor runs, else
-// 0 scalar, 1 SSE2, 2 AVX2, 3 AVX-512); BM_FluidDamBreakBaseline runs the solver as it was before
-// the sorted rebuild (bench/FluidBaseline/), so one run gives the ratio of the two. The baseline's
-// clouds are joined from its records but not tracked between steps (the tracker reads the game's
-// solver).
+// 0 scalar, 1 SSE2, 2 AVX2, 3 AVX-512).
 //
 // Reported per step: ns per particle-step, mean neighbours per particle (pairs x 2 / particles),
 // ns per neighbour pair, and heap allocations inside the step (the process-wide counter of
 // AllocationCounter; -1 where it cannot count, in sanitizer builds).
 //
-// The ratios are measured steadily by the paired benchmarks. BM_FluidDamBreakPaired keeps the game's
-// solver (on a vector path) and the earlier one on the same dam break side by side and steps them in
-// turn, block_steps steps each (the same settling, step and box as above), times every block with
-// the steady clock but for its first step, which refills the caches the other side emptied, and
-// reports each side's median ns per particle-step (new_ns_per_particle_step,
-// earlier_ns_per_particle_step) and the median of the block pairs' ratios (new_over_earlier).
-// BM_FluidDamBreakRecordsPaired does the same for the game's solver with records and clouds
-// against the solver alone (records_ns_per_particle_step, alone_ns_per_particle_step,
-// records_over_alone). The two blocks of a pair see the same load on the machine: on the shared,
-// loaded machine the paired ratios moved by 2-4 % over three runs where the ratios of the separate
-// benchmarks above moved by 7-22 %, blocks of 4 and 8 steps gave the same ratios within that, and
-// the solver paired with itself gave 1.00 and 1.01. The time column is a whole iteration (16
-// block pairs), not a step:
+// The cost of records and clouds is measured steadily by BM_FluidDamBreakRecordsPaired: the game's
+// solver with records and clouds and the same solver alone on the same dam break, stepped in turn,
+// block_steps steps each; every block is timed with the steady clock but for its first step, which
+// refills the caches the other side emptied. It reports each side's median ns per particle-step
+// (records_ns_per_particle_step, alone_ns_per_particle_step) and the median of the block pairs'
+// ratios (records_over_alone). The two blocks of a pair see the same load on the machine, so the
+// ratio holds still where two separate benchmarks run at different moments do not. The time column
+// is a whole iteration (16 block pairs), not a step:
 //
 //   nice -n -15 taskset -c 7 ./build/bench/dadez_bench --benchmark_repetitions=7
-//     --benchmark_filter='Paired/per_fluid:[0-9]+/path:-1/block_steps:4'
+//     --benchmark_filter='RecordsPaired/per_fluid:[0-9]+/path:-1/block_steps:4'
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -38,11 +30,9 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
-#include <type_traits>
 #include <vector>
 
 #include "AllocationCounter.h"
-#include "FluidBaseline/BaselineFluidSimulation.h"
 #include "Fluids/CloudTracker.h"
 #include "Fluids/FluidSimulation.h"
 #include "Utilities/Logger.h"
@@ -57,8 +47,7 @@ using Orvel::Vector2;
 constexpr float kStep = 1.0f / 60.0f;
 constexpr int kSettleSteps = 240;
 
-template <class Solver>
-void keepInBox(Solver& solver, const Vector2& low, const Vector2& high)
+void keepInBox(FluidSimulation& solver, const Vector2& low, const Vector2& high)
 {
     // The box in locals: the records' stores could otherwise alias it.
     const float left = low.x;
@@ -90,10 +79,9 @@ void keepInBox(Solver& solver, const Vector2& low, const Vector2& high)
     }
 }
 
-template <class Solver>
 struct DamBreak
 {
-    std::unique_ptr<Solver> solver;
+    std::unique_ptr<FluidSimulation> solver;
     std::unique_ptr<Dadez::CloudTracker> tracker;
     Vector2 low;
     Vector2 high;
@@ -108,14 +96,11 @@ struct DamBreak
         high = Vector2(70.0f * scale, 90.0f * scale);
         const Orvel::AABB level(low, high);
         const Orvel::AABB extended(low - Vector2(16.0f, 16.0f), high + Vector2(16.0f, 16.0f));
-        solver = std::make_unique<Solver>(perFluid, extended, level);
+        solver = std::make_unique<FluidSimulation>(perFluid, extended, level);
         tracker = std::make_unique<Dadez::CloudTracker>(perFluid);
-        if constexpr (std::is_same_v<Solver, FluidSimulation>)
-        {
-            tracker->mSimulation = solver.get();
-            if (path >= 0)
-                solver->setVectorPath(static_cast<Dadez::FluidVectorPath>(path));
-        }
+        tracker->mSimulation = solver.get();
+        if (path >= 0)
+            solver->setVectorPath(static_cast<Dadez::FluidVectorPath>(path));
         if (records)
             registerBehaviors();
         fill(perFluid, scale);
@@ -175,7 +160,6 @@ struct DamBreak
     }
 };
 
-template <class Solver>
 void runDamBreak(benchmark::State& state, int path)
 {
     Orvel::Logger::mMinimalSeverityToLog = Orvel::Logger::LS_ERROR;
@@ -185,7 +169,7 @@ void runDamBreak(benchmark::State& state, int path)
         state.SkipWithError("vector path not supported here");
         return;
     }
-    DamBreak<Solver> dam(perFluid, state.range(1) != 0, path);
+    DamBreak dam(perFluid, state.range(1) != 0, path);
     long pairs = 0;
     long blocks = 0;
     long events = 0;
@@ -195,11 +179,8 @@ void runDamBreak(benchmark::State& state, int path)
     {
         dam.step();
         pairs += dam.solver->mPairCount;
-        if constexpr (std::is_same_v<Solver, FluidSimulation>)
-        {
-            blocks += dam.solver->pairList().blockCount;
-            events += dam.solver->pairList().events.count;
-        }
+        blocks += dam.solver->pairList().blockCount;
+        events += dam.solver->pairList().events.count;
         ++steps;
     }
     const uint64_t allocations = Bench::allocationCount() - allocationsBefore;
@@ -221,12 +202,7 @@ void runDamBreak(benchmark::State& state, int path)
 
 void BM_FluidDamBreak(benchmark::State& state)
 {
-    runDamBreak<FluidSimulation>(state, static_cast<int>(state.range(2)));
-}
-
-void BM_FluidDamBreakBaseline(benchmark::State& state)
-{
-    runDamBreak<Dadez::Baseline::FluidSimulation>(state, -1);
+    runDamBreak(state, static_cast<int>(state.range(2)));
 }
 
 using PairedClock = std::chrono::steady_clock;
@@ -238,8 +214,7 @@ constexpr int kPairedBlocksPerIteration = 16;
 // Steps one dam break `steps` times and returns the ns per particle-step of all but the first step,
 // which refills the caches the other side of the pair emptied (the separate benchmarks never pay
 // for that refill).
-template <class Dam>
-double timeBlock(Dam& dam, int steps)
+double timeBlock(DamBreak& dam, int steps)
 {
     dam.step();
     const PairedClock::time_point start = PairedClock::now();
@@ -272,8 +247,7 @@ struct PairedCounterNames
 // the machine, so their ratio holds still where the medians of two benchmarks run at different
 // moments do not; the median over all pairs drops the blocks another process cut into. Reported:
 // the median of the pairs' ratios, and each side's median ns per particle-step.
-template <class First, class Second>
-void runPaired(benchmark::State& state, First& first, Second& second, const PairedCounterNames& names)
+void runPaired(benchmark::State& state, DamBreak& first, DamBreak& second, const PairedCounterNames& names)
 {
     const int blockSteps = std::max(2, static_cast<int>(state.range(2)));
     std::vector<double> firstTimes;
@@ -318,20 +292,6 @@ bool pathRunsHere(benchmark::State& state, int path)
     return true;
 }
 
-// The game's solver (solver alone) against the earlier one, on the same scene.
-void BM_FluidDamBreakPaired(benchmark::State& state)
-{
-    Orvel::Logger::mMinimalSeverityToLog = Orvel::Logger::LS_ERROR;
-    const int perFluid = static_cast<int>(state.range(0));
-    const int path = static_cast<int>(state.range(1));
-    if (!pathRunsHere(state, path))
-        return;
-    DamBreak<FluidSimulation> current(perFluid, false, path);
-    DamBreak<Dadez::Baseline::FluidSimulation> earlier(perFluid, false);
-    runPaired(state, current, earlier,
-              {"new_ns_per_particle_step", "earlier_ns_per_particle_step", "new_over_earlier"});
-}
-
 // The game's solver with records and clouds against the same solver alone, on the same scene.
 void BM_FluidDamBreakRecordsPaired(benchmark::State& state)
 {
@@ -340,8 +300,8 @@ void BM_FluidDamBreakRecordsPaired(benchmark::State& state)
     const int path = static_cast<int>(state.range(1));
     if (!pathRunsHere(state, path))
         return;
-    DamBreak<FluidSimulation> withRecords(perFluid, true, path);
-    DamBreak<FluidSimulation> alone(perFluid, false, path);
+    DamBreak withRecords(perFluid, true, path);
+    DamBreak alone(perFluid, false, path);
     runPaired(state, withRecords, alone,
               {"records_ns_per_particle_step", "alone_ns_per_particle_step", "records_over_alone"});
 }
@@ -364,23 +324,7 @@ BENCHMARK(BM_FluidDamBreak)
     ->Args({4000, 0, 3})
     ->Unit(benchmark::kMicrosecond);
 
-BENCHMARK(BM_FluidDamBreakBaseline)
-    ->ArgNames({"per_fluid", "records_and_clouds"})
-    ->Args({400, 0})
-    ->Args({400, 1})
-    ->Args({4000, 0})
-    ->Args({4000, 1})
-    ->Unit(benchmark::kMicrosecond);
-
-// Paired runs: block lengths 4 and 8 (the second shows the block length does not move the ratio),
-// and the pair against the earlier solver per vector path.
-BENCHMARK(BM_FluidDamBreakPaired)
-    ->ArgNames({"per_fluid", "path", "block_steps"})
-    ->ArgsProduct({{400, 4000}, {-1}, {4, 8}})
-    ->ArgsProduct({{400, 4000}, {0, 1, 2, 3}, {4}})
-    ->MinTime(2.0)
-    ->Unit(benchmark::kMillisecond);
-
+// Paired runs: block lengths 4 and 8 (the second shows the block length does not move the ratio).
 BENCHMARK(BM_FluidDamBreakRecordsPaired)
     ->ArgNames({"per_fluid", "path", "block_steps"})
     ->ArgsProduct({{400, 4000}, {-1}, {4, 8}})

@@ -1,3 +1,9 @@
+# The standard headers most of the code includes, precompiled once per layer when DADEZ_PCH is on:
+# reading them is most of what compiling a small file costs.
+set(DADEZ_STANDARD_PCH <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstdio> <cstdlib> <cstring>
+  <deque> <filesystem> <fstream> <functional> <map> <memory> <mutex> <optional> <set> <sstream> <string>
+  <utility> <vector>)
+
 # dadez_layer(NAME DIR [LIBS...]): a static library of every .cpp below DIR (new files are picked up at
 # the next build), with DIR/include or DIR itself as its public include root.
 function(dadez_layer name dir)
@@ -11,6 +17,9 @@ function(dadez_layer name dir)
   endif()
   add_library(${name} STATIC ${_sources})
   target_link_libraries(${name} PUBLIC dadez_flags ${ARGN})
+  if(DADEZ_PCH)
+    target_precompile_headers(${name} PRIVATE ${DADEZ_STANDARD_PCH})
+  endif()
   # With the fuzz targets, the layers' code carries libFuzzer's coverage counters and comparison
   # hooks, so that a campaign sees the edges of the readers it drives (not only the target's own
   # file). Outside a fuzz target the hooks fall to the sanitizer runtime's empty ones.

@@ -67,9 +67,13 @@ if command -v ccache >/dev/null; then
   export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
 fi
 
+# Every build links with lld: the default linker took minutes over each of the large instrumented
+# programs (the test program, every fuzz target).
+linker=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld)
+
 configure() { # dir, extra cmake args...
   local dir=$1; shift
-  cmake -S "$root" -B "$dir" -G Ninja "${launcher[@]}" "$@" >/dev/null
+  cmake -S "$root" -B "$dir" -G Ninja "${launcher[@]}" "${linker[@]}" "$@" >/dev/null
 }
 
 build() { # dir, targets...
@@ -83,7 +87,10 @@ build() { # dir, targets...
 # benchmarks here (they are not run); the test program is built once, under the sanitizers.
 plain_build() { # extra targets...
   phase "Plain build (gcc, RelWithDebInfo): game, tools, content${1:+, $*}"
-  configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDADEZ_WERROR=ON
+  # Line tables only (-g1): backtraces and profiles keep their source lines, and the build skips
+  # the full debug information that took a good part of its time.
+  configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDADEZ_WERROR=ON \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
   build build dadez dadez_content "$@"
 }
 
@@ -94,12 +101,17 @@ run_game() {
   exec "$root/build/dadez" "$@"
 }
 
+# The sanitizer builds keep line tables only: a sanitizer's report still names every frame's file and
+# line, and the builds skip the full debug information, which took a good part of their time and
+# made the programs slow to start.
+line_tables_only=(-DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only -DCMAKE_C_FLAGS_DEBUG=-gline-tables-only)
+
 # Sanitizer build with clang (AddressSanitizer with leak checking, UndefinedBehaviorSanitizer): the
 # test program and the libFuzzer targets. The test environment (tests/CMakeLists.txt) keeps the
 # software GL driver from starting threads of its own.
 sanitizer_tests() {
   phase "Sanitizer build (clang, Debug, ASan + UBSan): tests and fuzz targets"
-  CC=clang CXX=clang++ configure build-asan -DCMAKE_BUILD_TYPE=Debug -DDADEZ_SANITIZE=ON \
+  CC=clang CXX=clang++ configure build-asan -DCMAKE_BUILD_TYPE=Debug "${line_tables_only[@]}" -DDADEZ_SANITIZE=ON \
     -DDADEZ_FUZZ=ON -DDADEZ_BENCH=OFF -DDADEZ_PCH=ON -DDADEZ_WERROR=ON
   build build-asan
   phase "Tests (sanitizers, leak checking on)"
@@ -110,7 +122,8 @@ sanitizer_tests() {
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0
   export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-  (cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 600)
+  # One process per suite (cmake/SuiteTests.cmake).
+  (cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 1500)
   phase "Fuzz targets, ${FUZZ_SECONDS:-10} s each"
   scripts/fuzz.sh build-asan "${FUZZ_SECONDS:-10}"
 }
@@ -119,8 +132,8 @@ sanitizer_tests() {
 # contexts and their state caches, the audio mixer), as a program of their own in its own folder.
 thread_sanitizer_tests() {
   phase "ThreadSanitizer build (clang, Debug): loading-thread, screen, GL-context and audio tests"
-  CC=clang CXX=clang++ configure build-tsan -DCMAKE_BUILD_TYPE=Debug -DDADEZ_TSAN=ON -DDADEZ_WERROR=ON \
-    -DDADEZ_BENCH=OFF
+  CC=clang CXX=clang++ configure build-tsan -DCMAKE_BUILD_TYPE=Debug "${line_tables_only[@]}" -DDADEZ_TSAN=ON \
+    -DDADEZ_WERROR=ON -DDADEZ_BENCH=OFF -DDADEZ_PCH=ON
   build build-tsan dadez_tsan_tests
   phase "Tests (ThreadSanitizer)"
   (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 suppressions=$root/scripts/tsan.supp" \

@@ -120,21 +120,26 @@ protected:
 
     // Runs frames until the condition holds, at most `limit` of them; returns whether it held.
     // Frames that run while the loading thread works do not count: how many of them a load takes
-    // depends on the machine's load, not on the game. A load that never ends still fails, after
-    // `bound` (two minutes unless told).
+    // depends on the machine's load, not on the game. A load that never ends still fails, once the
+    // loading frames alone have taken `bound` (two minutes unless told). Counted frames have no
+    // time bound: on a busy machine they only run slower.
     template <typename Condition>
     bool runUntil(Condition condition, int limit = 600,
                   std::chrono::steady_clock::duration bound = std::chrono::minutes(2))
     {
-        const auto giveUp = std::chrono::steady_clock::now() + bound;
-        for (int counted = 0; counted < limit && std::chrono::steady_clock::now() < giveUp;)
+        std::chrono::steady_clock::duration loadingTime{};
+        for (int counted = 0; counted < limit && loadingTime < bound;)
         {
             if (condition())
                 return true;
             const bool loading = Orvel::OrvelGame::isLoadingThreadBusy();
+            const auto before = std::chrono::steady_clock::now();
             frame();
             if (loading)
+            {
                 std::this_thread::yield();
+                loadingTime += std::chrono::steady_clock::now() - before;
+            }
             else
                 ++counted;
         }
@@ -146,7 +151,17 @@ protected:
     template <typename Condition>
     bool runUntilWithin(Condition condition, std::chrono::steady_clock::duration bound = std::chrono::seconds(60))
     {
-        return runUntil(condition, std::numeric_limits<int>::max(), bound);
+        const auto giveUp = std::chrono::steady_clock::now() + bound;
+        while (std::chrono::steady_clock::now() < giveUp)
+        {
+            if (condition())
+                return true;
+            const bool loading = Orvel::OrvelGame::isLoadingThreadBusy();
+            frame();
+            if (loading)
+                std::this_thread::yield();
+        }
+        return condition();
     }
 
     // Puts a finger down on the middle of the widget's touch box and lifts it there, a few frames
