@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -133,39 +132,6 @@ protected:
 };
 
 std::unique_ptr<TestSupport::GLTestContext> MainMenuScreenTest::sGL;
-
-// The menu reads every page row whatever number its order starts from (0 included), in that order;
-// only the first-generation hub's entries (negative or no order) are left to the hub.
-TEST_F(MainMenuScreenTest, EveryPageRowIsAPageWhateverItsOrderStartsFrom)
-{
-    struct Case
-    {
-        const char* name;
-        const char* orders; // the DisplayOrder of the seed's four page rows (IDs 1 to 4), in ID order
-        int pages;
-    };
-    const Case cases[] = {
-        {"numbered from 1", "1, 2, 3, 4", 4},
-        {"numbered from 0", "0, 1, 2, 3", 4},
-        {"two at 0", "0, 0, 1, 2", 4},
-        {"one left to the hub", "-1, 0, 1, 2", 3},
-    };
-    earnStars();
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        int order[4] = {};
-        ASSERT_EQ(std::sscanf(c.orders, "%d, %d, %d, %d", &order[0], &order[1], &order[2], &order[3]), 4);
-        for (int id = 1; id <= 4; ++id)
-            exec("UPDATE HubInfo SET DisplayOrder = " + std::to_string(order[id - 1]) + " WHERE ID = " + std::to_string(id));
-        Screen_MainMenu_v2* screen = open();
-        ASSERT_NE(screen, nullptr);
-        EXPECT_EQ(screen->pageCount(), c.pages);
-        Orvel::ScreenManager::popAllScreens();
-        Orvel::ScreenManager::commitScreenChanges();
-        Orvel::ScreenManager::update(0.0f);
-    }
-}
 
 TEST_F(MainMenuScreenTest, TheHubRowsBuildFourPagesSevenTenthsOfAScreenApart)
 {

@@ -10,8 +10,4 @@ UPDATE LevelPackInfo SET MainTexture = 'titlecard_artist.png' WHERE PackName = '
 UPDATE LevelPackInfo SET MainTexture = 'titlecard_xl.png' WHERE PackName = 'LP_XL' AND MainTexture = 'panel.png';
 UPDATE LevelPackInfo SET MainTexture = 'titlecard_shipwreck.png' WHERE PackName = 'LP_SHIPWRECK' AND MainTexture = 'panel.png';
 
--- The first-generation hub's entries move below 0, so that the main menu reads every page row from
--- DisplayOrder 0 upward and a page numbered 0 is not taken for a hub entry.
-UPDATE HubInfo SET DisplayOrder = -1 WHERE ID IN (10, 11, 80, 90) AND DisplayOrder = 0;
-
 UPDATE Settings SET Value = 13 WHERE Name = 'DatabaseVersion';
