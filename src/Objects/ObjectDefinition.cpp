@@ -63,7 +63,8 @@ bool definitionIsComplete(xmlNodePtr root, const std::string& file)
             {
                 if (!isElement(shape, "Shape"))
                     continue;
-                int points = 0;
+                // A shape without points is kept as an empty polygon: it takes a shape index and
+                // contains nothing.
                 for (xmlNodePtr point = shape->children; point; point = point->next)
                 {
                     if (!isElement(point, "Point"))
@@ -75,13 +76,6 @@ bool definitionIsComplete(xmlNodePtr root, const std::string& file)
                                               "%s: a shape point has no readable \"pos\"\n", file.c_str());
                         return false;
                     }
-                    ++points;
-                }
-                if (points == 0)
-                {
-                    Orvel::Logger::printf(kLogTag, Orvel::Logger::LS_ERROR, "%s: a shape has no points\n",
-                                          file.c_str());
-                    return false;
                 }
             }
         }

@@ -14,6 +14,8 @@ Widget_ToolTip::Widget_ToolTip(int id, const std::string& text, Orvel::Color box
                                                                  Orvel::PP_TRY_PLATFORM_VARIANTS, false))
     , color(boxColor)
 {
+    // The text is white on the dark box: the label's default black ink would vanish into it.
+    mTextColor = Orvel::Color::White;
     setFont(kFont);
     reloadFont();
     setText(text);
@@ -83,9 +85,12 @@ void Widget_ToolTip::draw(Orvel::SpriteBatch* batch)
 {
     if (batch == nullptr || !isVisible())
         return;
+    // The box and its pointer on the widget's layer, the text on the layer above: a layered batch
+    // would otherwise be free to lay the box over the text.
+    const int layer = mLayer;
     const Orvel::Color faded = _faded(color);
     const Orvel::Vector2 box = boxSize();
-    batch->drawQuad(boxTexture, getWorldPosition2D(), 0.0f, box, faded);
+    batch->drawQuad(layer, boxTexture, getWorldPosition2D(), 0.0f, box, faded);
     const float x = arrowPosition.x + arrowBaseOffset.x;
     const float y = arrowPosition.y + arrowBaseOffset.y;
     const float tipY = pointUp ? y - arrowSize.y : y + arrowSize.y;
@@ -93,8 +98,10 @@ void Widget_ToolTip::draw(Orvel::SpriteBatch* batch)
         = {Orvel::Vector2(x - arrowSize.x, y), Orvel::Vector2(x + arrowSize.x, y), Orvel::Vector2(x, tipY)};
     const Orvel::Vector2 uvs[3] = {Orvel::Vector2(0.0f, 0.0f), Orvel::Vector2(1.0f, 0.0f), Orvel::Vector2(0.5f, 1.0f)};
     const Orvel::Color colours[3] = {faded, faded, faded};
-    batch->drawTri(boxTexture, corners, uvs, colours);
+    batch->drawVerts(layer, boxTexture, 3, true, corners, uvs, colours);
+    mLayer = layer + 1;
     Orvel::Widget_Label::draw(batch);
+    mLayer = layer;
 }
 
 } // namespace Dadez

@@ -132,7 +132,7 @@ void World::_starSeedStateChangeCallback(void* data)
         mObjectWorld->playSound(sounds[0]);
     else if (report->state == SEED_FAILED)
         mObjectWorld->playSound(sounds[1]);
-    else if (report->fromFluid)
+    else
         mObjectWorld->playSound(sounds[2]);
 }
 

@@ -22,6 +22,7 @@
 #include "Widgets/Widget_Label.h"
 #include "Widgets/Widget_PushButton.h"
 #include "support/FrameCapture.h"
+#include "support/InkContrast.h"
 
 namespace
 {
@@ -271,6 +272,23 @@ TEST_F(DialogsLook, EveryDialogueDimsWhatLiesBehindAndItsTextsReadUprightOnTheir
              properties.setValueForKey("Layout", std::string("/Dadez/Data/SN_Dialogue_Collection.xml"));
              Dadez::ScreenSettings::goDialogue(properties);
          }},
+        // The villain's look, as the challenge of the first level opens it: light ink on the dark
+        // plum panel (the body was dark plum on it).
+        {"villain",
+         []
+         {
+             Orvel::PropertyList properties = dialogueProperties(2, "LEVEL_LOST", "CHALLENGE_FIRST_STEPS_DESC");
+             properties.setValueForKey("VexlerUI", 1);
+             Dadez::ScreenSettings::goDialogue(properties);
+         }},
+        {"villain_picture",
+         []
+         {
+             Orvel::PropertyList properties = dialogueProperties(1, "LEVEL_LOST", "CHALLENGE_FIRST_STEPS_DESC");
+             properties.setValueForKey("VexlerUI", 1);
+             properties.setValueForKey("Image", std::string("/Dadez/Textures/ACH_FIRST_DIG.png"));
+             Dadez::ScreenSettings::goDialogue(properties);
+         }},
     };
     for (const Case& c : cases)
     {
@@ -295,6 +313,17 @@ TEST_F(DialogsLook, EveryDialogueDimsWhatLiesBehindAndItsTextsReadUprightOnTheir
         const Ink bodyInk = inkOf(*body);
         EXPECT_GT(bodyInk.pixels, 50);
         EXPECT_GT(bodyInk.contrast, 90.0) << "the body's text hardly shows on its panel";
+        {
+            const TestSupport::FrameCapture withBody = drawn();
+            const std::string text = body->getText();
+            body->setText("");
+            const TestSupport::FrameCapture withoutBody = drawn();
+            body->setText(text);
+            const Box box = boxOf(*body, withBody);
+            EXPECT_GE(TestSupport::readInk(withBody, withoutBody, {box.x0, box.y0, box.x1, box.y1}).contrast,
+                      TestSupport::kReadableContrast)
+                << "the body's text does not read at 4.5 : 1 on its panel";
+        }
         std::string detail;
         EXPECT_TRUE(drawnUpright(*body, detail)) << detail;
         auto* header = dynamic_cast<Orvel::Widget_Label*>(dialogue->mWidgetMgr->getWidget(kHeader));

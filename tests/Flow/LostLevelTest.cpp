@@ -1,5 +1,6 @@
 // A lost level as a player meets it (Linux root, headless): the level does not start again on its
-// own; a dialogue says why it was lost (no water reached the goal, or the machine broke) and offers
+// own; a dialogue says why it was lost (no water reached the goal, the machine broke, or the
+// challenge's rule was broken) and offers
 // "try again" and "levels". Enter (or "try again") replays the level; the back key leads to the level
 // list. No score notice ("new best") shows for a lost play. Frames: <build>/test-frames/lost_*.png.
 #include "Flow/ScreenTypes.h"
@@ -85,6 +86,22 @@ TEST_F(LostLevel, ADialogueSaysWhyAndTryAgainReplaysTheLevel)
             && !game->getWorld()->mGameState->mLost && pause != nullptr && pause->isEnabled();
     };
     EXPECT_TRUE(runUntil(replayed, 60 * 10)) << "the level starts again";
+}
+
+// A level lost by the challenge's own rule (its additional requirements failed) says so, in its own
+// words, not that the water did not reach the goal.
+TEST_F(LostLevel, ALossByTheChallengesRuleIsExplainedAsSuch)
+{
+    Dadez::Screen_Game* game = playable();
+    ASSERT_NE(game, nullptr);
+    Dadez::Screen_Dialogue* dialogue = lose(*game, Dadez::GameState::LR_Requirement);
+    ASSERT_NE(dialogue, nullptr) << "the lost level is explained";
+    redraw();
+    TestSupport::FrameCapture::read().saveForInspection("lost_challenge_rule");
+    const std::string rule = Orvel::TextManager::getString("LOSS_CHALLENGE_RULE");
+    ASSERT_EQ(rule.find("*S*"), std::string::npos) << "the text table has the message";
+    EXPECT_NE(rule, Orvel::TextManager::getString("LOSS_NO_WATER"));
+    EXPECT_EQ(textOf(*dialogue, 110).substr(0, 10), rule.substr(0, 10));
 }
 
 TEST_F(LostLevel, TheBackKeyOnTheExplanationLeadsToTheLevelList)

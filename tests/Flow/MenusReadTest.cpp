@@ -3,7 +3,7 @@
 // can read (French names wrap instead of shrinking), the languages page's and the pause menu's
 // titles stay inside their panels, the pack card names its pack in the player's language, the
 // trophy shelf has its title and the count of trophies earned, the collectibles shelf counts the
-// collectibles, subtitles stand out from their dark band, the level list's backdrop holds still
+// stars won on bonus levels, subtitles stand out from their dark band, the level list's backdrop holds still
 // without dark bands and shows its whole level across the view at its playing scale, and a game without a sound device says it plays silently (a player who asked
 // for no sound output is not told) while nothing debug-like reaches standard output. Frames go to
 // <build>/test-frames/menus_*.png.
@@ -441,14 +441,15 @@ struct CardCase
     const char* desktop;
     const char* title;
     const char* name;
+    bool titleBarShown;
 };
 
 class MenusReadCard : public MenusRead, public ::testing::WithParamInterface<CardCase>
 {
 };
 
-// The first pack's card names the pack in the player's language on its title bar, in English as
-// in French (the English card showed no name of its own).
+// Every pack card shows its own art, which names the pack in English. In English the title bar is
+// hidden; in other languages it names the pack in the player's language over the art.
 TEST_P(MenusReadCard, ThePackCardNamesItsPackInThePlayersLanguage)
 {
     startIn(GetParam().desktop);
@@ -457,16 +458,31 @@ TEST_P(MenusReadCard, ThePackCardNamesItsPackInThePlayersLanguage)
     Orvel::Widget_Label* titleBar = label(Dadez::SCREEN_WORLD_SELECT_V2,
                                           kFirstPackRowId + Dadez::Screen_WorldSelect_v2::kTitleBarOffset);
     ASSERT_NE(titleBar, nullptr) << "the card has no title bar";
-    EXPECT_TRUE(titleBar->isVisible());
+    EXPECT_EQ(titleBar->isVisible(), GetParam().titleBarShown);
     EXPECT_EQ(titleBar->getText(), GetParam().title);
-    const Ink ink = textOf(*titleBar, chooser()->camera());
-    EXPECT_GT(ink.pixels, 60) << "the card's title is not drawn";
+    if (GetParam().titleBarShown)
+    {
+        const Ink ink = textOf(*titleBar, chooser()->camera());
+        EXPECT_GT(ink.pixels, 60) << "the card's title is not drawn";
+    }
+    Orvel::DatabaseIterator packs(DadezConstants::PLAYER_DATABASE_KEY,
+                                  "SELECT ID, MainTexture FROM LevelPackInfo WHERE Hidden = 0 AND ID >= 0");
+    int cards = 0;
+    while (packs.next())
+    {
+        SCOPED_TRACE("pack " + std::to_string(packs.getIntAtIndex(0)));
+        ++cards;
+        EXPECT_EQ(packs.getStringAtIndex(1).rfind("titlecard_", 0), 0u) << "the card has no art of its own";
+        EXPECT_NE(chooser()->mWidgetMgr->getWidget(packs.getIntAtIndex(0) + Dadez::Screen_WorldSelect_v2::kCardOffset),
+                  nullptr);
+    }
+    EXPECT_GT(cards, 1);
 }
 
 const CardCase kCards[] = {
-    {"en_US:en", "First Steps", "english"},
-    {"fr_FR:en", "Premiers pas", "french"},
-    {"zh_CN:en", "\xE7\xAC\xAC\xE4\xB8\x80\xE6\xAD\xA5", "chinese_simplified"}, // 第一步
+    {"en_US:en", "First Steps", "english", false},
+    {"fr_FR:en", "Premiers pas", "french", true},
+    {"zh_CN:en", "\xE7\xAC\xAC\xE4\xB8\x80\xE6\xAD\xA5", "chinese_simplified", true}, // 第一步
 };
 
 INSTANTIATE_TEST_SUITE_P(Languages, MenusReadCard, ::testing::ValuesIn(kCards), caseName<CardCase>);
@@ -511,12 +527,13 @@ TEST_F(MenusRead, TheShelvesShowTheirTitleAndCounts)
     ASSERT_TRUE(reach(Dadez::SCREEN_COLLECTION)) << "the collectibles button opens the collectibles shelf";
     redraw();
     save("collectibles");
-    const int collectibles
-        = Orvel::DatabaseManager::numResults(DadezConstants::PLAYER_DATABASE_KEY, "ID", "CollectibleInfo", "");
-    ASSERT_GT(collectibles, 0);
+    // The counter tells the stars won on bonus levels, of three for each bonus level.
+    const int bonusLevels
+        = Orvel::DatabaseManager::numResults(DadezConstants::PLAYER_DATABASE_KEY, "ID", "LevelInfo", "IsBonus = 1");
+    ASSERT_GT(bonusLevels, 0);
     Orvel::Widget_Label* count = label(Dadez::SCREEN_COLLECTION, kCollectionCounter);
     ASSERT_NE(count, nullptr);
-    EXPECT_EQ(count->getText(), "1/" + std::to_string(collectibles));
+    EXPECT_EQ(count->getText(), "0/" + std::to_string(3 * bonusLevels));
     EXPECT_GT(textOf(*count).pixels, 40) << "the count is not drawn";
 }
 

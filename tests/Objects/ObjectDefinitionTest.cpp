@@ -84,7 +84,6 @@ TEST_F(ObjectDefinition, ResultsOfMissingWrongAndIncompleteFiles)
          definition("<Sprites>" + sprite(R"(filename="/Test/Sprites/blank.xml" pos="0 0" gridSize="1 1")")
                     + "</Sprites>"),
          Dadez::OLR_BadFile},
-        {"shape without points", definition("<Shapes><Shape/></Shapes>"), Dadez::OLR_BadFile},
         {"point without position", definition(R"(<Shapes><Shape><Point/></Shape></Shapes>)"), Dadez::OLR_BadFile},
         {"no sprites",
          definition(kSquare + R"(<DefaultProperties><Property name="GravityScale" value="1"/></DefaultProperties>)"),
@@ -114,6 +113,22 @@ TEST_F(ObjectDefinition, ResultsOfMissingWrongAndIncompleteFiles)
             EXPECT_TRUE(object->mDraggable);
         }
     }
+}
+
+// A shape without points loads as an empty polygon: the object stays, the shape keeps its index
+// and contains nothing, and the shapes after it keep theirs.
+TEST_F(ObjectDefinition, ShapeWithoutPointsIsKeptEmpty)
+{
+    auto object = load(definition(R"(<Shapes><Shape/></Shapes>)" + kSquare));
+    ASSERT_EQ(log.results.size(), 1u);
+    EXPECT_EQ(log.results[0], Dadez::OLR_Loaded);
+    ASSERT_EQ(object->getShapes().size(), 2u);
+    EXPECT_TRUE(object->getShapes()[0].empty());
+    EXPECT_EQ(object->getShapes()[1].size(), 4u);
+    EXPECT_FALSE(object->shapeContains(Vector2(10, 20), 0));
+    int shape = -1;
+    EXPECT_TRUE(object->contains(Vector2(10, 20), shape));
+    EXPECT_EQ(shape, 1);
 }
 
 TEST_F(ObjectDefinition, CompletesOnceAfterTheLastSprite)

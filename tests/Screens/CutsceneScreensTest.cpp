@@ -359,6 +359,50 @@ TEST_F(CutsceneScreensTest, ThePerformanceTestStoresItsChoiceWithTheScreenClock)
     EXPECT_EQ(ScreenManager::getScreenWithName(Dadez::SCREEN_PERFORMANCE_TEST), screen);
 }
 
+// The measured class updates the setting's row and adds one only when none exists, also where the
+// Settings table does not key its names (as a database made by hand or by an older tool may not).
+TEST_F(CutsceneScreensTest, ThePerformanceTestUpdatesItsSettingRowsAndNeverDoublesThem)
+{
+    struct Case
+    {
+        const char* name;
+        const char* table;
+        bool rowsPresent;
+    };
+    const Case cases[] = {
+        {"keyed, rows present", "Name TEXT PRIMARY KEY NOT NULL, Value", true},
+        {"keyed, no rows", "Name TEXT PRIMARY KEY NOT NULL, Value", false},
+        {"not keyed, rows present", "Name TEXT, Value", true},
+        {"not keyed, no rows", "Name TEXT, Value", false},
+    };
+    const auto count = [](const char* name)
+    {
+        return Orvel::DatabaseManager::numResults(kDatabaseKey, "Name", "Settings", "Name = ?",
+                                                  {Orvel::SQLValue(std::string(name))});
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Orvel::DatabaseManager::queryDatabase(kDatabaseKey, "DROP TABLE IF EXISTS Settings"));
+        ASSERT_TRUE(Orvel::DatabaseManager::queryDatabase(kDatabaseKey,
+                                                          std::string("CREATE TABLE Settings (") + c.table + ")"));
+        if (c.rowsPresent)
+            ASSERT_TRUE(Orvel::DatabaseManager::queryDatabase(
+                kDatabaseKey, "INSERT INTO Settings (Name, Value) VALUES ('Graphics', 9), ('TargetFramerate', 9)"));
+        auto* screen = open<Dadez::Screen_PerformanceTest>(Dadez::SCREEN_PERFORMANCE_TEST);
+        ASSERT_NE(screen, nullptr);
+        run(6.0f, 1.0f / 30.0f);
+        ASSERT_TRUE(screen->getProbe().isFinished());
+        EXPECT_EQ(count("Graphics"), 1);
+        EXPECT_EQ(count("TargetFramerate"), 1);
+        EXPECT_EQ(Dadez::PlayerDatabase::settingValue("Graphics").value_or(-1), screen->getProbe().tier());
+        EXPECT_EQ(Dadez::PlayerDatabase::settingValue("TargetFramerate").value_or(-1), 0);
+        ScreenManager::popAllScreens();
+        ScreenManager::commitScreenChanges();
+        ScreenManager::update(0.0f);
+    }
+}
+
 TEST(ZuzozEver, WidgetsSlideInFromTheNearestEdge)
 {
     const Orvel::Vector2 screen(320.0f, 480.0f);

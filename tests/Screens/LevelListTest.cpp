@@ -307,6 +307,34 @@ TEST_P(LevelList, AnExpiredGiftStoredAsLockedNeverOpensAgain)
     EXPECT_EQ(textureOf(list, 301), "clear.webp");
 }
 
+// An end date at or below zero (stored as '0', as the year 1970 or earlier, or empty) names no end:
+// such an open gift stays open, and one that has not opened yet opens on its start date.
+TEST_P(LevelList, AGiftEndAtOrBelowZeroMeansNone)
+{
+    struct Case
+    {
+        const char* end;
+        int unlocked;
+    };
+    const Case cases[] = {
+        {"0", 1}, {"0", 0}, {"1970-01-01 00:00:00", 1}, {"1969-06-01 00:00:00", 0}, {"", 1},
+    };
+    level(300, "first", 1, 0, 0);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        level(301 + static_cast<int>(i), "gift" + std::to_string(i), cases[i].unlocked, 0, 0, 2,
+              "2026-12-01 00:00:00", cases[i].end);
+    Screen_LevelSelect_Sandbox* list = open();
+    ASSERT_NE(list, nullptr);
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        SCOPED_TRACE(std::string("end '") + cases[i].end + "', stored unlocked " + std::to_string(cases[i].unlocked));
+        const int index = 1 + static_cast<int>(i);
+        EXPECT_TRUE(list->buttonInfo().at(index).unlocked) << "the gift is open";
+        EXPECT_EQ(intValue("SELECT Unlocked FROM LevelInfo WHERE ID = " + std::to_string(300 + index)), 1);
+        EXPECT_NE(textureOf(list, Screen_LevelSelect_Sandbox::W_FirstLevel + index), "clear.webp");
+    }
+}
+
 TEST_P(LevelList, AnOpeningThatLoopsDoesNotHoldBackTheNextGift)
 {
     level(300, "first", 1, 0, 0);

@@ -116,14 +116,15 @@ TEST_F(PackChooser, StarCountersReadThePacksStars)
 
 TEST_F(PackChooser, PackIdsOutsideTheCounterTableOrOnTheLayoutsIdsAreRefusedSafely)
 {
-    // ID 1 (the seed pack) and 200 lie outside the table of homes (IDs 10 to 108): their cards are
-    // made but their counters stay put. ID 9 would put its card on the card template's id (701).
+    // ID 200 lies outside the table of homes (IDs 0 to 108, so that the seed packs numbered from 1
+    // have theirs): its card is made but its counter stays put. ID 9 would put its card on the card
+    // template's id (701).
     exec("INSERT INTO LevelPackInfo (ID, PackName, MainTexture) VALUES (200, 'LP_FAR', 'titlecard_tutorial.png'), "
          "(9, 'LP_CLASH', 'titlecard_tutorial.png')");
     Screen_WorldSelect_v2* chooser = open();
     ASSERT_NE(chooser, nullptr);
     Vector2 home;
-    EXPECT_FALSE(chooser->starCounterHome(1, home));
+    EXPECT_TRUE(chooser->starCounterHome(1, home)) << "the seed pack keeps its counter's home";
     EXPECT_FALSE(chooser->starCounterHome(200, home));
     EXPECT_TRUE(chooser->starCounterHome(10, home));
     ASSERT_NE(widget(chooser, 200 + Screen_WorldSelect_v2::kCardOffset), nullptr);

@@ -57,6 +57,7 @@ public:
     }
 
     void gameEnded(int state) override { mEndStates.push_back(state); }
+    void lostByChallengeRule() override { ++mChallengeRuleLosses; }
     void addFluidToMeter(bool success) override
     {
         mMeterDrops += success ? 0 : 1;
@@ -77,6 +78,7 @@ public:
     void clearFlowTrack() override { }
 
     std::vector<int> mEndStates;
+    int mChallengeRuleLosses = 0; // losses explained as a broken challenge rule
     int mMeterDrops = 0;
     int mGoodDrops = 0; // drops the goal door accepted
     int mResets = 0;

@@ -1,6 +1,6 @@
 // The play screen under the game's own results screen, as the player meets them: the portal disc's
-// button lies where the disc is drawn over the level, and after a visit to the collectibles screen
-// from the results the results' buttons answer again.
+// button lies where the disc is drawn over the level, the collectibles screen opened from the results
+// covers them whole, and after a visit to it the results' buttons answer again.
 #include "support/TextFile.h"
 #include "Screens/PlayScreenSupport.h"
 
@@ -191,6 +191,29 @@ TEST_F(PlayUnderResults, BackFromTheCollectiblesTheResultsButtonsAnswerAgain)
     tap(*collectibles);
     ASSERT_TRUE(framesUntil([] { return settledOn(Dadez::SCREEN_COLLECTION); }, 600)) << "the collectibles come";
     frames(30);
+    {
+        // The collectibles cover the results they open over, top band included: the frame of the
+        // whole stack is the frame of the collectibles screen drawn alone.
+        const auto drawnFrame = [](bool wholeStack)
+        {
+            glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            if (wholeStack)
+                Orvel::ScreenManager::draw(Orvel::ScreenManager::DM_ALL);
+            else
+                for (unsigned int layer = 0; layer < Orvel::ScreenManager::mLayerCount; ++layer)
+                    Orvel::ScreenManager::peekTop()->draw(static_cast<int>(layer));
+            return TestSupport::FrameCapture::read();
+        };
+        const TestSupport::FrameCapture stack = drawnFrame(true);
+        const TestSupport::FrameCapture alone = drawnFrame(false);
+        stack.saveForInspection("collectibles_over_results");
+        int showingThrough = 0;
+        for (int y = 0; y < stack.height() / 5; ++y)
+            for (int x = 0; x < stack.width(); ++x)
+                showingThrough += TestSupport::colourNear(stack.pixel(x, y), alone.pixel(x, y), 8) ? 0 : 1;
+        EXPECT_EQ(showingThrough, 0) << "the results show through the collectibles' top band";
+    }
     Orvel::ScreenManager::mBackKeyPressed = true;
     ASSERT_TRUE(framesUntil([] { return settledOn(Dadez::SCREEN_RESULTS_PORTAL); }, 600)) << "back at the results";
     frames(30);

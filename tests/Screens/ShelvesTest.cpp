@@ -110,6 +110,38 @@ TEST_F(Shelves, CollectibleRowsTintTheMissingAndAFullRowUnlocksItsHiddenLevel)
     EXPECT_EQ(shelf->jiggles().at(11 + 1999), 0.0f);
 }
 
+// The shelf's counter tells the stars won on bonus levels out of three for each bonus level,
+// whatever the collectibles found.
+TEST_F(Shelves, TheCounterTellsTheBonusLevelsStarsOfThreeEach)
+{
+    struct Case
+    {
+        std::vector<int> stars;
+        const char* text;
+    };
+    const Case cases[] = {{{}, "0/0"}, {{3}, "3/3"}, {{1, 2}, "3/6"}, {{3, 3, 0}, "6/9"}};
+    exec("UPDATE CollectibleInfo SET Unlocked = 1");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        exec("UPDATE LevelInfo SET IsBonus = 0");
+        exec("DELETE FROM LevelInfo WHERE PackName = 'LP_COUNTED'");
+        for (size_t i = 0; i < c.stars.size(); ++i)
+            exec("INSERT INTO LevelInfo (ID, Name, Filename, PackName, Unlocked, Stars, IsBonus) VALUES ("
+                 + std::to_string(9700 + i) + ", 'counted" + std::to_string(i) + "', '/Dadez/Levels/counted', "
+                 + "'LP_COUNTED', 1, " + std::to_string(c.stars[i]) + ", 1)");
+        push(Dadez::SCREEN_COLLECTION);
+        auto* shelf = screen<Dadez::Screen_Collection>(Dadez::SCREEN_COLLECTION);
+        ASSERT_NE(shelf, nullptr);
+        auto* counter = dynamic_cast<Orvel::Widget_Label*>(shelf->mWidgetMgr->getWidget(1));
+        ASSERT_NE(counter, nullptr);
+        EXPECT_EQ(counter->getText(), c.text);
+        Orvel::ScreenManager::popAllScreens();
+        Orvel::ScreenManager::commitScreenChanges();
+        Orvel::ScreenManager::update(0.0f);
+    }
+}
+
 TEST_F(Shelves, GroupTitlesAreBoundNotPastedIntoTheStatements)
 {
     const std::string title = "X' OR '1'='1";

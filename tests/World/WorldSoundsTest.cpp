@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include "Audio/StandInAudioSystem.h"
+#include "Data/DadezConstants.h"
+#include "Data/GameSettings.h"
 #include "IO/FileManager.h"
 #include "Utilities/SoundManager.h"
 #include "Utilities/ToneWav.h"
@@ -44,6 +46,11 @@ protected:
                                ToneWav::wav(ToneWav::square(300, 0.5, kRate, 0.3f), 1, kRate));
             list << "<Group id=\"" << group << "\" loop=\"true\"><Sound filename=\"" << file << "\"/></Group>";
         }
+        // The star's sound of a change that is neither hatching nor failing (group 12 on the first
+        // storyline), a one-shot of its own pitch.
+        ToneWav::writeFile((mRoot / "Dadez/Audio/SFX/star_change.wav").string(),
+                           ToneWav::wav(ToneWav::square(500, 0.3, kRate, 0.3f), 1, kRate));
+        list << "<Group id=\"12\"><Sound filename=\"/Dadez/Audio/SFX/star_change.wav\"/></Group>";
         list << "</SoundList>";
         list.close();
         Orvel::FileManager* files = Orvel::FileManager::getInstancePtr();
@@ -183,6 +190,28 @@ TEST_F(WorldSoundsTest, AVacuumDrinkingWaterOrSwallowingCloudKeepsItsLoopAlive)
     EXPECT_EQ(world.mVacuumDrinkSound->getState(), SoundEffectInstance::STATE_PAUSED);
     mHarness->step(31);
     EXPECT_EQ(world.mVacuumCloudSound->getState(), SoundEffectInstance::STATE_PAUSED);
+}
+
+// A teleport star in a level jumps after four seconds; the jump and the growing cut before it are
+// changes that are neither hatching nor failing, and each is heard in the mixed output.
+TEST_F(WorldSoundsTest, AJumpingStarIsHeard)
+{
+    Dadez::GameSettings::currentStoryline = DadezConstants::ST_Dadez;
+    mHarness = std::make_unique<WorldHarness>();
+    ASSERT_TRUE(mHarness->serveContentDefinition("/Dadez/Objects/star.hs")) << "build the dadez_content target first";
+    mHarness->map(TestSupport::room(20, 14))
+        .object("star", {10, 11}, {{"Type", "star"}, {"Filename", "/Dadez/Objects/star.hs"}, {"StarType", "teleport"}});
+    ASSERT_TRUE(mHarness->load());
+    auto* kit = static_cast<Dadez::StandInAudioSystem*>(Orvel::SoundManager::getInstancePtr()->getAudioSystem());
+    mHarness->step(200); // 3.3 s: no change yet
+    EXPECT_LT(ToneWav::peak(kit->advanceSeconds(0.05)), 0.01f) << "silent before the star moves";
+    bool heard = false;
+    for (int frame = 0; frame < 60 && !heard; ++frame)
+    {
+        mHarness->step(1);
+        heard = ToneWav::peak(kit->advanceSeconds(1.0 / 60.0)) > 0.1f;
+    }
+    EXPECT_TRUE(heard) << "the star's jump plays its sound";
 }
 
 TEST_F(WorldSoundsTest, FanLoopFollowsTheLoudestWindAndItsPitch)

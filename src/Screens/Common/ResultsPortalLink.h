@@ -19,6 +19,9 @@ public:
     // The play ended: 0 won, 1 lost (no goal fluid left, requirements failed), 2 lost (a converter
     // broke).
     virtual void gameEnded(int state) = 0;
+    // The play ended lost by a rule of the challenge itself (its additional requirements failed), not
+    // by its water: the loss is explained as such. Called after gameEnded.
+    virtual void lostByChallengeRule() = 0;
     // A failed drop shown on the portal's meter.
     virtual void addFluidToMeter(bool success) = 0;
     // The level is played again or skipped: the portal goes back to its waiting state.

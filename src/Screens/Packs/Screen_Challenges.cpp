@@ -60,6 +60,36 @@ void Screen_Challenges::enter()
         kLayoutPath, mWidgetMgr, Orvel::CreateMemberCallbackPtr(*this, &Screen_Challenges::_finishedChallengesLayout));
 }
 
+namespace
+{
+
+// A panel's text label: the "normal" font, no padding, the given alignments and the text colour of
+// its template.
+void formatPanelLabel(Orvel::Widget_Label* label, Orvel::Widget_Label::HAlign across, const Orvel::Color& color)
+{
+    label->setFont("normal");
+    label->reloadFont();
+    label->setPadding(0.0f, 0.0f, 0.0f, 0.0f);
+    label->mVAlign = Orvel::Widget_Label::VA_CENTER;
+    label->mHAlign = across;
+    label->mTextColor = color;
+}
+
+// A panel's button text: the "outlined" font, fitted into the given share of the button's size
+// (its text area), raised when the finger is let go.
+void formatPanelButton(Orvel::Widget_PushButton* button, const std::string& text, const Vector2& textArea)
+{
+    button->setFont("outlined");
+    button->reloadFont();
+    button->mReactOnDown = false;
+    button->setText(text);
+    const Vector2 size = button->getSize();
+    button->mEdgePadding = Vector2(size.x * (1.0f - textArea.x), size.y * (1.0f - textArea.y));
+    button->_resizeFont();
+}
+
+} // namespace
+
 template <class Kind>
 Kind* Screen_Challenges::_copy(int templateId, int newId, int panel, int touchPriority)
 {
@@ -134,7 +164,12 @@ void Screen_Challenges::_buildPanel(int p, const std::vector<Row>& rows, size_t&
     if (auto* background = _copy<Orvel::Widget_Label>(8100, 8100 + p, p, 3); background != nullptr && p % 2 == 1)
         background->setTexture(0, PackScreens::texture(mPanelTexture));
     if (auto* number = _copy<Orvel::Widget_Label>(8200, 8200 + p, p, 3))
+    {
+        formatPanelLabel(number, Orvel::Widget_Label::HA_CENTER, number->mTextColor);
         number->setText(format("VEXLER_CHALLENGE_NUMBER", {{"d", std::to_string(p + 1)}}));
+    }
+    const auto* firstTitle = PackScreens::widgetAs<Orvel::Widget_Label>(mWidgetMgr, 8300);
+    const Orvel::Color titleColor = firstTitle != nullptr ? firstTitle->mTextColor : Orvel::Color::White;
     bool allDone = true;
     for (int j = 0; j < 3 && next < rows.size(); ++j, ++next)
     {
@@ -148,14 +183,16 @@ void Screen_Challenges::_buildPanel(int p, const std::vector<Row>& rows, size_t&
                 name = Orvel::TextManager::getString(level.getStringAtIndex(0));
         }
         if (auto* title = _copy<Orvel::Widget_Label>(8300 + j, 8300 + 3 * p + j, p, 3))
+        {
+            formatPanelLabel(title, Orvel::Widget_Label::HA_LEFT, titleColor);
             _fitText(title,
                      format("CHALLENGE_TITLE", {{"L", GameSettings::levelShorthand(row.levelName, true)}, {"N", name}})
                          + "\n" + Orvel::TextManager::getString(row.desc),
                      japaneseLike ? 0.6f : 0.7f);
+        }
         if (auto* button = _copy<Orvel::Widget_PushButton>(8600 + j, 8600 + 3 * p + j, p, 1))
         {
-            button->setText(GameSettings::levelShorthand(row.levelName, false));
-            button->_resizeFont();
+            formatPanelButton(button, GameSettings::levelShorthand(row.levelName, false), Vector2(0.525f, 0.675f));
             mChallengeButtons[button] = row.id;
             if (row.completed)
                 if (const Orvel::Widget* done = mWidgetMgr->getWidget(9100 + j))
@@ -169,15 +206,15 @@ void Screen_Challenges::_buildPanel(int p, const std::vector<Row>& rows, size_t&
     for (int k = 0; k < 4; ++k)
         _copy<Orvel::Widget_Label>(8500 + k, 8500 + 4 * p + k, p, 3);
     if (auto* status = _copy<Orvel::Widget_Label>(8400, 8400 + p, p, 3))
+    {
+        formatPanelLabel(status, Orvel::Widget_Label::HA_CENTER, status->mTextColor);
         _fitText(status, Orvel::TextManager::getString(allDone ? "CHALLENGE_COMPLETE" : "BONUS_LEVEL_LOCKED"),
                  russian ? 1.0f : 0.7f);
+    }
     auto* badgeButton = _copy<Orvel::Widget_PushButton>(8700, 8700 + p, p, 1);
     auto* badge = _copy<Orvel::Widget_Label>(9200, 9200 + p, p, 2);
     if (badgeButton != nullptr)
-    {
-        badgeButton->setText(allDone ? std::to_string(p + 1) : std::string());
-        badgeButton->_resizeFont();
-    }
+        formatPanelButton(badgeButton, allDone ? std::to_string(p + 1) : std::string(), Vector2(0.525f, 0.525f));
     if (!allDone || badgeButton == nullptr)
         return;
     Orvel::DatabaseIterator bonus = Orvel::DatabaseIterator::select(

@@ -84,11 +84,11 @@ void Screen_Collection::_finishedLoadingWidgets(void* result)
         return;
     }
     const Vector2 size = Orvel::ScreenCoord::sScreenSize;
-    // The counter tells how many of the collectibles on the shelf the player has found.
-    const int collectibles = Orvel::DatabaseManager::numResults(kPlayerDatabase, "ID", "CollectibleInfo", "");
-    const int found = Orvel::DatabaseManager::numResults(kPlayerDatabase, "ID", "CollectibleInfo", "Unlocked = 1");
+    // The counter tells the stars won on bonus levels out of the three each bonus level holds.
+    const int bonusLevels = Orvel::DatabaseManager::numResults(kPlayerDatabase, "Stars", "LevelInfo", "IsBonus = 1");
+    const int bonusStars = Orvel::DatabaseManager::sumColAsInt(kPlayerDatabase, "Stars", "LevelInfo", "IsBonus = 1");
     if (auto* counter = PackScreens::widgetAs<Orvel::Widget_Label>(mWidgetMgr, 1))
-        counter->setText(std::to_string(found) + "/" + std::to_string(collectibles));
+        counter->setText(std::to_string(bonusStars) + "/" + std::to_string(3 * bonusLevels));
 
     {
         Orvel::DatabaseIterator groups(kPlayerDatabase,

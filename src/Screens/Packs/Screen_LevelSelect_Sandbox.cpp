@@ -52,6 +52,13 @@ constexpr int kPlayerDatabase = DadezConstants::PLAYER_DATABASE_KEY;
 constexpr int kGiftType = 2;
 constexpr int kJapanese = 9;
 
+// A gift's end, in seconds since 1970; at or below zero it has none. A stored '0' (or any date at
+// or before 1970) reads as such: it names no end, not one long past.
+bool hasEnd(int64_t endDate)
+{
+    return endDate > 0;
+}
+
 Vector2 worldSize(const Orvel::Widget* widget)
 {
     const Vector2 scale = widget->getWorldScale2D();
@@ -282,7 +289,7 @@ void Screen_LevelSelect_Sandbox::_dressButton(int index, const LevelRow& row)
             }
         }
     }
-    else if (row.type == kGiftType && !row.unlocked && (row.endDate == 0 || now < row.endDate))
+    else if (row.type == kGiftType && !row.unlocked && (!hasEnd(row.endDate) || now < row.endDate))
     {
         unlocked = true;
         Orvel::DatabaseManager::updateEntry(kPlayerDatabase, "LevelInfo", "Unlocked = 1", "Name = ?",
@@ -309,7 +316,7 @@ void Screen_LevelSelect_Sandbox::_dressButton(int index, const LevelRow& row)
             }
         }
     }
-    else if (row.type == kGiftType && row.endDate != 0 && now >= row.endDate)
+    else if (row.type == kGiftType && hasEnd(row.endDate) && now >= row.endDate)
     {
         // Expired, whatever the stored flag says: shown as nothing and never opened again.
         unlocked = false;

@@ -288,8 +288,8 @@ void Screen_WorldSelect_v2::_buildCard(const PackRow& row, int page, float spaci
                                              "titleCard_dropShadow.webp")
         : nullptr;
 
-    // The card's pictures carry no words: its title bar names the pack in the player's language,
-    // whatever that language is (the pack's title, else its subtitle).
+    // The card's art names the pack in English; in other languages its title bar names the pack in
+    // the player's language (the pack's title, else its subtitle) over the art's English name.
     Orvel::Widget_Label* titleBar = nullptr;
     const std::string title = _cardTitleOf(row);
     auto* titleTemplate = PackScreens::widgetAs<Orvel::Widget_Label>(mWidgetMgr, W_TitleBarTemplate);
@@ -306,6 +306,8 @@ void Screen_WorldSelect_v2::_buildCard(const PackRow& row, int page, float spaci
         mWidgetMgr->addWidget(widget, 2);
         group->addWidget(widget);
     }
+    if (titleBar != nullptr && Orvel::TextManager::mCurrentLanguage == Orvel::ENGLISH_NTSC)
+        titleBar->setVisible(false);
 
     if (auto* playTemplate = PackScreens::widgetAs<Orvel::Widget_PushButton>(mWidgetMgr, W_PlayTemplate))
     {

@@ -67,8 +67,9 @@ public:
     };
 
     static constexpr const char* kLayoutPath = "/Dadez/Data/SN_WorldSelect_v2.xml";
-    static constexpr int kFirstHomeId = 10;
-    static constexpr int kHomeCount = 99;
+    // Star-counter homes by pack ID, from ID 0 (the seed packs are numbered from 1) to ID 108.
+    static constexpr int kFirstHomeId = 0;
+    static constexpr int kHomeCount = 109;
     static const Orvel::Vector2 TITLECARD_PRESSED_OFFSET;
     static const Orvel::Vector2 STAR_COUNTER_SLIDE_AMOUNT;
     static const Orvel::Vector2 TITLE_BAR_UNLOCKED_OFFSET;

@@ -93,7 +93,9 @@ void Screen_Game::_createHintTooltip()
     mHintTooltip->setVisible(false);
     mHintTooltip->setToolTipOffset(Orvel::Vector2(0.0f, 18.0f));
     mHintTooltip->setArrowPadding(5.0f);
-    mHintTooltip->setBaseSize(Orvel::Vector2(0.3f * screen.x, 0.05f * screen.y));
+    // Wide enough for the outlined font's text to stay readable (at 0.3 of the width the text was
+    // drawn a few pixels high).
+    mHintTooltip->setBaseSize(Orvel::Vector2(0.6f * screen.x, 0.08f * screen.y));
     mWidgetMgr->addWidget(mHintTooltip, kHintTooltipTouchPriority);
 }
 

@@ -141,6 +141,14 @@ void Screen_Game::_gameLost()
                 results->gameEnded(kPortalLostBroken);
             }
             break;
+        case GameState::LR_Requirement:
+            // The challenge's own rule failed: the portal shows a loss, the results say which.
+            if (results)
+            {
+                results->gameEnded(kPortalLostNoFluid);
+                results->lostByChallengeRule();
+            }
+            break;
         case kLossBonusHot:
         case kLossBonusCold:
             // A converter broken by hot or cold fluid outside the bonus rules: shown as broken.
@@ -148,8 +156,8 @@ void Screen_Game::_gameLost()
                 results->gameEnded(kPortalLostBroken);
             break;
         default:
-            // No goal fluid left, the level's extra requirements failed, or a reason this screen
-            // does not know: the level is lost and the portal says so.
+            // No goal fluid left, or a reason this screen does not know: the level is lost and the
+            // portal says so.
             if (results)
                 results->gameEnded(kPortalLostNoFluid);
             break;

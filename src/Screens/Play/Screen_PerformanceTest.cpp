@@ -36,12 +36,17 @@ constexpr int kMessage = 1;
 constexpr int kRate = 2;
 const char* const kTag = "PerformanceTest";
 
-// Stores a setting, adding its row when the player's database has none yet.
+// Stores a setting: its rows are updated, and one is added only when the player's database has
+// none yet (a table whose Name is not a key would otherwise gain a second row on every measure).
 void storeSetting(const char* name, int value)
 {
-    Orvel::DatabaseManager::queryDatabase(PlayerDatabase::Key,
-                                          "INSERT OR REPLACE INTO Settings (Name, Value) VALUES (?, ?)",
-                                          {Orvel::SQLValue(std::string(name)), Orvel::SQLValue(int64_t(value))});
+    const Orvel::SQLValues key{Orvel::SQLValue(std::string(name))};
+    if (Orvel::DatabaseManager::numResults(PlayerDatabase::Key, "Name", "Settings", "Name = ?", key) > 0)
+        Orvel::DatabaseManager::updateEntry(PlayerDatabase::Key, "Settings", "Value = ?", "Name = ?",
+                                            {Orvel::SQLValue(int64_t(value)), Orvel::SQLValue(std::string(name))});
+    else
+        Orvel::DatabaseManager::insertEntry(PlayerDatabase::Key, "Settings", "Name, Value",
+                                            {Orvel::SQLValue(std::string(name)), Orvel::SQLValue(int64_t(value))});
 }
 } // namespace
 

@@ -990,7 +990,13 @@ const StarSeed* Screen_ResultsPortal::getStar(int index) const
 void Screen_ResultsPortal::gameEnded(int state)
 {
     mLastEndState = state;
+    mLostByChallengeRule = false;
     mPortal->gameEnded(static_cast<FloatingPortal::GameEndState>(state));
+}
+
+void Screen_ResultsPortal::lostByChallengeRule()
+{
+    mLostByChallengeRule = true;
 }
 
 void Screen_ResultsPortal::addFluidToMeter(bool success)

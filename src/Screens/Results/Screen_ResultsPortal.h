@@ -91,6 +91,7 @@ public:
     void clearFlowTrack() override;
     // The floating portal as the play screen drives it.
     void gameEnded(int state) override;
+    void lostByChallengeRule() override;
     void addFluidToMeter(bool success) override;
     void setPortalToWorld(bool toWorld) override;
     void setPortalScreenPositions(const Orvel::Vector2& position, float scale, const Orvel::Vector2& clamped) override;
@@ -279,6 +280,7 @@ private:
     static constexpr int kSceneRefreshOverWorld = 4;
     int mSceneFramesSkipped = 0;
     int mLastEndState = 0;
+    bool mLostByChallengeRule = false;
     bool mExplainingLoss = false;
     std::string mInspiredByLink;
 

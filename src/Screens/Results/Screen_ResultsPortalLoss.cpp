@@ -1,6 +1,6 @@
 // The results screen's side of a lost level. The portal's failure payoff used to replay the level at
-// once, with no word of why; now a dialogue says what went wrong (no water reached the goal, or the
-// machine broke) and the player chooses: try again (the replay the payoff led to before) or the
+// once, with no word of why; now a dialogue says what went wrong (no water reached the goal, the
+// machine broke, or the challenge's own rule was broken) and the player chooses: try again (the replay the payoff led to before) or the
 // level list. The back key answers as "levels" does.
 #include "Data/GameSettings.h"
 #include "Flow/MessageID.h"
@@ -17,10 +17,11 @@ void Screen_ResultsPortal::_explainLoss()
 {
     mExplainingLoss = true;
     const bool broken = mLastEndState == FloatingPortal::GES_WRONG_LIQUID;
+    const char* reason = mLostByChallengeRule ? "LOSS_CHALLENGE_RULE" : (broken ? "LOSS_BROKEN" : "LOSS_NO_WATER");
     Orvel::PropertyList dialogue;
     dialogue.setValueForKey("DialogueType", 2);
     dialogue.setValueForKey("Header", Orvel::TextManager::getString("LEVEL_LOST"));
-    dialogue.setValueForKey("Body", Orvel::TextManager::getString(broken ? "LOSS_BROKEN" : "LOSS_NO_WATER"));
+    dialogue.setValueForKey("Body", Orvel::TextManager::getString(reason));
     dialogue.setValueForKey("YesText", Orvel::TextManager::getString("RETRY"));
     dialogue.setValueForKey("NoText", Orvel::TextManager::getString("RESULTS_LEVELS"));
     dialogue.setValueForKey("ID", kLossDialogueId);
