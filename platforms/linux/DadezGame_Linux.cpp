@@ -430,8 +430,9 @@ void DadezGame_Linux::_tellWhenSilent()
         return;
     mToldSilent = true;
     Orvel::Logger::printf("KQJ", Orvel::Logger::LS_WARN, "no sound device: the game plays silently\n");
+    // Queued behind a notice already up (the damaged-progress notice of the same start), not in its place.
     NotificationSingleton::getInstancePtr()->notify(Orvel::TextManager::getString("NO_SOUND_DEVICE"), "standard", 4.0f,
-                                                    0, Orvel::Vector2(0.0f, 0.0f));
+                                                    1, Orvel::Vector2(0.0f, 0.0f));
 }
 
 std::uint32_t DadezGame_Linux::getFPS()
