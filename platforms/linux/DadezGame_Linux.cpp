@@ -464,9 +464,13 @@ void DadezGame_Linux::openURL(const std::string& url, bool)
     Orvel::TextureManager::getManager()->memoryWarning(false);
     Orvel::SoundManager::getInstancePtr()->optimize(false);
     // A desktop has no web view inside the game: every page opens in the user's browser, http and
-    // https addresses only.
+    // https addresses only. A link that is no address (the main menu's signs hold "shorts" and
+    // "sibling_game") names an outside page, whose address the settings give.
     mLastOpenedURL = url;
-    mResponder.outsidePages().openAddress(url);
+    if (OutsidePages::isWebAddress(url))
+        mResponder.outsidePages().openAddress(url);
+    else
+        mResponder.outsidePages().openPage(url);
 }
 
 } // namespace Dadez
