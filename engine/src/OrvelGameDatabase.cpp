@@ -158,9 +158,11 @@ std::string OrvelGame::databaseNoticeText(const DatabaseNotice& notice)
               "file is kept at %s."
             : "Your saved progress was damaged and could not be read; the game starts afresh. The damaged file is "
               "kept at %s.";
+    // The kept copy by its file name: it lies beside the player's progress, and a whole path
+    // would fill the notice.
     const size_t slot = text.find("%s");
     if (slot != std::string::npos)
-        text.replace(slot, 2, notice.keptAt);
+        text.replace(slot, 2, std::filesystem::path(notice.keptAt).filename().string());
     return text;
 }
 

@@ -430,8 +430,9 @@ void DadezGame_Linux::_tellWhenSilent()
         return;
     mToldSilent = true;
     Orvel::Logger::printf("KQJ", Orvel::Logger::LS_WARN, "no sound device: the game plays silently\n");
+    // Queued behind a notice already up (the damaged-progress notice of the same start), not in its place.
     NotificationSingleton::getInstancePtr()->notify(Orvel::TextManager::getString("NO_SOUND_DEVICE"), "standard", 4.0f,
-                                                    0, Orvel::Vector2(0.0f, 0.0f));
+                                                    1, Orvel::Vector2(0.0f, 0.0f));
 }
 
 std::uint32_t DadezGame_Linux::getFPS()
@@ -463,9 +464,13 @@ void DadezGame_Linux::openURL(const std::string& url, bool)
     Orvel::TextureManager::getManager()->memoryWarning(false);
     Orvel::SoundManager::getInstancePtr()->optimize(false);
     // A desktop has no web view inside the game: every page opens in the user's browser, http and
-    // https addresses only.
+    // https addresses only. A link that is no address (the main menu's signs hold "shorts" and
+    // "sibling_game") names an outside page, whose address the settings give.
     mLastOpenedURL = url;
-    mResponder.outsidePages().openAddress(url);
+    if (OutsidePages::isWebAddress(url))
+        mResponder.outsidePages().openAddress(url);
+    else
+        mResponder.outsidePages().openPage(url);
 }
 
 } // namespace Dadez

@@ -232,8 +232,17 @@ void Host::_runFrames(HostApp& app, const QuitSignals& signals)
             break;
         if (app.isSuspended())
         {
-            // No frames while the application is suspended; the clock starts again on return, so
-            // the first frame back does not take the whole pause as its dt.
+            // No game frames while the application is suspended; the clock starts again on return,
+            // so the first frame back does not take the whole pause as its dt. A window still on
+            // the desktop is drawn again a few times a second as it stands, so that what is dragged
+            // across it or uncovers it leaves no trails.
+            if (mWindow)
+            {
+                mView.beginFrame(kClearColour);
+                app.draw();
+                mContext->swapBuffers();
+            }
+            pacer.setFramesPerSecond(kSuspendedRedrawRate);
             pacer.waitForNextFrame();
             mClock.start();
             continue;

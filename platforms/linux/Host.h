@@ -30,6 +30,8 @@ public:
     static constexpr Rgba8 kClearColour{46, 125, 166, 255};
     // The display's rate: frames a second at a frame interval of 1.
     static constexpr double kDisplayRate = 60.0;
+    // How often a suspended (unfocused) window is drawn again as it stands.
+    static constexpr double kSuspendedRedrawRate = 10.0;
 
     explicit Host(HostOptions options);
     ~Host();

@@ -2,6 +2,7 @@
 
 #include "SingleInstance.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -10,9 +11,11 @@
 #include "DeviceHelpers.h"
 #include "Math/ScreenCoord.h"
 #include "UserDataFolder.h"
+#include "ScreenManagement/GameScreen.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "App/DesktopKeys.h"
 #include "Flow/MessageID.h"
+#include "Flow/ScreenTypes.h"
 #include "Utilities/BroadcastManager.h"
 #include "Screens/Common/GameQuit.h"
 #include "Utilities/PlatformManager.h"
@@ -73,9 +76,24 @@ void OrvelGameApp::update(float dt)
         mGame->update(dt);
 }
 
+namespace
+{
+// The idle pause menu's frames: one display refresh in four (15 a second).
+constexpr int kIdlePauseMenuFrameInterval = 4;
+} // namespace
+
 int OrvelGameApp::frameInterval() const
 {
-    return mGame ? mGame->frameInterval().get() : 1;
+    if (!mGame)
+        return 1;
+    // The pause menu standing still over the paused level (no finger down, no screen coming or
+    // going) is drawn a quarter as often: the level under it does not move, and the process
+    // sleeps between its frames instead of drawing the same picture sixty times a second.
+    const Orvel::GameScreen* top = ScreenManager::peekTop();
+    if (top != nullptr && top->mScreenName == SCREEN_MENU_OVERLAY && mFingers.empty()
+        && !ScreenManager::isTransitioning() && ScreenManager::mPrepList.empty())
+        return std::max(mGame->frameInterval().get(), kIdlePauseMenuFrameInterval);
+    return mGame->frameInterval().get();
 }
 
 void OrvelGameApp::draw()

@@ -133,10 +133,48 @@ void Notification::touchUp(int fingerId, Orvel::Vector2 position)
     mWidgets.touchUp(fingerId, position);
 }
 
+void Notification::_restoreLayoutBox()
+{
+    if (!mLayoutBoxKnown)
+    {
+        mLayoutBoxSize = mLabel->getBaseSize();
+        mLayoutBoxPosition = mLabel->getLocalPosition2D();
+        mLayoutBoxKnown = true;
+    }
+    mLabel->setBaseSize(mLayoutBoxSize);
+    mLabel->setLocalPosition2D(mLayoutBoxPosition);
+}
+
+Orvel::Vector2 Notification::_growBoxFor(const std::string& text, float scale, Orvel::Vector2 box)
+{
+    // At most a third of the screen high: the text keeps at least three quarters of its size.
+    Orvel::BitmapFont* font = mLabel->getFont();
+    const Orvel::Vector2 worldScale = mLabel->getWorldScale2D();
+    const float tallest = Orvel::ScreenCoord::sScreenSize.y / 3.0f;
+    const float lineHeight = font->mLineHeight * font->mDrawScale * scale;
+    Orvel::Vector2 grown = box;
+    float fitted = scale;
+    font->wrapStringInSize(fitted, text, scale, grown);
+    while (fitted < 0.75f * scale && grown.y + lineHeight <= tallest && lineHeight > 0.0f)
+    {
+        grown.y += lineHeight;
+        fitted = scale;
+        font->wrapStringInSize(fitted, text, scale, grown);
+    }
+    if (grown.y > box.y && worldScale.y > 0.0f)
+    {
+        const float extra = (grown.y - box.y) / worldScale.y;
+        mLabel->setBaseSize(Orvel::Vector2(mLayoutBoxSize.x, mLayoutBoxSize.y + extra));
+        mLabel->setLocalPosition2D(mLayoutBoxPosition + Orvel::Vector2(0.0f, 0.5f * extra));
+    }
+    return grown;
+}
+
 void Notification::goNotify(const std::string& text, float hold)
 {
     if (mLabel == nullptr)
         return;
+    _restoreLayoutBox();
     mLabel->setLocalScale2D(mInTransition.baseScale);
     const Orvel::Vector2 scale = mLabel->getWorldScale2D();
     const Orvel::Vector2 base = mLabel->getBaseSize();
@@ -162,7 +200,8 @@ void Notification::goNotify(const std::string& text, float hold)
         const float factor = japanese ? (e > 0.0f ? 0.5f + 0.3f * std::min(1.0f, e) : 0.5f)
                                       : (e > 0.0f ? 0.8f + 0.19999999f * std::min(1.0f, e) : 0.8f);
         float fitted = d * factor;
-        const std::string wrapped = font->wrapStringInSize(fitted, text, d * factor, box);
+        const Orvel::Vector2 grown = _growBoxFor(text, d * factor, box);
+        const std::string wrapped = font->wrapStringInSize(fitted, text, d * factor, grown);
         mLabel->setText(wrapped);
         mLabel->mTextScale = fitted;
         mLabel->mFittedTextScale = fitted;

@@ -108,6 +108,15 @@ protected:
     int mState = STATE_FINISHED;
     std::string mLayoutPath;
     Orvel::Widget* mScaleTarget = nullptr;
+
+private:
+    // The label's box as the layout gives it; a long notice grows it downwards for the next lines
+    // (its top edge stays), rather than shrinking its text until it cannot be read.
+    void _restoreLayoutBox();
+    Orvel::Vector2 _growBoxFor(const std::string& text, float scale, Orvel::Vector2 box);
+    bool mLayoutBoxKnown = false;
+    Orvel::Vector2 mLayoutBoxSize;
+    Orvel::Vector2 mLayoutBoxPosition;
 };
 
 } // namespace Dadez

@@ -187,9 +187,9 @@ void ScreenSettings::goChapterSelect_v2(PropertyList properties)
     _goMenuScreen(SCREEN_WORLD_SELECT_V2, false, std::move(properties), true);
 }
 
-void ScreenSettings::goLevelSelect(PropertyList properties)
+bool ScreenSettings::goLevelSelect(PropertyList properties)
 {
-    goGameSandbox(std::move(properties));
+    return goGameSandbox(std::move(properties));
 }
 
 void ScreenSettings::goInspiredByLevelSelect()
@@ -244,7 +244,7 @@ void ScreenSettings::goGame(PropertyList properties)
     _goPlayScreen(SCREEN_GAME_STORY, properties);
 }
 
-void ScreenSettings::goGameSandbox(PropertyList properties)
+bool ScreenSettings::goGameSandbox(PropertyList properties)
 {
     GameSettings::mPlaySandbox = GameSettings::currentLevelPackName == "LP_ARTIST";
     std::string level;
@@ -258,11 +258,16 @@ void ScreenSettings::goGameSandbox(PropertyList properties)
             level = rows.getStringAtIndex(0);
     }
     if (level.empty())
-        return;
+    {
+        Logger::printf(kTag, Logger::LS_WARN, "[ScreenSettings] the pack %s has no level list\n",
+                       GameSettings::currentLevelPackName.c_str());
+        return false;
+    }
     properties.setValueForKey("Level", level + ".png");
     properties.setValueForKey("CameraSize", Orvel::Vector2(64.0f, 96.0f));
     properties.setValueForKey("CameraPos", Orvel::Vector2(0.0f, 0.0f));
     _goPlayScreen(SCREEN_GAME_SANDBOX, properties);
+    return true;
 }
 
 void ScreenSettings::goGameMenu(PropertyList properties)

@@ -29,8 +29,10 @@ public:
     static void goHub(bool, Orvel::PropertyList properties);
     static void goChapterSelect(bool, Orvel::PropertyList properties);
     static void goChapterSelect_v2(Orvel::PropertyList properties);
-    static void goLevelSelect(Orvel::PropertyList properties);
-    static void goGameSandbox(Orvel::PropertyList properties);
+    // The current pack's level list over its playable background; false (and nothing done) for a
+    // pack without one, such as the bonus pack, whose levels are reached from the collectibles shelf.
+    static bool goLevelSelect(Orvel::PropertyList properties);
+    static bool goGameSandbox(Orvel::PropertyList properties);
     static void goInspiredByLevelSelect();
     static void goCollectibles(int, bool popAll);
     static void goChallenges(int widgetPressed);

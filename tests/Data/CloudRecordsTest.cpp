@@ -106,7 +106,12 @@ TEST_F(CloudRecords, TextOfEveryRecordInKeyOrder)
               "wreck_hold:0,U,0,0,,0,w;");
     EXPECT_EQ(r.packs, "LP_ARTIST:Up;LP_BONUS:Up;LP_BONUS_VEXLER:Up;LP_FLAMES:Up;LP_GOAT:Up;LP_GROWING:Up;LP_LEMONS:Up;"
                        "LP_SHIPWRECK:Up;LP_VENICE:Up;LP_WORKSHOP:Up;LP_WORLD:Up;LP_XL:Up;");
-    EXPECT_EQ(r.achievements, "ACH_FIRST_DIG:127;ACH_THREE_STARS:255;");
+    // The pack trophies of the seed, unearned, beside the two the play above earned.
+    EXPECT_EQ(r.achievements,
+              "ACH_DERIZAD_LP_ARTIST:0;ACH_DERIZAD_LP_FLAMES:0;ACH_DERIZAD_LP_GOAT:0;ACH_DERIZAD_LP_GROWING:0;"
+              "ACH_DERIZAD_LP_LEMONS:0;ACH_DERIZAD_LP_SHIPWRECK:0;ACH_DERIZAD_LP_VENICE:0;ACH_DERIZAD_LP_WORLD:0;"
+              "ACH_DERIZAD_LP_XL:0;ACH_FIRST_DIG:127;ACH_LP_ARTIST:0;ACH_LP_FLAMES:0;ACH_LP_GOAT:0;ACH_LP_GROWING:0;"
+              "ACH_LP_LEMONS:0;ACH_LP_SHIPWRECK:0;ACH_LP_VENICE:0;ACH_LP_WORLD:0;ACH_LP_XL:0;ACH_THREE_STARS:255;");
     EXPECT_EQ(r.collectibles, "shell_scallop:uv;shell_spiral:Uv;");
     EXPECT_EQ(r.challenges, "1:C;2:c;3:c;4:c;5:c;6:c;");
     EXPECT_EQ(r.currency, "H:3;");

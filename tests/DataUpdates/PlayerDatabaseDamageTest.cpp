@@ -106,7 +106,8 @@ TEST_F(PlayerDatabaseDamage, ADamagedPageIsRecoveredIntoAFreshSeedWithTheProgres
 
     const std::string notice = mGame.takeDatabaseNotice();
     EXPECT_NE(notice.find("recovered"), std::string::npos) << notice;
-    EXPECT_NE(notice.find(kept[0]), std::string::npos) << notice;
+    EXPECT_NE(notice.find(std::filesystem::path(kept[0]).filename().string()), std::string::npos) << notice;
+    EXPECT_EQ(notice.find(kept[0]), std::string::npos) << "the notice names the kept file, not its whole path";
     EXPECT_EQ(mGame.takeDatabaseNotice(), "") << "the player is told once";
     EXPECT_EQ(mGame.getNumberOfDatabaseUpdateSteps(kKey), 0) << "the next start has nothing to mend";
 }

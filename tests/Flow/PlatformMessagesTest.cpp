@@ -489,6 +489,25 @@ TEST_F(PlatformMessagesTest, OutsidePagesOpenInTheBrowserByTheirSettingsAddresse
         expectDelivery(c.id, props({{"URLName", c.index}}), {});
         EXPECT_EQ(opened, c.expected) << c.id << " " << c.index;
     }
+
+    // The main menu's signs hand the game root a page name ("shorts", "sibling_game"): it opens the
+    // page the settings name so; an address opens as it is; a name without an address opens nothing.
+    settings.pages["shorts"] = "https://pages.test/shorts";
+    mRoot->responder().setSettings(settings);
+    const struct
+    {
+        const char* link;
+        std::vector<std::string> expected;
+    } links[] = {{"shorts", {"https://pages.test/shorts"}},
+                 {"https://pages.test/direct", {"https://pages.test/direct"}},
+                 {"sibling_game", {}},
+                 {"file:///etc/passwd", {}}};
+    for (const auto& link : links)
+    {
+        opened.clear();
+        mRoot->openURL(link.link, false);
+        EXPECT_EQ(opened, link.expected) << link.link;
+    }
 }
 
 TEST_F(PlatformMessagesTest, TheCloudIsAvailableWhenACloudFolderIsSet)

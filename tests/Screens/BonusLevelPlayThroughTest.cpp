@@ -21,6 +21,7 @@
 #include "Screens/Play/LevelSolution.h"
 #include "Screens/Play/Screen_Game.h"
 #include "Screens/Results/Screen_ResultsPortal.h"
+#include "Widgets/WidgetManager.h"
 #include "World/GameState.h"
 #include "World/World.h"
 #include "support/FrameCapture.h"
@@ -39,6 +40,7 @@ constexpr int kShelfLevelButton = 9999;
 constexpr const char* kScallopLevel = "/Dadez/Levels/deep_dig";
 constexpr const char* kShelfLevel = "/Dadez/Levels/hot_dog";
 constexpr int kReplayButton = 200;
+constexpr int kNextButton = 203;
 constexpr int kFramesToWin = 40 * 60;     // after the last stroke
 constexpr int kFramesToResults = 10 * 60; // the won bonus level waits before its results
 constexpr int kWaterSprayTexture = 48;    // the world's three water-spray looks start here
@@ -106,6 +108,17 @@ protected:
         EXPECT_TRUE(state.isGameWon()) << file << (state.mLost ? " lost, reason " : " not over ")
                                        << (state.mLost ? state.mLossReason : 0);
         return game()->isGameOver() && state.isGameWon();
+    }
+    // A finger down on the middle of the widget and up two frames later.
+    static void tapAt(const Orvel::Widget& widget)
+    {
+        const Orvel::Vector2 size = Orvel::ScreenCoord::sScreenSize;
+        const Orvel::Vector2 at = (widget.getAABB().mMin + widget.getAABB().mMax) * 0.5f;
+        const Orvel::Vector2 fraction(at.x / size.x, at.y / size.y);
+        Orvel::ScreenManager::touchDown(0, fraction);
+        frames(2);
+        Orvel::ScreenManager::touchUp(0, fraction);
+        frames(1);
     }
     static std::string row(const std::string& column, const char* file = kBonusFile)
     {
@@ -422,7 +435,29 @@ TEST_F(BonusLevel, TheShelfsOwnButtonPlaysHotDogAndItsSolutionWinsIt)
     EXPECT_EQ(game()->getLevelPath(), std::string(kShelfLevel) + ".png");
     EXPECT_FALSE(game()->levelLoadFailed());
     EXPECT_TRUE(game()->isBonusLevel()) << "the level file says it is a bonus level";
-    EXPECT_TRUE(winBySolution(kShelfLevel));
+    ASSERT_TRUE(winBySolution(kShelfLevel));
+
+    // Its results come up; Next, tapped as a finger taps it, leaves them for the shelf its levels
+    // stand on (the bonus pack has no level list), and that screen answers: its button plays again.
+    ASSERT_TRUE(framesUntil([] { return results() != nullptr; }, kFramesToResults)) << "no bonus results";
+    settle();
+    frames(60);
+    ASSERT_TRUE(results()->isBonusResults());
+    const Orvel::Widget* next = results()->mWidgetMgr->getWidget(kNextButton);
+    ASSERT_NE(next, nullptr);
+    ASSERT_TRUE(next->isVisible());
+    tapAt(*next);
+    settle();
+    EXPECT_EQ(results(), nullptr) << "the results leave";
+    auto* shelfAgain = screen<Dadez::Screen_Collection>(Dadez::SCREEN_COLLECTION);
+    ASSERT_NE(shelfAgain, nullptr) << "Next leads to the collectibles shelf";
+    EXPECT_EQ(Orvel::ScreenManager::peekTop(), shelfAgain);
+    frames(30);
+    const Orvel::Widget* shelfButton = shelfAgain->mWidgetMgr->getWidget(kShelfLevelButton);
+    ASSERT_NE(shelfButton, nullptr);
+    tapAt(*shelfButton);
+    settle();
+    EXPECT_TRUE(framesUntil(levelReady, 120)) << "the shelf answers a tap";
 }
 
 } // namespace

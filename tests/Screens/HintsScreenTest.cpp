@@ -6,6 +6,7 @@
 
 #include "Flow/MessageID.h"
 #include "Fluids/FluidSimulation.h"
+#include "Hints/HintSteps.h"
 #include "Hints/VisualHint.h"
 #include "Screens/Play/Screen_Hints.h"
 #include "Screens/Play/Screen_VisualHints.h"
@@ -18,6 +19,9 @@
 #include <GLES/gl.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 using namespace PlayTest;
 
@@ -204,4 +208,60 @@ TEST_F(HintsScreen, AStrokesNumberIsDrawnWithoutABoxBehindIt)
     const int area = (right - left + 1) * (bottom - top + 1);
     EXPECT_LT(changed, area * 24 / 25) << "the number fills its box: " << changed << " of " << area;
     TestSupport::forgetWhatTheGameStartLoaded();
+}
+
+// A first-pack level's hint counts its moves: step after step the numbers read 1, 2, 3..., and the
+// strokes of one move (a tunnel's two strokes, the strokes that widen a cut) share the place of
+// their number, so it is drawn once, never "111". Played as a player meets it: the hint unlocked
+// over acid_around and stepped through with the next button. Every level's hint file keeps the rule.
+TEST_F(HintsScreen, AHintsStepsAreNumberedInTheOrderOfTheMoves)
+{
+    Dadez::GameSettings::currency.init();
+    Dadez::GameSettings::currency.addCount(Dadez::CurrencySystem::CT_Hint, 3);
+    chooseFirstPackLevel("acid_around");
+    Dadez::Screen_Game* game = play("/Dadez/Levels/acid_around");
+    ASSERT_NE(game, nullptr);
+    press(game, Dadez::Screen_Game::W_Hint);
+    frames(1);
+    ASSERT_NE(hintsScreen(), nullptr);
+    press(hintsScreen(), Dadez::Screen_Hints::W_Unlock);
+    frames(2);
+    ASSERT_NE(visualHints(), nullptr);
+    const Dadez::VisualHint& hint = *game->getVisualHint();
+    ASSERT_GE(hint.getStepCount(), 2) << "the moves are steps of their own";
+    std::vector<Orvel::Vector2> numberPlaces;
+    for (int step = 0; step < hint.getStepCount(); ++step)
+    {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(hint.getCurrentStep(), step);
+        const Orvel::Widget_Label* first = hint.getNumberLabel(step, 0);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->getText(), std::to_string(step + 1));
+        EXPECT_TRUE(first->isVisible());
+        for (int stroke = 1; const Orvel::Widget_Label* other = hint.getNumberLabel(step, stroke); ++stroke)
+        {
+            EXPECT_EQ(other->getText(), first->getText());
+            EXPECT_LT((other->getWorldPosition2D() - first->getWorldPosition2D()).length(), 0.5f)
+                << "stroke " << stroke << "'s number stands on its move's number";
+        }
+        for (const Orvel::Vector2& earlier : numberPlaces)
+            EXPECT_GT((first->getWorldPosition2D() - earlier).length(), 4.0f) << "two moves' numbers apart";
+        numberPlaces.push_back(first->getWorldPosition2D());
+        press(visualHints(), Dadez::Screen_VisualHints::W_Next);
+    }
+
+    // Every built level's hint: within a step the numbers share one place.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(kContent))
+    {
+        const std::string path = entry.path().string();
+        if (path.size() < 10 || path.compare(path.size() - 10, 10, "_hints.xml") != 0)
+            continue;
+        std::ifstream file(path, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        Dadez::HintSteps steps;
+        ASSERT_TRUE(Dadez::HintFile::read(text.data(), text.size(), true, steps)) << path;
+        for (const Dadez::HintStep& step : steps.steps)
+            for (const Dadez::StrokeInfo& stroke : step)
+                EXPECT_LT((stroke.labelPos - step.front().labelPos).length(), 0.01f) << path;
+    }
 }

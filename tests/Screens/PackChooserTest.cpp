@@ -290,3 +290,78 @@ TEST_F(PackChooser, CloudsAndTheStarCounterLeaveWhatIsAroundThemUntouched)
     }
     EXPECT_GE(measured, 4) << "clouds and the counter wholly on the first page";
 }
+
+namespace
+{
+
+// A finger dragged across the screen through the screen manager (fractions of the screen), one
+// step a frame, lifted at the end.
+void swipe(float fromX, float toX, int steps, float y = 0.5f)
+{
+    Orvel::ScreenManager::touchDown(0, Vector2(fromX, y));
+    Orvel::ScreenManager::update(1.0f / 60.0f);
+
+    Vector2 at(fromX, y);
+    for (int i = 1; i <= steps; ++i)
+    {
+        const Vector2 next(fromX + (toX - fromX) * static_cast<float>(i) / static_cast<float>(steps), y);
+        Orvel::ScreenManager::touchMoved(0, next, at);
+        at = next;
+        Orvel::ScreenManager::update(1.0f / 60.0f);
+
+    }
+    Orvel::ScreenManager::touchUp(0, at);
+    Orvel::ScreenManager::update(1.0f / 60.0f);
+}
+
+} // namespace
+
+// The strip follows the finger both ways: a slow drag left moves it with the finger and it settles
+// on the next card; a drag right brings it back a card; a quick flick (a few frames) is honoured
+// both ways, whether it starts on a card or on the sky between them.
+TEST_F(PackChooser, TheStripFollowsTheFingerBothWaysAndQuickFlicksTurnACard)
+{
+    Screen_WorldSelect_v2* chooser = open();
+    ASSERT_NE(chooser, nullptr);
+    frames(5);
+    ASSERT_EQ(chooser->currentPage(), 0);
+    const float cameraAtStart = chooser->scrollCamera()->mOffset;
+
+    // Slowly left by a quarter of the screen: the strip moves with the finger, a quarter screen.
+    Orvel::ScreenManager::touchDown(0, Vector2(0.6f, 0.5f));
+    frames(1);
+    Vector2 at(0.6f, 0.5f);
+    for (int i = 1; i <= 10; ++i)
+    {
+        const Vector2 next(0.6f - 0.025f * static_cast<float>(i), 0.5f);
+        Orvel::ScreenManager::touchMoved(0, next, at);
+        at = next;
+        frames(1);
+    }
+    EXPECT_NEAR(chooser->scrollCamera()->mOffset - cameraAtStart, -0.25f * 320.0f, 8.0f)
+        << "the strip moved as far as the finger";
+    Orvel::ScreenManager::touchUp(0, at);
+    frames(60);
+    EXPECT_EQ(chooser->currentPage(), 1) << "a drag past the middle settles on the next card";
+
+    swipe(0.3f, 0.8f, 12);
+    frames(60);
+    EXPECT_EQ(chooser->currentPage(), 0) << "a drag right moves it back a card";
+
+    struct Flick
+    {
+        const char* what;
+        float from, to, y;
+        int expectedPage;
+    };
+    const Flick flicks[] = {{"a quick flick left from a card", 0.55f, 0.35f, 0.5f, 1},
+                            {"a quick flick right", 0.35f, 0.55f, 0.5f, 0},
+                            {"a quick flick left on the sky", 0.6f, 0.4f, 0.1f, 1}};
+    for (const Flick& flick : flicks)
+    {
+        SCOPED_TRACE(flick.what);
+        swipe(flick.from, flick.to, 3, flick.y);
+        frames(60);
+        EXPECT_EQ(chooser->currentPage(), flick.expectedPage);
+    }
+}

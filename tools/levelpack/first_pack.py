@@ -144,8 +144,9 @@ class Level:
             f.write("\n".join(self.hint_lines()) + "\n")
 
     def hint_lines(self):
-        """One hint step per stretch of the solution between waits: strokes become arrows, taps
-        circles, and a finger held on a cloud the rain mark."""
+        """The solution as hint steps: strokes become arrows, taps circles, and a finger held on a
+        cloud the rain mark. A stretch of the solution between waits is split into steps in the
+        order they are done (see `number_hint_steps`)."""
         lines, open_step = [], False
         for line in self.solution:
             words = line.split()
@@ -161,7 +162,62 @@ class Level:
                 lines.append("circle " + words[1])
             elif words[0] == "hold":
                 lines.append("rain " + words[1])
-        return lines
+        return number_hint_steps(lines)
+
+
+# Rows between a hint mark's first cell and its number label (4 world units of 0.8-unit cells).
+LABEL_ROWS_ABOVE = 5
+# Strokes whose cells all lie within this many cells of the stroke before them go over the same
+# ground (the two strokes of a tunnel, the strokes that widen a cut): they are one step.
+SAME_GROUND_CELLS = 5
+
+
+def _cells(words):
+    return [tuple(int(v) for v in word.split(",")) for word in words[1:] if not word.startswith("label=")]
+
+
+def _same_ground(previous, words):
+    if previous is None or previous[0] != words[0]:
+        return False
+    if words[0] != "arrow":
+        return True  # taps and held fingers of one stretch are one move
+    a, b = _cells(previous), _cells(words)
+    return len(a) == len(b) and all(max(abs(p[0] - q[0]), abs(p[1] - q[1])) <= SAME_GROUND_CELLS
+                                    for p, q in zip(a, b))
+
+
+def number_hint_steps(lines):
+    """Splits each hint step into one step per move, in order, so the numbers count the moves
+    1, 2, 3...: consecutive strokes over the same ground stay one move. The marks of one move
+    share their number's place (the first mark's), so the number is drawn once, never "111"."""
+    out, previous, label = [], None, None
+    for line in lines:
+        words = line.split()
+        if not words or words[0].startswith("#"):
+            out.append(line)
+            continue
+        if words[0] == "step":
+            previous = None
+            continue
+        if not _same_ground(previous, words):
+            out.append("step")
+            explicit = [w for w in words if w.startswith("label=")]
+            if explicit:
+                label = explicit[0]
+            else:
+                col, row = _cells(words)[0]
+                label = "label=%d,%d" % (col, max(0, row - LABEL_ROWS_ABOVE))
+        previous = words
+        out.append(" ".join([w for w in words if not w.startswith("label=")] + [label]))
+    return out
+
+
+def renumber_hint_file(path):
+    """Rewrites a generated hint file with its steps numbered move by move."""
+    with open(path) as f:
+        lines = f.read().splitlines()
+    with open(path, "w") as f:
+        f.write("\n".join(number_hint_steps(lines)) + "\n")
 
 
 def basin(level, c0, c1, floor_row, top_row, plug_c0, plug_c1):

@@ -33,7 +33,9 @@ public:
     Widget_ScrollableCamera(int id, Vector2 pos, Vector2 size);
     ~Widget_ScrollableCamera() override;
 
-    void initCamera(Camera* camera) { mCamera = camera; }
+    // The widget's touch box then rides with the camera: fingers are handed over in the camera's
+    // world, and a box left where the first page stands would miss every finger on later pages.
+    void initCamera(Camera* camera);
     // Call before adding pages with dots.
     void setPaginationTextures(SharedPtr<Texture> on, SharedPtr<Texture> off);
     void addGroup(Widget_Group* page, bool withDot);
@@ -81,12 +83,18 @@ public:
     SharedPtr<Texture> mDotOffTexture;
     SharedPtr<Texture> mDotOnTexture;
     bool mSlowSettle = false;
+    // The finger's last x on the screen: its position less the camera's x when it was taken. The
+    // screens hand fingers over in the camera's world, and the camera follows the finger, so
+    // world positions alone would take back each frame half of what the finger moved.
     float mLastFingerX = 0.0f;
     Vector2 mDownPosition;
     float mDragThreshold;
+    float mBoxOffsetFromCamera = 0.0f;
 
 private:
     float _pageX(int index) const;
+    // A finger's x as the screen saw it (its camera-world x less the camera's x).
+    float _onScreenX(const Vector2& position) const;
     int _limitedPage(int index) const;
     void _updateFinger(bool first);
     void _choosePageOnRelease();

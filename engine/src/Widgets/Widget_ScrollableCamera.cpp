@@ -39,6 +39,18 @@ float Widget_ScrollableCamera::_pageX(int index) const
     return mPages[static_cast<size_t>(index)]->getLocalPosition2D().x;
 }
 
+void Widget_ScrollableCamera::initCamera(Camera* camera)
+{
+    mCamera = camera;
+    if (mCamera != nullptr)
+        mBoxOffsetFromCamera = getLocalPosition2D().x - mCamera->getPosition().x;
+}
+
+float Widget_ScrollableCamera::_onScreenX(const Vector2& position) const
+{
+    return mCamera != nullptr ? position.x - mCamera->getPosition().x : position.x;
+}
+
 int Widget_ScrollableCamera::_limitedPage(int index) const
 {
     const int last = mPageCount > 0 ? mPageCount - 1 : 0;
@@ -223,6 +235,8 @@ bool Widget_ScrollableCamera::update(float dt, WidgetActionRet& ret)
     }
     if (mCamera && !mCameraFrozen)
         mCamera->setPosition(Vector2(-mOffset, mCamera->getPosition().y));
+    if (mCamera)
+        setLocalPosition2D(Vector2(mCamera->getPosition().x + mBoxOffsetFromCamera, getLocalPosition2D().y));
     _keepFixedOnScreen();
     return false;
 }
@@ -237,11 +251,12 @@ void Widget_ScrollableCamera::_updateFinger(bool first)
     }
     else if (mFinger)
     {
-        d = mFinger->curPos.x - mLastFingerX;
+        const float onScreen = _onScreenX(mFinger->curPos);
+        d = onScreen - mLastFingerX;
         mLastDelta = d;
-        Logger::printf("Orvel", Logger::LS_VERBOSE, "curPos: %f, lastPos: %f\n", static_cast<double>(mFinger->curPos.x),
+        Logger::printf("Orvel", Logger::LS_VERBOSE, "curPos: %f, lastPos: %f\n", static_cast<double>(onScreen),
                        static_cast<double>(mLastFingerX));
-        mLastFingerX = mFinger->curPos.x;
+        mLastFingerX = onScreen;
     }
     if (mPageCount == 0)
         return;
@@ -283,8 +298,8 @@ bool Widget_ScrollableCamera::acceptNewFingerDown(int fingerId, FingerInfo* info
     if (mFingerId == -1 && mState != SCS_ANIMATING)
     {
         mFingerId = fingerId;
-        mLastFingerX = info->curPos.x;
-        mDownPosition = info->curPos;
+        mLastFingerX = _onScreenX(info->curPos);
+        mDownPosition = Vector2(mLastFingerX, info->curPos.y);
         _updateFinger(true);
         mState = SCS_DRAGGING;
     }
@@ -296,13 +311,17 @@ bool Widget_ScrollableCamera::acceptNewFingerEntered(int fingerId, FingerInfo* i
     if (!mEnabled)
         return false;
     logFinger("Widget_ScrollableCamera::acceptNewFingerEntered(%d)\n", fingerId);
-    if (std::fabs(info->curPos.x - mDownPosition.x) < mDragThreshold || mFinger || mState == SCS_ANIMATING)
+    if (std::fabs(_onScreenX(info->curPos) - mDownPosition.x) < mDragThreshold || mFinger
+        || mState == SCS_ANIMATING)
         return false;
     mFinger = info;
     mFingerId = fingerId;
+    // Taken over from a card or button the finger went down on: the strip catches up with the
+    // finger from where it went down, and that move counts for the speed of a quick flick.
     _updateFinger(true);
     mState = SCS_DRAGGING;
-    mLastFingerX = info->curPos.x;
+    mLastFingerX = mDownPosition.x;
+    _updateFinger(false);
     return true;
 }
 

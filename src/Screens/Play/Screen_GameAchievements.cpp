@@ -70,6 +70,10 @@ void Screen_Game::checkAchievements()
 
 void Screen_Game::_checkProgressAchievements()
 {
+    // The game's first trophies: a level won, and a level won with all three stars.
+    _report("ACH_FIRST_DIG", SCREEN_RESULTS_PORTAL);
+    if (mStarsEarned >= 3)
+        _report("ACH_THREE_STARS", SCREEN_RESULTS_PORTAL);
     const std::string& pack = GameSettings::currentLevelPackName;
     if (PlayRecords::packAllFinished(pack))
         _report("ACH_" + pack, SCREEN_RESULTS_PORTAL);

@@ -830,7 +830,14 @@ void Screen_ResultsPortal::_goLevelList(const char* button)
     Orvel::PropertyList properties = _navigationProperties(button, "screen_levelselect_sandbox");
     properties.setValueForKey("context", _gameActionProperties("")["context"]);
     _sendAnalytics("navigation_action", properties);
-    ScreenSettings::goLevelSelect(Orvel::PropertyList());
+    if (ScreenSettings::goLevelSelect(Orvel::PropertyList()))
+        return;
+    // A pack without a level list (the bonus pack: its levels stand on the collectibles shelf) goes
+    // where its levels are chosen; the results never stay up with their buttons switched off.
+    if (mIsBonusResults || GameSettings::currentLevelIsBonus)
+        ScreenSettings::goCollectibles(203, true);
+    else
+        ScreenSettings::goChapterSelect_v2(Orvel::PropertyList());
 }
 
 void Screen_ResultsPortal::_levelsPressed()

@@ -331,6 +331,9 @@ void Screen_ResultsPortal::_resetUI()
 void Screen_ResultsPortal::_setupScoreUI()
 {
     _forgetResults();
+    // Hidden again, the score is revealed again: a flag left from the last results would make the
+    // next level's gag, ending before its results arrive, skip the reveal it should wait for.
+    mScoreShown = false;
     mStarsShown = 0;
     mTimeBonusOnClock = 0;
     _setVisible(1, true);
