@@ -96,7 +96,7 @@ protected:
     bool updateToTheSeed()
     {
         const int seed = mRoot.getDatabaseVersion(kKey, mRoot.getBundleDatabasePath());
-        for (int step = 0; step < 30; ++step)
+        for (int step = 0; step <= seed; ++step)
         {
             const int before = mRoot.getDatabaseVersion(kKey, mRoot.getUserDatabasePath());
             if (before == seed)

@@ -1,6 +1,7 @@
 // The developer screens through the screen factory: each one opens and draws its widgets in developer
 // mode and is refused without it (also when a tap code, a button or a message asks for it); the
-// frame-rate overlay's texts; the developer main menu's way to the editor; the debug menu's slide, its
+// frame-rate overlay's texts; the developer main menu's way to the editor; the debug menu's way to the
+// developer main menu and from it to every screen no player reaches, labelled; the debug menu's slide, its
 // switches changing what they name and its build information; the animation and achievement test
 // screens.
 #include "FactoryScreensSupport.h"
@@ -175,6 +176,89 @@ TEST_F(DeveloperScreensTest, TheDeveloperMainMenuLeadsToTheEditorAndTheSettings)
     menu->backKeyPressed();
     EXPECT_TRUE(Orvel::ScreenManager::mPrepList.empty());
     Dadez::GameSettings::currentLevelIndex = -1;
+}
+
+TEST_F(DeveloperScreensTest, TheDebugMenuOpensTheDeveloperMainMenuAndItReachesEveryScreenNoPlayerReaches)
+{
+    using Dadez::Screen_DropboxMainMenu;
+    // Frames until the screen is on the stack and no transition runs.
+    auto reach = [](unsigned int id)
+    {
+        for (int i = 0; i < 180; ++i)
+        {
+            if (Orvel::ScreenManager::getScreenWithName(id) != nullptr && !Orvel::ScreenManager::isTransitioning())
+                return true;
+            frame();
+        }
+        return false;
+    };
+    auto freshStack = [this]
+    {
+        Orvel::ScreenManager::reset();
+        Orvel::ScreenManager::mLayerCount = 2;
+        mLoader.registerWithScreenManager();
+    };
+
+    // Both layouts of the debug menu hold the button, drawn on the panel and labelled.
+    for (int showVersion : {0, 1})
+    {
+        SCOPED_TRACE(showVersion);
+        freshStack();
+        Dadez::Screen_DebugMenu* menu = openDebugMenu(showVersion);
+        ASSERT_NE(menu, nullptr);
+        EXPECT_TRUE(unresolvedTexts(*menu).empty()) << unresolvedTexts(*menu).front();
+        expectShows(*menu, Dadez::Screen_DebugMenu::W_DeveloperMenu, "the developer menu button");
+        save(showVersion ? "debug_menu_version" : "debug_menu");
+        tap(*menu->mWidgetMgr->getWidget(Dadez::Screen_DebugMenu::W_DeveloperMenu));
+        ASSERT_TRUE(reach(Dadez::SCREEN_DROPBOX_MAIN_MENU)) << "the button opens the developer main menu";
+        EXPECT_EQ(Orvel::ScreenManager::mScreenStack.size(), 1u) << "in place of every screen";
+    }
+    auto* developerMenu = dynamic_cast<Screen_DropboxMainMenu*>(
+        Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_DROPBOX_MAIN_MENU));
+    ASSERT_NE(developerMenu, nullptr);
+    save("developer_main_menu");
+    EXPECT_TRUE(unresolvedTexts(*developerMenu).empty()) << unresolvedTexts(*developerMenu).front();
+
+    // Each button of the developer main menu, tapped, brings its screen up, labelled.
+    struct Case
+    {
+        int button;
+        unsigned int screen;
+        const char* name;
+    };
+    const Case cases[] = {
+        {Screen_DropboxMainMenu::W_Editor, Dadez::SCREEN_EDITOR_LEVEL_SELECT, "level browser"},
+        {Screen_DropboxMainMenu::W_Settings, Dadez::SCREEN_SETTINGS, "settings"},
+        {Screen_DropboxMainMenu::W_FirstGenerationMenu, Dadez::SCREEN_MAIN_MENU, "first-generation main menu"},
+        {Screen_DropboxMainMenu::W_FirstGenerationPacks, Dadez::SCREEN_WORLD_SELECT, "first-generation pack select"},
+        {Screen_DropboxMainMenu::W_AnimationTest, Dadez::SCREEN_ANIMATION_TEST, "animation test"},
+        {Screen_DropboxMainMenu::W_AchievementTest, Dadez::SCREEN_ACHIEVEMENTS_TEST, "achievement test"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        freshStack();
+        auto* menu = open<Screen_DropboxMainMenu>(Dadez::SCREEN_DROPBOX_MAIN_MENU);
+        ASSERT_NE(menu, nullptr);
+        frames(2);
+        expectShows(*menu, c.button, c.name);
+        tap(*menu->mWidgetMgr->getWidget(c.button));
+        ASSERT_TRUE(reach(c.screen)) << "tapping its button opens the " << c.name;
+        frames(10);
+        const Orvel::GameScreen* reached = Orvel::ScreenManager::getScreenWithName(c.screen);
+        const std::vector<std::string> unresolved = unresolvedTexts(*reached);
+        EXPECT_TRUE(unresolved.empty()) << unresolved.front();
+    }
+
+    // Without developer mode the debug menu's button opens nothing.
+    freshStack();
+    Dadez::Screen_DebugMenu* menu = openDebugMenu();
+    ASSERT_NE(menu, nullptr);
+    DeveloperMode::setOn(false);
+    tap(*menu->mWidgetMgr->getWidget(Dadez::Screen_DebugMenu::W_DeveloperMenu));
+    frames(60);
+    EXPECT_EQ(Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_DROPBOX_MAIN_MENU), nullptr);
+    EXPECT_EQ(Orvel::ScreenManager::peekTop(), menu) << "the debug menu stays";
 }
 
 TEST_F(DeveloperScreensTest, TheDebugMenuSlidesUpOntoTheBottomEdgeAndOutAgain)

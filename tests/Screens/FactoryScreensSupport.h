@@ -1,7 +1,7 @@
 // Shared set-up of the developer-screen and first-generation-menu tests: the front-end fixture (a
 // headless context, the content tree, a game root over a copy of the seed database, the screen
-// factory, a message recorder) with the interface atlas and the game's fonts loaded, the game's two
-// screen layers, and developer mode put back as it was. `shareDrawn` tells whether a widget shows:
+// factory, a message recorder) with the interface atlas, the game's fonts and its text table (English)
+// loaded, the game's two screen layers, and developer mode put back as it was. `shareDrawn` tells whether a widget shows:
 // the share of the pixels of its box that change when it is hidden. `tap` puts a finger down on a
 // widget and lifts it, through the screen manager's touch entry points and real frames.
 #pragma once
@@ -9,13 +9,20 @@
 #include <GLES/gl.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "Frontend/FrontendTestSupport.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "Math/ScreenCoord.h"
+#include "ScreenManagement/GameScreen.h"
 #include "Screens/Common/DeveloperMode.h"
+#include "Text/TextManager.h"
 #include "Widgets/Widget.h"
+#include "Widgets/WidgetManager.h"
+#include "Widgets/Widget_Label.h"
+#include "Widgets/Widget_PushButton.h"
 #include "support/FrameCapture.h"
 
 namespace FactoryScreensTest
@@ -32,6 +39,10 @@ protected:
         Orvel::TextureManager::getManager()->loadTextureAtlas("/Dadez/Textures/ui_atlas.imagelist",
                                                               Orvel::SharedPtr<Orvel::Callback>());
         Dadez::GameSettings::reloadGameFonts();
+        // The game's texts, as the loading screen reads them: every label shows what a player sees.
+        mDictionary = Orvel::TextManager::mDictionary;
+        Orvel::TextManager::loadScriptFromTSV("/Dadez/Script/Qelm.txt", {Orvel::ENGLISH_NTSC});
+        Orvel::TextManager::mCurrentLanguage = Orvel::ENGLISH_NTSC;
     }
 
     void TearDown() override
@@ -40,6 +51,25 @@ protected:
         Dadez::GameSettings::showDebugInfoOverlay = false;
         Dadez::GameSettings::showFingerTexture = false;
         FrontendFixture::TearDown();
+        Orvel::TextManager::mDictionary = mDictionary;
+    }
+
+    // The texts of every label and button of the screen that a missing text id turned into its
+    // id and a marker ("*S*", "*L*").
+    static std::vector<std::string> unresolvedTexts(const Orvel::GameScreen& screen)
+    {
+        std::vector<std::string> unresolved;
+        for (Orvel::Widget* widget : screen.mWidgetMgr->getWidgetsInWalkOrder())
+        {
+            std::string text;
+            if (const auto* label = dynamic_cast<const Orvel::Widget_Label*>(widget))
+                text = label->getText();
+            else if (const auto* button = dynamic_cast<const Orvel::Widget_PushButton*>(widget))
+                text = button->mText;
+            if (text.find("*S*") != std::string::npos || text.find("*L*") != std::string::npos)
+                unresolved.push_back(text);
+        }
+        return unresolved;
     }
 
     static void redraw()
@@ -96,6 +126,7 @@ protected:
     }
 
     bool mDeveloperModeBefore = true;
+    std::map<Orvel::Language, std::map<std::string, std::string>> mDictionary;
 };
 
 } // namespace FactoryScreensTest

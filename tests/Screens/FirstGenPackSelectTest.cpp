@@ -2,8 +2,13 @@
 // cover with their locked text and the stars still needed, packs whose star requirement is met
 // unlocked in the database on opening and revealed after the scroll and the fade, presses ignored
 // meanwhile, the locked-pack dialogue whose translated format takes only its one number, and the
-// unlock-list properties read token by token.
+// unlock-list properties read token by token; the current tile drawn inside the screen where its
+// picture prototype stands, its picture showing through the frame over it.
 #include "Screens/PackScreensTestSupport.h"
+
+#include <GLES/gl.h>
+
+#include "support/FrameCapture.h"
 
 #include "Screens/FirstGeneration/Screen_WorldSelect.h"
 #include "Widgets/WidgetManager.h"
@@ -31,9 +36,9 @@ protected:
         exec("INSERT INTO LevelPackInfo (ID, Storyline, PackName, Unlocked, StarsRequired, TitleText, SubtitleText, "
              "LockedText, MainTexture, FrameTexture, LockedTexture) VALUES "
              "(10, 1000, 'LP_BEACH', 1, 0, 'LP_LEMONS_TITLE', 'LP_LEMONS_SUBTITLE', 'LOCKED', "
-             "'titlecard_tutorial.png', 'panel.png', 'icon_lock.png'), "
+             "'titlecard_tutorial.png', 'pack_frame.png', 'icon_lock.png'), "
              "(11, 1000, 'LP_CANYON', 0, 50, 'LP_LEMONS_TITLE', 'LP_LEMONS_SUBTITLE', 'LOCKED', "
-             "'titlecard_tutorial.png', 'panel.png', 'icon_lock.png')");
+             "'titlecard_tutorial.png', 'pack_frame.png', 'icon_lock.png')");
     }
 
     Screen_WorldSelect* open(const Orvel::PropertyList& properties = Orvel::PropertyList())
@@ -74,6 +79,57 @@ TEST_F(FirstGenPackSelect, UnlockedPacksShowTheirPictureAndLockedPacksTheirCover
     EXPECT_FALSE(widget(select, 1000)->isVisible()) << "prototype";
     EXPECT_FALSE(widget(select, 110)->isVisible()) << "fewer than seven tiles: no slider";
     EXPECT_EQ(select->buttonInfo().at(11).position, 2) << "after the seed pack and LP_BEACH";
+}
+
+TEST_F(FirstGenPackSelect, TheCurrentTileIsDrawnWhereItsPrototypeStandsWithItsPictureShowingThroughItsFrame)
+{
+    Screen_WorldSelect* select = open();
+    ASSERT_NE(select, nullptr);
+    frames(10);
+    int pack = -1;
+    for (const auto& [id, info] : select->buttonInfo())
+        if (info.position == 0)
+            pack = id;
+    ASSERT_NE(pack, -1);
+    Orvel::Widget* picture = widget(select, 1000 + pack);
+    Orvel::Widget* frame = widget(select, 9000 + pack);
+    ASSERT_NE(picture, nullptr);
+    ASSERT_NE(frame, nullptr);
+    // In the screen, where the picture prototype of the layout stands (its centre at 0.5, 0.48).
+    const Orvel::AABB box = picture->getAABB();
+    EXPECT_GE(box.mMin.x, 0.0f);
+    EXPECT_GE(box.mMin.y, 0.0f);
+    EXPECT_LE(box.mMax.x, 320.0f);
+    EXPECT_LE(box.mMax.y, 480.0f);
+    EXPECT_NEAR(box.getCenter().x, 160.0f, 2.0f);
+    EXPECT_NEAR(box.getCenter().y, 0.48f * 480.0f, 2.0f) << "the tile is placed once, not a second time lower";
+    EXPECT_NEAR(frame->getAABB().getCenter().y, box.getCenter().y, 2.0f) << "the frame around the picture";
+
+    // Real frames, with and without the picture: the middle of its box changes, so the frame over it
+    // leaves it showing.
+    auto draw = []
+    {
+        glViewport(0, 0, 320, 480);
+        glClearColor(0.18f, 0.49f, 0.65f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        Orvel::ScreenManager::draw(Orvel::ScreenManager::DM_ALL);
+        return TestSupport::FrameCapture::read();
+    };
+    const TestSupport::FrameCapture with = draw();
+    with.saveForInspection("first_gen_pack_select");
+    picture->setVisible(false);
+    const TestSupport::FrameCapture without = draw();
+    picture->setVisible(true);
+    const Orvel::Vector2 size = box.mMax - box.mMin;
+    int changed = 0;
+    int all = 0;
+    for (int y = static_cast<int>(box.mMin.y + 0.25f * size.y); y < static_cast<int>(box.mMax.y - 0.25f * size.y); ++y)
+        for (int x = static_cast<int>(box.mMin.x + 0.25f * size.x); x < static_cast<int>(box.mMax.x - 0.25f * size.x);
+             ++x, ++all)
+            if (!(with.pixel(x, y) == without.pixel(x, y)))
+                ++changed;
+    ASSERT_GT(all, 0);
+    EXPECT_GT(static_cast<double>(changed) / all, 0.5) << "the picture shows in the middle of its tile";
 }
 
 TEST_F(FirstGenPackSelect, ALockedPackExplainsTheMissingStarsAndJigglesAnUnlockedPackOpens)

@@ -204,13 +204,14 @@ TEST_F(MoreWidgetsDrawTest, ColorPickerDrawsSwatchesAndMarker)
 TEST_F(MoreWidgetsDrawTest, ScrolledPagesGroupsAndDotsLandOnScreen)
 {
     DrawScreen screen;
-    // A set of two pages, each a flat label.
+    // A set of two pages, each a flat label, built at the height they are shown at (the set places
+    // them in its columns and keeps their height).
     auto* set = new Widget_ScrollableSet(1, Vector2(80, 80), Vector2(100, 100));
     screen.widgets.addWidget(set, 0);
-    auto* pageRed = new Widget_Group(2, Vector2(0, 0), Vector2(60, 60));
-    auto* pageGreen = new Widget_Group(3, Vector2(0, 0), Vector2(60, 60));
-    pageRed->addWidget(screen.flatLabel(4, Vector2(0, 0), Vector2(60, 60), kRed));
-    pageGreen->addWidget(screen.flatLabel(5, Vector2(0, 0), Vector2(60, 60), kGreen));
+    auto* pageRed = new Widget_Group(2, Vector2(0, 80), Vector2(60, 60));
+    auto* pageGreen = new Widget_Group(3, Vector2(0, 80), Vector2(60, 60));
+    pageRed->addWidget(screen.flatLabel(4, Vector2(0, 80), Vector2(60, 60), kRed));
+    pageGreen->addWidget(screen.flatLabel(5, Vector2(0, 80), Vector2(60, 60), kGreen));
     screen.widgets.addWidget(pageRed, 2);
     screen.widgets.addWidget(pageGreen, 2);
     set->addGroup(pageRed);

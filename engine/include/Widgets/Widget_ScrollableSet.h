@@ -20,7 +20,8 @@ public:
     Widget_ScrollableSet(int id, Vector2 pos, Vector2 size);
     ~Widget_ScrollableSet() override;
 
-    // Places the page one spacing right of the previous one and appends it (not owned).
+    // Places the page one spacing right of the previous one (at the height it already has) and
+    // appends it (not owned).
     void addGroup(Widget_Group* page);
     // Goes to the page at once (limited to the pages there are).
     void setIndex(int index);

@@ -45,9 +45,11 @@ int Widget_ScrollableSet::_limitedPage(int index) const
 
 void Widget_ScrollableSet::addGroup(Widget_Group* page)
 {
+    // The page goes to its column of the set; its height is where its maker put it, already a place
+    // on the screen, so the set's own height is not added to it a second time.
     const Vector2 world = getWorldPosition2D();
     page->setLocalPosition2D(
-        Vector2(world.x + mPageSpacing * static_cast<float>(mPageCount), world.y + page->getWorldPosition2D().y));
+        Vector2(world.x + mPageSpacing * static_cast<float>(mPageCount), page->getWorldPosition2D().y));
     mPages.push_back(page);
     mPageX.push_back(truncOr(page->getWorldPosition2D().x, 0));
     ++mPageCount;

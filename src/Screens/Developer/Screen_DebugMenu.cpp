@@ -13,6 +13,7 @@
 #include "Math/ScreenCoord.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Screens/Common/DeveloperMode.h"
+#include "Screens/Developer/DeveloperRoutes.h"
 #include "Screens/Menus/FontRefresh.h"
 #include "Screens/Common/FrontendHelpers.h"
 #include "Text/TextManager.h"
@@ -193,6 +194,9 @@ void Screen_DebugMenu::handleEvent(int widgetId, const Orvel::Widget::WidgetActi
         ScreenSettings::refreshStack(properties, 0, false);
         break;
     }
+    case W_DeveloperMenu:
+        DeveloperRoutes::goDeveloperMainMenu();
+        break;
     default:
         break;
     }

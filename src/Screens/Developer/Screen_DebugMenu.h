@@ -3,7 +3,8 @@
 // levels, packs, challenges and collectibles, complete achievements, show the finger dot and the
 // frame-rate and memory overlay; then the screen stack is rebuilt so that every screen reads the new
 // state. A second button steps to the next language. The version layout also shows the build
-// information and the database version. Apply acts only while developer mode is on.
+// information and the database version. Apply acts only while developer mode is on; so does the
+// button that opens the developer main menu.
 #pragma once
 
 #include <string>
@@ -27,6 +28,8 @@ public:
     static constexpr int W_Apply = 460;
     static constexpr int W_Close = 461;
     static constexpr int W_NextLanguage = 470;
+    // Opens the developer main menu (527), the developer's way to the level editor.
+    static constexpr int W_DeveloperMenu = 471;
     static constexpr int W_BuildInfo = 500;
     // The switches, by toggle id.
     static constexpr int T_ResetDatabase = 420;

@@ -3,6 +3,8 @@
 #include "Data/GameSettings.h"
 #include "Flow/ScreenSettings.h"
 #include "Flow/ScreenTypes.h"
+#include "Math/Vector2.h"
+#include "Screens/Developer/DeveloperRoutes.h"
 #include "Screens/Menus/FontRefresh.h"
 #include "Widgets/WidgetHelper.h"
 #include "Widgets/WidgetManager.h"
@@ -48,6 +50,26 @@ void Screen_DropboxMainMenu::handleEvent(int widgetId, const Orvel::Widget::Widg
         break;
     case W_Settings:
         ScreenSettings::goSettings(true, Orvel::PropertyList());
+        break;
+    // The screens no player reaches: the first-generation menus replace the stack as a main menu
+    // does; the animation test does too (its back key returns to the main menu); the achievement test
+    // goes over this menu and pops itself.
+    case W_FirstGenerationMenu:
+        DeveloperRoutes::replaceStackWith(SCREEN_MAIN_MENU);
+        break;
+    case W_FirstGenerationPacks:
+        DeveloperRoutes::replaceStackWith(SCREEN_WORLD_SELECT);
+        break;
+    case W_AnimationTest:
+    {
+        Orvel::PropertyList camera;
+        camera.setValueForKey("CameraSize", Orvel::Property(Orvel::Vector2(64.0f, 96.0f)));
+        camera.setValueForKey("CameraPos", Orvel::Property(Orvel::Vector2(0.0f, 0.0f)));
+        DeveloperRoutes::replaceStackWith(SCREEN_ANIMATION_TEST, camera);
+        break;
+    }
+    case W_AchievementTest:
+        DeveloperRoutes::stackOver(SCREEN_ACHIEVEMENTS_TEST);
         break;
     default:
         break;

@@ -1,6 +1,7 @@
-// The developer main menu (527): two buttons, to the level editor's level browser and to the settings.
-// Only the developer build or a game started with --developer builds it; the screen factory answers
-// the editor's ids with nothing until the editor exists (and logs it).
+// The developer main menu (527): the way to the level editor's level browser and to the settings, and
+// the developer's way to the screens no player reaches: the first-generation main menu and pack
+// select, the animation test and the achievement test. The debug menu opens it. Only the developer
+// build or a game started with --developer builds it.
 #pragma once
 
 #include "Screens/Common/QelmScreen.h"
@@ -15,6 +16,10 @@ public:
     static constexpr const char* kLayout = "/Dadez/Data/SN_DropboxMainMenu.xml";
     static constexpr int W_Editor = 10;
     static constexpr int W_Settings = 11;
+    static constexpr int W_FirstGenerationMenu = 12;
+    static constexpr int W_FirstGenerationPacks = 13;
+    static constexpr int W_AnimationTest = 14;
+    static constexpr int W_AchievementTest = 15;
 
     Screen_DropboxMainMenu();
 

@@ -125,6 +125,9 @@ void Screen_Game::loadPropertyList(const Orvel::PropertyList& parameters)
     if (parameters.keyExists("Level"))
         mLevelPath = parameters["Level"].asString();
     mCameFromEditor = parameters.keyExists("CameFromEditor");
+    // The editor's test play ends at the editor's own won title: no results screen goes over it.
+    if (mCameFromEditor)
+        mUseResultsPortal = false;
     if (parameters.keyExists("PerformanceTest"))
         mPerformanceTest = parameters["PerformanceTest"].asInt() == 1;
     if (parameters.keyExists("LevelRequirements"))
@@ -387,7 +390,8 @@ void Screen_Game::enter()
     }
     if (!mIsSandbox)
     {
-        PlayerDatabase::setPlayerDataValue("SpeedDemon_PreviousLevelPack", GameSettings::currentLevelPackIndex);
+        if (!mCameFromEditor)
+            PlayerDatabase::setPlayerDataValue("SpeedDemon_PreviousLevelPack", GameSettings::currentLevelPackIndex);
         _requestCurves();
     }
 

@@ -53,6 +53,8 @@ std::vector<int> parseLevelList(const std::string& text)
 
 void Screen_Game::_report(const std::string& achievement, int screenId)
 {
+    if (mCameFromEditor)
+        return;
     if (Orvel::AchievementManager* manager = Orvel::AchievementManager::getInstancePtr())
         manager->reportAchievement(achievement, screenId, 100.0f, true);
 }
@@ -104,7 +106,7 @@ void Screen_Game::_checkOneTimeAchievements(float playTime)
 
 void Screen_Game::_checkSpecialAchievements()
 {
-    if (!mWorld || !mWorld->mGameState)
+    if (!mWorld || !mWorld->mGameState || mCameFromEditor)
         return;
     const int reason = mWorld->mGameState->mLossReason;
     const char* achievement = nullptr;
@@ -118,6 +120,8 @@ void Screen_Game::_checkSpecialAchievements()
 
 void Screen_Game::_recordSpeedDemonLevel()
 {
+    if (mCameFromEditor)
+        return;
     const std::vector<int> levels = parseLevelList(PlayerDatabase::playerDataString(kSpeedDemonLevelsRow).value_or(""));
     const int current = GameSettings::currentLevelIndex;
     for (int level : levels)

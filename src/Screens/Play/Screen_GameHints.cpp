@@ -56,7 +56,7 @@ void Screen_Game::_unlockLevelHints()
 {
     // A level whose hint is already unlocked shows it without spending another hint.
     const bool unlocked = PlayRecords::levelHintsUnlocked(_levelFile());
-    if (!unlocked)
+    if (!unlocked && !mCameFromEditor)
     {
         // The hint spent and the level's hint unlocked are kept together.
         Orvel::DatabaseTransaction spend(DadezConstants::PLAYER_DATABASE_KEY);

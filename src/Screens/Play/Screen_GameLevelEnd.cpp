@@ -55,6 +55,18 @@ void stopVoicesAndSubtitle()
     if (NotificationSingleton* notices = NotificationSingleton::getInstancePtr())
         notices->hideSubtitle();
 }
+
+// The editor's test play won: the title label shows "LEVEL WON! (n/20)" in white, n being the goal's
+// overflow plus 20.
+void showEditorWonTitle(Orvel::Widget_Label* title, const World* world)
+{
+    if (title == nullptr)
+        return;
+    const int overflow = world && world->mGameState ? world->mGameState->getGoalOverflow() : 0;
+    title->setText("LEVEL WON! (" + std::to_string(overflow + 20) + "/20)");
+    title->mTextColor = Orvel::Color::White;
+    title->setVisible(true);
+}
 } // namespace
 
 std::string Screen_Game::_levelFile() const
@@ -113,7 +125,7 @@ void Screen_Game::_gameWon()
     mTutorialFadeIn = 0.25f;
     // The results screen's portal writes a story level's results when it closes; without one on
     // the stack the screen writes them itself so that the play is not lost.
-    if (!isBonusLevel() && mUseResultsPortal && _resultsLink() == nullptr)
+    if (!isBonusLevel() && (mCameFromEditor || (mUseResultsPortal && _resultsLink() == nullptr)))
         updateLevelResultsScreen();
 }
 
@@ -332,7 +344,7 @@ void Screen_Game::nextLevel(bool, bool)
 void Screen_Game::updateDatabase(bool won)
 {
     mNewBestScore = false;
-    if (mLevelPath.empty())
+    if (mLevelPath.empty() || mCameFromEditor)
         return;
     // The counters, stars, best score and collectible of one play are kept together or not at all.
     Orvel::DatabaseTransaction save(DadezConstants::PLAYER_DATABASE_KEY);
@@ -367,6 +379,8 @@ void Screen_Game::updateDatabase(bool won)
 
 void Screen_Game::_updateDatabaseChallengeInfo()
 {
+    if (mCameFromEditor)
+        return;
     PlayRecords::addChallengeCounters(GameSettings::currentLevelChallengeID, mPendingTimesPlayed,
                                       mPendingTimesFinished);
     mPendingTimesPlayed = 0;
@@ -400,6 +414,12 @@ Orvel::PropertyList Screen_Game::getLevelResultsProperties()
 
 void Screen_Game::updateLevelResultsScreen()
 {
+    // A test play from the editor shows its own won title and writes nothing of the player's.
+    if (mCameFromEditor)
+    {
+        showEditorWonTitle(dynamic_cast<Orvel::Widget_Label*>(_widget(W_Title)), mWorld.get());
+        return;
+    }
     mPendingTimesFinished += 1;
     // A win is saved as one transaction: its counters, stars, best score, collectible, the unlock of
     // the next level and the achievements it raises. A crash inside it leaves the database as it
@@ -436,18 +456,6 @@ void Screen_Game::updateLevelResultsScreen()
     }
     if (mWorld && mWorld->mGameState && mWorld->mGameState->getGoalOverflow() == 0)
         _report("ACH_WATER_WISE", SCREEN_GAME_STORY);
-    if (mCameFromEditor)
-    {
-        save.commit();
-        if (auto* title = dynamic_cast<Orvel::Widget_Label*>(_widget(W_Title)))
-        {
-            const int overflow = mWorld && mWorld->mGameState ? mWorld->mGameState->getGoalOverflow() : 0;
-            title->setText("LEVEL WON! (" + std::to_string(overflow + 20) + "/20)");
-            title->mTextColor = Orvel::Color::White;
-            title->setVisible(true);
-        }
-        return;
-    }
     checkAchievements();
     save.commit();
     if (ResultsPortalLink* link = _resultsLink())
@@ -456,7 +464,7 @@ void Screen_Game::updateLevelResultsScreen()
 
 void Screen_Game::_checkCollectibleReceived()
 {
-    if (mCollectibleName.empty())
+    if (mCollectibleName.empty() || mCameFromEditor)
         return;
     if (GameSettings::currentStoryline == kStorylineDadez || GameSettings::currentStoryline == kStorylineWompel)
         PlayRecords::unlockCollectible(mCollectibleName);
