@@ -10,6 +10,7 @@
 
 #include "IO/FileHelper.h"
 #include "Utilities/Logger.h"
+#include "assets/DownloadFolder.h"
 #include "assets/QLAAsset.h"
 
 namespace Services
@@ -133,7 +134,7 @@ bool extractAll(const fs::path& archive, const fs::path& folder, std::string& er
 }
 
 // Folders before their content; a folder moved whole is not walked again.
-void mergeInto(const fs::path& source, const fs::path& target)
+void mergeInto(const fs::path& source, const fs::path& target, const fs::path& home)
 {
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(source, error))
@@ -143,17 +144,16 @@ void mergeInto(const fs::path& source, const fs::path& target)
                               entry.path().c_str());
         if (fs::is_directory(destination, error) && !fs::is_symlink(destination, error))
         {
-            mergeInto(entry.path(), destination);
+            mergeInto(entry.path(), destination, home);
             continue;
         }
         if (fs::exists(fs::symlink_status(destination, error)))
         {
             Orvel::Logger::printf(kTag, Orvel::Logger::LS_DEBUG, "File %s Already Exists, removing.\n",
                                   destination.c_str());
-            fs::remove_all(destination, error);
-            if (error)
+            if (!removeInsideFolder(home, destination, kTag))
                 Orvel::Logger::printf(kTag, Orvel::Logger::LS_WARN, "[QLA Unzip Handler] Error removing old file %s, err=%s\n",
-                                      destination.c_str(), error.message().c_str());
+                                      destination.c_str(), "not removed");
         }
         fs::rename(entry.path(), destination, error);
         if (error)
@@ -187,8 +187,10 @@ bool checkArchiveEntries(const fs::path& archive, std::string& error)
     return true;
 }
 
-UnpackResult unpackArchive(const fs::path& archive, bool isDirectory, bool extractToSubdirectory)
+UnpackResult unpackArchive(const fs::path& archive, bool isDirectory, bool extractToSubdirectory,
+                           const fs::path& homeFolder)
 {
+    const fs::path home = homeFolder.empty() ? archive.parent_path() : homeFolder;
     UnpackResult result;
     if (archive.extension() != ".zip")
     {
@@ -200,25 +202,25 @@ UnpackResult unpackArchive(const fs::path& archive, bool isDirectory, bool extra
     const fs::path temporary = base.string() + "_TMP";
     const fs::path target = isDirectory && extractToSubdirectory ? base : archive.parent_path();
     std::error_code error;
-    fs::remove_all(temporary, error);
+    removeInsideFolder(home, temporary, kTag);
     fs::create_directories(temporary, error);
     if (!checkArchiveEntries(archive, result.error) || !extractAll(archive, temporary, result.error))
     {
-        fs::remove_all(temporary, error);
+        removeInsideFolder(home, temporary, kTag);
         return result;
     }
     // The unpacked bytes reach the disk before any of them takes its final name.
     if (!Orvel::FileHelper::syncFolderTree(temporary.string()))
     {
-        fs::remove_all(temporary, error);
+        removeInsideFolder(home, temporary, kTag);
         result.error = "cannot flush the unpacked files of " + archive.filename().string() + " to the disk";
         return result;
     }
     if (!isDirectory || fs::exists(target, error))
     {
         fs::create_directories(target, error);
-        mergeInto(temporary, target);
-        fs::remove_all(temporary, error);
+        mergeInto(temporary, target, home);
+        removeInsideFolder(home, temporary, kTag);
     }
     else
     {
@@ -227,14 +229,14 @@ UnpackResult unpackArchive(const fs::path& archive, bool isDirectory, bool extra
         {
             Orvel::Logger::printf(kTag, Orvel::Logger::LS_WARN, "[QLA Unzip Handler] Error moving file %s to %s, err=%s\n",
                                   temporary.c_str(), target.c_str(), error.message().c_str());
-            fs::remove_all(temporary, error);
+            removeInsideFolder(home, temporary, kTag);
             result.error = "cannot move the unpacked folder into place";
             return result;
         }
         Orvel::FileHelper::syncParentFolder(target.string());
     }
     Orvel::Logger::printf(kTag, Orvel::Logger::LS_DEBUG, "Unzip %s successful, removing zip file\n", archive.c_str());
-    fs::remove(archive, error);
+    removeInsideFolder(home, archive, kTag);
     result.succeeded = true;
     return result;
 }
