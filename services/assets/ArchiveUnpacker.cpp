@@ -1,6 +1,9 @@
 #include "assets/ArchiveUnpacker.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <sys/stat.h>
 #include <system_error>
@@ -26,6 +29,119 @@ struct ZipCloser
     void operator()(void* zip) const { unzClose(zip); }
 };
 using ZipHandle = std::unique_ptr<void, ZipCloser>;
+
+// The archive as minizip reads it: a file whose last bytes are kept in memory, because the search
+// for the central directory walks the end of the file backwards a kilobyte at a time (a seek and a
+// read each, twice over); everything else is read from the file in order.
+struct TailCachedFile
+{
+    FILE* file = nullptr;
+    uint64_t size = 0;
+    uint64_t position = 0;
+    uint64_t tailStart = 0;
+    std::vector<char> tail;
+    bool failed = false;
+};
+
+constexpr uint64_t kCachedTailBytes = 128 * 1024;
+
+voidpf openTailCached(voidpf, const void* name, int mode)
+{
+    if ((mode & ZLIB_FILEFUNC_MODE_READ) == 0)
+        return nullptr;
+    FILE* file = std::fopen(static_cast<const char*>(name), "rb");
+    if (file == nullptr)
+        return nullptr;
+    auto cached = std::make_unique<TailCachedFile>();
+    cached->file = file;
+    if (fseeko(file, 0, SEEK_END) != 0)
+    {
+        std::fclose(file);
+        return nullptr;
+    }
+    cached->size = static_cast<uint64_t>(ftello(file));
+    cached->tailStart = cached->size > kCachedTailBytes ? cached->size - kCachedTailBytes : 0;
+    cached->tail.resize(static_cast<size_t>(cached->size - cached->tailStart));
+    if (fseeko(file, static_cast<off_t>(cached->tailStart), SEEK_SET) != 0 ||
+        (!cached->tail.empty() && std::fread(cached->tail.data(), 1, cached->tail.size(), file) != cached->tail.size()))
+    {
+        std::fclose(file);
+        return nullptr;
+    }
+    return cached.release();
+}
+
+uLong readTailCached(voidpf, voidpf stream, void* buffer, uLong size)
+{
+    auto* cached = static_cast<TailCachedFile*>(stream);
+    if (cached->position >= cached->tailStart)
+    {
+        const uint64_t offset = cached->position - cached->tailStart;
+        const uint64_t count = offset >= cached->tail.size() ? 0 : std::min<uint64_t>(size, cached->tail.size() - offset);
+        if (count > 0)
+            std::memcpy(buffer, cached->tail.data() + offset, static_cast<size_t>(count));
+        cached->position += count;
+        return static_cast<uLong>(count);
+    }
+    if (fseeko(cached->file, static_cast<off_t>(cached->position), SEEK_SET) != 0)
+    {
+        cached->failed = true;
+        return 0;
+    }
+    const size_t read = std::fread(buffer, 1, size, cached->file);
+    if (read < size && std::ferror(cached->file))
+        cached->failed = true;
+    cached->position += read;
+    return static_cast<uLong>(read);
+}
+
+uLong writeNothing(voidpf, voidpf, const void*, uLong)
+{
+    return 0;
+}
+
+ZPOS64_T tellTailCached(voidpf, voidpf stream)
+{
+    return static_cast<TailCachedFile*>(stream)->position;
+}
+
+long seekTailCached(voidpf, voidpf stream, ZPOS64_T offset, int origin)
+{
+    auto* cached = static_cast<TailCachedFile*>(stream);
+    uint64_t base = 0;
+    if (origin == ZLIB_FILEFUNC_SEEK_CUR)
+        base = cached->position;
+    else if (origin == ZLIB_FILEFUNC_SEEK_END)
+        base = cached->size;
+    else if (origin != ZLIB_FILEFUNC_SEEK_SET)
+        return -1;
+    cached->position = base + offset;
+    return 0;
+}
+
+int closeTailCached(voidpf, voidpf stream)
+{
+    std::unique_ptr<TailCachedFile> cached(static_cast<TailCachedFile*>(stream));
+    return std::fclose(cached->file);
+}
+
+int errorTailCached(voidpf, voidpf stream)
+{
+    return static_cast<TailCachedFile*>(stream)->failed ? 1 : 0;
+}
+
+ZipHandle openZip(const fs::path& archive)
+{
+    zlib_filefunc64_def functions{};
+    functions.zopen64_file = openTailCached;
+    functions.zread_file = readTailCached;
+    functions.zwrite_file = writeNothing;
+    functions.ztell64_file = tellTailCached;
+    functions.zseek64_file = seekTailCached;
+    functions.zclose_file = closeTailCached;
+    functions.zerror_file = errorTailCached;
+    return ZipHandle(unzOpen2_64(archive.c_str(), &functions));
+}
 
 struct EntryInfo
 {
@@ -107,7 +223,7 @@ bool extractCurrentEntry(void* zip, const fs::path& destination, std::string& er
 
 bool extractAll(const fs::path& archive, const fs::path& folder, std::string& error)
 {
-    ZipHandle zip(unzOpen64(archive.c_str()));
+    ZipHandle zip = openZip(archive);
     if (!zip)
     {
         error = "cannot open archive " + archive.string();
@@ -165,7 +281,7 @@ void mergeInto(const fs::path& source, const fs::path& target, const fs::path& h
 
 bool checkArchiveEntries(const fs::path& archive, std::string& error)
 {
-    ZipHandle zip(unzOpen64(archive.c_str()));
+    ZipHandle zip = openZip(archive);
     if (!zip)
     {
         error = "cannot open archive " + archive.string();
