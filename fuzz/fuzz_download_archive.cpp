@@ -29,9 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::ofstream out(home / "pack.zip", std::ios::binary);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
-    std::string reason;
-    (void)Services::checkArchiveEntries(home / "pack.zip", reason);
-    (void)Services::unpackArchive(home / "pack.zip", size % 2 == 0, size % 3 == 0);
+    // The unpacker checks the entry list itself before it extracts anything.
+    (void)Services::unpackArchive(home / "pack.zip", size % 2 == 0, size % 3 == 0, home);
     // Only the home folder may have been written.
     for (const fs::directory_entry& entry : fs::directory_iterator(root))
         if (entry.path() != home)

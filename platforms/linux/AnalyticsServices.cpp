@@ -14,6 +14,8 @@
 #include "analytics/network/QLAHTTPRequest.h"
 #include "analytics/network/utility/DeviceIdentity.h"
 #include "analytics/network/utility/QLAClientInfo.h"
+#include "assets/EasyReachability.h"
+#include "http/UrlPolicy.h"
 #include "http/MainThreadQueue.h"
 
 namespace Dadez
@@ -21,6 +23,35 @@ namespace Dadez
 
 namespace
 {
+// The desktop's status as the flags of the library's reachability service: no network, a carrier
+// connection (transient) or a Wi-Fi class one, for every host and address alike.
+class DesktopReachabilityFlags : public Services::ReachabilityFlagsSource
+{
+public:
+    explicit DesktopReachabilityFlags(std::shared_ptr<std::atomic<int>> status) : mStatus(std::move(status)) {}
+    std::optional<uint32_t> flagsForHost(const std::string&) override { return flags(); }
+    std::optional<uint32_t> flagsForAddress(const sockaddr_in&) override { return flags(); }
+
+private:
+    uint32_t flags() const
+    {
+        switch (mStatus->load())
+        {
+        case Services::ReachableViaWiFiNetwork: return Services::ReachabilityFlags::Reachable;
+        case Services::ReachableViaCarrierDataNetwork:
+            return Services::ReachabilityFlags::Reachable | Services::ReachabilityFlags::TransientConnection;
+        default: return 0;
+        }
+    }
+    std::shared_ptr<std::atomic<int>> mStatus;
+};
+
+std::string hostOf(const std::string& address)
+{
+    Services::UrlParts parts;
+    return Services::splitUrl(address, parts) ? parts.host : std::string();
+}
+
 Services::PlistValue emptyTexts(std::initializer_list<const char*> keys)
 {
     Services::PlistValue context = Services::PlistValue::dictionary();
@@ -39,6 +70,7 @@ AnalyticsServices::AnalyticsServices(const std::string& userDataFolder, Reachabi
         return;
     if (mReadReachability)
         mReachabilityStatus = mReadReachability();
+    watchReachability();
     Services::ServiceStorage::setFolder(std::filesystem::path(userDataFolder) / "services");
     Services::DeviceIdentity::reset();
     Services::AppDescription description;
@@ -47,15 +79,16 @@ AnalyticsServices::AnalyticsServices(const std::string& userDataFolder, Reachabi
     description.languageCode = languageCode;
     Services::QLAClientInfo::setAppDescription(description);
     Services::QLAAnalytics::setLocaleLanguage(languageCode);
-    // Both readers see the value update() last copied: the download helper reads it from transfer
-    // threads, where the shell's reachability object is not to be touched.
-    Services::QLABackendConnection::setInternetConnectionStatusSource([this] { return reachabilityStatus(); });
+    // The library reads the internet status from its own reachability service (from any thread: the
+    // service answers from the copy update() makes, never from the shell's object).
+    Services::QLABackendConnection::setInternetConnectionStatusSource({});
     Services::HttpSettings http;
     http.allowLoopbackHttp = mSettings.allowLoopbackHttp;
     http.timeoutSeconds = 30;
     Services::QLAConnectionQueueManager::sharedConnectionQueueManager().setHttpSettings(http);
-    Services::QLADownloadHelper::sharedDownloadHelper().configure(mSettings.downloadHelper, mSettings.trafficHost,
-                                                                  [this] { return reachabilityStatus(); });
+    Services::QLADownloadHelper::sharedDownloadHelper().configure(
+        mSettings.downloadHelper, mSettings.trafficHost,
+        [] { return Services::QLAReachability::sharedReachability().internetConnectionStatus(); });
     mLibraryReady = true;
     if (!mSettings.analyticsConfigured())
         return;
@@ -91,6 +124,37 @@ AnalyticsServices::~AnalyticsServices()
     Services::ServiceStorage::setFolder({});
     Services::QLABackendConnection::setInternetConnectionStatusSource({});
     Services::QLADownloadHelper::sharedDownloadHelper().configure(false, {}, {});
+    forgetReachability();
+}
+
+void AnalyticsServices::watchReachability()
+{
+    Services::QLAReachability& reachability = Services::QLAReachability::sharedReachability();
+    mDesktopStatus->store(mReachabilityStatus.load());
+    reachability.setFlagsSource(std::make_shared<DesktopReachabilityFlags>(mDesktopStatus));
+    reachability.setPreviousNetworkStatus(reachability.internetConnectionStatus());
+    mStatusObserver = reachability.addStatusObserver([this](int32_t previous, int32_t current) {
+        Orvel::Logger::printf("[libDRAV]", Orvel::Logger::LS_INFO, "reachability changed: %d -> %d\n", previous, current);
+        mReachabilityStatus = current;
+    });
+    reachability.setNetworkStatusNotificationsEnabled(true);
+    // The public web host of the settings is watched, so its changes are announced.
+    const std::string host = hostOf(mSettings.analyticsConfigured() ? mSettings.analyticsEndpoint : mSettings.promoterEndpoint);
+    if (!host.empty())
+    {
+        reachability.setHostName(host);
+        reachability.remoteHostStatus();
+    }
+    reachability.internetConnectionStatus();
+}
+
+void AnalyticsServices::forgetReachability()
+{
+    Services::QLAReachability& reachability = Services::QLAReachability::sharedReachability();
+    reachability.removeStatusObserver(mStatusObserver);
+    reachability.setNetworkStatusNotificationsEnabled(false);
+    reachability.stopListeningForReachabilityChanges();
+    reachability.setFlagsSource(std::make_shared<Services::SystemReachabilityFlags>());
 }
 
 void AnalyticsServices::waitForRequestsOnTheirWay(Services::QLAAnalytics& client)
@@ -150,8 +214,11 @@ void AnalyticsServices::update()
 {
     if (!mLibraryReady)
         return;
+    // The desktop's status reaches the library through its reachability service, whose change
+    // notice (on this thread) updates what the library reads.
     if (mReadReachability)
-        mReachabilityStatus = mReadReachability();
+        mDesktopStatus->store(mReadReachability());
+    Services::QLAReachability::sharedReachability().pollForChanges();
     Services::MainThreadQueue::shared().drain();
     Services::QLADownloadHelper::sharedDownloadHelper().poll();
     if (Services::QLAAnalytics* client = Services::QLAAnalytics::sharedAnalyticsManager())

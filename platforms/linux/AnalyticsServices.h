@@ -72,9 +72,16 @@ public:
 private:
     static void waitForRequestsOnTheirWay(Services::QLAAnalytics& client);
 
+    // The library's reachability service answers from the desktop's status, which update() copies
+    // here on the main thread; its change notice brings the status the library reads.
+    void watchReachability();
+    void forgetReachability();
+
     Services::ServiceSettings mSettings;
     ReachabilityStatus mReadReachability;
     std::atomic<int> mReachabilityStatus{1};
+    std::shared_ptr<std::atomic<int>> mDesktopStatus = std::make_shared<std::atomic<int>>(1);
+    int mStatusObserver = 0;
     bool mActive = false;
     bool mLibraryReady = false;
 };

@@ -10,6 +10,7 @@
 #include "IO/FH_StandardFileSystem.h"
 #include "IO/FileManager.h"
 #include "Utilities/Logger.h"
+#include "assets/DownloadFolder.h"
 #include "assets/EasyReachability.h"
 #include "http/UrlPolicy.h"
 
@@ -78,14 +79,14 @@ void queueDownload(Services::QLAAssetManager& manager, const Services::QLAAsset&
     manager.downloadAssetNamed(asset.assetName, std::move(info));
 }
 
-void removeLogged(const fs::path& path, const char* deleted, const char* failed)
+// Removals go through the download folder's guard: only what lies strictly inside `home` goes.
+void removeLogged(const fs::path& home, const fs::path& path, const char* deleted, const char* failed)
 {
     std::error_code error;
-    if (!fs::exists(path, error))
+    if (!fs::exists(fs::symlink_status(path, error)))
         return;
-    fs::remove_all(path, error);
-    if (error)
-        Logger::printf(kTag, Logger::LS_WARN, failed, path.c_str(), error.message().c_str());
+    if (!Services::removeInsideFolder(home, path, kTag))
+        Logger::printf(kTag, Logger::LS_WARN, failed, path.c_str(), "not removed");
     else
         Logger::printf(kTag, Logger::LS_INFO, deleted, path.c_str(), "ok");
 }
@@ -360,7 +361,7 @@ void VoiceAssetManager::deleteZipFile()
         return;
     // The name came from the server's catalogue: it must stay inside the folder.
     if (Services::isSafeRelativeFileName(mCurrentAssetName + ".zip"))
-        removeLogged(mHome / (mCurrentAssetName + ".zip"), "Deleted file %s (%s)\n", "Error deleting file %s: %s\n");
+        removeLogged(mHome, mHome / (mCurrentAssetName + ".zip"), "Deleted file %s (%s)\n", "Error deleting file %s: %s\n");
     // A pack already installed stays: only a half-made one goes with its archive (a second download
     // of the same pack can still be queued when the first has finished).
     const auto& catalog = mAssetManager->currentLocalAssetCatalog();
@@ -382,7 +383,7 @@ void VoiceAssetManager::deletePreviousLanguageVO()
     }
     // The folder stays a base path of the file manager: only what is in it goes.
     for (const auto& entry : fs::directory_iterator(content, error))
-        removeLogged(entry.path(), "Deleted file %s (%s)\n", "Error deleting file %s: %s\n");
+        removeLogged(mHome, entry.path(), "Deleted file %s (%s)\n", "Error deleting file %s: %s\n");
     for (auto& [name, asset] : mAssetManager->currentLocalAssetCatalog())
         asset.isInstalled = false;
     saveCatalog();

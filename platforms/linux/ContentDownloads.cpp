@@ -14,6 +14,7 @@
 #include "DesktopSettings.h"
 #include "Flow/MessageID.h"
 #include "Flow/ScreenSettings.h"
+#include "IO/ConfinedSqlScript.h"
 #include "IO/DatabaseManager.h"
 #include "IO/FH_StandardFileSystem.h"
 #include "IO/FileManager.h"
@@ -124,22 +125,17 @@ bool runDownloadedUpdateScript(int databaseKey, const fs::path& script, const fs
         return false;
     }
 
-    char* message = nullptr;
-    if (sqlite3_exec(database, "SAVEPOINT downloaded_update", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return false;
-    const int result = sqlite3_exec(database, text.str().c_str(), nullptr, nullptr, &message);
-    if (result != SQLITE_OK)
+    // Statement by statement inside its own savepoint, under an authorizer: a script can change
+    // tables but never end that savepoint, attach another file or change the database's settings.
+    const Orvel::ConfinedSqlResult result = Orvel::runConfinedSqlScript(database, text.str());
+    if (!result.succeeded)
     {
-        Logger::printf(kTag, Logger::LS_ERROR, "update script %s failed (%s); nothing of it is kept\n", script.c_str(),
-                       sqlite3_errstr(result));
-        sqlite3_free(message);
-        sqlite3_exec(database, "ROLLBACK TO downloaded_update", nullptr, nullptr, nullptr);
-        sqlite3_exec(database, "RELEASE downloaded_update", nullptr, nullptr, nullptr);
+        Logger::printf(kTag, Logger::LS_ERROR, "update script %s refused (%s); nothing of it is kept (backup %s)\n",
+                       script.c_str(), result.error.c_str(), backupPath.filename().c_str());
         return false;
     }
-    sqlite3_exec(database, "RELEASE downloaded_update", nullptr, nullptr, nullptr);
-    Logger::printf(kTag, Logger::LS_INFO, "update script %s ran (backup %s)\n", script.filename().c_str(),
-                   backupPath.filename().c_str());
+    Logger::printf(kTag, Logger::LS_INFO, "update script %s ran, %d statements (backup %s)\n", script.filename().c_str(),
+                   result.statementsRun, backupPath.filename().c_str());
     return true;
 }
 

@@ -35,8 +35,9 @@ struct ContentDownloadSettings
 };
 
 // Runs an update script that came with verified downloaded content on the player database: a dated
-// backup of the database first, then the script inside one savepoint, rolled back whole when any
-// statement fails. False (logged, database as it was) when the backup or the script fails.
+// backup of the database first, then the script statement by statement inside one savepoint under
+// an authorizer (Orvel::runConfinedSqlScript), rolled back whole when any statement is refused or
+// fails. False (logged, database as it was) when the backup or the script fails.
 bool runDownloadedUpdateScript(int databaseKey, const std::filesystem::path& script,
                                const std::filesystem::path& databasePath);
 

@@ -32,8 +32,14 @@ constexpr const char* kLevelOfTheWeekPack = "LP_LOTW";
 struct Download
 {
     std::string* bytes;
+    const std::atomic<bool>* cancelled;
     bool tooLarge = false;
 };
+
+int stopWhenCancelled(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<Download*>(user)->cancelled->load() ? 1 : 0;
+}
 
 size_t appendCapped(char* data, size_t size, size_t count, void* user)
 {
@@ -66,13 +72,33 @@ LinkHandler::LinkHandler()
 
 LinkHandler::~LinkHandler()
 {
-    finishDownloads();
+    cancelDownloads(kQuitWait);
 }
 
 void LinkHandler::finishDownloads()
 {
     for (std::thread& download : mDownloads)
         download.join();
+    mDownloads.clear();
+}
+
+void LinkHandler::cancelDownloads(std::chrono::milliseconds wait)
+{
+    mDownloadState->cancelled = true;
+    bool allEnded = false;
+    {
+        std::unique_lock lock(mDownloadState->mutex);
+        allEnded = mDownloadState->ended.wait_for(lock, wait, [this] { return mDownloadState->running == 0; });
+    }
+    for (std::thread& download : mDownloads)
+    {
+        if (allEnded)
+            download.join();
+        else
+            download.detach();
+    }
+    if (!allEnded)
+        Logger::printf(kTag, Logger::LS_WARN, "picture downloads still ending; not waited for\n");
     mDownloads.clear();
 }
 
@@ -176,9 +202,24 @@ void LinkHandler::_saveImage(const std::string& address)
         return;
     }
     const std::string folder = mPicturesFolder ? mPicturesFolder() : std::string();
-    mDownloads.emplace_back([fetch = mFetcher, address, folder, saved = mSavedPictures] {
+    {
+        std::lock_guard lock(mDownloadState->mutex);
+        ++mDownloadState->running;
+    }
+    mDownloads.emplace_back([fetch = mFetcher, address, folder, saved = mSavedPictures, state = mDownloadState] {
+        // However it ends, the thread says so last.
+        struct Ending
+        {
+            std::shared_ptr<DownloadState> state;
+            ~Ending()
+            {
+                std::lock_guard lock(state->mutex);
+                --state->running;
+                state->ended.notify_all();
+            }
+        } ending{state};
         std::string bytes;
-        if (!fetch || !fetch(address, bytes))
+        if (!fetch || !fetch(address, bytes, state->cancelled) || state->cancelled)
             return;
         const std::string kind = pictureKind(bytes);
         if (kind.empty() || folder.empty())
@@ -223,12 +264,15 @@ void LinkHandler::_selectEpisode(const std::string& pack)
         menu->onLOTWButtonHit();
 }
 
-bool LinkHandler::fetchOverHttps(const std::string& address, std::string& bytes)
+bool LinkHandler::fetchOverHttps(const std::string& address, std::string& bytes, const std::atomic<bool>& cancelled)
 {
     CURL* curl = curl_easy_init();
     if (curl == nullptr)
         return false;
-    Download download{&bytes};
+    Download download{&bytes, &cancelled};
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &stopWhenCancelled);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &download);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");

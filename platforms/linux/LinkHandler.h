@@ -9,7 +9,10 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <thread>
@@ -26,8 +29,11 @@ public:
     static constexpr long kImageTimeoutSeconds = 60;
     static constexpr size_t kMaxPackIdLength = 64;
 
-    // Fetches an https address into bytes; false on failure. Tests replace it.
-    using Fetcher = std::function<bool(const std::string& address, std::string& bytes)>;
+    // Fetches an https address into bytes; false on failure. It ends soon after `cancelled` turns
+    // true (the game quits). Tests replace it.
+    using Fetcher = std::function<bool(const std::string& address, std::string& bytes, const std::atomic<bool>& cancelled)>;
+    // How long quitting waits for picture downloads to notice they are cancelled.
+    static constexpr std::chrono::milliseconds kQuitWait{1000};
 
     LinkHandler();
     ~LinkHandler();
@@ -38,8 +44,11 @@ public:
     bool open(const std::string& link);
     // The game has loaded: waiting links run.
     void gameLoaded();
-    // Waits for picture downloads to end (tests, shutdown).
+    // Waits for picture downloads to end (tests).
     void finishDownloads();
+    // Cancels the picture downloads and waits at most `wait` for them to end; one still running
+    // then ends on its own, touching only what it shares with no one but its thread.
+    void cancelDownloads(std::chrono::milliseconds wait);
     // Main thread, once a frame: tells of each picture saved since the last call (the alert that
     // the picture is saved). Returns how many there were.
     int pollSavedPictures();
@@ -53,7 +62,7 @@ public:
     // The kind of picture the bytes hold ("png", "jpg"); empty for anything else.
     static std::string pictureKind(const std::string& bytes);
     // Downloads with libcurl: https only, no redirects to other schemes, size cap, time-out.
-    static bool fetchOverHttps(const std::string& address, std::string& bytes);
+    static bool fetchOverHttps(const std::string& address, std::string& bytes, const std::atomic<bool>& cancelled);
 
     Fetcher mFetcher;
     // Where pictures are saved; by default the desktop's pictures folder.
@@ -69,6 +78,15 @@ private:
     bool mGameLoaded = false;
     std::vector<std::string> mWaiting;
     std::vector<std::thread> mDownloads;
+    // Shared with the download threads: the cancel flag and how many of them still run.
+    struct DownloadState
+    {
+        std::atomic<bool> cancelled{false};
+        std::mutex mutex;
+        std::condition_variable ended;
+        int running = 0;
+    };
+    std::shared_ptr<DownloadState> mDownloadState = std::make_shared<DownloadState>();
     // Pictures the download threads saved and the main thread has not told of yet.
     std::shared_ptr<std::atomic<int>> mSavedPictures = std::make_shared<std::atomic<int>>(0);
 };

@@ -1,11 +1,11 @@
 #include "SingleInstance.h"
 
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -21,7 +21,6 @@ namespace
 {
 
 constexpr const char* kTag = "Orvel";
-constexpr int kReadWaitMs = 200;
 
 bool addressOf(const std::string& path, sockaddr_un& address)
 {
@@ -57,6 +56,8 @@ SingleInstance::SingleInstance(std::string path)
 
 SingleInstance::~SingleInstance()
 {
+    for (Connection& connection : mOpen)
+        ::close(connection.socket);
     if (mListener >= 0)
     {
         ::close(mListener);
@@ -115,37 +116,75 @@ bool SingleInstance::_listen()
     return true;
 }
 
+void SingleInstance::_acceptWaiting()
+{
+    while (mOpen.size() < kMaxOpenConnections)
+    {
+        const int socket = ::accept4(mListener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (socket < 0)
+            return;
+        if (!peerIsThisUser(socket))
+        {
+            Logger::printf(kTag, Logger::LS_ERROR, "link from another user refused\n");
+            ::close(socket);
+            continue;
+        }
+        mOpen.push_back(Connection{socket, std::string(), std::chrono::steady_clock::now() + kConnectionTimeout});
+    }
+}
+
+bool SingleInstance::_readSome(Connection& connection, size_t& budget, std::vector<std::string>& links)
+{
+    char buffer[512];
+    while (budget > 0)
+    {
+        const ssize_t count = ::recv(connection.socket, buffer, std::min(sizeof(buffer), budget), MSG_DONTWAIT);
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return false;
+        if (count <= 0)
+            return true; // ended (or failed) before its line was whole
+        budget -= static_cast<size_t>(count);
+        connection.received.append(buffer, static_cast<size_t>(count));
+        const size_t end = connection.received.find('\n');
+        if (end != std::string::npos)
+        {
+            connection.received.resize(end);
+            if (!connection.received.empty())
+                links.push_back(std::move(connection.received));
+            return true;
+        }
+        if (connection.received.size() >= kMaxMessageBytes)
+        {
+            Logger::printf(kTag, Logger::LS_ERROR, "handed-over link longer than %zu bytes refused\n", kMaxMessageBytes);
+            return true;
+        }
+    }
+    return false;
+}
+
 std::vector<std::string> SingleInstance::takeLinks()
 {
     std::vector<std::string> links;
     if (mListener < 0)
         return links;
-    for (int connection; (connection = ::accept4(mListener, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;)
+    _acceptWaiting();
+    size_t budget = kMaxBytesPerCall;
+    const auto now = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < mOpen.size();)
     {
-        if (!peerIsThisUser(connection))
+        bool finished = _readSome(mOpen[i], budget, links);
+        if (!finished && now >= mOpen[i].deadline)
         {
-            Logger::printf(kTag, Logger::LS_ERROR, "link from another user refused\n");
-            ::close(connection);
+            Logger::printf(kTag, Logger::LS_WARN, "a copy's link did not arrive in time; dropped\n");
+            finished = true;
+        }
+        if (!finished)
+        {
+            ++i;
             continue;
         }
-        std::string message;
-        char buffer[512];
-        pollfd waiting{connection, POLLIN, 0};
-        while (message.size() < kMaxMessageBytes && message.find('\n') == std::string::npos
-               && ::poll(&waiting, 1, kReadWaitMs) == 1)
-        {
-            const ssize_t count = ::read(connection, buffer, sizeof(buffer));
-            if (count <= 0)
-                break;
-            message.append(buffer, static_cast<size_t>(count));
-        }
-        ::close(connection);
-        const size_t end = message.find('\n');
-        if (end == std::string::npos)
-            continue;
-        message.resize(end);
-        if (!message.empty())
-            links.push_back(std::move(message));
+        ::close(mOpen[i].socket);
+        mOpen.erase(mOpen.begin() + static_cast<std::ptrdiff_t>(i));
     }
     return links;
 }

@@ -4,6 +4,7 @@
 // data. Connections from another user are refused. Without a runtime folder every copy runs alone.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -27,15 +28,33 @@ public:
     // True when a running copy took `link` (this copy should end); otherwise this copy listens.
     bool handOverOrListen(const std::string& link);
     bool isListening() const { return mListener >= 0; }
-    // The links handed over since the last call (empty lines are left out); never blocks for long.
+    // The links handed over since the last call (empty lines are left out). Never waits: it reads
+    // only what has already arrived, at most kMaxBytesPerCall bytes a call; a copy that sends its
+    // line slowly is read over several frames and dropped after kConnectionTimeout.
     std::vector<std::string> takeLinks();
 
+    static constexpr size_t kMaxBytesPerCall = 16384;
+    static constexpr size_t kMaxOpenConnections = 8;
+    static constexpr std::chrono::milliseconds kConnectionTimeout{2000};
+
 private:
+    // A copy's connection whose line has not all arrived yet.
+    struct Connection
+    {
+        int socket = -1;
+        std::string received;
+        std::chrono::steady_clock::time_point deadline;
+    };
+
     bool _handOver(const std::string& link);
     bool _listen();
+    void _acceptWaiting();
+    // Reads what has arrived; true when the connection is finished with (a line, an end, a fault).
+    bool _readSome(Connection& connection, size_t& budget, std::vector<std::string>& links);
 
     std::string mPath;
     int mListener = -1;
+    std::vector<Connection> mOpen;
 };
 
 } // namespace Dadez

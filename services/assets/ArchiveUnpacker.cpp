@@ -1,6 +1,9 @@
 #include "assets/ArchiveUnpacker.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <sys/stat.h>
 #include <system_error>
@@ -10,6 +13,7 @@
 
 #include "IO/FileHelper.h"
 #include "Utilities/Logger.h"
+#include "assets/DownloadFolder.h"
 #include "assets/QLAAsset.h"
 
 namespace Services
@@ -25,6 +29,119 @@ struct ZipCloser
     void operator()(void* zip) const { unzClose(zip); }
 };
 using ZipHandle = std::unique_ptr<void, ZipCloser>;
+
+// The archive as minizip reads it: a file whose last bytes are kept in memory, because the search
+// for the central directory walks the end of the file backwards a kilobyte at a time (a seek and a
+// read each, twice over); everything else is read from the file in order.
+struct TailCachedFile
+{
+    FILE* file = nullptr;
+    uint64_t size = 0;
+    uint64_t position = 0;
+    uint64_t tailStart = 0;
+    std::vector<char> tail;
+    bool failed = false;
+};
+
+constexpr uint64_t kCachedTailBytes = 128 * 1024;
+
+voidpf openTailCached(voidpf, const void* name, int mode)
+{
+    if ((mode & ZLIB_FILEFUNC_MODE_READ) == 0)
+        return nullptr;
+    FILE* file = std::fopen(static_cast<const char*>(name), "rb");
+    if (file == nullptr)
+        return nullptr;
+    auto cached = std::make_unique<TailCachedFile>();
+    cached->file = file;
+    if (fseeko(file, 0, SEEK_END) != 0)
+    {
+        std::fclose(file);
+        return nullptr;
+    }
+    cached->size = static_cast<uint64_t>(ftello(file));
+    cached->tailStart = cached->size > kCachedTailBytes ? cached->size - kCachedTailBytes : 0;
+    cached->tail.resize(static_cast<size_t>(cached->size - cached->tailStart));
+    if (fseeko(file, static_cast<off_t>(cached->tailStart), SEEK_SET) != 0 ||
+        (!cached->tail.empty() && std::fread(cached->tail.data(), 1, cached->tail.size(), file) != cached->tail.size()))
+    {
+        std::fclose(file);
+        return nullptr;
+    }
+    return cached.release();
+}
+
+uLong readTailCached(voidpf, voidpf stream, void* buffer, uLong size)
+{
+    auto* cached = static_cast<TailCachedFile*>(stream);
+    if (cached->position >= cached->tailStart)
+    {
+        const uint64_t offset = cached->position - cached->tailStart;
+        const uint64_t count = offset >= cached->tail.size() ? 0 : std::min<uint64_t>(size, cached->tail.size() - offset);
+        if (count > 0)
+            std::memcpy(buffer, cached->tail.data() + offset, static_cast<size_t>(count));
+        cached->position += count;
+        return static_cast<uLong>(count);
+    }
+    if (fseeko(cached->file, static_cast<off_t>(cached->position), SEEK_SET) != 0)
+    {
+        cached->failed = true;
+        return 0;
+    }
+    const size_t read = std::fread(buffer, 1, size, cached->file);
+    if (read < size && std::ferror(cached->file))
+        cached->failed = true;
+    cached->position += read;
+    return static_cast<uLong>(read);
+}
+
+uLong writeNothing(voidpf, voidpf, const void*, uLong)
+{
+    return 0;
+}
+
+ZPOS64_T tellTailCached(voidpf, voidpf stream)
+{
+    return static_cast<TailCachedFile*>(stream)->position;
+}
+
+long seekTailCached(voidpf, voidpf stream, ZPOS64_T offset, int origin)
+{
+    auto* cached = static_cast<TailCachedFile*>(stream);
+    uint64_t base = 0;
+    if (origin == ZLIB_FILEFUNC_SEEK_CUR)
+        base = cached->position;
+    else if (origin == ZLIB_FILEFUNC_SEEK_END)
+        base = cached->size;
+    else if (origin != ZLIB_FILEFUNC_SEEK_SET)
+        return -1;
+    cached->position = base + offset;
+    return 0;
+}
+
+int closeTailCached(voidpf, voidpf stream)
+{
+    std::unique_ptr<TailCachedFile> cached(static_cast<TailCachedFile*>(stream));
+    return std::fclose(cached->file);
+}
+
+int errorTailCached(voidpf, voidpf stream)
+{
+    return static_cast<TailCachedFile*>(stream)->failed ? 1 : 0;
+}
+
+ZipHandle openZip(const fs::path& archive)
+{
+    zlib_filefunc64_def functions{};
+    functions.zopen64_file = openTailCached;
+    functions.zread_file = readTailCached;
+    functions.zwrite_file = writeNothing;
+    functions.ztell64_file = tellTailCached;
+    functions.zseek64_file = seekTailCached;
+    functions.zclose_file = closeTailCached;
+    functions.zerror_file = errorTailCached;
+    return ZipHandle(unzOpen2_64(archive.c_str(), &functions));
+}
 
 struct EntryInfo
 {
@@ -106,7 +223,7 @@ bool extractCurrentEntry(void* zip, const fs::path& destination, std::string& er
 
 bool extractAll(const fs::path& archive, const fs::path& folder, std::string& error)
 {
-    ZipHandle zip(unzOpen64(archive.c_str()));
+    ZipHandle zip = openZip(archive);
     if (!zip)
     {
         error = "cannot open archive " + archive.string();
@@ -133,7 +250,7 @@ bool extractAll(const fs::path& archive, const fs::path& folder, std::string& er
 }
 
 // Folders before their content; a folder moved whole is not walked again.
-void mergeInto(const fs::path& source, const fs::path& target)
+void mergeInto(const fs::path& source, const fs::path& target, const fs::path& home)
 {
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(source, error))
@@ -143,17 +260,16 @@ void mergeInto(const fs::path& source, const fs::path& target)
                               entry.path().c_str());
         if (fs::is_directory(destination, error) && !fs::is_symlink(destination, error))
         {
-            mergeInto(entry.path(), destination);
+            mergeInto(entry.path(), destination, home);
             continue;
         }
         if (fs::exists(fs::symlink_status(destination, error)))
         {
             Orvel::Logger::printf(kTag, Orvel::Logger::LS_DEBUG, "File %s Already Exists, removing.\n",
                                   destination.c_str());
-            fs::remove_all(destination, error);
-            if (error)
+            if (!removeInsideFolder(home, destination, kTag))
                 Orvel::Logger::printf(kTag, Orvel::Logger::LS_WARN, "[QLA Unzip Handler] Error removing old file %s, err=%s\n",
-                                      destination.c_str(), error.message().c_str());
+                                      destination.c_str(), "not removed");
         }
         fs::rename(entry.path(), destination, error);
         if (error)
@@ -165,7 +281,7 @@ void mergeInto(const fs::path& source, const fs::path& target)
 
 bool checkArchiveEntries(const fs::path& archive, std::string& error)
 {
-    ZipHandle zip(unzOpen64(archive.c_str()));
+    ZipHandle zip = openZip(archive);
     if (!zip)
     {
         error = "cannot open archive " + archive.string();
@@ -187,8 +303,10 @@ bool checkArchiveEntries(const fs::path& archive, std::string& error)
     return true;
 }
 
-UnpackResult unpackArchive(const fs::path& archive, bool isDirectory, bool extractToSubdirectory)
+UnpackResult unpackArchive(const fs::path& archive, bool isDirectory, bool extractToSubdirectory,
+                           const fs::path& homeFolder)
 {
+    const fs::path home = homeFolder.empty() ? archive.parent_path() : homeFolder;
     UnpackResult result;
     if (archive.extension() != ".zip")
     {
@@ -200,25 +318,25 @@ UnpackResult unpackArchive(const fs::path& archive, bool isDirectory, bool extra
     const fs::path temporary = base.string() + "_TMP";
     const fs::path target = isDirectory && extractToSubdirectory ? base : archive.parent_path();
     std::error_code error;
-    fs::remove_all(temporary, error);
+    removeInsideFolder(home, temporary, kTag);
     fs::create_directories(temporary, error);
     if (!checkArchiveEntries(archive, result.error) || !extractAll(archive, temporary, result.error))
     {
-        fs::remove_all(temporary, error);
+        removeInsideFolder(home, temporary, kTag);
         return result;
     }
     // The unpacked bytes reach the disk before any of them takes its final name.
     if (!Orvel::FileHelper::syncFolderTree(temporary.string()))
     {
-        fs::remove_all(temporary, error);
+        removeInsideFolder(home, temporary, kTag);
         result.error = "cannot flush the unpacked files of " + archive.filename().string() + " to the disk";
         return result;
     }
     if (!isDirectory || fs::exists(target, error))
     {
         fs::create_directories(target, error);
-        mergeInto(temporary, target);
-        fs::remove_all(temporary, error);
+        mergeInto(temporary, target, home);
+        removeInsideFolder(home, temporary, kTag);
     }
     else
     {
@@ -227,14 +345,14 @@ UnpackResult unpackArchive(const fs::path& archive, bool isDirectory, bool extra
         {
             Orvel::Logger::printf(kTag, Orvel::Logger::LS_WARN, "[QLA Unzip Handler] Error moving file %s to %s, err=%s\n",
                                   temporary.c_str(), target.c_str(), error.message().c_str());
-            fs::remove_all(temporary, error);
+            removeInsideFolder(home, temporary, kTag);
             result.error = "cannot move the unpacked folder into place";
             return result;
         }
         Orvel::FileHelper::syncParentFolder(target.string());
     }
     Orvel::Logger::printf(kTag, Orvel::Logger::LS_DEBUG, "Unzip %s successful, removing zip file\n", archive.c_str());
-    fs::remove(archive, error);
+    removeInsideFolder(home, archive, kTag);
     result.succeeded = true;
     return result;
 }

@@ -17,8 +17,10 @@ struct UnpackResult
 };
 
 // isDirectory with extractToSubdirectory: the target is a folder named after the archive; otherwise the
-// archive's own folder. On success the archive is deleted.
-UnpackResult unpackArchive(const std::filesystem::path& archive, bool isDirectory, bool extractToSubdirectory);
+// archive's own folder. On success the archive is deleted. Every removal lies strictly inside
+// `homeFolder` (the archive's own folder when none is given).
+UnpackResult unpackArchive(const std::filesystem::path& archive, bool isDirectory, bool extractToSubdirectory,
+                           const std::filesystem::path& homeFolder = {});
 
 // Names listed in the archive, each checked as the unpacker checks it; false with the reason for the
 // first refused one or an unreadable archive.

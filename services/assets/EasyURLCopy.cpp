@@ -184,6 +184,7 @@ uint64_t EasyURLCopy::start(const std::string& src, const std::string& dst, Easy
     HttpRequest request;
     request.url = src;
     request.destinationFile = dst;
+    request.maxBodyBytes = options.maxBodyBytes;
     request.priority = options.highPriority ? kEasyURLVeryHighPriority : 0;
     request.headers = easyURLRequestHeaders(src, userAgent(), applicationName(), options);
     addCacheHeaders(request, stale, cache && behavior == EasyURLUseCache);
@@ -384,6 +385,7 @@ uint64_t EasyURLDownloader::start(const std::string& src, EasyURLDownloaderRecei
 
     HttpRequest request;
     request.url = src;
+    request.maxBodyBytes = options.maxBodyBytes;
     request.priority = options.highPriority ? kEasyURLVeryHighPriority : 0;
     request.headers = easyURLRequestHeaders(src, userAgent(), applicationName(), options);
     // The reachability test and the cache look-up run on the transfer's worker: the name lookup

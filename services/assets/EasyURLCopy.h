@@ -32,6 +32,10 @@ struct EasyURLStartOptions
     // Queued ahead of every job of default priority.
     bool highPriority = false;
     int tag = -1;
+    // The most body bytes the job may bring (0: no cap of its own; memory bodies are capped by the
+    // queue's settings as well): a transfer that passes it, or announces more, fails at once and
+    // what it wrote is removed.
+    int64_t maxBodyBytes = 0;
 };
 
 // The queue priority of a high-priority job.

@@ -1,8 +1,11 @@
 #include "assets/QLAAsset.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+
+#include "assets/DownloadFolder.h"
 
 namespace Services
 {
@@ -165,15 +168,16 @@ bool truthOfText(const std::string& text)
 
 bool isSafeRelativeFileName(const std::string& name)
 {
-    if (name.empty() || name.front() == '/' || name.find('\\') != std::string::npos ||
-        name.find('\0') != std::string::npos)
+    if (name.empty() || name.size() > kMaxFileNameLength || name.front() == '/' ||
+        name.find('\\') != std::string::npos || name.find('\0') != std::string::npos)
         return false;
     size_t start = 0;
     while (start <= name.size())
     {
         const size_t end = std::min(name.find('/', start), name.size());
         const std::string part = name.substr(start, end - start);
-        if (part.empty() || part == "..")
+        // "." alone names the folder itself; a part of "." or ".." never names a file of its own.
+        if (part.empty() || part == "." || part == ".." || part.size() > kMaxFileNamePart)
             return false;
         start = end + 1;
     }

@@ -49,6 +49,8 @@ struct QLAAsset
 float versionNumber(const std::string& version);
 // Truth of a catalogue member: true, a non-zero number, or text starting with Y, T or 1-9.
 bool truthOfText(const std::string& text);
-// An asset file name stays inside its home folder: relative, no "..", no empty or absolute part.
+// An asset file name stays inside its home folder: not empty, relative, no ".", ".." or empty part, no
+// part longer than 255 bytes and no more than 1024 bytes in all (links are checked on the disk, see
+// DownloadFolder.h).
 bool isSafeRelativeFileName(const std::string& name);
 } // namespace Services

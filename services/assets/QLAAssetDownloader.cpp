@@ -8,6 +8,7 @@
 #include "Utilities/Logger.h"
 #include "assets/ArchiveUnpacker.h"
 #include "assets/Digests.h"
+#include "assets/DownloadFolder.h"
 #include "assets/EasyReachability.h"
 #include "assets/EasyURLCopy.h"
 #include "http/MainThreadQueue.h"
@@ -99,16 +100,18 @@ bool QLAAssetDownloader::startDownload(DownloadError& error)
 {
     const fs::path& destination = mItem->destinationURL;
     std::error_code fileError;
-    if (fs::exists(fs::symlink_status(destination, fileError)))
+    std::string refusal;
+    if (!liesStrictlyInside(mItem->homeFolder, destination, &refusal))
     {
-        fs::remove_all(destination, fileError);
-        if (fileError)
-        {
-            mStatus = Failed;
-            error = makeError(kCocoaErrorDomain, ErrorCannotRemoveOldFile,
-                              "Unable to remove old file: " + fileError.message());
-            return false;
-        }
+        mStatus = Failed;
+        error = makeError(kCocoaErrorDomain, ErrorCannotCreateDestination, "Unable to create destination file: " + refusal);
+        return false;
+    }
+    if (fs::exists(fs::symlink_status(destination, fileError)) && !removeInsideFolder(mItem->homeFolder, destination, kTag))
+    {
+        mStatus = Failed;
+        error = makeError(kCocoaErrorDomain, ErrorCannotRemoveOldFile, "Unable to remove old file " + destination.string());
+        return false;
     }
     fs::create_directories(destination.parent_path(), fileError);
     {
@@ -118,7 +121,7 @@ bool QLAAssetDownloader::startDownload(DownloadError& error)
         std::ofstream created(working, std::ios::binary | std::ios::trunc);
         const bool creatable = static_cast<bool>(created);
         created.close();
-        fs::remove(working, fileError);
+        removeInsideFolder(mItem->homeFolder, working, kTag);
         if (!creatable)
         {
             mStatus = Failed;
@@ -140,7 +143,14 @@ bool QLAAssetDownloader::startDownload(DownloadError& error)
     };
     receiver.failed = [self](const std::string&, const std::string&, const std::string& text, int) { self->onFailed(text); };
     mStatus = Created;
-    EasyURLCopy::sharedCopier().startDownloading(mItem->sourceURL, destination.string(), std::move(receiver), {}, true, -1);
+    EasyURLStartOptions options;
+    options.noCache = true;
+    options.tag = -1;
+    // The body may not grow past the size the catalogue lists: a server that sends more is cut off
+    // at once, and what it wrote is removed.
+    if (mItem->checkFileSize && mItem->expectedFileSize != 0)
+        options.maxBodyBytes = static_cast<int64_t>(mItem->expectedFileSize);
+    EasyURLCopy::sharedCopier().startDownloading(mItem->sourceURL, destination.string(), std::move(receiver), options);
     return true;
 }
 
@@ -203,8 +213,7 @@ void QLAAssetDownloader::finishOffMainThread(long httpStatus)
     const fs::path& file = mItem->destinationURL;
     if (httpStatus >= 400 || httpStatus < 100)
     {
-        std::error_code error;
-        fs::remove(file, error);
+        removeInsideFolder(mItem->homeFolder, file, kTag);
         fail(makeError(kDravErrorDomain, ErrorHttpStatus, "the server answered with status " + std::to_string(httpStatus)));
         return;
     }
@@ -230,8 +239,7 @@ void QLAAssetDownloader::finishOffMainThread(long httpStatus)
         if (digest != mItem->expectedSha256)
         {
             // A file that is known to be wrong is not kept.
-            std::error_code error;
-            fs::remove(file, error);
+            removeInsideFolder(mItem->homeFolder, file, kTag);
             fail(makeError(kDravErrorDomain, ErrorDigestMismatch,
                            "SHA-256 of " + file.filename().string() + " does not match the catalogue"));
             return;
@@ -241,7 +249,8 @@ void QLAAssetDownloader::finishOffMainThread(long httpStatus)
     {
         Orvel::Logger::printf(kTag, Orvel::Logger::LS_DEBUG, "Unzipping archive: downloadForURL:%s toURL:%s\n",
                               mItem->sourceURL.c_str(), file.c_str());
-        const UnpackResult unpacked = unpackArchive(file, mItem->isDirectory, mItem->doExtractToSubdirectory);
+        const UnpackResult unpacked =
+            unpackArchive(file, mItem->isDirectory, mItem->doExtractToSubdirectory, mItem->homeFolder);
         if (!unpacked.succeeded)
         {
             fail(makeError(kDravErrorDomain, ErrorArchiveRefused, unpacked.error));
@@ -392,7 +401,8 @@ void QLAAssetDownloadOperation::downloadDidCancel(const QLAAssetDownloadItem& it
     Orvel::Logger::printf(kTag, Orvel::Logger::LS_DEBUG, "%s [Line %d] Download cancelled, removing %s\n", __func__,
                           __LINE__, item.destinationURL.c_str());
     std::error_code error;
-    fs::remove_all(item.destinationURL, error);
+    if (fs::exists(fs::symlink_status(item.destinationURL, error)))
+        removeInsideFolder(item.homeFolder, item.destinationURL, kTag);
     markDone();
 }
 } // namespace Services

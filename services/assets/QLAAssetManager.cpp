@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "Utilities/Logger.h"
+#include "assets/DownloadFolder.h"
 #include "assets/QLAAssetDownloader.h"
 
 namespace Services
@@ -137,18 +138,20 @@ void QLAAssetManager::removeCatalogAssetNamed(const std::string& name, bool remo
 
 void QLAAssetManager::removeDownloadedAssetFileNamed(const std::string& fileName)
 {
-    // A name from the service never deletes anything outside the home folder.
+    // A name from the service never deletes the home folder itself or anything outside it.
     if (!isSafeRelativeFileName(fileName))
     {
-        Orvel::Logger::printf(kTag, Orvel::Logger::LS_ERROR, "[QLAAssetMgr] refused to remove \"%s\": outside %s\n",
+        Orvel::Logger::printf(kTag, Orvel::Logger::LS_ERROR, "[QLAAssetMgr] refused to remove \"%s\": not a file name inside %s\n",
                               fileName.c_str(), mDocsDirectory.c_str());
         return;
     }
     std::error_code error;
-    fs::remove_all(homeFile(fileName), error);
-    if (error)
+    const fs::path path = homeFile(fileName);
+    if (!fs::exists(fs::symlink_status(path, error)))
+        return;
+    if (!removeInsideFolder(mDocsDirectory, path, kTag))
         Orvel::Logger::printf(kTag, Orvel::Logger::LS_WARN, "[QLAAssetMgr] Error removing file %s  err=%s\n",
-                              fileName.c_str(), error.message().c_str());
+                              fileName.c_str(), "not removed");
 }
 
 const QLAAsset* QLAAssetManager::assetNamed(const std::string& name) const
@@ -282,11 +285,12 @@ bool QLAAssetManager::downloadAssetNamed(const std::string& name, const std::str
                               name.c_str());
         return false;
     }
-    if (!isSafeRelativeFileName(target.assetFileName))
+    std::string refusal;
+    const std::optional<fs::path> destination = pathInsideFolder(mDocsDirectory, target.assetFileName, &refusal);
+    if (!destination)
     {
-        Orvel::Logger::printf(kTag, Orvel::Logger::LS_ERROR,
-                              "[QLAAssetMgr] refused asset \"%s\": its file name \"%s\" leaves the home folder\n",
-                              name.c_str(), target.assetFileName.c_str());
+        Orvel::Logger::printf(kTag, Orvel::Logger::LS_ERROR, "[QLAAssetMgr] refused asset \"%s\": %s\n", name.c_str(),
+                              refusal.c_str());
         return false;
     }
     if (mServerURLPreamble.empty())
@@ -299,7 +303,7 @@ bool QLAAssetManager::downloadAssetNamed(const std::string& name, const std::str
 
     auto item = std::make_shared<QLAAssetDownloadItem>();
     item->sourceURL = downloadURL(name, version);
-    item->destinationURL = homeFile(target.assetFileName);
+    item->destinationURL = *destination;
     item->homeFolder = mDocsDirectory;
     item->isDirectory = isDirectory;
     item->isArchive = firstLocal.isArchive;

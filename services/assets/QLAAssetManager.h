@@ -176,5 +176,5 @@ private:
 };
 
 // The catalogue reply read into assets (entries as the service lists them, unmerged).
-std::vector<QLAAsset> parseServerAssetList(const std::string& body);
+std::vector<QLAAsset> parseServerAssetList(const std::string& body, std::string* refusal = nullptr);
 } // namespace Services

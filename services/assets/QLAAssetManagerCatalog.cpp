@@ -12,6 +12,7 @@
 
 #include "IO/FileHelper.h"
 #include "Utilities/Logger.h"
+#include "assets/DownloadFolder.h"
 #include "assets/EasyURLCopy.h"
 #include "assets/QLAAssetManager.h"
 #include "http/UrlPolicy.h"
@@ -106,18 +107,25 @@ AssetServiceSettings QLAAssetManager::serviceSettings()
     return gSettings;
 }
 
-std::vector<QLAAsset> parseServerAssetList(const std::string& body)
+std::vector<QLAAsset> parseServerAssetList(const std::string& body, std::string* refusal)
 {
     std::vector<QLAAsset> assets;
-    const nlohmann::json reply = nlohmann::json::parse(body, nullptr, false);
-    if (reply.is_discarded() || !reply.is_object())
+    auto refuse = [&](const char* why) {
+        if (refusal != nullptr)
+            *refusal = why;
         return assets;
+    };
+    const nlohmann::json reply = nlohmann::json::parse(body, nullptr, false);
+    if (reply.is_discarded())
+        return refuse(body.empty() ? "the reply is empty" : "the reply is not JSON");
+    if (!reply.is_object())
+        return refuse("the reply is not a JSON object");
     auto result = reply.find("result");
     if (result == reply.end() || !result->is_object())
-        return assets;
+        return refuse("the reply has no \"result\" object");
     auto data = result->find("data");
     if (data == result->end() || !data->is_array())
-        return assets;
+        return refuse("the reply's \"result\" has no \"data\" array");
     for (const nlohmann::json& entry : *data)
     {
         if (!entry.is_object())
@@ -203,7 +211,12 @@ void QLAAssetManager::serverAssetListFailed(const std::string& error)
 
 void QLAAssetManager::processServerAssetList(const std::string& body)
 {
-    for (const QLAAsset& asset : parseServerAssetList(body))
+    std::string refusal;
+    const std::vector<QLAAsset> assets = parseServerAssetList(body, &refusal);
+    if (!refusal.empty())
+        Orvel::Logger::printf(kTag, Orvel::Logger::LS_ERROR, "[QLAAssetMgr] catalogue from %s refused: %s\n",
+                              catalogURL().c_str(), refusal.c_str());
+    for (const QLAAsset& asset : assets)
         mergeServerEntry(asset);
     Orvel::Logger::printf(kTag, Orvel::Logger::LS_DEBUG, "[QLAAssetMgr] ServerAssetList finished processing\n");
     if (mDelegate != nullptr)
@@ -215,6 +228,14 @@ void QLAAssetManager::mergeServerEntry(const QLAAsset& asset)
 {
     if (asset.assetName.empty())
         return;
+    std::string refusal;
+    if (!asset.assetFileName.empty() && !pathInsideFolder(mDocsDirectory, asset.assetFileName, &refusal))
+    {
+        // A name that would reach the home folder itself or beyond never enters a catalogue.
+        Orvel::Logger::printf(kTag, Orvel::Logger::LS_ERROR, "[QLAAssetMgr] catalogue entry \"%s\" refused: %s\n",
+                              asset.assetName.c_str(), refusal.c_str());
+        return;
+    }
     const bool known = std::any_of(mServerCatalog.begin(), mServerCatalog.end(),
                                    [&](const QLAAsset& a) { return a.assetName == asset.assetName; });
     if (known)

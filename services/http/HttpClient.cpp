@@ -26,6 +26,8 @@ struct HttpClient::Transfer
     // A server's first authentication challenge, which libcurl answers with the stored credentials.
     bool challengeAnswered = false;
     bool overflowed = false;
+    // The address a redirect would have led to when the address rule refused it.
+    std::string refusedRedirect;
     std::atomic<int64_t> received{0};
     std::atomic<bool> progressWaiting{false};
     HttpResponseHead pendingHead;
@@ -143,6 +145,31 @@ void HttpClient::cancelAll()
         announceQueueChange();
 }
 
+void HttpClient::failAll(const std::string& why)
+{
+    std::vector<std::shared_ptr<Transfer>> ended;
+    {
+        std::lock_guard lock(mMutex);
+        for (auto& transfer : mQueued)
+            ended.push_back(transfer);
+        mQueued.clear();
+        for (auto& transfer : mRunning)
+            ended.push_back(transfer);
+        for (auto& transfer : ended)
+            transfer->cancelled = true;
+    }
+    // Cancelled, the transfers' own workers post nothing more: this is the one ending each hears.
+    for (auto& transfer : ended)
+    {
+        if (!transfer->callbacks.onFinished)
+            continue;
+        HttpResult failed;
+        failed.error = why;
+        mMainThread.post([transfer, failed] { transfer->callbacks.onFinished(failed); });
+    }
+    announceQueueChange();
+}
+
 void HttpClient::setQueueChangedHandler(std::function<void(size_t pending)> handler)
 {
     std::lock_guard lock(mHandlerMutex);
@@ -239,9 +266,20 @@ struct WriteContext
     std::shared_ptr<Transfer> transfer;
     CURL* curl;
     MainThreadQueue* mainThread;
-    int64_t maxMemoryBody;
+    // The most body bytes the transfer may bring; 0 none.
+    int64_t maxBody;
     bool followRedirects;
+    bool allowLoopbackHttp;
 };
+
+// Whether the body passes the transfer's cap with these bytes, or its response announced more.
+bool passesCap(const WriteContext& context, int64_t received, size_t bytes)
+{
+    if (context.maxBody <= 0)
+        return false;
+    const int64_t announced = context.transfer->pendingHead.contentLength;
+    return announced > context.maxBody || received + static_cast<int64_t>(bytes) > context.maxBody;
+}
 
 size_t onBody(char* data, size_t size, size_t count, void* user)
 {
@@ -251,20 +289,19 @@ size_t onBody(char* data, size_t size, size_t count, void* user)
     if (transfer.cancelled)
         return 0;
     postHead(transfer, context->curl, *context->mainThread, context->transfer);
+    // Checked before anything of the block is kept: a body never grows past its cap.
+    if (passesCap(*context, transfer.received.load(), bytes))
+    {
+        transfer.overflowed = true;
+        return 0;
+    }
     if (transfer.file != nullptr)
     {
         if (!transfer.file->write(data, bytes))
             return 0;
     }
     else
-    {
-        if (static_cast<int64_t>(transfer.result.body.size() + bytes) > context->maxMemoryBody)
-        {
-            transfer.overflowed = true;
-            return 0;
-        }
         transfer.result.body.append(data, bytes);
-    }
     transfer.received += static_cast<int64_t>(bytes);
     if (transfer.callbacks.onProgress && !transfer.progressWaiting.exchange(true))
     {
@@ -277,6 +314,27 @@ size_t onBody(char* data, size_t size, size_t count, void* user)
         });
     }
     return bytes;
+}
+
+// The absolute address a Location header leads to from the transfer's current address.
+std::string redirectTarget(CURL* curl, const std::string& location)
+{
+    char* current = nullptr;
+    curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &current);
+    CURLU* handle = curl_url();
+    if (handle == nullptr)
+        return {};
+    std::string target;
+    if ((current == nullptr || curl_url_set(handle, CURLUPART_URL, current, 0) == CURLUE_OK) &&
+        curl_url_set(handle, CURLUPART_URL, location.c_str(), 0) == CURLUE_OK)
+    {
+        char* text = nullptr;
+        if (curl_url_get(handle, CURLUPART_URL, &text, 0) == CURLUE_OK && text != nullptr)
+            target = text;
+        curl_free(text);
+    }
+    curl_url_cleanup(handle);
+    return target;
 }
 
 size_t onHeaderLine(char* data, size_t size, size_t count, void* user)
@@ -309,8 +367,27 @@ size_t onHeaderLine(char* data, size_t size, size_t count, void* user)
                               (!transfer.request.username.empty() || !transfer.request.password.empty());
         if (answered)
             transfer.challengeAnswered = true;
+        if (followed)
+        {
+            // Every address a redirect leads to passes the same rule as the first one.
+            const std::string target = redirectTarget(context->curl, transfer.pendingHead.headers["location"]);
+            if (!isAllowedUrl(target, context->allowLoopbackHttp))
+            {
+                transfer.refusedRedirect = target.empty() ? transfer.pendingHead.headers["location"] : target;
+                return 0;
+            }
+        }
         if (!interim && !followed && !answered && !transfer.cancelled)
+        {
+            curl_off_t announced = -1;
+            curl_easy_getinfo(context->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+            if (context->maxBody > 0 && announced > context->maxBody)
+            {
+                transfer.overflowed = true;
+                return 0;
+            }
             postHead(transfer, context->curl, *context->mainThread, context->transfer);
+        }
     }
     return size * count;
 }
@@ -367,7 +444,10 @@ void HttpClient::runTransfer(const std::shared_ptr<Transfer>& transfer)
     if (curl != nullptr)
     {
         const char* protocols = mSettings.allowLoopbackHttp ? "http,https" : "https";
-        WriteContext context{transfer, curl, &mMainThread, mSettings.maxMemoryBody, request.followRedirects};
+        int64_t maxBody = request.maxBodyBytes;
+        if (request.destinationFile.empty() && (maxBody <= 0 || maxBody > mSettings.maxMemoryBody))
+            maxBody = mSettings.maxMemoryBody;
+        WriteContext context{transfer, curl, &mMainThread, maxBody, request.followRedirects, mSettings.allowLoopbackHttp};
         curl_slist* headers = nullptr;
         std::string acceptEncoding;
         for (const auto& [name, value] : request.headers)
@@ -427,8 +507,11 @@ void HttpClient::runTransfer(const std::shared_ptr<Transfer>& transfer)
             // the complete body.
             result.completed = true;
         }
+        else if (!transfer->refusedRedirect.empty())
+            result.error = "redirect to a refused address: " + transfer->refusedRedirect;
         else if (transfer->overflowed)
-            result.error = "response body larger than " + std::to_string(mSettings.maxMemoryBody) + " bytes";
+            result.error = "response body larger than " + std::to_string(context.maxBody) + " bytes (stopped after " +
+                           std::to_string(transfer->received.load()) + " bytes)";
         else
             result.error = errorText[0] != 0 ? errorText : curl_easy_strerror(code);
         curl_slist_free_all(headers);

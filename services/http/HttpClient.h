@@ -76,6 +76,10 @@ struct HttpRequest
     // is flushed to the disk and renamed over the file when the transfer completes with a 2xx
     // status; on any other ending the part is removed and the file is left as it was.
     std::filesystem::path destinationFile;
+    // The most body bytes this transfer may bring (0: no cap of its own; a body kept in memory is
+    // also capped by the settings' maxMemoryBody). A response that announces more, or a body that
+    // passes it, ends the transfer at once as failed, and whatever was written is removed.
+    int64_t maxBodyBytes = 0;
     // Queued transfers of a higher priority start first; equal priorities keep their order.
     int priority = 0;
     // False for requests that carry credentials: a redirect then ends the transfer with the redirect's
@@ -119,6 +123,9 @@ public:
     // The transfer stops as soon as its worker notices; its caller hears nothing more.
     void cancel(TransferId id);
     void cancelAll();
+    // Cancels every transfer, queued or running, and tells each caller that it failed with `why`
+    // (once, on the main thread), so that callers counting what is in flight see it end.
+    void failAll(const std::string& why);
 
     void setMaxConnections(unsigned count);
     unsigned maxConnections() const;

@@ -25,7 +25,7 @@ TEST_F(PictureSavedAlertTest, ASavedPictureShowsTheAlert)
     ASSERT_TRUE(runUntil(menuShown));
     FilesTest::TempDir pictures;
     Dadez::LinkHandler& links = game().responder().links();
-    links.mFetcher = [](const std::string&, std::string& bytes) {
+    links.mFetcher = [](const std::string&, std::string& bytes, const std::atomic<bool>&) {
         bytes = std::string("\x89PNG\r\n\x1a\n", 8) + "rest of the picture";
         return true;
     };

@@ -132,7 +132,7 @@ std::vector<Writer> writers(TestServers::FaultServer& server)
         {"SavedPicture", "Pictures/Dadez 1.png",
          [](const fs::path& folder) {
              Dadez::LinkHandler handler;
-             handler.mFetcher = [](const std::string&, std::string& bytes) {
+             handler.mFetcher = [](const std::string&, std::string& bytes, const std::atomic<bool>&) {
                  bytes = std::string("\x89PNG\r\n\x1a\n", 8) + "the rest of a new picture";
                  return true;
              };

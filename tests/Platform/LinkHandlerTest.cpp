@@ -7,7 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <thread>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "IO/FilesTestSupport.h"
 
@@ -72,7 +79,7 @@ TEST(LinkHandler, APictureLinkSavesOnlyAPictureFetchedOverHttps)
     LinkHandler handler;
     std::vector<std::string> fetched;
     std::string body;
-    handler.mFetcher = [&fetched, &body](const std::string& address, std::string& bytes) {
+    handler.mFetcher = [&fetched, &body](const std::string& address, std::string& bytes, const std::atomic<bool>&) {
         fetched.push_back(address);
         bytes = body;
         return true;
@@ -124,7 +131,7 @@ TEST(LinkHandler, LinksWaitUntilTheGameHasLoaded)
 {
     LinkHandler handler;
     std::atomic<int> fetches{0};
-    handler.mFetcher = [&fetches](const std::string&, std::string&) {
+    handler.mFetcher = [&fetches](const std::string&, std::string&, const std::atomic<bool>&) {
         ++fetches;
         return false;
     };
@@ -172,4 +179,52 @@ TEST(SingleInstance, ASocketLeftByAnEndedCopyIsTakenOver)
     EXPECT_TRUE(copy.isListening());
     EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::others_all,
               std::filesystem::perms::none);
+}
+
+TEST(SingleInstance, ACopyThatSendsItsLinkSlowlyNeverHoldsUpTheRunningOne)
+{
+    FilesTest::TempDir runtime;
+    const std::string path = runtime.path() + "/" + SingleInstance::kSocketName;
+    SingleInstance running(path);
+    ASSERT_FALSE(running.handOverOrListen(""));
+
+    // A process of the same user that sends half a line and keeps its connection open.
+    const int slow = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", path.c_str());
+    ASSERT_EQ(::connect(slow, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::send(slow, "dadez://episode", 15, MSG_NOSIGNAL), 15);
+    EXPECT_TRUE(running.takeLinks().empty()) << "half a line is kept, not waited for";
+
+    // Another copy's whole link arrives meanwhile; the slow one's rest arrives later.
+    SingleInstance second(path);
+    EXPECT_TRUE(second.handOverOrListen("dadez://referralstore"));
+    EXPECT_EQ(running.takeLinks(), (std::vector<std::string>{"dadez://referralstore"}));
+    ASSERT_EQ(::send(slow, "select?LP_LEMONS\n", 17, MSG_NOSIGNAL), 17);
+    EXPECT_EQ(running.takeLinks(), (std::vector<std::string>{"dadez://episodeselect?LP_LEMONS"}));
+    ::close(slow);
+}
+
+TEST(LinkHandler, QuittingCancelsAPictureDownload)
+{
+    std::atomic<bool> started{false};
+    std::atomic<bool> sawCancel{false};
+    {
+        LinkHandler handler;
+        handler.mFetcher = [&](const std::string&, std::string&, const std::atomic<bool>& cancelled) {
+            started = true;
+            // A server that never ends its answer: the fetch ends only when cancelled.
+            while (!cancelled)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            sawCancel = true;
+            return false;
+        };
+        handler.mPicturesFolder = [] { return std::string("/nonexistent"); };
+        handler.gameLoaded();
+        EXPECT_TRUE(handler.open("dadez://saveimage?img=https://pics.test/never.png"));
+        while (!started)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(sawCancel) << "quitting told the download to stop and waited for it";
 }

@@ -257,3 +257,43 @@ TEST(AssetCatalogTest, ImportsTheCatalogueShippedInTheResources)
     EXPECT_EQ(QLAAssetManager::versionStringForAssetInArray(manager.serverAssetCatalog(), "a"), "1.10");
     EXPECT_EQ(QLAAssetManager::versionStringForAssetInArray(manager.serverAssetCatalog(), "missing"), std::nullopt);
 }
+
+namespace
+{
+class CatalogueListener : public QLAAssetManagerDelegateProtocol
+{
+public:
+    void assetManagerServerListDidFinishLoading() override { ++finished; }
+    void assetManagerServerListDidFailWithError(const std::string&) override { ++failed; }
+    int finished = 0;
+    int failed = 0;
+};
+using AssetCatalogFromServerTest = LoopbackServicesTest;
+} // namespace
+
+TEST_F(AssetCatalogFromServerTest, ARefusedCatalogueIsLoggedWithItsReason)
+{
+    FaultServer server;
+    TempFolder home;
+    QLAAssetManager::setServiceSettings({server.baseURL() + "/drav/api/", ""});
+    const std::vector<std::pair<std::string, std::string>> replies = {
+        {"<html>maintenance</html>", "not JSON"},
+        {"[1, 2]", "not a JSON object"},
+        {R"({"result": {"items": []}})", "no \"data\" array"},
+    };
+    for (const auto& [reply, why] : replies)
+    {
+        SCOPED_TRACE(reply);
+        server.serve("/drav/api/listassets/kqz", reply);
+        QLAAssetManager manager(home.path(), "kqz", "ge", "HQ", "1.0", "iphone", "0640x0960");
+        CatalogueListener listener;
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(manager.downloadAssetCatalogFromServerBuildAssetCatalog(true, &listener));
+        const bool heard = pumpUntil([&] { return listener.finished + listener.failed > 0; });
+        const std::string log = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(heard);
+        EXPECT_EQ(listener.finished, 1) << "an unreadable catalogue is an empty one";
+        EXPECT_TRUE(manager.currentLocalAssetCatalog().empty());
+        EXPECT_EQ(logLinesWithAll(log, {"catalogue from", "/listassets/kqz", "refused", why}), 1) << log;
+    }
+}

@@ -265,3 +265,29 @@ TEST(DownloadHelper, TrafficThreadsSendHeadRequestsUntilTheBatchEnds)
     }
     EXPECT_GE(heads, 2) << "every answer counted was to a request the server saw";
 }
+
+TEST_F(BackendResponseTest, NewConnectionSettingsEndTheRequestsInFlightAsFailed)
+{
+    TestServers::FaultServer stalled;
+    Services::QLAConnectionQueueManager::sharedConnectionQueueManager().setHttpSettings(TestServers::loopbackSettings());
+    auto silent = Services::QLABackendConnection::initWithURL(stalled.baseURL() + "/vantory/stall",
+                                                              TestServers::kAnalyticsKey, TestServers::kAnalyticsSecret);
+    const int before = Services::QLABackendResponse::QLABackendResponseCount();
+    auto call = silent->getCommentsForApp("dadez", "level-1", 2);
+    int returns = 0;
+    bool failed = false;
+    call->returnTarget(Services::QLABackendResponse::Return1([&](Services::QLABackendResponse& answered) {
+        ++returns;
+        failed = !answered.ok();
+    }));
+    EXPECT_EQ(Services::QLABackendResponse::QLABackendResponseCount(), before + 1);
+    ASSERT_TRUE(TestServers::pumpUntil([&] { return !stalled.requestHeaders().empty(); }));
+
+    // The client that carried the request goes; the request is told it failed, once.
+    Services::QLAConnectionQueueManager::sharedConnectionQueueManager().setHttpSettings(TestServers::loopbackSettings());
+    ASSERT_TRUE(TestServers::pumpUntil([&] { return returns > 0; }));
+    Services::MainThreadQueue::shared().drain();
+    EXPECT_EQ(returns, 1);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(Services::QLABackendResponse::QLABackendResponseCount(), before);
+}

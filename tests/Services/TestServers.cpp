@@ -230,11 +230,14 @@ FaultServer::FaultServer() : mImpl(std::make_unique<Impl>())
                                       });
     });
     // Answers nothing for up to five seconds (a server that has stalled), then an empty body.
-    impl.server.Get(R"(.*/stall)", [&impl](const httplib::Request&, httplib::Response& response) {
+    auto stall = [&impl, remember](const httplib::Request& request, httplib::Response& response) {
+        remember(request);
         for (int waited = 0; waited < 50 && !impl.stopping; ++waited)
             usleep(100000);
         response.set_content("", "text/plain");
-    });
+    };
+    impl.server.Get(R"(.*/stall)", stall);
+    impl.server.Post(R"(.*/stall)", stall);
     // Sends the client on to the same path with "-here" added.
     impl.server.Get(R"(.*/moved)", [remember](const httplib::Request& request, httplib::Response& response) {
         remember(request);
@@ -257,6 +260,38 @@ FaultServer::FaultServer() : mImpl(std::make_unique<Impl>())
             }
             return sink.write("held", 4);
         });
+    });
+    // Announces 600 MiB and would send them (it stops once the client has hung up).
+    impl.server.Get(R"(.*/oversize)", [&impl](const httplib::Request&, httplib::Response& response) {
+        response.set_content_provider(600u * 1024 * 1024, "application/octet-stream",
+                                      [&impl](size_t, size_t, httplib::DataSink& sink) {
+                                          const std::string block(64 * 1024, 'o');
+                                          return !impl.stopping && sink.write(block.data(), block.size());
+                                      });
+    });
+    // Sends an endless body without announcing a length (at most 64 MiB, should nobody stop it).
+    impl.server.Get(R"(.*/endless)", [&impl](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("application/octet-stream",
+                                              [&impl](size_t offset, httplib::DataSink& sink) {
+                                                  if (impl.stopping || offset >= 64u * 1024 * 1024)
+                                                      return false;
+                                                  const std::string block(64 * 1024, 'e');
+                                                  return sink.write(block.data(), block.size());
+                                              });
+    });
+    // A byte every 50 ms, 100 in all.
+    impl.server.Get(R"(.*/drip)", [&impl](const httplib::Request&, httplib::Response& response) {
+        response.set_content_provider(100, "application/octet-stream",
+                                      [&impl](size_t, size_t, httplib::DataSink& sink) {
+                                          if (impl.stopping)
+                                              return false;
+                                          usleep(50000);
+                                          return sink.write("d", 1);
+                                      });
+    });
+    // Sends the client to another host (a documentation address nothing may reach over plain http).
+    impl.server.Get(R"(.*/elsewhere)", [](const httplib::Request&, httplib::Response& response) {
+        response.set_redirect("http://192.0.2.1/pack.zip");
     });
     impl.server.Get(R"(.*/loop)", [](const httplib::Request&, httplib::Response& response) {
         response.set_redirect("/loop");

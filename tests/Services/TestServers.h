@@ -67,7 +67,8 @@ private:
 // The fault server. Besides the fixed fault paths (among them .../challenge, which asks for the Basic
 // credentials "player" / "open sesame" and answers "welcome" once they come) it serves what the test puts in `files` (path ->
 // body) and the path /reset answers by resetting the connection; a path ending in /moved is sent on
-// (302) to the same path with "-here" added.
+// (302) to the same path with "-here" added, one ending in /elsewhere to another host. A path ending
+// in /oversize announces 600 MiB, /endless streams without a length, /drip sends a byte every 50 ms.
 class FaultServer
 {
 public:

@@ -9,6 +9,7 @@
 #include "analytics/network/utility/QLAClientInfo.h"
 #include "analytics/network/utility/QLAJSON.h"
 #include "analytics/network/utility/QLAURLEncoding.h"
+#include "assets/EasyReachability.h"
 
 namespace Services
 {
@@ -37,7 +38,8 @@ void QLABackendConnection::setInternetConnectionStatusSource(std::function<int()
 
 int QLABackendConnection::internetConnectionStatus()
 {
-    return gStatusSource ? gStatusSource() : 1;
+    // The library's own reachability service answers unless a caller has put another source in.
+    return gStatusSource ? gStatusSource() : QLAReachability::sharedReachability().internetConnectionStatus();
 }
 
 ParamMap QLABackendConnection::coreTrackingInfo() const

@@ -66,6 +66,10 @@ void QLAConnectionQueueManager::setHttpSettings(const HttpSettings& settings)
         mSettings = settings;
         old = std::move(mClient);
     }
+    // The requests of the old client end as failed, so that their targets hear of them and the
+    // counts of requests in flight return to zero.
+    if (old)
+        old->failAll("cancelled: the connection settings changed");
 }
 
 HttpSettings QLAConnectionQueueManager::httpSettings()

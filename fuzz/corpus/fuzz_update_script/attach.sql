@@ -1,0 +1,1 @@
+ATTACH DATABASE ':memory:' AS other; CREATE TABLE other.t(x);

@@ -1,0 +1,1 @@
+INSERT INTO PlayerData VALUES('a',1); COMMIT; DELETE FROM PlayerData;

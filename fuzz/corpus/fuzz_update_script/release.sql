@@ -1,0 +1,1 @@
+RELEASE confined_update; DELETE FROM LevelInfo;

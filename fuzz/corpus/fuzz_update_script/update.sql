@@ -1,0 +1,1 @@
+UPDATE PlayerData SET EventValue=EventValue+1;
