@@ -1,6 +1,8 @@
 #include "Screens/Menus/Screen_SettingsReset.h"
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "BasicActions.h"
 #include "Data/DadezConstants.h"
@@ -10,6 +12,7 @@
 #include "Flow/MessageID.h"
 #include "Flow/ScreenSettings.h"
 #include "Flow/ScreenTypes.h"
+#include "IO/ConfinedSqlScript.h"
 #include "IO/DatabaseManager.h"
 #include "Math/ScreenCoord.h"
 #include "Objects/GameActions.h"
@@ -303,23 +306,46 @@ bool Screen_SettingsReset::messageRx(const Orvel::Message& message)
     return false;
 }
 
+// A downloaded update script comes from a server: it runs confined to changing the player
+// database's tables (never its transaction, another file or its settings), and a script refused or
+// failed is rolled back whole.
+void Screen_SettingsReset::_runDownloadedScript(const std::string& path)
+{
+    constexpr std::uintmax_t kMaxScriptBytes = 4u * 1024u * 1024u;
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || size > kMaxScriptBytes)
+    {
+        Logger::printf(kTag, Logger::LS_ERROR, "[Screen_SettingsReset] update script %s cannot be read or is too large\n",
+                       path.c_str());
+        return;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    sqlite3* database = Orvel::DatabaseManager::getDatabase(DadezConstants::PLAYER_DATABASE_KEY);
+    if (database == nullptr)
+        return;
+    const Orvel::ConfinedSqlResult result = Orvel::runConfinedSqlScript(database, text.str());
+    if (!result.succeeded)
+        Logger::printf(kTag, Logger::LS_ERROR, "[Screen_SettingsReset] update script %s refused (%s); nothing of it is kept\n",
+                       path.c_str(), result.error.c_str());
+}
+
 void Screen_SettingsReset::_runDownloadedContentScripts()
 {
-    const int key = DadezConstants::PLAYER_DATABASE_KEY;
     if (!GameSettings::LOTWDRAVUpdateScriptPath.empty())
     {
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator(GameSettings::LOTWDRAVUpdateScriptPath, error))
             if (entry.is_regular_file(error) && entry.path().extension() == ".sql")
-                Orvel::DatabaseManager::runSQL(key, entry.path().string(), Orvel::SharedPtr<Orvel::Callback>(),
-                                               Orvel::SharedPtr<Orvel::Callback>());
+                _runDownloadedScript(entry.path().string());
         if (error)
             Logger::printf(kTag, Logger::LS_ERROR, "[Screen_SettingsReset] cannot list %s\n",
                            GameSettings::LOTWDRAVUpdateScriptPath.c_str());
     }
     if (!GameSettings::IAPDRAVUpdateScriptPath.empty())
-        Orvel::DatabaseManager::runSQL(key, GameSettings::IAPDRAVUpdateScriptPath, Orvel::SharedPtr<Orvel::Callback>(),
-                                       Orvel::SharedPtr<Orvel::Callback>());
+        _runDownloadedScript(GameSettings::IAPDRAVUpdateScriptPath);
 }
 
 void Screen_SettingsReset::_resetGame(void*)

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ActionTimeline.h"
@@ -91,6 +92,7 @@ private:
     void _clearRecogniser();
     void _startPath(int index);
     void _resetGame(void*);
+    static void _runDownloadedScript(const std::string& path);
     static void _runDownloadedContentScripts();
 
     Orvel::RingBuffer<int> mTapHistory;
