@@ -491,7 +491,7 @@ std::map<std::string, std::set<std::string>> schemaOf(sqlite3* db)
 }
 
 // The version of the built seed: the last update script's.
-constexpr int kSeedVersion = 12;
+constexpr int kSeedVersion = 13;
 
 struct Database
 {
