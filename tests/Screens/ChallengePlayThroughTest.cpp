@@ -28,7 +28,7 @@ struct ShippedChallenge
     int touches; // strokes at most
 };
 
-const ShippedChallenge kChallenges[] = {{2, 1, 3}, {3, 3, 10}, {4, 3, 3}, {5, 3, 6}, {6, 3, 6}};
+const ShippedChallenge kChallenges[] = {{2, 3, 3}, {3, 3, 10}, {4, 3, 3}, {5, 3, 6}, {6, 3, 6}};
 constexpr int kFramesToWin = 40 * 60;   // after the last stroke
 constexpr int kFramesToWrite = 30 * 60; // the results portal grows and writes the win
 

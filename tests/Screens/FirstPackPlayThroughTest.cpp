@@ -1,10 +1,9 @@
 // Every level of the first pack played through the real play screen at a fixed 1/60 s, under the
 // game's own results screen: its solution strokes (Dadez/Levels/<name>.solution of the built tree)
-// must win it, the results screen must reveal its stars (all three on every level after the first
-// two), the time and the score, and the player database must hold what it shows; the level's par
-// time comes from its solution's time. A careless stroke on each of those levels loses it or earns
-// fewer stars; a level left alone is not won and nothing is written as won. One case a level, so
-// that they run in parallel.
+// must win it, the results screen must reveal its stars (all three), the time and the score, and
+// the player database must hold what it shows; the level's par time comes from its solution's
+// time. A careless stroke on each of those levels loses it or earns fewer stars; a level left alone
+// is not won and nothing is written as won. One case a level, so that they run in parallel.
 //
 // The levels play on the fluid solver's vector path chosen at start. To see that the solutions win
 // on every path (their margin: the paths differ only by the order of float sums), run the cases
@@ -33,8 +32,8 @@ using TestSupport::readText;
 namespace
 {
 
-// The first two levels teach digging with one star seed; every later one holds three.
-constexpr size_t kOneStarLevels = 2;
+// Every level holds three star seeds; the first two keep the par times they were shipped with.
+constexpr size_t kShippedParLevels = 2;
 
 constexpr int kFramesToWin = 40 * 60;    // after the last stroke
 constexpr int kFramesToReveal = 30 * 60; // from the win to the results written and the reveal begun
@@ -153,9 +152,9 @@ TEST_P(FirstPackLevel, ItsSolutionWinsItWithAStarAndTheWinIsWritten)
     ASSERT_TRUE(resultsRevealed(name)) << name << ": the win was not written and revealed";
     const int stars = static_cast<int>(shown->getStars());
     EXPECT_GE(stars, 1) << name;
-    const bool firstLessons = std::find(kFirstPack.begin(), kFirstPack.end(), name) - kFirstPack.begin()
-        < static_cast<std::ptrdiff_t>(kOneStarLevels);
-    EXPECT_EQ(outcome.seeds, firstLessons ? 1 : 3) << name << ": star seeds in the level";
+    const bool shippedPar = std::find(kFirstPack.begin(), kFirstPack.end(), name) - kFirstPack.begin()
+        < static_cast<std::ptrdiff_t>(kShippedParLevels);
+    EXPECT_EQ(outcome.seeds, 3) << name << ": star seeds in the level";
     EXPECT_EQ(stars, outcome.seeds) << name << ": the solution wakes every star seed";
     EXPECT_EQ(shown->getStarsShown(), 3) << "every star slot is shown, the earned ones lit";
 
@@ -171,7 +170,7 @@ TEST_P(FirstPackLevel, ItsSolutionWinsItWithAStarAndTheWinIsWritten)
     const int par = intValue("SELECT ParTime" + row(name));
     std::printf("%s: solution won in %.2f s, par %d s, %d of %d star seeds hatched when the level was won\n",
                 name.c_str(), played, par, outcome.hatched, outcome.seeds);
-    if (!firstLessons)
+    if (!shippedPar)
     {
         EXPECT_GE(static_cast<float>(par), played + 5.0f) << name << ": par time too close to the solution's time";
         EXPECT_LE(static_cast<float>(par), played + 20.0f) << name << ": par time far above the solution's time";
@@ -197,7 +196,10 @@ struct CarelessCase
     Careless outcome;
 };
 
-std::ostream& operator<<(std::ostream& out, const CarelessCase& c) { return out << c.level; }
+std::ostream& operator<<(std::ostream& out, const CarelessCase& c)
+{
+    return out << c.level;
+}
 
 class FirstPackCareless : public FirstPackPlayThrough, public ::testing::WithParamInterface<CarelessCase>
 {
@@ -234,12 +236,13 @@ INSTANTIATE_TEST_SUITE_P(
         CarelessCase{"acid_neighbour", "wait 1.5\nstroke 39,34 39,80\n", Careless::FewerStars},
         CarelessCase{"acid_around", "wait 1.5\nstroke 23,36 23,80\nstroke 23,22 23,33\n", Careless::FewerStars},
         CarelessCase{"cloud_burst", "wait 1.5\nstroke 36,44 36,80\nhold 45,33 8\n", Careless::FewerStars},
-        CarelessCase{"cloud_bowl", "wait 1.5\nhold 45,16 8\nhold 36,16 4\nhold 54,16 4\nstroke 45,38 45,82\n", Careless::FewerStars},
+        CarelessCase{"cloud_bowl", "wait 1.5\nhold 45,16 8\nhold 36,16 4\nhold 54,16 4\nstroke 45,38 45,82\n",
+                     Careless::FewerStars},
         CarelessCase{"two_bowls", "wait 1.5\nstroke 24,34 24,80\n", Careless::FewerStars},
         CarelessCase{"acid_pocket", "wait 1.5\nstroke 55,30 55,82\n", Careless::FewerStars},
         CarelessCase{"steam_rise", "wait 1.5\nstroke 45,40 45,89\n", Careless::FewerStars},
         CarelessCase{"switch_spout", "wait 1.5\nstroke 45,50 45,82\nstroke 17,27 17,34\n", Careless::FewerStars},
-        CarelessCase{"door_gate", "wait 1.5\nstroke 39,58 39,82\nwait 2.5\nstroke 54,37 54,44\n",
+        CarelessCase{"door_gate", "wait 1.5\nstroke 39,56 39,82\nstroke 43,56 43,82\nwait 2.5\nstroke 58,36 58,47\n",
                      Careless::FewerStars}),
     [](const ::testing::TestParamInfo<CarelessCase>& info) { return info.param.level; });
 

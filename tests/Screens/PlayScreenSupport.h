@@ -20,6 +20,8 @@
 #include "Data/PlayerDatabaseFixture.h"
 #include "App/ScreenLoader.h"
 #include "Flow/ScreenTypes.h"
+#include "IO/FH_StandardFileSystem.h"
+#include "IO/FileManager.h"
 #include "Math/ScreenCoord.h"
 #include "ScreenManagement/GameScreen.h"
 #include "ScreenManagement/ScreenManager.h"
@@ -110,6 +112,23 @@ inline const std::vector<std::string> kFirstPack
     = {"first_steps", "deep_dig",  "side_tunnel", "hidden_pool", "acid_neighbour", "acid_around", "cloud_burst",
        "cloud_bowl",  "two_bowls", "acid_pocket", "steam_rise",  "switch_spout",   "door_gate"};
 inline const char* const kFirstDig = "/Dadez/Levels/first_dig";
+
+// The canyon pack's built tree (ContentPacks/canyon/Content) mounted below the shipped content, as
+// the shell mounts a downloaded pack: once a process, whichever test asks first.
+inline bool mountCanyonPack(const std::string& packContent)
+{
+    if (!std::filesystem::exists(packContent + "/Dadez/Levels/canyon_drop.png"))
+        return false;
+    static const bool mounted = [&packContent]
+    {
+        Orvel::FileManager* files = Orvel::FileManager::getInstancePtr();
+        files->mFileMapper.discoverFilesOnDisk(packContent);
+        files->mDefaultHandler->addBasePath(packContent, 49);
+        files->updateFileMapper();
+        return true;
+    }();
+    return mounted;
+}
 
 // The file a texture was loaded from, for messages.
 inline std::string fileOf(const Orvel::SharedPtr<Orvel::Texture>& texture)

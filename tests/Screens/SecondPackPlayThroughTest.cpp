@@ -29,16 +29,7 @@ protected:
     void SetUp() override
     {
         PlayScreenFixture::SetUp();
-        ASSERT_TRUE(std::filesystem::exists(kPackContent + "/Dadez/Levels/canyon_drop.png")) << "build dadez_content_packs";
-        // Mounted below the shipped content, as the shell mounts a downloaded pack.
-        static const bool mounted = [] {
-            Orvel::FileManager* files = Orvel::FileManager::getInstancePtr();
-            files->mFileMapper.discoverFilesOnDisk(kPackContent);
-            files->mDefaultHandler->addBasePath(kPackContent, 49);
-            files->updateFileMapper();
-            return true;
-        }();
-        ASSERT_TRUE(mounted);
+        ASSERT_TRUE(mountCanyonPack(kPackContent)) << "build dadez_content_packs";
         const std::string script = readText(kPackContent + "/Dadez/Data/updateScript.sql");
         ASSERT_TRUE(Orvel::DatabaseManager::queryDatabase(kKey, "SAVEPOINT canyon"));
         for (size_t start = 0, end; (end = script.find(';', start)) != std::string::npos; start = end + 1)

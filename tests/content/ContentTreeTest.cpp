@@ -497,7 +497,7 @@ std::map<std::string, std::set<std::string>> schemaOf(sqlite3* db)
 }
 
 // The version of the built seed: the last update script's.
-constexpr int kSeedVersion = 15;
+constexpr int kSeedVersion = 16;
 
 struct Database
 {
