@@ -35,6 +35,8 @@ CloudSync::CloudSync(std::string cloudFolder)
 void CloudSync::setCloudFolder(const std::string& folder)
 {
     mStore = CloudKeyValueFile(folder);
+    // A new folder has not had its probe yet.
+    mProbeWritten = false;
 }
 
 void CloudSync::initCloudSync()
