@@ -23,6 +23,12 @@
 
 namespace Orvel
 {
+
+namespace
+{
+// The notice of a seed that does not read: the game runs without saving progress.
+constexpr const char* kSeedDamagedText = "DATABASE_SEED_DAMAGED";
+} // namespace
 namespace
 {
 constexpr const char* kSeedCheckCopyName = "/checked_tmp.db";
@@ -156,6 +162,9 @@ std::string OrvelGame::databaseNoticeText(const DatabaseNotice& notice)
         text = notice.textId == kDatabaseRecoveredText
             ? "Your saved progress was damaged. Everything that could still be read was recovered; the damaged "
               "file is kept at %s."
+            : notice.textId == kSeedDamagedText
+            ? "The game's own data file %s is damaged: your progress cannot be saved in this session. Installing "
+              "the game again mends it."
             : "Your saved progress was damaged and could not be read; the game starts afresh. The damaged file is "
               "kept at %s.";
     // The kept copy by its file name: it lies beside the player's progress, and a whole path
@@ -199,6 +208,8 @@ bool OrvelGame::_checkCopiedSeed(int databaseKey, const std::string& path)
                    "The seed database %s %s: no player database can be made from it; the game runs without saving "
                    "progress\n",
                    mBundleDatabasePath.c_str(), damage.c_str());
+    // The player is told too: otherwise every win of the session would seem saved.
+    mDatabaseNotice = DatabaseNotice{kSeedDamagedText, mBundleDatabasePath};
     FileHelper::deleteFile(path);
     deleteCompanionFiles(path);
     return false;

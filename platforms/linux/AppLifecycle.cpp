@@ -8,11 +8,13 @@
 #include "Data/DadezConstants.h"
 #include "Data/GameSettings.h"
 #include "Flow/MessageID.h"
+#include "Flow/NotificationSingleton.h"
 #include "Flow/ScreenTypes.h"
 #include "IO/DatabaseManager.h"
 #include "OrvelGame.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Screens/Play/Screen_Game.h"
+#include "Screens/Menus/Screen_MainMenu_v2.h"
 #include "Screens/Packs/Screen_LevelSelect_InspiredBy.h"
 #include "Utilities/Logger.h"
 #include "Utilities/SoundManager.h"
@@ -86,7 +88,7 @@ void AppLifecycle::handle(LifecycleEvent event)
         _suspended();
         mRoot.responder().contentDownloads().suspendDownloadQueues();
         sendPlatformMessage(MID_NotifyAppWillResignActive);
-        mDeviceWasLocked = true;
+        mRoot.responder().contentDownloads().setDeviceWasLocked();
         break;
     case LifecycleEvent::DidEnterBackground:
         // The loading thread may be writing the database: it is left alone until the load ends.
@@ -112,10 +114,20 @@ void AppLifecycle::handle(LifecycleEvent event)
     case LifecycleEvent::WillTerminate:
         mRoot.responder().movie().stop();
         mRoot.responder().contentDownloads().stopDownloadsOnExit();
+        // Every way out (the window closed, Escape and confirm, a signal) keeps the player's
+        // progress as going to the background does: the database and the cloud records.
         if (!Orvel::OrvelGame::isLoadingThreadBusy())
+        {
             _flushPlayerDatabase();
+            mRoot.sendProgressToCloud();
+        }
         break;
     }
+}
+
+bool AppLifecycle::deviceWasLocked() const
+{
+    return mRoot.responder().contentDownloads().deviceWasLocked();
 }
 
 void AppLifecycle::audioRouteChanged(bool headphonesPresent)
@@ -182,6 +194,9 @@ bool AppLifecycle::_keepSoundPaused(int topId)
     if (topId != SCREEN_LEVEL_SELECT_SANDBOX && topId != SCREEN_MAIN_MENU_V2
         && topId != SCREEN_LEVEL_SELECT_INSPIRED_BY)
         return false;
+    const auto* menu = dynamic_cast<const Screen_MainMenu_v2*>(ScreenManager::getScreenWithName(SCREEN_MAIN_MENU_V2));
+    if (menu != nullptr && menu->storeOpened())
+        return true;
     const auto* chooser = dynamic_cast<const Screen_LevelSelect_InspiredBy*>(
         ScreenManager::getScreenWithName(SCREEN_LEVEL_SELECT_INSPIRED_BY));
     return chooser != nullptr && chooser->getShortButtonHit();
@@ -234,9 +249,13 @@ void AppLifecycle::_applyForegroundRule()
     const int top = topScreenId();
     if (top == SCREEN_GAME_STORY)
     {
-        // The play screen's sound stays paused until its pause menu resumes it.
+        // The play screen's sound stays paused until its pause menu resumes it, and its subtitle
+        // waits with it.
         if (ScreenManager::mLoadingOverlay == nullptr)
+        {
             sound().setAllPaused(true);
+            NotificationSingleton::getInstancePtr()->setSubtitleHold(true);
+        }
         return;
     }
     std::error_code error;

@@ -22,7 +22,7 @@ public:
 
     // True between resigning active and coming back: the host runs no frames.
     bool isSuspended() const { return mIsSuspended; }
-    bool deviceWasLocked() const { return mDeviceWasLocked; }
+    bool deviceWasLocked() const;
     bool isMutingMusic() const { return mMutingMusic; }
 
     // Opens the pause menu over a level being played, when every condition holds.
@@ -44,7 +44,6 @@ private:
     DadezGame_Linux& mRoot;
     bool mIsSuspended = false;
     bool mMutingMusic = false;
-    bool mDeviceWasLocked = false;
 };
 
 } // namespace Dadez

@@ -1,6 +1,8 @@
 #include "CloudSync.h"
 
 #include <map>
+#include <set>
+#include <vector>
 
 #include "Data/GameSettings.h"
 #include "Data/PlayerDataSerializer.h"
@@ -33,6 +35,8 @@ CloudSync::CloudSync(std::string cloudFolder)
 void CloudSync::setCloudFolder(const std::string& folder)
 {
     mStore = CloudKeyValueFile(folder);
+    // A new folder has not had its probe yet.
+    mProbeWritten = false;
 }
 
 void CloudSync::initCloudSync()
@@ -47,12 +51,20 @@ void CloudSync::registerNotifications()
     if (!isAvailable())
         return;
     mObserving = true;
-    mStore.write({{kProbeKey, kProbeValue}});
+    // The probe is written once per start; coming back to the foreground only observes again.
+    if (mProbeWritten)
+        return;
+    mProbeWritten = mStore.write({{kProbeKey, kProbeValue}});
 }
 
 void CloudSync::pollExternalChange()
 {
-    if (!isAvailable() || !mStore.changedExternally())
+    if (!isAvailable())
+        return;
+    // The prompt waits until the main menu stands on the stack with no transition running.
+    if (mPromptPending && mGameHasLoaded)
+        _promptOverTheMainMenu();
+    if (!mStore.changedExternally())
         return;
     Logger::printf(kTag, Logger::LS_DEBUG, "remotePlayerDataChanged notification!\n");
     if (mGameHasLoaded && mObserving)
@@ -86,18 +98,31 @@ void CloudSync::getRemotePlayerData()
         return;
     }
     bool valid = true;
-    if (PlayerDataSerializer::mergeRemoteInfo(packs, levels, achievements, collectibles, challenges, currency, &valid))
-        updateLocalPlayerDataAndSendToCloud();
+    std::vector<std::string> refused;
+    const bool changed = PlayerDataSerializer::mergeRemoteInfo(packs, levels, achievements, collectibles, challenges,
+                                                               currency, &valid, &refused);
+    mRefusedKeys = std::set<std::string>(refused.begin(), refused.end());
     if (!valid)
-        Logger::printf(kTag, Logger::LS_ERROR, "%s: a cloud record was refused; the rest was merged\n",
+        Logger::printf(kTag, Logger::LS_ERROR,
+                       "%s: a cloud record was refused and is left as it is; the rest was merged\n",
                        mStore.path().c_str());
+    if (changed)
+        updateLocalPlayerDataAndSendToCloud();
 }
 
 void CloudSync::_promptOverTheMainMenu()
 {
-    if (GameSettings::hasPromptedForCloudSync() || Orvel::ScreenManager::isTransitioning()
-        || Orvel::ScreenManager::getScreenWithName(SCREEN_MAIN_MENU_V2) == nullptr)
+    mPromptPending = false;
+    if (GameSettings::hasPromptedForCloudSync() || GameSettings::getCloudSyncSetting())
         return;
+    // Asked for while the main menu is still being put on the stack (the loading screen's closing
+    // message comes with it) or sliding in: asked again once it has settled.
+    if (Orvel::ScreenManager::isTransitioning() || Orvel::ScreenManager::getScreenWithName(SCREEN_MAIN_MENU_V2) == nullptr
+        || !Orvel::ScreenManager::mPrepList.empty() || Orvel::ScreenManager::mLoadingOverlay != nullptr)
+    {
+        mPromptPending = true;
+        return;
+    }
     Orvel::PropertyList properties;
     properties.setValueForKey("DialogueType", kPromptDialogueType);
     properties.setValueForKey("Header", Orvel::TextManager::getString("CLOUD_SYNC_PROMPT_HEADER"));
@@ -121,7 +146,7 @@ void CloudSync::sendPlayerDataToCloud()
     ++mWriteDepth;
     // Remote changes first, so the state written holds them.
     getRemotePlayerData();
-    _writeRecords();
+    _writeRecords(true);
     --mWriteDepth;
 }
 
@@ -130,19 +155,30 @@ void CloudSync::clearCloudData()
     if (!isAvailable())
         return;
     PlayerDataSerializer::resetAll();
-    _writeRecords();
+    mRefusedKeys.clear();
+    _writeRecords(false);
 }
 
-void CloudSync::_writeRecords()
+void CloudSync::_writeRecords(bool keepRefused)
 {
-    mStore.write({
+    std::map<std::string, std::string> records = {
         {PlayerDataSerializer::LevelInfoKey, PlayerDataSerializer::serializeLevelInfo()},
         {PlayerDataSerializer::LevelPackInfoKey, PlayerDataSerializer::serializeLevelPackInfo()},
         {PlayerDataSerializer::CollectibleInfoKey, PlayerDataSerializer::serializeCollectibleInfo()},
         {PlayerDataSerializer::AchievementInfoKey, PlayerDataSerializer::serializeAchievementInfo()},
         {PlayerDataSerializer::ChallengeInfoKey, PlayerDataSerializer::serializeChallengeInfo()},
         {PlayerDataSerializer::CurrencyInfoKey, PlayerDataSerializer::serializeCurrencyInfo()},
-    });
+    };
+    // A record this device could not read may hold another device's progress: it is left as it
+    // is rather than written over with less.
+    if (keepRefused)
+        for (const std::string& key : mRefusedKeys)
+        {
+            Logger::printf(kTag, Logger::LS_WARN, "cloud record %s left as it is: it could not be read\n",
+                           key.c_str());
+            records.erase(key);
+        }
+    mStore.write(records);
 }
 
 } // namespace Dadez

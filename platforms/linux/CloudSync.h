@@ -5,6 +5,7 @@
 // Main thread only. Record texts are never logged, only their sizes.
 #pragma once
 
+#include <set>
 #include <string>
 
 #include "CloudKeyValueFile.h"
@@ -45,7 +46,8 @@ public:
 
 private:
     void _promptOverTheMainMenu();
-    void _writeRecords();
+    // `keepRefused`: records refused at the last fetch are not written.
+    void _writeRecords(bool keepRefused);
 
     CloudKeyValueFile mStore;
     bool mGameHasLoaded = false;
@@ -53,6 +55,11 @@ private:
     // A write in progress: the merge it starts with may ask for one more, which must finish first
     // and must not start a third.
     int mWriteDepth = 0;
+    bool mProbeWritten = false;
+    // The player is to be asked about cloud sync once the main menu has settled.
+    bool mPromptPending = false;
+    // Store keys whose record the last fetch refused as garbled.
+    std::set<std::string> mRefusedKeys;
 };
 
 } // namespace Dadez

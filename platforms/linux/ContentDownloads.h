@@ -104,6 +104,10 @@ public:
     // Leaving and regaining the foreground: the voice-over and content-pack queues wait, then go on.
     void suspendDownloadQueues();
     void resumeDownloadQueues();
+    // Raised when the application resigns active; the next report of Wi-Fi resumes the voice-over
+    // queue and lowers it, and so does preparing the downloads.
+    void setDeviceWasLocked() { mDeviceWasLocked = true; }
+    bool deviceWasLocked() const { return mDeviceWasLocked; }
     // Quitting: the water-demo, voice-over and content-pack downloads stop.
     void stopDownloadsOnExit();
     // The shell's connection status, on its first report and on every change.
@@ -173,6 +177,7 @@ private:
     bool mLevelOfTheWeekContentMounted = false;
     int32_t mReachabilityStatus = 0;
     bool mInitialReachabilityChecked = false;
+    bool mDeviceWasLocked = false;
 
     // Main content.
     std::unique_ptr<Services::QLAAssetManager> mAssetManager;

@@ -115,9 +115,11 @@ void ContentDownloads::prepareContentDownloads()
     {
         Logger::printf(kTag, Logger::LS_ERROR, "Error Creating DRAV directory: %s\n", mDravFolder.c_str());
         mSuccessfullyQueriedDrav = true;
+        mDeviceWasLocked = false;
         return;
     }
     mSuccessfullyQueriedDrav = false;
+    mDeviceWasLocked = false;
     if (!mMainContentMounted)
     {
         discoverAndMount(mDravFolder / "Content", 0);
@@ -185,8 +187,16 @@ void ContentDownloads::reachabilityChanged(int32_t status)
         mLevelOfTheWeekClient->setReachabilityStatus(reachabilityStatus());
     if (mWaterDemoClient)
         mWaterDemoClient->setReachabilityStatus(reachabilityStatus());
-    if (mShouldRequestDRAVCatalog && reachabilityStatus() == Services::ReachableViaWiFiNetwork)
+    if (reachabilityStatus() != Services::ReachableViaWiFiNetwork)
+        return;
+    if (mShouldRequestDRAVCatalog)
         requestDRAVAssetCatalog();
+    // Back on Wi-Fi after the device was locked: the voice-over downloads go on.
+    if (mDeviceWasLocked && mVoiceOverClient)
+    {
+        mVoiceOverClient->resumeDownloadQueue();
+        mDeviceWasLocked = false;
+    }
 }
 
 void ContentDownloads::assetManagerServerListDidFinishLoading()

@@ -17,6 +17,7 @@
 #include "IO/FH_StandardFileSystem.h"
 #include "IO/FileHelper.h"
 #include "IO/FileManager.h"
+#include "Screens/Common/DeveloperMode.h"
 #include "PlatformReplies.h"
 #include "PlatformResponder.h"
 #include "Utilities/Logger.h"
@@ -103,6 +104,10 @@ void PlatformResponder::_addEditorHandlers()
 
 void PlatformResponder::_mountEditorOverlay()
 {
+    // The editor's files stand over the shipped content only where the editor may be used: a game
+    // started normally plays the content it shipped with (and what it downloaded).
+    if (!DeveloperMode::isOn())
+        return;
     mountEditorOverlay(editorFolder());
 }
 

@@ -127,7 +127,8 @@ bool CurrencySystem::deserialize(const std::string& text, bool* valid)
         const int type = typeOfKey(entry.key);
         if (type < 0)
         {
-            Orvel::Logger::printf(LogTag, Orvel::Logger::LS_WARN, "CurrencyInfo: unknown key ignored\n");
+            // Kept by the cloud records and sent on (PlayerDataSerializer); nothing of it is counted here.
+            Orvel::Logger::printf(LogTag, Orvel::Logger::LS_INFO, "CurrencyInfo: an entry of another kind, not counted\n");
             continue;
         }
         int64_t count = 0;

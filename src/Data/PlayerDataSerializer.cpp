@@ -22,6 +22,7 @@ std::map<std::string, PlayerDataSerializer::LevelPackInfo> PlayerDataSerializer:
 std::map<std::string, int> PlayerDataSerializer::mAchievementInfo;
 std::map<std::string, PlayerDataSerializer::CollectibleInfo> PlayerDataSerializer::mCollectibleInfo;
 std::map<unsigned, bool> PlayerDataSerializer::mChallengeInfo;
+std::map<std::string, std::string> PlayerDataSerializer::mCurrencyInfoKept;
 
 namespace
 {
@@ -59,10 +60,11 @@ void logRefused(const char* record, const char* why)
     Orvel::Logger::printf(LogTag, Orvel::Logger::LS_ERROR, "%s record refused: %s\n", record, why);
 }
 
-void logUnknownKey(const char* record)
+void logKeptForAnotherDevice(const char* record)
 {
     // The key itself is not logged: it is another device's data.
-    Orvel::Logger::printf(LogTag, Orvel::Logger::LS_WARN, "%s entry for an unknown key ignored\n", record);
+    Orvel::Logger::printf(LogTag, Orvel::Logger::LS_INFO,
+                          "%s entry for a key this device does not have: kept and sent on\n", record);
 }
 
 // A row of `table` whose `column` equals the key exists.
@@ -185,17 +187,48 @@ bool parseLevelEntry(const CloudRecordEntry& entry, RemoteLevel& level)
     return true;
 }
 
-// A level this device has no row for: kept in the map only (see mergeRemoteLevelInfo).
-bool keepLevelOfAnotherDevice(const RemoteLevel& level)
+// Keeps the entries of a (well-formed) currency record whose kind this device does not know, so
+// that they are sent on; true when one is new or changed.
+bool keepCurrencyEntriesOfOtherKinds(const std::string& text)
 {
-    using Info = PlayerDataSerializer::LevelInfo;
-    if (level.values.weekly)
-        return PlayerDataSerializer::mLevelInfo.try_emplace(level.name, Info()).second;
-    const Info& values = level.values;
-    auto [entry, added] = PlayerDataSerializer::mLevelInfo.try_emplace(level.name, values);
+    std::vector<CloudRecordEntry> entries;
+    if (!CloudRecordText::split(text, entries))
+    {
+        return false;
+    }
+    bool changed = false;
+    for (const CloudRecordEntry& entry : entries)
+    {
+        if (entry.key == CurrencySystem::CurrencyKeys[CurrencySystem::CT_Hint])
+        {
+            continue;
+        }
+        auto [stored, added] = PlayerDataSerializer::mCurrencyInfoKept.try_emplace(entry.key, entry.fields);
+        if (added || stored->second != entry.fields)
+        {
+            stored->second = entry.fields;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+// Merges a remote level into the map; true when the map gained something.
+bool mergeLevelIntoMap(const std::string& name, const PlayerDataSerializer::LevelInfo& values)
+{
+    auto [entry, added] = PlayerDataSerializer::mLevelInfo.try_emplace(name, values);
     return added
         || entry->second.merge(values.stars, values.unlocked, values.timesPlayed, values.timesFinished,
                                values.collectibleFound, values.hintsUnlocked, values.weekly);
+}
+
+// Joins two flags into a stored pair; true when either newly set.
+bool raiseFlags(bool& storedA, bool& storedB, bool a, bool b)
+{
+    const bool changed = (a && !storedA) || (b && !storedB);
+    storedA = storedA || a;
+    storedB = storedB || b;
+    return changed;
 }
 } // namespace
 
@@ -359,7 +392,7 @@ bool PlayerDataSerializer::_mergeLocalChallenges()
 bool PlayerDataSerializer::mergeRemoteInfo(const std::string& levelPackText, const std::string& levelText,
                                            const std::string& achievementText, const std::string& collectibleText,
                                            const std::string& challengeText, const std::string& currencyText,
-                                           bool* allValid)
+                                           bool* allValid, std::vector<std::string>* refusedKeys)
 {
     // The six records of one sync are merged as one transaction.
     Orvel::DatabaseTransaction merge(DadezConstants::PLAYER_DATABASE_KEY);
@@ -370,10 +403,27 @@ bool PlayerDataSerializer::mergeRemoteInfo(const std::string& levelPackText, con
     changed = mergeRemoteCollectibleInfo(collectibleText, valid[3]) || changed;
     changed = mergeRemoteChallengeInfo(challengeText, valid[4]) || changed;
     changed = GameSettings::currency.deserialize(currencyText, &valid[5]) || changed;
+    if (valid[5])
+    {
+        changed = keepCurrencyEntriesOfOtherKinds(currencyText) || changed;
+    }
     merge.commit();
     if (allValid)
     {
         *allValid = std::all_of(std::begin(valid), std::end(valid), [](bool v) { return v; });
+    }
+    if (refusedKeys)
+    {
+        const char* const keys[6] = {LevelPackInfoKey,   LevelInfoKey,     AchievementInfoKey,
+                                     CollectibleInfoKey, ChallengeInfoKey, CurrencyInfoKey};
+        refusedKeys->clear();
+        for (int i = 0; i < 6; ++i)
+        {
+            if (!valid[i])
+            {
+                refusedKeys->push_back(keys[i]);
+            }
+        }
     }
     return changed;
 }
@@ -402,18 +452,14 @@ bool PlayerDataSerializer::mergeRemoteLevelPackInfo(const std::string& text, boo
     bool changed = false;
     for (const auto& [name, values] : packs)
     {
-        if (!rowExists(LevelPackInfoTable, lpi(LPI_PackName), name))
-        {
-            logUnknownKey(LevelPackInfoKey);
-            continue;
-        }
         auto [entry, added] = mLevelPackInfo.try_emplace(name, values);
         LevelPackInfo& stored = entry->second;
-        if (added || (values.secondFlag && !stored.secondFlag) || (values.unlocked && !stored.unlocked))
+        changed = raiseFlags(stored.unlocked, stored.secondFlag, values.unlocked, values.secondFlag) || added || changed;
+        if (!rowExists(LevelPackInfoTable, lpi(LPI_PackName), name))
         {
-            stored.unlocked = stored.unlocked || values.unlocked;
-            stored.secondFlag = stored.secondFlag || values.secondFlag;
-            changed = true;
+            // A pack this device does not have: kept in the map and sent on unchanged.
+            logKeptForAnotherDevice(LevelPackInfoKey);
+            continue;
         }
         if (values.unlocked)
         {
@@ -448,13 +494,13 @@ bool PlayerDataSerializer::mergeRemoteLevelInfo(const std::string& text, bool& v
     bool changed = false;
     for (RemoteLevel& level : levels)
     {
+        // The map keeps the entry whole, so that it is sent on unchanged with the next sync.
+        changed = mergeLevelIntoMap(level.name, level.values) || changed;
         if (!rowExists(LevelInfoTable, li(LI_Name), level.name))
         {
             // Progress on a level this device does not have (made on a device with more content):
-            // kept in the map, so that it is sent on with the next sync and never lost, and never
-            // written to the database, which would show a level whose content is missing. A
-            // level-of-the-week entry is kept with no values.
-            changed = keepLevelOfAnotherDevice(level) || changed;
+            // never written to the database, which would show a level whose content is missing.
+            logKeptForAnotherDevice(LevelInfoKey);
             continue;
         }
         LevelInfo& values = level.values;
@@ -462,16 +508,9 @@ bool PlayerDataSerializer::mergeRemoteLevelInfo(const std::string& text, bool& v
             && !rowExists(CollectibleInfoTable, ci(CI_BaseName), values.collectibleFound))
         {
             Orvel::Logger::printf(LogTag, Orvel::Logger::LS_WARN,
-                                  "LevelInfo entry names an unknown collectible; "
-                                  "the collectible is ignored\n");
+                                  "LevelInfo entry names a collectible this device does not have; "
+                                  "kept for the cloud, not written to the level\n");
             values.collectibleFound.clear();
-        }
-        auto [entry, added] = mLevelInfo.try_emplace(level.name, values);
-        if (added
-            || entry->second.merge(values.stars, values.unlocked, values.timesPlayed, values.timesFinished,
-                                   values.collectibleFound, values.hintsUnlocked, values.weekly))
-        {
-            changed = true;
         }
         // Raise the row to the entry's values; nothing here can lower what the row holds.
         const std::string assignments = li(LI_Stars) + " = MAX(" + li(LI_Stars) + ", ?), " + li(LI_TimesPlayed)
@@ -510,16 +549,16 @@ bool PlayerDataSerializer::mergeRemoteAchievementInfo(const std::string& text, b
     bool changed = false;
     for (const auto& [id, byte] : achievements)
     {
-        if (!rowExists(AchievementsTable, ach(ACH_ID), id))
-        {
-            logUnknownKey(AchievementInfoKey);
-            continue;
-        }
         auto [entry, added] = mAchievementInfo.try_emplace(id, byte);
         if (added || byte > entry->second)
         {
             entry->second = std::max(entry->second, byte);
             changed = true;
+        }
+        if (!rowExists(AchievementsTable, ach(ACH_ID), id))
+        {
+            logKeptForAnotherDevice(AchievementInfoKey);
+            continue;
         }
         const int stored = entry->second;
         Orvel::DatabaseIterator row = Orvel::DatabaseIterator::select(
@@ -559,18 +598,14 @@ bool PlayerDataSerializer::mergeRemoteCollectibleInfo(const std::string& text, b
     bool changed = false;
     for (const auto& [name, values] : collectibles)
     {
-        if (!rowExists(CollectibleInfoTable, ci(CI_BaseName), name))
-        {
-            logUnknownKey(CollectibleInfoKey);
-            continue;
-        }
+        // Kept even with both flags clear: the entry itself is the other device's record.
         auto [entry, added] = mCollectibleInfo.try_emplace(name, values);
         CollectibleInfo& stored = entry->second;
-        if (added || (values.viewed && !stored.viewed) || (values.unlocked && !stored.unlocked))
+        changed = raiseFlags(stored.unlocked, stored.viewed, values.unlocked, values.viewed) || added || changed;
+        if (!rowExists(CollectibleInfoTable, ci(CI_BaseName), name))
         {
-            stored.unlocked = stored.unlocked || values.unlocked;
-            stored.viewed = stored.viewed || values.viewed;
-            changed = true;
+            logKeptForAnotherDevice(CollectibleInfoKey);
+            continue;
         }
         const std::string assignments = ci(CI_Unlocked) + " = MAX(" + ci(CI_Unlocked) + ", ?), " + ci(CI_HasViewed)
             + " = MAX(" + ci(CI_HasViewed) + ", ?)";
@@ -605,16 +640,16 @@ bool PlayerDataSerializer::mergeRemoteChallengeInfo(const std::string& text, boo
     bool changed = false;
     for (const auto& [id, completed] : challenges)
     {
-        if (!rowExists(VexlerChallengeInfoTable, vci(VCI_ID), static_cast<int64_t>(id)))
-        {
-            logUnknownKey(ChallengeInfoKey);
-            continue;
-        }
         auto [entry, added] = mChallengeInfo.try_emplace(id, completed);
         if (added || (completed && !entry->second))
         {
             entry->second = entry->second || completed;
             changed = true;
+        }
+        if (!rowExists(VexlerChallengeInfoTable, vci(VCI_ID), static_cast<int64_t>(id)))
+        {
+            logKeptForAnotherDevice(ChallengeInfoKey);
+            continue;
         }
         if (entry->second)
         {
@@ -685,7 +720,12 @@ std::string PlayerDataSerializer::serializeChallengeInfo()
 
 std::string PlayerDataSerializer::serializeCurrencyInfo()
 {
-    return GameSettings::currency.serialize();
+    std::string text = GameSettings::currency.serialize();
+    for (const auto& [key, fields] : mCurrencyInfoKept)
+    {
+        text += key + ":" + fields + ";";
+    }
+    return text;
 }
 
 void PlayerDataSerializer::resetAll()
@@ -695,6 +735,7 @@ void PlayerDataSerializer::resetAll()
     mAchievementInfo.clear();
     mCollectibleInfo.clear();
     mChallengeInfo.clear();
+    mCurrencyInfoKept.clear();
 }
 
 } // namespace Dadez

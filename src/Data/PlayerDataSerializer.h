@@ -13,13 +13,17 @@
 //
 // Records from the store are outside input. A record is read whole first; one that is truncated
 // or garbled (a missing ";", an entry without one ":", a number that is not plain decimal or is out
-// of range, an unknown flag letter) changes nothing and is reported. Entries whose key names no
-// level, pack, achievement, collectible or challenge of the player database are ignored with a log
-// line. Stars are clamped to 0..3. Every value reaches SQL as a bound parameter.
+// of range, an unknown flag letter) changes nothing and is reported; the shell then leaves that key
+// of the store as it is. Entries whose key names no level, pack, achievement, collectible or
+// challenge of the player database (another device has content this one lacks) are kept whole in
+// the maps, never written to the database, and sent on unchanged with this device's next record,
+// so a device never writes a key with less than it read. Stars are clamped to 0..3. Every value
+// reaches SQL as a bound parameter.
 
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace Dadez
 {
@@ -70,11 +74,12 @@ public:
     // challenges); true when a map changed or the hint count needs sending.
     static bool initAndMergeLocalInfo();
     // Merges fetched records into the maps and the database; true when any brought something new.
-    // `allValid`, when given, is false when any record was refused as a whole.
+    // `allValid`, when given, is false when any record was refused as a whole; `refusedKeys`, when
+    // given, receives the store keys of the refused records.
     static bool mergeRemoteInfo(const std::string& levelPackText, const std::string& levelText,
                                 const std::string& achievementText, const std::string& collectibleText,
                                 const std::string& challengeText, const std::string& currencyText,
-                                bool* allValid = nullptr);
+                                bool* allValid = nullptr, std::vector<std::string>* refusedKeys = nullptr);
 
     // Each remote merge on its own: true when the record brought something new; `valid` false
     // when the record was refused.
@@ -99,6 +104,9 @@ public:
     static std::map<std::string, int> mAchievementInfo;
     static std::map<std::string, CollectibleInfo> mCollectibleInfo;
     static std::map<unsigned, bool> mChallengeInfo;
+    // Entries of the currency record of kinds this device does not know, by key: their fields as
+    // they came; written again after the device's own entries.
+    static std::map<std::string, std::string> mCurrencyInfoKept;
 
 private:
     static bool _mergeLocalLevelPacks();

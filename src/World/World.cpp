@@ -14,6 +14,37 @@
 namespace Dadez
 {
 
+namespace
+{
+// The smallest map a level can be played on, in cells each way.
+constexpr int kMinimumMapCells = 3;
+
+// The first value no level can hold (a location or angle that is not a finite number, a particle
+// count below -1, the "infinite" mark), named with its object; empty when there is none. A level
+// holding one is refused rather than played as a level the player cannot win.
+std::string impossibleValueIn(const LevelFileContents& contents)
+{
+    for (const LevelObjectRecord& object : contents.objects)
+    {
+        if (!object.atCell && (!std::isfinite(object.position.x) || !std::isfinite(object.position.y)))
+            return "object " + object.name + " has a location that is not a finite number";
+        if (!std::isfinite(object.angleRadians))
+            return "object " + object.name + " has an angle that is not a finite number";
+        for (const auto& [key, value] : object.properties)
+        {
+            if (key.find("NumberParticles") == std::string::npos)
+                continue;
+            const float count = value.asFloat();
+            if (!std::isfinite(count) || count < -1.0f)
+                return "object " + object.name + " has " + key + " "
+                    + (value.asString().empty() ? std::to_string(count) : value.asString())
+                    + " (a count of particles, or -1 for no end)";
+        }
+    }
+    return std::string();
+}
+} // namespace
+
 World* World::mInstance = nullptr;
 
 namespace
@@ -154,6 +185,13 @@ bool World::_buildFromImageBytes(const std::vector<uint8_t>& bytes)
     if (!image.decode(bytes.data(), bytes.size(), error))
     {
         _loadFailed(error);
+        return false;
+    }
+    // A map too small to hold a fluid, a way and a goal is no level: refused, not played as a loss.
+    if (image.mWidth < kMinimumMapCells || image.mHeight < kMinimumMapCells)
+    {
+        _loadFailed("level image " + mImagePath + " is " + std::to_string(image.mWidth) + " x "
+                    + std::to_string(image.mHeight) + " cells, smaller than any level");
         return false;
     }
     createGridFromImage(image);
@@ -371,6 +409,13 @@ void World::_loadLevelFileBytes(const std::vector<uint8_t>& bytes)
         _levelFileUnusable("level file " + (mLevelFilePath.empty() ? std::string("(memory)") : mLevelFilePath)
                            + " is empty, malformed or has no \"Objects\" root");
         contents = LevelFileContents();
+    }
+    const std::string impossible = impossibleValueIn(contents);
+    if (!impossible.empty())
+    {
+        _loadFailed("level file " + (mLevelFilePath.empty() ? std::string("(memory)") : mLevelFilePath) + ": "
+                    + impossible);
+        return;
     }
     _applyLevelFileContents(contents);
 }

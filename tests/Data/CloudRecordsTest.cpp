@@ -208,36 +208,67 @@ TEST_F(CloudRecords, NewEntriesReachTheDatabaseEvenBeforeALocalMerge)
     EXPECT_EQ(PlayerDataSerializer::mLevelInfo["rain_cloud"].stars, 0);
 }
 
-TEST_F(CloudRecords, UnknownKeysAreIgnoredAndTheRestMerges)
+// Merge cases per record kind for entries this device cannot apply (another device has content this
+// one lacks): each is kept whole, the database is untouched, and the next record this device writes
+// still holds it, so a device never writes a key with less than it read.
+TEST_F(CloudRecords, EntriesThisDeviceCannotApplyAreKeptAndSentOnUnchanged)
 {
+    const struct
+    {
+        const char* record;
+        const char* text;
+        const char* sentOn; // what the next record of this device holds of it
+    } cases[] = {
+        {"LevelInfo", "nowhere:3,U,1,1,,0,w;", "nowhere:3,U,1,1,,0,w;"},
+        {"LevelInfo", "pack_level:2,U,4,2,pearl,1,w;", "pack_level:2,U,4,2,pearl,1,w;"},
+        {"LevelInfo", "weekly_gone:3,U,5,1,,0,W;", "weekly_gone:3,U,5,1,,0,W;"},
+        {"LevelInfo", "x' OR '1'='1:3,U,1,1,,0,w;", "x' OR '1'='1:3,U,1,1,,0,w;"},
+        // A level this device has, with a collectible it lacks: the row stays, the record keeps it.
+        {"LevelInfo", "rain_cloud:0,u,0,0,pearl,0,w;", "rain_cloud:0,u,0,0,pearl,0,w;"},
+        {"LevelPackInfo", "LP_ELSEWHERE:UP;", "LP_ELSEWHERE:UP;"},
+        {"LevelPackInfo", "LP_ELSEWHERE:u;", "LP_ELSEWHERE:up;"},
+        {"AchievementInfo", "ACH_PACK_DONE:255;", "ACH_PACK_DONE:255;"},
+        {"AchievementInfo", "ACH_HALFWAY:0;", "ACH_HALFWAY:0;"},
+        {"CollectibleInfo", "pearl:UV;", "pearl:UV;"},
+        {"CollectibleInfo", "pearl:uv;", "pearl:uv;"}, // kept even with both flags clear
+        {"ChallengeInfo", "77:C;", "77:C;"},
+        {"ChallengeInfo", "78:c;", "78:c;"},
+        {"CurrencyInfo", "H:3;G:12;", "G:12;"},
+    };
+    Dadez::GameSettings::currency.init();
     const std::string before = snapshot();
-    bool valid = false;
-    // Levels this device does not have: kept (a level of the week with no values) and sent on with
-    // the next sync, never written to the database.
-    EXPECT_TRUE(mergeLevels("nowhere:3,U,1,1,,0,W;x' OR '1'='1:3,U,1,1,,0,w;", &valid));
-    EXPECT_TRUE(valid);
-    EXPECT_EQ(snapshot(), before);
-    ASSERT_EQ(PlayerDataSerializer::mLevelInfo.size(), 2u);
-    EXPECT_EQ(PlayerDataSerializer::mLevelInfo["nowhere"].stars, 0);
-    EXPECT_FALSE(PlayerDataSerializer::mLevelInfo["nowhere"].weekly);
-    EXPECT_EQ(PlayerDataSerializer::mLevelInfo["x' OR '1'='1"].stars, 3);
-    EXPECT_EQ(intValue("SELECT COUNT(*) FROM LevelInfo WHERE Name = 'nowhere'"), 0);
-    EXPECT_FALSE(mergeLevels("x' OR '1'='1:2,u,1,1,,0,w;")) << "a lower count changes nothing";
-    const std::string sent = PlayerDataSerializer::serializeLevelInfo();
-    EXPECT_NE(sent.find("x' OR '1'='1:3,U,1,1,,0,w;"), std::string::npos) << sent;
-    PlayerDataSerializer::mLevelInfo.clear();
-
-    // A known level with an unknown collectible keeps its collectible field empty.
-    EXPECT_TRUE(mergeLevels("ghost:1,U,1,1,,0,w;test:2,U,1,1,pearl,0,w;", &valid));
-    EXPECT_EQ(levelRow("test"), "2,1,1,1,,0");
-
-    bool ok = false;
-    EXPECT_FALSE(PlayerDataSerializer::mergeRemoteChallengeInfo("77:C;", ok));
-    EXPECT_TRUE(ok);
-    EXPECT_FALSE(PlayerDataSerializer::mergeRemoteAchievementInfo("ACH_NOPE:255;", ok));
-    EXPECT_FALSE(PlayerDataSerializer::mergeRemoteCollectibleInfo("pearl:UV;", ok));
-    EXPECT_FALSE(PlayerDataSerializer::mergeRemoteLevelPackInfo("LP_ELSEWHERE:UP;", ok));
-    EXPECT_TRUE(PlayerDataSerializer::mChallengeInfo.empty());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        resetPlayState();
+        Dadez::GameSettings::currency.init();
+        Records r;
+        const std::string name = c.record;
+        std::string Records::*field = name == "LevelInfo"   ? &Records::levels
+            : name == "LevelPackInfo"                        ? &Records::packs
+            : name == "AchievementInfo"                      ? &Records::achievements
+            : name == "CollectibleInfo"                      ? &Records::collectibles
+            : name == "ChallengeInfo"                        ? &Records::challenges
+                                                             : &Records::currency;
+        r.*field = c.text;
+        bool valid = false;
+        EXPECT_TRUE(mergeAll(r, &valid)) << "new to this device's records";
+        EXPECT_TRUE(valid);
+        EXPECT_EQ(snapshot(), before) << "nothing of it reaches the database";
+        EXPECT_EQ(intValue("SELECT COUNT(*) FROM LevelInfo WHERE Name IN ('nowhere', 'pack_level', 'weekly_gone')"),
+                  0);
+        // This device's own progress joins, and the kept entry is still in its next record.
+        PlayerDataSerializer::initAndMergeLocalInfo();
+        const Records sent = serializeAll();
+        EXPECT_NE((sent.*field).find(c.sentOn), std::string::npos) << sent.*field;
+        // The same record again brings nothing new; a lower copy of it lowers nothing.
+        EXPECT_FALSE(mergeAll(r));
+    }
+    // A lower count for a kept level changes nothing.
+    resetPlayState();
+    EXPECT_TRUE(mergeLevels("nowhere:3,U,5,2,,0,w;"));
+    EXPECT_FALSE(mergeLevels("nowhere:1,u,2,1,,0,w;"));
+    EXPECT_EQ(PlayerDataSerializer::serializeLevelInfo(), "nowhere:3,U,5,2,,0,w;");
 }
 
 TEST_F(CloudRecords, GarbledOrTruncatedRecordsChangeNothing)

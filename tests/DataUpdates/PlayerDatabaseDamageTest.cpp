@@ -154,6 +154,9 @@ TEST_F(PlayerDatabaseDamage, ADamagedSeedOnAFirstRunIsNamedAndNotCopiedIn)
     EXPECT_NE(log.find("no player database can be made from it"), std::string::npos) << log;
     EXPECT_FALSE(fs::exists(mGame.getUserDatabasePath()));
     EXPECT_EQ(mOpened, 0);
+    const std::string notice = mGame.takeDatabaseNotice();
+    EXPECT_NE(notice.find(mGame.getBundleDatabasePath()), std::string::npos) << "the player is told: " << notice;
+    EXPECT_NE(notice.find("cannot be saved"), std::string::npos) << notice;
 }
 
 TEST_F(PlayerDatabaseDamage, TheOpenedPlayerDatabaseRunsOnAWriteAheadLog)
@@ -166,4 +169,33 @@ TEST_F(PlayerDatabaseDamage, TheOpenedPlayerDatabaseRunsOnAWriteAheadLog)
     ASSERT_TRUE(mode.next());
     EXPECT_EQ(mode.getStringAtIndex(0), "wal");
     EXPECT_EQ(intValue(kKey, "PRAGMA synchronous"), 1) << "NORMAL, the level documented for a write-ahead log";
+}
+
+// The game's own seed with a win recorded, cut short by its last page (a table the win does not
+// touch): the schema names a page past the end of the file, so the file's schema does not load,
+// yet the win's rows still read and come back.
+TEST_F(PlayerDatabaseDamage, ASeedCopyCutShortByItsLastPageStillGivesBackTheWin)
+{
+    const std::string seed = std::string(DADEZ_BUILD_DIR) + "/Content/Dadez/Data/danto.db";
+    ASSERT_TRUE(fs::exists(seed)) << seed;
+    fs::copy_file(seed, mGame.getBundleDatabasePath(), fs::copy_options::overwrite_existing);
+    fs::copy_file(seed, mGame.getUserDatabasePath());
+    ASSERT_TRUE(DatabaseManager::openDatabase(mGame.getUserDatabasePath(), kKey));
+    ASSERT_TRUE(DatabaseManager::queryDatabase(
+        kKey, "UPDATE LevelInfo SET Stars = 3, TimesPlayed = 2, TimesFinished = 1, Unlocked = 1 WHERE Name = 'test'"));
+    const int pageSize = intValue(kKey, "PRAGMA page_size");
+    DatabaseManager::closeDatabase(kKey);
+    const auto size = fs::file_size(mGame.getUserDatabasePath());
+    ASSERT_GT(size, static_cast<uintmax_t>(pageSize) * 4);
+    fs::resize_file(mGame.getUserDatabasePath(), size - static_cast<uintmax_t>(pageSize));
+    ASSERT_FALSE(DatabaseSalvage::damageOf(mGame.getUserDatabasePath()).empty());
+
+    const std::string log = runStartSteps();
+    ASSERT_EQ(mOpened, 1) << log;
+    EXPECT_EQ(intValue(kKey, "SELECT Stars * 100 + TimesPlayed * 10 + TimesFinished FROM LevelInfo WHERE Name = 'test'"),
+              321)
+        << log;
+    const std::string notice = mGame.takeDatabaseNotice();
+    EXPECT_NE(notice.find("recovered"), std::string::npos) << notice;
+    EXPECT_EQ(DatabaseSalvage::damageOf(mGame.getUserDatabasePath()), "") << "the copy in place is sound";
 }

@@ -87,20 +87,24 @@ TEST_P(DamagedContent, IsNamedAndTheGameReachesAUsableScreen)
     EXPECT_TRUE(usableScreen()) << "and stays there";
 }
 
-TEST_F(DamagedContentSession, AMainMenuLayoutThatCannotBeReadShowsTheErrorScreen)
+// A damaged main-menu layout in a folder mounted over the shipped content (downloaded content, the
+// editor's overlay) gives way to the shipped copy: the main menu shows, with a warning naming both,
+// and no later start is stuck on the error screen. (A layout with no copy that loads falls back to
+// the error screen: LayoutFailureGuardTest.)
+TEST_F(DamagedContentSession, ADamagedMainMenuLayoutOverTheShippedOneGivesWayToIt)
 {
     damage("/Dadez/Data/SN_MainMenu_v2.xml");
+    testing::internal::CaptureStderr();
     start();
     ASSERT_TRUE(runUntil([] { return usableScreen(); }));
     for (int i = 0; i < 10; ++i)
         frame();
-    auto* error = dynamic_cast<Dadez::Screen_LayoutError*>(
-        Orvel::ScreenManager::getScreenWithName(Dadez::Screen_LayoutError::kScreenId));
-    ASSERT_NE(error, nullptr);
-    EXPECT_EQ(Orvel::ScreenManager::peekTop(), error);
-    EXPECT_NE(error->message().find("/Dadez/Data/SN_MainMenu_v2.xml is damaged"), std::string::npos)
-        << error->message();
-    EXPECT_EQ(Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_MAIN_MENU_V2), nullptr);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Orvel::ScreenManager::getScreenWithName(Dadez::Screen_LayoutError::kScreenId), nullptr);
+    EXPECT_NE(Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_MAIN_MENU_V2), nullptr);
+    EXPECT_NE(log.find("SN_MainMenu_v2.xml does not load; the copy at " + mContent + "/Dadez/Data/SN_MainMenu_v2.xml"),
+              std::string::npos)
+        << log.substr(0, 4000);
 }
 
 INSTANTIATE_TEST_SUITE_P(

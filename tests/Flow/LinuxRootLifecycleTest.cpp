@@ -8,8 +8,10 @@
 #include "Flow/ScreenTypes.h"
 #include "Audio/StandInAudioSystem.h"
 #include "Utilities/AudioKit.h"
+#include "CloudKeyValueFile.h"
 
 #include <algorithm>
+#include <fstream>
 
 namespace
 {
@@ -151,4 +153,52 @@ TEST_F(LinuxRootLifecycleTest, PullingTheHeadphonesOutDuringPlayOpensThePauseMen
         menus += screen->mScreenName == Dadez::SCREEN_MENU_OVERLAY ? 1 : 0;
     EXPECT_EQ(menus, 1u);
     EXPECT_FALSE(suspended());
+}
+
+namespace
+{
+// Points the player's settings at a cloud folder inside the data folder; returns the folder.
+std::string useCloudFolder(const std::string& dataFolder)
+{
+    const std::string cloud = dataFolder + "/cloud";
+    std::filesystem::create_directories(dataFolder);
+    std::ofstream(dataFolder + "/settings.json") << "{\"cloudFolder\": \"" << cloud << "\"}\n";
+    return cloud;
+}
+
+bool mainMenuSettled()
+{
+    const Orvel::GameScreen* top = Orvel::ScreenManager::peekTop();
+    return top != nullptr && top->mScreenName == Dadez::SCREEN_MAIN_MENU_V2 && !Orvel::ScreenManager::isTransitioning();
+}
+} // namespace
+
+// Quitting (the window closed, Escape and confirm, a signal: the host's terminate) writes the cloud
+// records as going to the background does, so a win made just before closing reaches the cloud.
+TEST_F(LinuxRootLifecycleTest, QuittingWritesTheCloudRecordsAsLeavingDoes)
+{
+    const std::string cloud = useCloudFolder(dataFolder());
+    start();
+    ASSERT_TRUE(runUntil(mainMenuSettled));
+    Dadez::GameSettings::setCloudSyncSetting(true);
+    ASSERT_TRUE(Orvel::DatabaseManager::queryDatabase(
+        DadezConstants::PLAYER_DATABASE_KEY,
+        "UPDATE LevelInfo SET Stars = 3, Unlocked = 1, TimesPlayed = 1, TimesFinished = 1 WHERE Name = 'deep_dig'"));
+    lifecycle(LifecycleEvent::WillTerminate);
+    quit();
+    const auto records = Dadez::CloudKeyValueFile(cloud).read();
+    ASSERT_EQ(records.count("LevelInfo"), 1u);
+    EXPECT_NE(records.at("LevelInfo").find("deep_dig:3,U,1,1,"), std::string::npos) << records.at("LevelInfo");
+}
+
+// A player whose cloud folder holds records and who has never been asked is asked once the main menu
+// has settled (the loading screen's closing message comes while the menu is still being put up).
+TEST_F(LinuxRootLifecycleTest, APlayerWithCloudRecordsIsAskedOnceTheMainMenuHasSettled)
+{
+    const std::string cloud = useCloudFolder(dataFolder());
+    ASSERT_TRUE(Dadez::CloudKeyValueFile(cloud).write({{"LevelInfo", "deep_dig:3,U,1,1,,0,w;"}}));
+    start();
+    EXPECT_TRUE(runUntil([] { return Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_DIALOGUE) != nullptr; }, 600));
+    EXPECT_TRUE(Dadez::GameSettings::hasPromptedForCloudSync());
+    EXPECT_NE(Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_MAIN_MENU_V2), nullptr);
 }

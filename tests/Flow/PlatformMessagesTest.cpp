@@ -18,6 +18,9 @@
 #include "IO/FileManager.h"
 #include "IO/FilesTestSupport.h"
 #include "ScreenManagement/ScreenManager.h"
+#include "Screens/Common/DeveloperMode.h"
+#include "Widgets/WidgetHelper.h"
+#include "Widgets/WidgetManager.h"
 
 using namespace Dadez;
 using Orvel::PropertyList;
@@ -616,4 +619,63 @@ TEST(LikedLevelsStore, AlbumsPhotosAndLikes)
     EXPECT_NE(log.find("Unresolved error"), std::string::npos) << log;
     broken.saveLevelPackages({{"1", "x"}});
     EXPECT_EQ(broken.getLevelPackageIDWithIdOrName("x"), std::optional<std::string>("1"));
+}
+
+// A game started normally plays what it shipped with: the editor's overlay is mounted only in
+// developer mode.
+TEST_F(PlatformMessagesTest, TheEditorOverlayIsMountedOnlyInDeveloperMode)
+{
+    const bool wasOn = Dadez::DeveloperMode::isOn();
+    auto overlayMounted = [this]
+    {
+        for (const auto& base : Orvel::FileManager::getInstancePtr()->mDefaultHandler->getBasePaths())
+            if (std::filesystem::path(base.second).lexically_normal() == std::filesystem::path(overlay()).lexically_normal())
+                return true;
+        return false;
+    };
+    for (const bool developer : {false, true})
+    {
+        Dadez::DeveloperMode::setOn(developer);
+        makeRoot();
+        EXPECT_EQ(overlayMounted(), developer) << "developer mode " << developer;
+        mRecorder.reset();
+        mRoot.reset();
+        EXPECT_FALSE(overlayMounted());
+    }
+    Dadez::DeveloperMode::setOn(wasOn);
+}
+
+// A layout in the overlay that does not load (a damaged copy written over the shipped one) gives way
+// to the shipped copy, with a warning naming both; the screen is shown, never the error.
+TEST_F(PlatformMessagesTest, ALayoutInTheOverlayThatDoesNotLoadGivesWayToTheShippedOne)
+{
+    const bool wasOn = Dadez::DeveloperMode::isOn();
+    Dadez::DeveloperMode::setOn(true);
+    makeRoot();
+    MountedTree shipped(mDataHome.dataFolder() + "/shipped");
+    FilesTest::writeFile(shipped.mFolder + "/LayoutTest/SN_Fallback.xml", "<Widgets texturePath=\"/\"></Widgets>\n");
+    Orvel::FileManager::getInstancePtr()->mFileMapper.discoverFilesOnDisk(shipped.mFolder);
+    writeOverlayFile("LayoutTest/SN_Fallback.xml", "<Widgets><Label name=\"7\"");
+
+    struct Status : Orvel::Callback
+    {
+        explicit Status(int32_t& into)
+            : Orvel::Callback(nullptr)
+            , mInto(into)
+        {
+        }
+        void invoke(void* parameters) override { mInto = *static_cast<int32_t*>(parameters); }
+        int32_t& mInto;
+    };
+    int32_t status = 0;
+    Orvel::WidgetManager widgets(nullptr, Orvel::Vector2(320.0f, 480.0f));
+    testing::internal::CaptureStderr();
+    Orvel::WidgetHelper::loadWidgetsXML("/LayoutTest/SN_Fallback.xml", &widgets,
+                                        Orvel::SharedPtr<Orvel::Callback>(new Status(status)));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, Orvel::WidgetHelper::LOAD_APPLIED) << log;
+    EXPECT_NE(log.find("does not load; the copy at " + shipped.mFolder), std::string::npos) << log;
+    mRecorder.reset();
+    mRoot.reset();
+    Dadez::DeveloperMode::setOn(wasOn);
 }

@@ -22,6 +22,7 @@ namespace
 
 constexpr unsigned int kBelow = 9101;
 constexpr unsigned int kBroken = 9102;
+constexpr unsigned int kAbove = 9103;
 
 // A screen with its own widget manager, into which nothing is loaded until the test asks.
 class LayoutScreen : public ScreenTests::JournalScreen
@@ -57,7 +58,8 @@ protected:
     void _build(void* parameters)
     {
         auto* record = static_cast<ScreenManager::ScreenLoaderParameters*>(parameters);
-        if (record->screen == nullptr && (record->screenId == kBelow || record->screenId == kBroken))
+        if (record->screen == nullptr
+            && (record->screenId == kBelow || record->screenId == kBroken || record->screenId == kAbove))
             record->screen = new LayoutScreen(record->screenId, mJournal);
     }
     void push(unsigned int id)
@@ -68,9 +70,10 @@ protected:
     }
     // Loads a missing layout for the top screen on a thread of its own while the main thread serves
     // the guard, as the game root does between updates.
-    void failTopLayoutOnAnotherThread()
+    void failTopLayoutOnAnotherThread() { failLayoutOnAnotherThread(ScreenManager::peekTop()); }
+    void failLayoutOnAnotherThread(Orvel::GameScreen* screen)
     {
-        Orvel::WidgetManager* widgets = ScreenManager::peekTop()->mWidgetMgr;
+        Orvel::WidgetManager* widgets = screen->mWidgetMgr;
         std::atomic<bool> done{false};
         std::thread loader(
             [&]
@@ -118,4 +121,20 @@ TEST_F(LayoutFailureGuardTest, TheOnlyScreenGivesWayToThePlainErrorScreen)
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(ScreenManager::mScreenStack.size(), 1u);
     EXPECT_NE(error->message().find("/missing/SN_Broken.xml cannot be read"), std::string::npos) << error->message();
+}
+
+// A screen whose layout fails after another was pushed over it (a play screen under its results
+// overlay) goes with the screen above it, back to the one beneath, with the notice.
+TEST_F(LayoutFailureGuardTest, AScreenBelowTheTopGoesWithWhatStandsAboveIt)
+{
+    push(kBelow);
+    push(kBroken);
+    push(kAbove);
+    testing::internal::CaptureStderr();
+    failLayoutOnAnotherThread(ScreenManager::getScreenWithName(kBroken));
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_NE(ScreenManager::peekTop(), nullptr);
+    EXPECT_EQ(ScreenManager::peekTop()->mScreenName, kBelow);
+    EXPECT_EQ(ScreenManager::mScreenStack.size(), 1u);
+    EXPECT_NE(log.find("Back to the previous screen."), std::string::npos) << log;
 }

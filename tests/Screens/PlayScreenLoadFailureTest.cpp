@@ -75,10 +75,20 @@ struct BrokenLevel
     bool levelFile;
     bool levelFileCut;
     const char* definition; // the first level's star definition replaced by this one, when set
-    // Refused: no level image, or (without its level file) no portal to win by. A level whose star
-    // definition fails plays without that star.
+    // Refused: no level image, or (without its level file) no portal to win by, or a value no level
+    // can hold. A level whose star definition fails plays without that star.
     bool refused;
+    const char* from = nullptr; // a text of the first level's file replaced by `to`
+    const char* to = nullptr;
+    bool tinyImage = false; // a map of one cell
 };
+
+// A PNG of one pixel.
+const std::string kOnePixelPng(
+    "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00\x01\x08\x06"
+    "\x00\x00\x00\x1f\x15\xc4\x89\x00\x00\x00\x0d\x49\x44\x41\x54\x78\xda\x63\x64\x60\xf8\x5f\x0f\x00\x02\x87"
+    "\x01\x80\xeb\x47\xba\x92\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+    70);
 
 const BrokenLevel kBrokenLevels[] = {
     {"broken_no_image", false, false, true, false, nullptr, true},
@@ -87,6 +97,12 @@ const BrokenLevel kBrokenLevels[] = {
     {"broken_cut_level_file", true, false, true, true, nullptr, true},
     {"broken_missing_object", true, false, true, false, "/Dadez/Objects/broken_gone.hs", false},
     {"broken_malformed_object", true, false, true, false, "/Dadez/Objects/broken_malformed.hs", false},
+    // Values no level can hold: refused with the file named, never played as a loss.
+    {"broken_negative_particles", true, false, true, false, nullptr, true, "\"NumberParticles\" value=\"160\"",
+     "\"NumberParticles\" value=\"-5\""},
+    {"broken_location_not_a_number", true, false, true, false, nullptr, true, "value=\"0.4 36.4\"",
+     "value=\"nan inf\""},
+    {"broken_one_cell_map", true, false, true, false, nullptr, true, nullptr, nullptr, true},
 };
 
 // The broken levels in a temporary content folder, read ahead of the built content while alive.
@@ -103,8 +119,12 @@ public:
         {
             const fs::path base = fs::path(mFolder) / "Dadez/Levels" / level.name;
             if (level.image)
-                writeFile(base.string() + ".png", level.imageCut ? image.substr(0, image.size() / 2) : image);
+                writeFile(base.string() + ".png", level.tinyImage ? kOnePixelPng
+                                                  : level.imageCut ? image.substr(0, image.size() / 2)
+                                                                   : image);
             std::string text = levelFile;
+            if (level.from != nullptr)
+                text = replaced(text, level.from, level.to);
             if (level.definition != nullptr)
                 text = replaced(text, "/Dadez/Objects/star.hs", level.definition);
             if (level.levelFileCut)
@@ -253,7 +273,10 @@ protected:
         EXPECT_EQ(Orvel::ScreenManager::mScreenStack.size(), 2u) << what << ": the background and its list";
         EXPECT_EQ(errorLinesNaming(log, level), 1) << what << "\n" << log;
         showNotices();
-        EXPECT_EQ(mNotices, std::vector<std::string>{kNotice}) << what;
+        // One notice, naming the level's file.
+        ASSERT_EQ(mNotices.size(), 1u) << what;
+        EXPECT_EQ(mNotices[0].rfind(kNotice, 0), 0u) << mNotices[0];
+        EXPECT_NE(mNotices[0].find(level), std::string::npos) << what << ": " << mNotices[0];
         mNotices.clear();
     }
 

@@ -1,7 +1,8 @@
 // A win is saved as one transaction in a write-ahead-logged database: the test stands between every
 // two statements of the save (the database manager's hook after each write) and keeps the files a
 // process killed at that point would leave on disk (the database and its log). Each of those copies,
-// opened afresh as the next start would open it, holds all of the win or none of it.
+// opened afresh as the next start would open it, holds all of the win or none of it: no side record
+// of the win (its speed-demon record, the achievements it raises) is found without the win itself.
 #include "Screens/PlayScreenSupport.h"
 
 #include <sqlite3.h>
@@ -15,9 +16,9 @@ using namespace PlayTest;
 namespace
 {
 
-// What a win changes: the level's counters and results, the pack's unlocked levels and the
-// achievements' progress.
-using SavedState = std::tuple<int, int, int, int, int, int>;
+// What a win changes: the level's counters and results, the pack's unlocked levels, the
+// achievements' progress and the speed-demon record of levels won.
+using SavedState = std::tuple<int, int, int, int, int, int, int>;
 
 int intOf(sqlite3* database, const std::string& sql)
 {
@@ -36,7 +37,7 @@ SavedState savedState(const std::string& path)
     if (sqlite3_open_v2(path.c_str(), &database, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
     {
         sqlite3_close(database);
-        return {-1, -1, -1, -1, -1, -1};
+        return {-1, -1, -1, -1, -1, -1, -1};
     }
     const std::string row = " FROM LevelInfo WHERE Filename = '/Dadez/Levels/first_dig'";
     SavedState state{intOf(database, "SELECT TimesPlayed" + row),
@@ -44,7 +45,9 @@ SavedState savedState(const std::string& path)
                      intOf(database, "SELECT BestScore" + row),
                      intOf(database, "SELECT CAST(PlayTime * 1000 AS INTEGER)" + row),
                      intOf(database, "SELECT COUNT(*) FROM LevelInfo WHERE PackName = 'LP_WORKSHOP' AND Unlocked = 1"),
-                     intOf(database, "SELECT TOTAL(Progress) FROM Achievements")};
+                     intOf(database, "SELECT TOTAL(Progress) + TOTAL(PercentComplete) FROM Achievements"),
+                     intOf(database, "SELECT TOTAL(LENGTH(EventStringValue)) FROM PlayerData "
+                                     "WHERE EventName = 'SpeedDemon_LevelsCompleted'")};
     sqlite3_close(database);
     return state;
 }
@@ -100,6 +103,7 @@ TEST_F(WinSaveKillPoints, EveryKillPointInsideAWinLeavesAllOfItOrNone)
     ASSERT_EQ(std::get<1>(after), std::get<1>(before) + 1) << "the win is counted";
     ASSERT_EQ(std::get<4>(after), std::get<4>(before) + 1) << "the next level is unlocked";
     ASSERT_GT(std::get<2>(after), std::get<2>(before)) << "the best score is kept";
+    ASSERT_GT(std::get<6>(after), std::get<6>(before)) << "the level joins the speed-demon record";
     ASSERT_GE(killed.size(), 5u) << "the save runs several statements, then its commit";
 
     // The table: every kill point before the commit holds none of the win, the one after it all.

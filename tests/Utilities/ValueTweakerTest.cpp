@@ -21,6 +21,7 @@ protected:
 
 TEST_F(ValueTweakerTest, FileFormat)
 {
+    testing::internal::CaptureStderr();
     load("GRAVITY;vector2;0 -9.8\n"
          "SPEED;Float;2.5\n"
          "AREA;RECT;1 2 3 4\n"
@@ -30,6 +31,10 @@ TEST_F(ValueTweakerTest, FileFormat)
          "EXTRA;int;1;comment\n"
          "SHORT;int\n"
          "TRAILING;int;7;\n");
+    // A garbled line is named in the log, not taken silently.
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("line 8 is not \"name;type;value\""), std::string::npos) << log;
+    EXPECT_NE(log.find("line 9 is not"), std::string::npos) << log;
     ASSERT_NE(ValueTweaker::getTweakable("GRAVITY"), nullptr);
     EXPECT_EQ(ValueTweaker::getTweakable("GRAVITY")->asVector2(), Vector2(0.0f, -9.8f));
     EXPECT_FLOAT_EQ(ValueTweaker::getTweakable("SPEED")->asFloat(), 2.5f);

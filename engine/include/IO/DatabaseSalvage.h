@@ -20,7 +20,10 @@ public:
     // Copies every row that still reads from the damaged file into the tables of the same name in
     // `into` (a fresh copy of the reference), by the columns both have; a row of the same key
     // replaces the reference's. Reading stops at the first damaged page of a table, keeping the rows
-    // before it. Returns the rows copied, -1 when the damaged file cannot be read at all.
+    // before it. When the damaged file's schema does not load (a schema row naming a page past the
+    // end of a truncated file stops every read of it), its schema rows are read on their own and
+    // each table is read alone, from a passing copy of the file whose schema names only that table.
+    // Returns the rows copied, -1 when the damaged file cannot be read at all.
     static int copyReadableRows(const std::string& damagedPath, const std::string& intoPath);
 
     // Adds to the open database every table and column the reference has and it lacks (a missing

@@ -1,7 +1,9 @@
 #include "IO/DatabaseSalvage.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <sqlite3.h>
+#include <system_error>
 #include <vector>
 
 #include "Utilities/Logger.h"
@@ -183,6 +185,118 @@ int copyTable(sqlite3* database, const std::string& table)
         return 0;
     return copied;
 }
+// A schema row of the damaged file.
+struct SchemaRow
+{
+    std::string type;
+    std::string name;
+    std::string table;
+};
+
+// Prepares a statement on a connection whose schema may not load: with the schema writable, the
+// first attempt may fail on a damaged schema and the next compiles against what did load.
+bool prepareTolerantly(sqlite3* database, const std::string& sql, sqlite3_stmt** statement)
+{
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        if (sqlite3_prepare_v2(database, sql.c_str(), -1, statement, nullptr) == SQLITE_OK)
+            return true;
+        sqlite3_finalize(*statement);
+        *statement = nullptr;
+    }
+    return false;
+}
+
+// The schema rows of a damaged file that still read, without loading its schema: a row naming a
+// page past the end of the file, or a CREATE statement that does not parse, stops the ordinary
+// schema load and with it every read of the file.
+std::vector<SchemaRow> schemaRowsOf(const std::string& path)
+{
+    std::vector<SchemaRow> rows;
+    Connection connection(path, SQLITE_OPEN_READONLY);
+    if (!connection.isOpen())
+        return rows;
+    sqlite3_exec(connection.get(), "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr);
+    sqlite3_stmt* statement = nullptr;
+    if (!prepareTolerantly(connection.get(), "SELECT type, name, tbl_name FROM sqlite_master", &statement))
+        return rows;
+    while (sqlite3_step(statement) == SQLITE_ROW)
+    {
+        auto text = [statement](int column)
+        {
+            const unsigned char* value = sqlite3_column_text(statement, column);
+            return value != nullptr ? std::string(reinterpret_cast<const char*>(value)) : std::string();
+        };
+        rows.push_back({text(0), text(1), text(2)});
+    }
+    sqlite3_finalize(statement);
+    return rows;
+}
+
+// A copy of the damaged file (with its write-ahead log) whose schema names only `table` and its
+// indexes, so that the table reads whatever else of the schema is damaged. False when the copy
+// cannot be made.
+bool makeCopyWithOneTable(const std::string& damagedPath, const std::string& copyPath, const std::string& table)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (const char* suffix : {"", "-wal"})
+    {
+        fs::remove(copyPath + suffix, error);
+        if (fs::exists(damagedPath + suffix, error))
+            fs::copy_file(damagedPath + suffix, copyPath + suffix, error);
+        if (error)
+            return false;
+    }
+    Connection connection(copyPath, SQLITE_OPEN_READWRITE);
+    if (!connection.isOpen())
+        return false;
+    sqlite3_exec(connection.get(), "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr);
+    sqlite3_stmt* statement = nullptr;
+    if (!prepareTolerantly(connection.get(), "DELETE FROM sqlite_master WHERE tbl_name <> ?1 COLLATE NOCASE",
+                           &statement))
+        return false;
+    sqlite3_bind_text(statement, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    const bool done = sqlite3_step(statement) == SQLITE_DONE;
+    sqlite3_finalize(statement);
+    return done;
+}
+
+void removeCopy(const std::string& copyPath)
+{
+    std::error_code error;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        std::filesystem::remove(copyPath + suffix, error);
+}
+
+// Past a damaged schema: each table of the fresh copy that the damaged schema still names is read
+// alone, from a copy of the damaged file that names only it.
+int copyTablesOneByOne(sqlite3* database, const std::string& damagedPath, const std::string& intoPath)
+{
+    const std::vector<SchemaRow> rows = schemaRowsOf(damagedPath);
+    if (rows.empty())
+        return -1;
+    const std::string copyPath = intoPath + ".one-table";
+    int copied = 0;
+    for (const auto& table : tablesOf(database, "main"))
+    {
+        const bool named = std::any_of(rows.begin(), rows.end(), [&](const SchemaRow& row)
+                                       { return row.type == "table" && sqlite3_stricmp(row.name.c_str(), table.first.c_str()) == 0; });
+        if (!named)
+            continue;
+        if (!makeCopyWithOneTable(damagedPath, copyPath, table.first) || !attach(database, copyPath, "damaged"))
+        {
+            Logger::printf(kTag, Logger::LS_ERROR, "table %s of the damaged database cannot be read\n",
+                           table.first.c_str());
+            removeCopy(copyPath);
+            continue;
+        }
+        copied += copyTable(database, table.first);
+        execute(database, "DETACH DATABASE damaged");
+        removeCopy(copyPath);
+    }
+    return copied;
+}
 } // namespace
 
 std::string DatabaseSalvage::damageOf(const std::string& path)
@@ -205,11 +319,18 @@ int DatabaseSalvage::copyReadableRows(const std::string& damagedPath, const std:
     Connection connection(intoPath, SQLITE_OPEN_READWRITE);
     if (!connection.isOpen())
         return -1;
-    if (!attach(connection.get(), damagedPath, "damaged") || tablesOf(connection.get(), "damaged").empty())
+    const bool attached = attach(connection.get(), damagedPath, "damaged");
+    if (!attached || tablesOf(connection.get(), "damaged").empty())
     {
-        Logger::printf(kTag, Logger::LS_ERROR, "the damaged database %s cannot be read: %s\n", damagedPath.c_str(),
-                       sqlite3_errmsg(connection.get()));
-        return -1;
+        Logger::printf(kTag, Logger::LS_WARN,
+                       "the schema of the damaged database %s does not read (%s): its tables are read one by one\n",
+                       damagedPath.c_str(), sqlite3_errmsg(connection.get()));
+        if (attached)
+            execute(connection.get(), "DETACH DATABASE damaged");
+        const int copied = copyTablesOneByOne(connection.get(), damagedPath, intoPath);
+        if (copied < 0)
+            Logger::printf(kTag, Logger::LS_ERROR, "the damaged database %s cannot be read\n", damagedPath.c_str());
+        return copied;
     }
     int copied = 0;
     for (const auto& table : tablesOf(connection.get(), "main"))

@@ -85,16 +85,25 @@ void ValueTweaker::loadFromText(const std::string& text)
     std::istringstream lines(text);
     std::string line;
     bool header = true;
+    int lineNumber = 0;
     while (std::getline(lines, line))
     {
+        ++lineNumber;
         if (header)
         {
             header = false;
             continue;
         }
+        if (line.empty() || line == "\r")
+            continue;
         const std::vector<std::string> fields = StringHelper::split(line, ';');
         if (fields.size() != 3)
+        {
+            // A garbled line is named, not taken silently: the value keeps its built-in default.
+            Logger::printf("Orvel", Logger::LS_ERROR, "tweakable values: line %d is not \"name;type;value\"; skipped\n",
+                           lineNumber);
             continue;
+        }
         Logger::printf("Orvel", Logger::LS_VERBOSE, "got elements! name[%s]  datatype[%s]  value[%s]\n",
                        fields[0].c_str(), fields[1].c_str(), fields[2].c_str());
         setTweakableValue(fields[0], fields[2], typeFromName(fields[1]));

@@ -7,9 +7,11 @@
 
 #include "Widgets/WidgetManager.h"
 #include "Graphics/Textures/TextureManager.h"
+#include "IO/FH_StandardFileSystem.h"
 #include "IO/FileManager.h"
 #include "IO/XMLReader.h"
 #include "Math/ScreenCoord.h"
+#include "Text/StringHelper.h"
 #include "Utilities/Logger.h"
 #include "Utilities/PlatformManager.h"
 
@@ -62,6 +64,41 @@ std::string strippedPath(const std::string& path)
 void readWith(const std::string& path, Callback::CallbackFunctionPtr handler, PlatformPolicy policy)
 {
     FileManager::getInstancePtr()->readFile(path, CreateCallbackPtr(handler), PropertyList(), policy);
+}
+
+// A layout found in a folder mounted over the shipped content (downloaded content, the editor's
+// overlay) that does not load gives way to the next copy of the same name below it: the copy that
+// loads first is used, with a logged warning naming both.
+xmlNodePtr parseCopyBelow(const std::string& name, const std::string& failedPath, xmlDocPtr& document)
+{
+    FileManager* files = FileManager::getInstancePtr();
+    if (files == nullptr || files->mDefaultHandler == nullptr || failedPath.empty())
+        return nullptr;
+    bool below = false;
+    for (const auto& base : files->mDefaultHandler->getBasePaths())
+    {
+        const std::string candidate = StringHelper::joinPath(base.second, name);
+        if (!below)
+        {
+            below = candidate == failedPath;
+            continue;
+        }
+        uint32_t size = 0;
+        unsigned char* buffer = FileManager::openReadFile(candidate, size);
+        if (buffer == nullptr)
+            continue;
+        xmlNodePtr root = XML::loadDocMemory(buffer, size, kRootName, document);
+        delete[] buffer;
+        if (root != nullptr)
+        {
+            Logger::printf(kTag, Logger::LS_WARN, "layout file %s does not load; the copy at %s is used instead\n",
+                           failedPath.c_str(), candidate.c_str());
+            return root;
+        }
+        xmlFreeDoc(document);
+        document = nullptr;
+    }
+    return nullptr;
 }
 
 bool isElement(xmlNodePtr node, const char* name)
@@ -273,6 +310,12 @@ void WidgetHelper::_firstReadHandler(void* parameters)
         parsed.found = true;
         xmlDocPtr document = nullptr;
         xmlNodePtr root = XML::loadDocMemory(read->buffer, read->length, kRootName, document);
+        if (!root)
+        {
+            xmlFreeDoc(document);
+            document = nullptr;
+            root = parseCopyBelow(read->path, read->fullPath, document);
+        }
         if (root)
         {
             base = XML::getAttribute(root, "baseLayoutFile");

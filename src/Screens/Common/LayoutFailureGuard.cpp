@@ -85,16 +85,14 @@ void LayoutFailureGuard::serviceOnMainThread()
 
 void LayoutFailureGuard::_fallBack(const Failure& failure, int stackIndex)
 {
-    const bool onlyScreen = screenCount() == 1;
+    // The screen goes wherever it stands, with the screens pushed above it meanwhile (a play
+    // screen's results overlay belongs to the play, and means nothing without it).
+    const bool onlyScreen = stackIndex == 0;
     const std::string message = "This screen cannot be shown: its layout " + failure.path + " "
         + reasonOf(failure.status) + (onlyScreen ? "." : ". Back to the previous screen.");
     Orvel::Logger::printf(kTag, Orvel::Logger::LS_ERROR, "%s\n", message.c_str());
-    if (stackIndex != screenCount() - 1)
-    {
-        // Something already stands above it (another screen was pushed meanwhile): left as it is.
-        return;
-    }
-    Orvel::ScreenManager::popScreen(true);
+    for (int above = screenCount() - 1; above >= stackIndex; --above)
+        Orvel::ScreenManager::popScreen(true);
     if (onlyScreen)
     {
         Orvel::PropertyList parameters;

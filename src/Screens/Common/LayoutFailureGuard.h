@@ -1,6 +1,7 @@
 // What the game does when a screen's layout file cannot be read: the failure is named in the log,
-// the player sees a notice, and the screen falls back: it goes, back to the screen beneath it, or,
-// when it was the only screen, the plain layout-error screen takes its place. The window never stays
+// the player sees a notice, and the screen falls back wherever it stands in the stack: it goes, with
+// any screen pushed above it, back to the screen beneath it, or, when it was the bottom screen, the
+// plain layout-error screen takes its place. The window never stays
 // blank on a screen without widgets.
 #pragma once
 

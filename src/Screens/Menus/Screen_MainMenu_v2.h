@@ -114,6 +114,8 @@ public:
     void beingStacked() override;
     void regainedTop() override { }
     void update(float dt, bool isTop) override;
+    // The store of other apps was opened since the last update: the sound stays paused on return.
+    bool storeOpened() const { return mStoreOpened; }
     void draw(int layer) override;
     void loadPropertyList(const Orvel::PropertyList& parameters) override;
     void touchDown(int fingerId, Orvel::Vector2 position) override;
@@ -252,6 +254,8 @@ private:
     Orvel::Vector2 mLogoScale;
     bool mLevelOfTheWeekPending = false;
     bool mReferralStorePending = false;
+    // Raised when the store of other apps was just opened; lowered by the next update.
+    bool mStoreOpened = false;
     int mPendingButton = -1;
 };
 

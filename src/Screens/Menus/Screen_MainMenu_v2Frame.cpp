@@ -46,6 +46,7 @@ Orvel::Vector2 screenSize()
 
 void Screen_MainMenu_v2::update(float dt, bool)
 {
+    mStoreOpened = false;
     mTimeline.execute(dt);
     if (!mWidgetsLoaded)
         return;

@@ -193,6 +193,7 @@ void Screen_MainMenu_v2::_onConnectionStatus(bool connected, bool& consumed)
 {
     if (mReferralStorePending)
     {
+        mStoreOpened = true;
         sendPlatformMessage(MID_RequestOpenReferralStore);
         mReferralStorePending = false;
         consumed = true;

@@ -113,9 +113,9 @@ void Screen_Game::_gameWon()
     }
     else
     {
+        // The speed-demon record is written with the win's save (updateDatabase), never before it.
         if (Orvel::Widget* pause = _widget(W_Pause))
             pause->setEnabled(false);
-        _recordSpeedDemonLevel();
     }
     // The stars the player left behind show it.
     for (WorldObject* record : mWorld->mStarSeeds)
@@ -374,6 +374,9 @@ void Screen_Game::updateDatabase(bool won)
         = GameSettings::calculateScores(static_cast<int>(mPlayTime), mParTime, mStarsEarned, overflow);
     mNewBestScore = PlayRecords::raiseLevelBestScore(level, scores.total);
     _checkCollectibleReceived();
+    // The level joins the speed-demon record with its win, inside the same save.
+    if (!isBonusLevel())
+        _recordSpeedDemonLevel();
     save.commit();
 }
 
@@ -421,6 +424,19 @@ void Screen_Game::updateLevelResultsScreen()
         return;
     }
     mPendingTimesFinished += 1;
+    // Told once the win is saved: a win that never reached the database is never reported.
+    auto sendWinAnalytics = [this]
+    {
+        if (!mCollectibleName.empty())
+            _sendGameAction("collectible", mCollectibleName, true);
+        Orvel::PropertyList success;
+        success.setValueForKey("context", Orvel::Property(packContext()));
+        success.setValueForKey("action", Orvel::Property(std::string("success")));
+        success.setValueForKey("type", Orvel::Property(mStarsEarned));
+        success.setValueForKey("level", Orvel::Property(GameSettings::currentLevelIndex + 1));
+        if (GameRoot* root = GameRoot::getInstance())
+            root->sendAnalyticsEvent("game_action", success);
+    };
     // A win is saved as one transaction: its counters, stars, best score, collectible, the unlock of
     // the next level and the achievements it raises. A crash inside it leaves the database as it
     // was before the win.
@@ -430,6 +446,7 @@ void Screen_Game::updateLevelResultsScreen()
     if (GameSettings::currentLevelIsChallenge)
     {
         _updateDatabaseChallengeInfo();
+        _recordSpeedDemonLevel();
     }
     else
     {
@@ -443,21 +460,11 @@ void Screen_Game::updateLevelResultsScreen()
     results.setValueForKey(
         "IsFirstCollectible",
         Orvel::Property((storedCollectible.empty() || storedCollectible == "0") && !mCollectibleName.empty() ? 1 : 0));
-    if (!mCollectibleName.empty())
-        _sendGameAction("collectible", mCollectibleName, true);
-    {
-        Orvel::PropertyList success;
-        success.setValueForKey("context", Orvel::Property(packContext()));
-        success.setValueForKey("action", Orvel::Property(std::string("success")));
-        success.setValueForKey("type", Orvel::Property(mStarsEarned));
-        success.setValueForKey("level", Orvel::Property(GameSettings::currentLevelIndex + 1));
-        if (GameRoot* root = GameRoot::getInstance())
-            root->sendAnalyticsEvent("game_action", success);
-    }
     if (mWorld && mWorld->mGameState && mWorld->mGameState->getGoalOverflow() == 0)
         _report("ACH_WATER_WISE", SCREEN_GAME_STORY);
     checkAchievements();
     save.commit();
+    sendWinAnalytics();
     if (ResultsPortalLink* link = _resultsLink())
         link->updateUI(results);
 }

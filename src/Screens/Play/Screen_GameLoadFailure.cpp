@@ -61,8 +61,11 @@ void Screen_Game::_leaveFailedLevel()
     // The pack's background level: its level list stays over the empty world.
     if (mIsSandbox)
         return;
-    NotificationSingleton::getInstancePtr()->notify(Orvel::TextManager::getString(kNoticeText), kNoticeName,
-                                                    kNoticeTime, 0, Orvel::Vector2(0.0f, 0.0f));
+    // The notice names the file, so that a level that cannot be played is not taken for a loss.
+    std::string notice = Orvel::TextManager::getString(kNoticeText);
+    if (!mLevelPath.empty())
+        notice += " (" + mLevelPath + ")";
+    NotificationSingleton::getInstancePtr()->notify(notice, kNoticeName, kNoticeTime, 0, Orvel::Vector2(0.0f, 0.0f));
     const size_t queued = Orvel::ScreenManager::mPrepList.size();
     if (mCameFromEditor)
         _leaveToEditor();

@@ -4,11 +4,13 @@
 #include <cmath>
 
 #include "BasicActions.h"
+#include "Data/DadezConstants.h"
 #include "Data/GameSettings.h"
 #include "Flow/PortalSettings.h"
 #include "Flow/ScreenSettings.h"
 #include "Graphics/SpriteBatch.h"
 #include "Graphics/Textures/Texture.h"
+#include "IO/DatabaseTransaction.h"
 #include "Math/Color.h"
 #include "Math/Rect.h"
 #include "Math/ScreenCoord.h"
@@ -393,8 +395,13 @@ void FloatingPortal::LOTWTransitionToResults(void*)
     ResultsPlayHost* host = ResultsPlayHost::find();
     if (host == nullptr)
         return;
-    host->updateDatabase(true);
-    host->checkAchievements();
+    {
+        // The win and the achievements it raises are saved together.
+        Orvel::DatabaseTransaction save(DadezConstants::PLAYER_DATABASE_KEY);
+        host->updateDatabase(true);
+        host->checkAchievements();
+        save.commit();
+    }
     Orvel::PropertyList properties = host->getLevelResultsProperties();
     properties.setValueForKey("IsLOTWResults", true);
     ScreenSettings::goLevelResults(properties);
