@@ -124,10 +124,18 @@ std::vector<TableLevel> shippedLevels()
     return levels;
 }
 
+// The prop packs lay first-pack levels out again in other art, stroke for stroke: their rows would
+// play the same puzzles a second time, so the table plays the originals and the prop packs' own
+// play-through tests play the copies.
+const std::set<std::string> kCopiesOfTheFirstPack = {"artist", "flames", "goat", "growing", "shipwreck", "venice",
+                                                     "xl"};
+
 std::vector<TableLevel> tableLevels()
 {
     std::vector<TableLevel> levels = shippedLevels();
-    std::erase_if(levels, [](const TableLevel& level) { return kNotYetReworked.count(level.tag) != 0; });
+    std::erase_if(levels,
+                  [](const TableLevel& level)
+                  { return kNotYetReworked.count(level.tag) != 0 || kCopiesOfTheFirstPack.count(level.tag) != 0; });
     return levels;
 }
 

@@ -4,6 +4,7 @@
 #include "support/TextFile.h"
 #include "Screens/PlayScreenSupport.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -89,9 +90,15 @@ TEST_P(PropPackLevel, DrawsWithItsPacksArtAndItsSolutionWinsIt)
     for (int frame = 0; frame < kFramesToWin && !screen()->isGameOver(); ++frame)
         frames(1);
     ASSERT_TRUE(screen()->isGameOver()) << level.name << " is not over " << kFramesToWin << " frames after the strokes";
+    // A seed the last of the water reaches while the portal grows still counts on the results screen.
+    frames(3 * 60);
+    ASSERT_NE(screen()->getWorld(), nullptr);
     const Dadez::GameState& state = *screen()->getWorld()->mGameState;
     EXPECT_TRUE(state.isGameWon()) << level.name << (state.mLost ? " lost, reason " : " ")
                                    << (state.mLost ? state.mLossReason : 0);
+    const auto hatched = std::count_if(state.mSecondaryGoals.begin(), state.mSecondaryGoals.end(),
+                                       [](const auto& goal) { return goal.hatched; });
+    EXPECT_EQ(hatched, 3) << level.name << ": the solution wakes every star seed of the copy, as of its original";
     const std::string finished = std::string("SELECT TimesFinished FROM LevelInfo WHERE Name = '") + level.name + "'";
     for (int frame = 0; frame < 30 * 60 && intValue(finished) == 0; ++frame)
         frames(1);
