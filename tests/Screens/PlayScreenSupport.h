@@ -237,6 +237,18 @@ protected:
             Orvel::ScreenManager::update(dt);
     }
 
+    // A finger down on the middle of a widget that sits in view units, and up there a few frames later.
+    static void tapWidget(const Orvel::Widget& widget)
+    {
+        const Orvel::Vector2 size = Orvel::ScreenCoord::sScreenSize;
+        const Orvel::Vector2 at = (widget.getAABB().mMin + widget.getAABB().mMax) * 0.5f;
+        const Orvel::Vector2 fraction(at.x / size.x, at.y / size.y);
+        Orvel::ScreenManager::touchDown(0, fraction);
+        frames(2);
+        Orvel::ScreenManager::touchUp(0, fraction);
+        frames(1);
+    }
+
     // A finger stroke over map cells of the level, through the screen manager's touch entry points.
     static void stroke(Dadez::GridCell from, Dadez::GridCell to, int finger)
     {

@@ -39,18 +39,6 @@ protected:
             Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_RESULTS_PORTAL));
     }
 
-    // A finger down on the middle of the widget's box and up there a few frames later; the widget
-    // sits in view units.
-    static void tap(const Orvel::Widget& widget)
-    {
-        const Orvel::Vector2 size = Orvel::ScreenCoord::sScreenSize;
-        const Orvel::Vector2 at = (widget.getAABB().mMin + widget.getAABB().mMax) * 0.5f;
-        const Orvel::Vector2 fraction(at.x / size.x, at.y / size.y);
-        Orvel::ScreenManager::touchDown(0, fraction);
-        frames(2);
-        Orvel::ScreenManager::touchUp(0, fraction);
-        frames(1);
-    }
 
     template <class Condition>
     static bool framesUntil(Condition condition, int most)
@@ -161,14 +149,14 @@ TEST_F(PlayUnderResults, TappingThePortalDiscPlaysTheScenesTapAnimationThenItsId
     const Orvel::Widget* button = screen()->mWidgetMgr->getWidget(Dadez::Screen_Game::W_PortalButton);
     ASSERT_NE(button, nullptr);
     ASSERT_TRUE(button->isVisible());
-    tap(*button);
+    tapWidget(*button);
     EXPECT_EQ(playing(), tapped) << "the tap reached the portal scene";
     EXPECT_EQ(scene->getQueueLength(), 1u) << "the idle animation waits behind it";
     EXPECT_FALSE(screen()->isGameOver()) << "a tap on the disc does not touch the level";
 
     // A second tap while the tap animation runs does not restart it.
     const size_t queued = scene->getQueueLength();
-    tap(*button);
+    tapWidget(*button);
     EXPECT_EQ(playing(), tapped);
     EXPECT_EQ(scene->getQueueLength(), queued);
 
@@ -188,7 +176,7 @@ TEST_F(PlayUnderResults, BackFromTheCollectiblesTheResultsButtonsAnswerAgain)
     const Orvel::Widget* collectibles = results()->mWidgetMgr->getWidget(202);
     ASSERT_NE(collectibles, nullptr);
     ASSERT_TRUE(collectibles->isVisible());
-    tap(*collectibles);
+    tapWidget(*collectibles);
     ASSERT_TRUE(framesUntil([] { return settledOn(Dadez::SCREEN_COLLECTION); }, 600)) << "the collectibles come";
     frames(30);
     {
@@ -222,7 +210,7 @@ TEST_F(PlayUnderResults, BackFromTheCollectiblesTheResultsButtonsAnswerAgain)
     const Orvel::Widget* replay = results()->mWidgetMgr->getWidget(200);
     ASSERT_NE(replay, nullptr);
     ASSERT_TRUE(replay->isVisible());
-    tap(*replay);
+    tapWidget(*replay);
     EXPECT_TRUE(framesUntil([] { return screen() != nullptr && !screen()->isGameOver(); }, 30 * 60))
         << "the replay button did not answer";
 }
@@ -362,7 +350,7 @@ TEST_F(PlayUnderResults, TheCollectibleSlotIsOpaqueAgainWhenTheLevelIsPlayedAgai
     // Retry: the level loads again with its collectible.
     const Orvel::Widget* retry = screen()->mWidgetMgr->getWidget(Dadez::Screen_Game::W_Retry);
     ASSERT_NE(retry, nullptr);
-    tap(*retry);
+    tapWidget(*retry);
     ASSERT_FALSE(screen()->isGameOver()) << "the dirt left under the spout holds the water; lost "
                                          << screen()->getWorld()->mGameState->mLost << ", reason "
                                          << screen()->getWorld()->mGameState->mLossReason;

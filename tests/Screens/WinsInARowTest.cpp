@@ -62,17 +62,6 @@ protected:
         return total != nullptr && total->isVisible() && total->getText() != "0";
     }
 
-    // A finger down on the middle of the widget and up two frames later.
-    static void tapAt(const Orvel::Widget& widget)
-    {
-        const Orvel::Vector2 size = Orvel::ScreenCoord::sScreenSize;
-        const Orvel::Vector2 at = (widget.getAABB().mMin + widget.getAABB().mMax) * 0.5f;
-        const Orvel::Vector2 fraction(at.x / size.x, at.y / size.y);
-        Orvel::ScreenManager::touchDown(0, fraction);
-        frames(2);
-        Orvel::ScreenManager::touchUp(0, fraction);
-        frames(1);
-    }
 };
 
 TEST_F(WinsInARow, TwentyWinsAfterRestartAndNextEachRevealStarsAndScore)
@@ -104,7 +93,7 @@ TEST_F(WinsInARow, TwentyWinsAfterRestartAndNextEachRevealStarsAndScore)
         ASSERT_NE(button, nullptr);
         ASSERT_TRUE(button->isVisible() && realResults()->consumesInput());
         const int levelBefore = Dadez::GameSettings::currentLevelIndex;
-        tapAt(*button);
+        tapWidget(*button);
         ASSERT_TRUE(framesUntil(readyToPlay, kMostFrames, kResultsFrame)) << "the next play does not start";
         EXPECT_EQ(Dadez::GameSettings::currentLevelIndex, levelBefore + (next ? 1 : 0));
         EXPECT_FALSE(realResults()->isScoreShown());
