@@ -23,6 +23,7 @@
 #include "IO/FH_StandardFileSystem.h"
 #include "IO/FileManager.h"
 #include "Math/ScreenCoord.h"
+#include "Widgets/Widget.h"
 #include "ScreenManagement/GameScreen.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Screens/Common/ResultsPortalLink.h"
