@@ -147,7 +147,12 @@ install_desktop_entry() {
   mkdir -p "$applications"
   sed "s|^Exec=dadez |Exec=\"$root/build/dadez\" |" platforms/linux/dadez.desktop > "$applications/dadez.desktop"
   if command -v update-desktop-database > /dev/null; then update-desktop-database -q "$applications" || true; fi
-  if command -v xdg-mime > /dev/null; then xdg-mime default dadez.desktop x-scheme-handler/dadez || true; fi
+  # The link registration is said when it fails: without it "dadez://" links do not reach the game.
+  if ! command -v xdg-mime > /dev/null; then
+    echo "setup: xdg-mime is missing (package xdg-utils): dadez:// links are not registered" >&2
+  elif ! xdg-mime default dadez.desktop x-scheme-handler/dadez; then
+    echo "setup: xdg-mime could not register dadez.desktop for dadez:// links" >&2
+  fi
 }
 
 phase "Packages"

@@ -129,6 +129,11 @@ public:
     bool hasAssetsToDownload() const { return mHasAssetsToDownload; }
     int64_t numBytesForDownload() const { return mNumBytesForDownload; }
 
+    // 1118, the sound manager started again: when a voice-over pack for the current language (not
+    // English, and one the game offers) lies in the download folder, its "Localized" sound folder
+    // is used for that language. False when nothing was mapped.
+    bool mapDownloadedVoiceOver();
+
     // The main catalogue arrived (the main client's delegate).
     void assetManagerServerListDidFinishLoading() override;
     void assetManagerServerListDidFailWithError(const std::string& error) override;
@@ -142,6 +147,7 @@ private:
     // set (ContentDownloadsMount.cpp); undone when the program's run ends.
     void mountDownloadedContentOnDisk();
     void rememberPackUpdateScript();
+    void mountVoiceOverContent();
     void unmountDownloadedContent();
     int32_t reachabilityStatus() const;
     bool runVerifiedScript(const Services::DownloadNotification& notification, const std::filesystem::path& script);
@@ -175,6 +181,7 @@ private:
     int mObserver = 0;
     bool mPackContentMounted = false;
     bool mLevelOfTheWeekContentMounted = false;
+    bool mVoiceOverContentMounted = false;
     int32_t mReachabilityStatus = 0;
     bool mInitialReachabilityChecked = false;
     bool mDeviceWasLocked = false;
@@ -196,5 +203,9 @@ private:
     int32_t mNumDownloads = 0;
     int32_t mCurrentDownloadCount = 0;
 };
+
+// Loads a downloaded text table (a level of the week's) for the current language, read straight
+// from its file. False, with a logged error, when it cannot be read or is not a text table.
+bool loadDownloadedTextTable(const std::filesystem::path& table);
 
 } // namespace Dadez

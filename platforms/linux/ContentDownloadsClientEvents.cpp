@@ -102,7 +102,8 @@ bool ContentDownloads::clientMessage(const Orvel::Message& message)
         mWaterDemoClient->setReachabilityStatus(reachabilityStatus());
         const Orvel::Property* name = message.getValueForKey("AssetName");
         mWaterDemoClient->downloadAsset(name != nullptr ? name->asString() : std::string());
-        return true;
+        // Acted on, and still travels on to the later receivers.
+        return false;
     }
     case MID_RequestStopZuzozEverDownload:
         if (mWaterDemoClient)
@@ -158,12 +159,12 @@ void ContentDownloads::levelOfTheWeekEvent(const Services::DownloadNotification&
         client.downloadSucceededForAsset(asset.assetName);
         client.saveDRAVAssetCatalogToDisk();
         const std::string suffix = levelOfTheWeekSuffix(asset.assetFileName);
-        const fs::path data = client.home() / "Content/Dadez/Data";
+        // The same folders a later start reads: scripts in Data, text tables in Script.
         const fs::path scripts = GameSettings::LOTWDRAVUpdateScriptPath.empty()
-                                     ? data
+                                     ? client.home() / "Content/Dadez/Data"
                                      : fs::path(GameSettings::LOTWDRAVUpdateScriptPath);
         const fs::path texts = GameSettings::LOTWDRAVLanguageTextPath.empty()
-                                   ? data
+                                   ? client.home() / "Content/Dadez/Script"
                                    : fs::path(GameSettings::LOTWDRAVLanguageTextPath);
         std::error_code error;
         const fs::path script = scripts / ("updateScript" + suffix + ".sql");
@@ -177,13 +178,7 @@ void ContentDownloads::levelOfTheWeekEvent(const Services::DownloadNotification&
         if (fs::exists(table, error))
         {
             Logger::printf(kTag, Logger::LS_INFO, "[ViewController] Script File Path:(%s)\n", table.c_str());
-            // Read here: the table lies in the download folder, outside the mounted content.
-            std::ifstream in(table, std::ios::binary);
-            std::stringstream bytes;
-            bytes << in.rdbuf();
-            const std::string text = bytes.str();
-            if (!Orvel::TextManager::parseScriptTable(text.data(), text.size(), {Orvel::TextManager::mCurrentLanguage}))
-                Logger::printf(kTag, Logger::LS_ERROR, "text table %s is not a text table; not loaded\n", table.c_str());
+            loadDownloadedTextTable(table);
         }
         Orvel::PropertyList installed;
         installed.setValueForKey("AssetStoryLine", 0);
@@ -249,6 +244,7 @@ void ContentDownloads::voiceOverEvent(const Services::DownloadNotification& noti
             files->mFileMapper.discoverFilesOnDisk((client.home() / "Content").string());
             files->updateFileMapper();
         }
+        mountVoiceOverContent();
         if (Orvel::SoundManager* sounds = Orvel::SoundManager::getInstancePtr(); sounds != nullptr)
             sounds->setLocalizedFolderMapping(Orvel::TextManager::mCurrentLanguage, "Localized");
     }

@@ -3,12 +3,16 @@
 // scripts added point at files the game can open.
 #include "ContentDownloads.h"
 
+#include <fstream>
+#include <sstream>
 #include <system_error>
 
 #include "Data/GameSettings.h"
 #include "IO/FH_StandardFileSystem.h"
 #include "IO/FileManager.h"
+#include "Text/TextManager.h"
 #include "Utilities/Logger.h"
+#include "Utilities/SoundManager.h"
 
 namespace Dadez
 {
@@ -22,6 +26,7 @@ constexpr uint32_t kMainContentPriority = 0;
 // Below the shipped content's 50: a downloaded file is found first.
 constexpr uint32_t kPackContentPriority = 49;
 constexpr uint32_t kLevelOfTheWeekPriority = 49;
+constexpr uint32_t kVoiceOverPriority = 49;
 
 bool mountFolder(const fs::path& content, uint32_t priority)
 {
@@ -46,17 +51,59 @@ void ContentDownloads::mountDownloadedContentOnDisk()
     const fs::path levelOfTheWeek = mDravFolder / "LevelOfTheWeek";
     if (!mLevelOfTheWeekContentMounted)
         mLevelOfTheWeekContentMounted = mountFolder(levelOfTheWeek / "Content", kLevelOfTheWeekPriority);
-    std::error_code error;
-    const fs::path lotwData = levelOfTheWeek / "Content/Dadez/Data/";
-    if (fs::is_directory(lotwData, error))
+    // Set whether or not anything was downloaded yet: the first download and every later start
+    // look for the week's scripts and text tables in the same two folders.
+    if (!mUserDataFolder.empty())
     {
-        GameSettings::LOTWDRAVUpdateScriptPath = lotwData.string();
+        GameSettings::LOTWDRAVUpdateScriptPath = (levelOfTheWeek / "Content/Dadez/Data/").string();
         GameSettings::LOTWDRAVLanguageTextPath = (levelOfTheWeek / "Content/Dadez/Script/").string();
     }
+    mountVoiceOverContent();
     rememberPackUpdateScript();
     if (Orvel::FileManager* files = Orvel::FileManager::getInstancePtr();
-        files != nullptr && (mMainContentMounted || mPackContentMounted || mLevelOfTheWeekContentMounted))
+        files != nullptr
+        && (mMainContentMounted || mPackContentMounted || mLevelOfTheWeekContentMounted || mVoiceOverContentMounted))
         files->updateFileMapper();
+}
+
+void ContentDownloads::mountVoiceOverContent()
+{
+    if (!mVoiceOverContentMounted)
+        mVoiceOverContentMounted = mountFolder(mDravFolder / "Localized_VO/Content", kVoiceOverPriority);
+}
+
+bool ContentDownloads::mapDownloadedVoiceOver()
+{
+    const Orvel::Language language = Orvel::TextManager::mCurrentLanguage;
+    std::error_code error;
+    Orvel::SoundManager* sounds = Orvel::SoundManager::getInstancePtr();
+    if (sounds == nullptr || language == Orvel::ENGLISH_NTSC || !GameSettings::languageIsSupported(language)
+        || !fs::is_directory(mDravFolder / "Localized_VO/Content", error))
+        return false;
+    mountVoiceOverContent();
+    sounds->setLocalizedFolderMapping(language, "Localized");
+    Logger::printf(kTag, Logger::LS_INFO, "downloaded voice-over mapped for language %d\n", static_cast<int>(language));
+    return true;
+}
+
+bool loadDownloadedTextTable(const fs::path& table)
+{
+    // Read here: the table lies in the download folder, which the file manager may not list.
+    std::ifstream in(table, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    const std::string text = bytes.str();
+    if (!in.good() && !in.eof())
+    {
+        Logger::printf(kTag, Logger::LS_ERROR, "text table %s cannot be read; not loaded\n", table.c_str());
+        return false;
+    }
+    if (!Orvel::TextManager::parseScriptTable(text.data(), text.size(), {Orvel::TextManager::mCurrentLanguage}))
+    {
+        Logger::printf(kTag, Logger::LS_ERROR, "text table %s is not a text table; not loaded\n", table.c_str());
+        return false;
+    }
+    return true;
 }
 
 void ContentDownloads::rememberPackUpdateScript()
@@ -80,7 +127,9 @@ void ContentDownloads::unmountDownloadedContent()
         files->mDefaultHandler->removeBasePath((mDravFolder / "iapassets/Content").string());
     if (mLevelOfTheWeekContentMounted)
         files->mDefaultHandler->removeBasePath((mDravFolder / "LevelOfTheWeek/Content").string());
-    mMainContentMounted = mPackContentMounted = mLevelOfTheWeekContentMounted = false;
+    if (mVoiceOverContentMounted)
+        files->mDefaultHandler->removeBasePath((mDravFolder / "Localized_VO/Content").string());
+    mMainContentMounted = mPackContentMounted = mLevelOfTheWeekContentMounted = mVoiceOverContentMounted = false;
     GameSettings::LOTWDRAVUpdateScriptPath.clear();
     GameSettings::LOTWDRAVLanguageTextPath.clear();
     GameSettings::IAPDRAVUpdateScriptPath.clear();

@@ -60,6 +60,8 @@ DadezGame_Linux::DadezGame_Linux()
 {
     GameSettings::ContentBasePath = sContentFolder;
     GameSettings::UserStoreBasePath = mUserDataFolder;
+    // A page the settings do not name opens the game's own page of its kind.
+    mResponder.outsidePages().setShippedPagesFolder(sContentFolder + "/Dadez/Pages");
     GameSettings::frameTime = mFrameTime;
     GameSettings::weightRatio = kFrameTimeWeight;
     _chooseLanguage();
@@ -147,6 +149,7 @@ void DadezGame_Linux::initialize()
     // the file to try others without a rebuild.
     Orvel::ValueTweaker::loadFromFile(sContentFolder + "/Dadez/Data/tweakables.csv");
     Orvel::ScreenManager::mLayerCount = kScreenLayerCount;
+    createUserFolders(mUserDataFolder);
     _setUpPlayerDatabasePaths();
     _buildAdViews();
     mResponder.cloud().registerNotifications();

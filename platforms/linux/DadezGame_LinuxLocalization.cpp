@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "ContentDownloads.h"
 #include "DadezGame_Linux.h"
 #include "Data/GameSettings.h"
 #include "Text/TextManager.h"
@@ -94,7 +95,7 @@ void DadezGame_Linux::_loadLocalizationScript()
             continue;
         Orvel::Logger::printf(kLocalizationTag, Orvel::Logger::LS_INFO, "loading additional script: %s\n",
                               entry.path().c_str());
-        Orvel::TextManager::loadScriptFromTSV(entry.path().string(), only);
+        loadDownloadedTextTable(entry.path());
     }
 }
 

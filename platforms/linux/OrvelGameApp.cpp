@@ -73,7 +73,11 @@ void OrvelGameApp::update(float dt)
     if (mLoadingOnlyFrame)
         ScreenManager::loadingOverlayUpdate(dt);
     else
+    {
         mGame->update(dt);
+        // Not in the loading overlay's frames: the loading thread owns the sound manager then.
+        mSystemMusic.applyEachFrame();
+    }
 }
 
 namespace

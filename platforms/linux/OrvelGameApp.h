@@ -10,6 +10,7 @@
 
 #include "HostApp.h"
 #include "Math/Vector2.h"
+#include "SystemMusicRule.h"
 
 namespace Dadez
 {
@@ -59,6 +60,7 @@ public:
     // True when the last update ran only the loading overlay.
     bool lastFrameWasLoadingOnly() const { return mLoadingOnlyFrame; }
     DadezGame_Linux* game() const { return mGame.get(); }
+    const SystemMusicRule& systemMusic() const { return mSystemMusic; }
 
 private:
     static void _waitForLoadingThread();
@@ -66,6 +68,7 @@ private:
     GameMaker mMakeGame;
     std::unique_ptr<DadezGame_Linux> mGame;
     bool mLoadingOnlyFrame = false;
+    SystemMusicRule mSystemMusic;
     std::string mStartLink;
     SingleInstance* mSingleInstance = nullptr;
     // The last position of each finger that is down, for the previous position of a move.

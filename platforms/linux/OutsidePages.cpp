@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <system_error>
 #include <thread>
 
 #include "Utilities/Logger.h"
@@ -20,6 +22,7 @@ namespace
 {
 
 constexpr const char* kTag = "Orvel";
+constexpr const char* kFileScheme = "file://";
 
 bool startsWithNoCase(const std::string& text, const std::string& prefix)
 {
@@ -35,10 +38,53 @@ OutsidePages::OutsidePages()
 {
 }
 
+void OutsidePages::setShippedPagesFolder(std::string folder)
+{
+    std::error_code error;
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(folder, error);
+    mShippedPagesFolder = error ? std::move(folder) : canonical.string();
+}
+
+std::string OutsidePages::shippedPageFor(const std::string& name)
+{
+    if (name == "support")
+        return "help.html";
+    if (name == "home" || name == "homeRussian")
+        return "credits.html";
+    if (name == "privacy")
+        return "privacy.html";
+    if (name == "terms")
+        return "terms.html";
+    return std::string();
+}
+
 std::string OutsidePages::address(const std::string& name) const
 {
     const auto found = mAddresses.find(name);
-    return found != mAddresses.end() ? found->second : std::string();
+    if (found != mAddresses.end() && !found->second.empty())
+        return found->second;
+    const std::string shipped = shippedPageFor(name);
+    if (shipped.empty() || mShippedPagesFolder.empty())
+        return std::string();
+    const std::filesystem::path page = std::filesystem::path(mShippedPagesFolder) / shipped;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(page, error))
+        return std::string();
+    return kFileScheme + page.string();
+}
+
+bool OutsidePages::isShippedPageAddress(const std::string& link) const
+{
+    if (mShippedPagesFolder.empty() || link.compare(0, std::char_traits<char>::length(kFileScheme), kFileScheme) != 0)
+        return false;
+    std::error_code error;
+    const std::filesystem::path page
+        = std::filesystem::weakly_canonical(link.substr(std::char_traits<char>::length(kFileScheme)), error);
+    if (error || !std::filesystem::is_regular_file(page, error))
+        return false;
+    // Inside the folder: the page's canonical path starts with the folder's and a separator.
+    const std::string inside = mShippedPagesFolder + "/";
+    return page.string().compare(0, inside.size(), inside) == 0;
 }
 
 std::string OutsidePages::pageForOpenURL(int index, bool russian)
@@ -100,9 +146,9 @@ bool OutsidePages::openPage(const std::string& name)
 
 bool OutsidePages::openAddress(const std::string& link)
 {
-    if (!isWebAddress(link))
+    if (!isWebAddress(link) && !isShippedPageAddress(link))
     {
-        Logger::printf(kTag, Logger::LS_ERROR, "refused to open an address that is not http or https\n");
+        Logger::printf(kTag, Logger::LS_ERROR, "refused to open an address that is not http, https or a shipped page\n");
         return false;
     }
     return mLauncher && mLauncher(link);

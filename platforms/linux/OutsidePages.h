@@ -1,7 +1,9 @@
 // The game's outside pages (terms, privacy, support, the maker's pages, the social pages): their
 // addresses come from the settings by name, and they open in the user's browser through `xdg-open`,
-// started without a shell. Only http and https addresses are opened; anything else is refused and
-// logged. A page without an address opens nothing.
+// started without a shell. A page the settings do not name falls back to the game's own page of
+// that kind shipped in the content tree (Dadez/Pages: help, credits, privacy, terms). Only http and
+// https addresses, and file addresses of the shipped pages, are opened; anything else is refused and
+// logged. A page without any address opens nothing.
 #pragma once
 
 #include <functional>
@@ -20,8 +22,14 @@ public:
     OutsidePages();
 
     void setAddresses(std::map<std::string, std::string> addresses) { mAddresses = std::move(addresses); }
-    // The address of a named page; empty when the settings give none.
+    // The folder of the shipped pages (the content tree's Dadez/Pages).
+    void setShippedPagesFolder(std::string folder);
+    // The address of a named page: the settings' one, else the file address of the shipped page
+    // that stands for it; empty when there is neither.
     std::string address(const std::string& name) const;
+    // The shipped page's file name for a page name ("support" -> "help.html"); empty for pages
+    // the game has no page of its own for (the social pages, reviews, the gift page).
+    static std::string shippedPageFor(const std::string& name);
 
     // The page names of the two page messages by index (empty for an index with no page). The
     // Russian variants of the social profile and the maker's home page stand for Russian players.
@@ -30,7 +38,8 @@ public:
 
     // Opens the named page; false when it has no address or the address is refused.
     bool openPage(const std::string& name);
-    // Opens an address; false when it is no http or https address or the launcher failed.
+    // Opens an address; false when it is no http or https address, nor the file address of a
+    // shipped page, or the launcher failed.
     bool openAddress(const std::string& address);
 
     // "http://" or "https://" (any letter case), a host, and no spaces or control characters.
@@ -41,7 +50,11 @@ public:
     Launcher mLauncher;
 
 private:
+    // True for "file://" + a file that lies inside the shipped pages folder.
+    bool isShippedPageAddress(const std::string& address) const;
+
     std::map<std::string, std::string> mAddresses;
+    std::string mShippedPagesFolder;
 };
 
 } // namespace Dadez

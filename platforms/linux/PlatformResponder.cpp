@@ -220,12 +220,16 @@ bool PlatformResponder::_answerConnectionStatus()
 
 void PlatformResponder::_addSocialHandlers()
 {
+    // The desktop's share keeps the screenshot in the pictures folder: it is always there.
     setHandler(MID_RequestTwitterAvailable, [](const Orvel::Message&) {
-        replyFlag(MID_NotifyTwitterAvailable, "isAvailable", false);
+        replyFlag(MID_NotifyTwitterAvailable, "isAvailable", true);
         return false;
     });
-    // Without a tweet sheet the request does nothing and travels on.
-    setHandler(MID_RequestTweet, [](const Orvel::Message& message) { return _notHere(message, "no tweet sheet", false); });
+    // The share saves the screen as last drawn and tells the player where; the request travels on.
+    setHandler(MID_RequestTweet, [this](const Orvel::Message& message) {
+        mShare.share(intOf(message, "capture_screen", 0) != 0);
+        return false;
+    });
     setHandler(MID_RequestFacebookAvailable, [](const Orvel::Message&) {
         replyFlag(MID_NotifyFacebookAvailable, "isAvailable", false);
         return false;
@@ -382,7 +386,12 @@ void PlatformResponder::_addMovieHandlers()
 void PlatformResponder::_addContentDownloadHandlers()
 {
     auto nothing = [](const Orvel::Message& message) { return _notHere(message, "no download client", true); };
-    for (int id : {MID_RequestPrepareContentDownloads, MID_NotifySoundManagerReinitialized, MID_RequestVoiceOverCatalog,
+    // The voice-over pack downloaded in an earlier run is used again, with or without a server.
+    setHandler(MID_NotifySoundManagerReinitialized, [this](const Orvel::Message&) {
+        mContentDownloads.mapDownloadedVoiceOver();
+        return true;
+    });
+    for (int id : {MID_RequestPrepareContentDownloads, MID_RequestVoiceOverCatalog,
                    MID_RequestStopVoiceOverDownloads, MID_RequestStopPackContentDownloads,
                    MID_RequestStopLevelOfTheWeekDownloads, MID_RequestLevelOfTheWeekCatalog,
                    MID_RequestStopZuzozEverDownload})
@@ -392,7 +401,8 @@ void PlatformResponder::_addContentDownloadHandlers()
         return true;
     };
     setHandler(MID_RequestCheckForContent, noContent);
-    setHandler(MID_RequestDownloadContent, noContent);
+    // Nothing waits to be downloaded without a server: the request is consumed without a reply.
+    setHandler(MID_RequestDownloadContent, [](const Orvel::Message&) { return true; });
     setHandler(MID_RequestContentAvailability, [](const Orvel::Message&) {
         replyUnavailable(MID_NotifyContentAvailability);
         return true;
@@ -421,8 +431,10 @@ void PlatformResponder::_addContentDownloadHandlers()
         replyFlag(MID_NotifyZuzozEverInstalled, "exists", false);
         return true;
     });
-    setHandler(MID_RequestDownloadZuzozEver, [](const Orvel::Message&) {
-        reply(MID_NotifyZuzozEverDownloadFailed);
+    setHandler(MID_RequestDownloadZuzozEver, [this](const Orvel::Message&) {
+        // With a server the download client has started the download; the request travels on.
+        if (!mContentDownloads.online())
+            reply(MID_NotifyZuzozEverDownloadFailed);
         return false;
     });
 }

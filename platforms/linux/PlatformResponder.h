@@ -22,6 +22,7 @@
 #include "LinkHandler.h"
 #include "Movie/MoviePlayer.h"
 #include "OutsidePages.h"
+#include "ScreenShare.h"
 #include "PushNotifications.h"
 #include "Reachability.h"
 #include "Utilities/BroadcastManager.h"
@@ -77,6 +78,7 @@ public:
     // The cache of liked levels, opened on first use.
     LikedLevelsStore& likedLevels();
     OutsidePages& outsidePages() { return mPages; }
+    ScreenShare& screenShare() { return mShare; }
     PushNotifications& push() { return mPush; }
     Reachability& reachability() { return *mReachability; }
     // Main thread, once a frame: reports a reachability change.
@@ -122,6 +124,7 @@ private:
     std::map<int, Handler> mHandlers;
     MoviePlayer mMovie;
     OutsidePages mPages;
+    ScreenShare mShare;
     PushNotifications mPush;
     std::unique_ptr<Reachability> mReachability;
     bool mReachabilityReported = false;

@@ -1,6 +1,7 @@
 #include "UserDataFolder.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -80,6 +81,22 @@ std::string ensureUserDataFolder()
         return std::string();
     }
     return result.folder;
+}
+
+void createUserFolders(const std::string& dataFolder)
+{
+    if (dataFolder.empty())
+        return;
+    const std::filesystem::path base = std::filesystem::path(dataFolder) / "Dadez";
+    for (const std::filesystem::path& folder : {base, base / "Levels", base / "Objects", base / "Music"})
+    {
+        std::error_code error;
+        if (std::filesystem::is_directory(folder, error))
+            continue;
+        if (!std::filesystem::create_directory(folder, error) || error)
+            std::fprintf(stderr, "ERROR!  could not create directory [%s] -- full path is [%s]\n",
+                         folder.filename().c_str(), folder.c_str());
+    }
 }
 
 } // namespace Dadez

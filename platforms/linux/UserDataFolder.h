@@ -26,6 +26,12 @@ std::string ensureUserDataFolder();
 // Why a new file cannot be made in the folder ("does not exist", "is not writable: ..."), found by
 // making and removing a small file there; empty when it can.
 std::string folderWritableProblem(const std::string& folder);
+// The player's own folders inside the data folder: "Dadez" and in it "Levels", "Objects" and
+// "Music", each made only when no folder of that name exists. A folder that cannot be made is
+// reported ("ERROR!  could not create directory [name] -- full path is [path]") and skipped.
+// Nothing is made when `dataFolder` is empty.
+void createUserFolders(const std::string& dataFolder);
+
 // The folder part of a file path ("." for a bare name).
 std::string parentFolder(const std::string& path);
 

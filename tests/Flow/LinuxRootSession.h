@@ -258,6 +258,12 @@ protected:
         auto game = [] {
             return dynamic_cast<Dadez::Screen_Game*>(Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_GAME_STORY));
         };
+        // The first pack opens with its intro movie: its two seconds run to their end (however long
+        // its worker takes to decode them on a busy machine) before the level's frames are counted.
+        Dadez::MoviePlayer& movie = mApp->game()->responder().movie();
+        runUntil([&game, &movie] { return game() != nullptr || movie.hasMovie(); }, 120);
+        if (movie.hasMovie() && !runUntilWithin([&movie] { return !movie.hasMovie(); }))
+            return nullptr;
         auto loaded = [&game]
         {
             const Dadez::Screen_Game* shown = game();

@@ -51,6 +51,8 @@ protected:
     void makeRoot()
     {
         mRoot = std::make_unique<DadezGame_Linux>();
+        // A share saves its screenshot here, never in the pictures folder of whoever runs the tests.
+        mRoot->responder().screenShare().mPicturesFolder = [this] { return mDataHome.dataFolder() + "/Pictures"; };
         // The game's notification service hears the shell's reports before any screen.
         NotificationSingleton::getInstancePtr();
         mRecorder = std::make_unique<FlowTest::MessageRecorder>();
@@ -159,6 +161,7 @@ TEST_F(PlatformMessagesTest, RequestsAndTheirReplies)
         {MID_RequestLaunchedFromNotification, none, {}},
         {MID_RequestContentAvailability, none, {}}, // 1040: the notification service consumes the reply
         {MID_RequestCheckForContent, none, {{MID_NotifyNoContentDownload, none}}},
+        {MID_RequestDownloadContent, none, {}}, // nothing waits to be downloaded: no reply
         {MID_RequestDownloadPackContent, none, {{MID_NotifyPackContentDownloadFailed, none}}},
         {MID_RequestDownloadLevelOfTheWeek, none, {{MID_NotifyLevelOfTheWeekDownloadFailed, none}}},
         {MID_RequestPackContentCheck, none, {{MID_NotifyPackContentAvailability, unavailable}}},
@@ -170,7 +173,7 @@ TEST_F(PlatformMessagesTest, RequestsAndTheirReplies)
           {MID_RequestDownloadZuzozEver, props({{"AssetName", "Rivez-Demo-Content"}})}}},
         {MID_RequestTwitterAvailable,
          none,
-         {{MID_NotifyTwitterAvailable, props({{"isAvailable", 0}})}, {MID_RequestTwitterAvailable, none}}},
+         {{MID_NotifyTwitterAvailable, props({{"isAvailable", 1}})}, {MID_RequestTwitterAvailable, none}}},
         {MID_RequestTweet,
          props({{"message", "hi"}, {"capture_screen", 1}}),
          {{MID_RequestTweet, props({{"message", "hi"}, {"capture_screen", 1}})}}},

@@ -348,23 +348,6 @@ TEST_F(PlayScreen, TheHintTooltipOffersTheHintAfterAnIdleSpellAndGoesAtATouch)
     EXPECT_FALSE(tooltip->isVisible()) << "offered once a level";
 }
 
-namespace
-{
-
-// A finger down on the middle of a widget of the view and up there two frames later.
-void tapWidget(const Orvel::Widget& widget)
-{
-    const Orvel::Vector2 size = Orvel::ScreenCoord::sScreenSize;
-    const Orvel::Vector2 at = (widget.getAABB().mMin + widget.getAABB().mMax) * 0.5f;
-    const Orvel::Vector2 fraction(at.x / size.x, at.y / size.y);
-    Orvel::ScreenManager::touchDown(0, fraction);
-    Orvel::ScreenManager::update(1.0f / 60.0f);
-    Orvel::ScreenManager::update(1.0f / 60.0f);
-    Orvel::ScreenManager::touchUp(0, fraction);
-    Orvel::ScreenManager::update(1.0f / 60.0f);
-}
-
-} // namespace
 
 // The player who opened the level's unlocked hint and plays on with it drawn gets no prompt
 // towards the hint button, however long no finger touches the level.

@@ -200,7 +200,7 @@ TEST_F(ContentClientsTest, ALevelOfTheWeekArrivesWithItsScriptAndTextTable)
                                         "INSERT INTO PlayerData (EventName, EventValue, EventStringValue) "
                                         "VALUES ('LotwThreeSeen', 3, '');"},
                                        {"Content/Dadez/Data/updateScript.sql", "INSERT INTO NoSuchTable VALUES (1);"},
-                                       {"Content/Dadez/Data/LOTW_Qelm_3.txt",
+                                       {"Content/Dadez/Script/LOTW_Qelm_3.txt",
                                         "TEXT_ID\tENGLISH\r\nLOTW_THREE_TITLE\tThe Third Week\t\r\n"}});
     publish(mSite.path(), LevelOfWeekAssetManager::appName(), {{"lotw3", "lotw_3.zip", archive, true}});
     // Another machine's win waits in the cloud folder; the arrival fetches the cloud copy, which
