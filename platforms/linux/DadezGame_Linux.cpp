@@ -467,10 +467,10 @@ void DadezGame_Linux::openURL(const std::string& url, bool)
     Orvel::TextureManager::getManager()->memoryWarning(false);
     Orvel::SoundManager::getInstancePtr()->optimize(false);
     // A desktop has no web view inside the game: every page opens in the user's browser, http and
-    // https addresses only. A link that is no address (the main menu's signs hold "shorts" and
+    // https addresses and the game's own shipped pages. A link that is no address (the main menu's signs hold "shorts" and
     // "sibling_game") names an outside page, whose address the settings give.
     mLastOpenedURL = url;
-    if (OutsidePages::isWebAddress(url))
+    if (OutsidePages::isWebAddress(url) || mResponder.outsidePages().isShippedPageAddress(url))
         mResponder.outsidePages().openAddress(url);
     else
         mResponder.outsidePages().openPage(url);

@@ -155,7 +155,9 @@ TEST_F(PlayerDatabaseDamage, ADamagedSeedOnAFirstRunIsNamedAndNotCopiedIn)
     EXPECT_FALSE(fs::exists(mGame.getUserDatabasePath()));
     EXPECT_EQ(mOpened, 0);
     const std::string notice = mGame.takeDatabaseNotice();
-    EXPECT_NE(notice.find(mGame.getBundleDatabasePath()), std::string::npos) << "the player is told: " << notice;
+    EXPECT_NE(notice.find(fs::path(mGame.getBundleDatabasePath()).filename().string()), std::string::npos)
+        << "the player is told: " << notice;
+    EXPECT_EQ(notice.find(mGame.getBundleDatabasePath()), std::string::npos) << "the file by its name, not its path";
     EXPECT_NE(notice.find("cannot be saved"), std::string::npos) << notice;
 }
 

@@ -234,6 +234,19 @@ protected:
 
     // From the start into the first level as a new player does: the main menu's play button leads
     // straight into it. The story play screen once its level has loaded; nullptr if it never does.
+    // The first pack opens with its intro movie for a new player: once a level was tapped, its two
+    // seconds run to their end (however long its worker takes to decode them on a busy machine)
+    // before the level's frames are counted. False when a movie never ends.
+    bool waitOutThePackIntroMovie()
+    {
+        auto game = [] {
+            return dynamic_cast<Dadez::Screen_Game*>(Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_GAME_STORY));
+        };
+        Dadez::MoviePlayer& movie = mApp->game()->responder().movie();
+        runUntil([&game, &movie] { return game() != nullptr || movie.hasMovie(); }, 120);
+        return !movie.hasMovie() || runUntilWithin([&movie] { return !movie.hasMovie(); });
+    }
+
     Dadez::Screen_Game* startFirstLevelAsNewPlayer()
     {
         start();
@@ -258,11 +271,7 @@ protected:
         auto game = [] {
             return dynamic_cast<Dadez::Screen_Game*>(Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_GAME_STORY));
         };
-        // The first pack opens with its intro movie: its two seconds run to their end (however long
-        // its worker takes to decode them on a busy machine) before the level's frames are counted.
-        Dadez::MoviePlayer& movie = mApp->game()->responder().movie();
-        runUntil([&game, &movie] { return game() != nullptr || movie.hasMovie(); }, 120);
-        if (movie.hasMovie() && !runUntilWithin([&movie] { return !movie.hasMovie(); }))
+        if (!waitOutThePackIntroMovie())
             return nullptr;
         auto loaded = [&game]
         {

@@ -228,7 +228,8 @@ TEST(LinuxRootStart, ADamagedPlayerDatabaseIsToldInThePlayersLanguage)
     ASSERT_NE(told, std::string::npos) << log;
     const std::string notice = log.substr(told, log.find('\n', told) - told);
     EXPECT_NE(notice.find("Votre progression enregistrée était endommagée"), std::string::npos) << notice;
-    EXPECT_NE(notice.find(game.dataHome().dataFolder()), std::string::npos) << "names where the damaged file is kept";
+    EXPECT_NE(notice.find("danto.backup-"), std::string::npos) << "names the damaged file that is kept";
+    EXPECT_EQ(notice.find(game.dataHome().dataFolder()), std::string::npos) << "by its name, not its whole path";
     EXPECT_EQ(notice.find("%s"), std::string::npos) << notice;
 }
 

@@ -218,8 +218,11 @@ TEST_F(MenuToLevel, FromTheMainMenuThroughTheFirstLevelWonBackToTheLevelListAndO
         list->mWidgetMgr->getWidget(Dadez::Screen_LevelSelect_Sandbox::W_FirstLevel));
     ASSERT_NE(wonButton, nullptr);
     ASSERT_TRUE(wonButton->mTexture);
-    EXPECT_NE(wonButton->mTexture->getFileName().find("levelTile_even_" + std::to_string(stars)), std::string::npos)
-        << "the first level's tile shows its stars: " << wonButton->mTexture->getFileName();
+    // Three stars with the best score there is show the perfect tile.
+    const std::string tile = wonButton->mTexture->getFileName();
+    const bool showsStars = tile.find("levelTile_even_" + std::to_string(stars)) != std::string::npos
+        || (stars == 3 && tile.find("levelTile_even_perfect") != std::string::npos);
+    EXPECT_TRUE(showsStars) << "the first level's tile shows its " << stars << " stars: " << tile;
 
     // The second level's button starts it.
     const Orvel::Widget* secondLevel = list->mWidgetMgr->getWidget(Dadez::Screen_LevelSelect_Sandbox::W_FirstLevel + 1);

@@ -302,6 +302,7 @@ TEST_F(PlayerJourney, OnTheWayIntoTheFirstLevelThePackChooserAndThePauseMenuShow
         const Orvel::Widget* pause = game->mWidgetMgr->getWidget(Dadez::Screen_Game::W_Pause);
         return pause != nullptr && pause->isEnabled() && !Orvel::ScreenManager::isTransitioning();
     };
+    ASSERT_TRUE(waitOutThePackIntroMovie()) << "the first pack's intro movie ends";
     ASSERT_TRUE(runUntil(playable)) << "the first level starts";
     ASSERT_TRUE(tapWidget(Dadez::SCREEN_GAME_STORY, Dadez::Screen_Game::W_Pause));
     ASSERT_TRUE(reach(Dadez::SCREEN_MENU_OVERLAY)) << "the pause button opens the pause menu";

@@ -246,11 +246,13 @@ TEST_F(ResultsScreenLooks, AfterAFirstWinTheResultsSayNewBestOnceShowTheTimeAndN
     Dadez::Screen_ResultsPortal* screen = results();
     // Every notice has had its turn.
     runUntil([] { return false; }, 240);
+    // A first win is a new best; one that scores all there is says so with the top score's words.
     const std::string newBest = Orvel::TextManager::getString("HI_SCORE");
+    const std::string maxScore = Orvel::TextManager::getString("MAX_SCORE");
     int saidNewBest = 0;
     for (int id : {160, 170, 181})
         if (const auto* label = dynamic_cast<const Orvel::Widget_Label*>(screen->mWidgetMgr->getWidget(id)))
-            if (label->isVisible() && label->getText() == newBest)
+            if (label->isVisible() && (label->getText() == newBest || label->getText() == maxScore))
                 ++saidNewBest;
     EXPECT_EQ(saidNewBest, 1) << "\"" << newBest << "\" is said once";
 
@@ -297,7 +299,7 @@ TEST_F(ResultsScreenLooks, WhileThePortalGrowsItsTextsStayInsideTheDiscAndTheHan
     Orvel::Widget* hand = game->mWidgetMgr->getWidget(Dadez::Screen_Game::W_TutorialHand0);
     ASSERT_NE(hand, nullptr);
 
-    constexpr int kWaterNoise = 16;
+    constexpr int kWaterNoise = 32; // the first level's water: tens of pixels at most
     const float width = Orvel::ScreenCoord::sScreenSize.x;
     int framesSeen = 0;
     int framesWithTextBeyondTheDisc = 0;

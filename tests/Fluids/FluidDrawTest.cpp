@@ -76,11 +76,11 @@ TEST(FluidVertexFill, NearlyFullCloudTintsItsBodyTowardTheThirdColour)
     std::vector<PositionTextureColorVert2D> vertices(100);
     Dadez::FluidParticleSet& pool = solver->getParticlesForFluid(kCloud);
     ASSERT_EQ(pool.drawIntoVertBufferNoTearDrop(vertices.data(), 100, 0, fill), 100);
-    // Half-way from white toward the cloud's deep sea-blue (1, 122, 144): each channel moves by the
-    // truncated half of its difference.
-    EXPECT_EQ(vertices[0].r, 255 - 127);
-    EXPECT_EQ(vertices[0].g, 255 - 66);
-    EXPECT_EQ(vertices[0].b, 255 - 55);
+    // Half-way from white toward the cloud's deep sea-blue (1, 122, 144): each channel moves by half
+    // of its difference, truncated (the weight, (0.9 - 0.8) x 5 in floats, may fall a hair short).
+    EXPECT_NEAR(vertices[0].r, 255 - 127, 1);
+    EXPECT_NEAR(vertices[0].g, 255 - 66, 1);
+    EXPECT_NEAR(vertices[0].b, 255 - 55, 1);
     cloud.mWaterParticles.resize(8); // 80 %: untinted
     pool.drawIntoVertBufferNoTearDrop(vertices.data(), 100, 0, fill);
     EXPECT_EQ(vertices[0].r, 255);

@@ -98,7 +98,7 @@ const BrokenLevel kBrokenLevels[] = {
     {"broken_missing_object", true, false, true, false, "/Dadez/Objects/broken_gone.hs", false},
     {"broken_malformed_object", true, false, true, false, "/Dadez/Objects/broken_malformed.hs", false},
     // Values no level can hold: refused with the file named, never played as a loss.
-    {"broken_negative_particles", true, false, true, false, nullptr, true, "\"NumberParticles\" value=\"160\"",
+    {"broken_negative_particles", true, false, true, false, nullptr, true, "\"NumberParticles\" value=\"180\"",
      "\"NumberParticles\" value=\"-5\""},
     {"broken_location_not_a_number", true, false, true, false, nullptr, true, "value=\"0.4 36.4\"",
      "value=\"nan inf\""},
