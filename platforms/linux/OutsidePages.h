@@ -47,12 +47,12 @@ public:
     // Starts `xdg-open` with the address as its one argument (no shell), reaped on a thread of its own.
     static bool openInBrowser(const std::string& address);
 
-    Launcher mLauncher;
-
-private:
     // True for "file://" + a file that lies inside the shipped pages folder.
     bool isShippedPageAddress(const std::string& address) const;
 
+    Launcher mLauncher;
+
+private:
     std::map<std::string, std::string> mAddresses;
     std::string mShippedPagesFolder;
 };
