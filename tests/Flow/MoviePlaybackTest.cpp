@@ -1,9 +1,7 @@
 // The intro movie through the running game on real frames: the video screen asks for it, the shell
 // decodes it on its worker, uploads its pictures and draws them over the game, and its sound plays
 // in the game's mixer; the end message moves the screen on. Skipping by the back key, a suspension
-// that resumes a second earlier, and a movie muted by the sound setting. A new player's play button
-// opens the first pack with the pack's own intro movie, made by the content step, and then its first
-// level.
+// that resumes a second earlier, and a movie muted by the sound setting.
 #include <gtest/gtest.h>
 
 #include <GLES/gl.h>
@@ -17,8 +15,6 @@
 #include "Flow/GameRoot.h"
 #include "Flow/MessageID.h"
 #include "HostLifecycle.h"
-#include "Screens/Menus/Screen_MainMenu_v2.h"
-#include "Screens/Play/Screen_Game.h"
 #include "Screens/Story/Screen_Video.h"
 
 namespace
@@ -87,18 +83,6 @@ protected:
     static Dadez::StandInAudioSystem& kit()
     {
         return *static_cast<Dadez::StandInAudioSystem*>(Orvel::SoundManager::getInstancePtr()->getAudioSystem());
-    }
-
-    // A sum over a column of pixels down the middle of the view: it changes as the picture moves.
-    static long middleColumn()
-    {
-        std::vector<std::uint8_t> rgba(static_cast<std::size_t>(kHeight) * 4);
-        glReadPixels(kWidth / 2, 0, 1, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-        long sum = 0;
-        for (std::size_t i = 0; i < rgba.size(); ++i)
-            if (i % 4 != 3)
-                sum += static_cast<long>(rgba[i]) * static_cast<long>(i / 4 + 1);
-        return sum;
     }
 
     static float loudest(const std::vector<float>& samples)
@@ -193,50 +177,4 @@ TEST_F(MoviePlaybackTest, TheMovieIsDrawnAgainAfterTheGraphicsContextIsLost)
     redraw();
     const std::array<int, 3> sky = pixelAt(kWidth / 2, 4);
     EXPECT_GT(sky[2], 200) << sky[0] << " " << sky[1] << " " << sky[2];
-}
-
-TEST_F(MoviePlaybackTest, ANewPlayerOpensTheFirstPackWithItsIntroMovieAndThenItsFirstLevel)
-{
-    start();
-    auto menu = [] {
-        return dynamic_cast<Dadez::Screen_MainMenu_v2*>(Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_MAIN_MENU_V2));
-    };
-    ASSERT_TRUE(runUntil([&menu] {
-        return menu() != nullptr && menu()->widgetsLoaded()
-            && menu()->state() == Dadez::Screen_MainMenu_v2::MENU_STATE_PAGES && !Orvel::ScreenManager::isTransitioning();
-    }));
-    if (!Orvel::SoundManager::getInstancePtr()->isInitialized())
-        Dadez::GameSettings::reinitializeSoundManager();
-    const Orvel::Widget* play = menu()->widgets()->getWidget(kMenuPlayButton);
-    ASSERT_NE(play, nullptr);
-    tap(*play, menu()->camera());
-
-    // The pack's intro is asked for under the name the game gives it, and it is there.
-    Dadez::MoviePlayer& movie = game().responder().movie();
-    ASSERT_TRUE(runUntil([] { return videoScreen() != nullptr; }, 120)) << "the first pack opens with its movie";
-    EXPECT_EQ(Dadez::GameSettings::currentLevelPackName, "LP_LEMONS");
-    ASSERT_TRUE(runUntil([&movie] { return movie.hasMovie(); }, 60)) << "the video screen asks for the pack's movie";
-    movie.waitForDecoder();
-    ASSERT_TRUE(runUntil([&movie] { return movie.shownFrameTime() >= 0.4; }, 200))
-        << "its pictures arrive: " << movie.getTime() << " " << movie.shownFrameTime() << " " << movie.isShown();
-    ASSERT_TRUE(movie.isShown());
-    EXPECT_TRUE(movie.hasSoundChannel()) << "its sound plays in the game's mixer";
-    redraw();
-    const long early = middleColumn();
-    // Behind the pack's picture stands the intro's pale sky at the top of the view.
-    const std::array<int, 3> sky = pixelAt(4, 4);
-    EXPECT_GT(sky[2], 150) << sky[0] << " " << sky[1] << " " << sky[2];
-    ASSERT_TRUE(runUntil([&movie] { return movie.shownFrameTime() >= 1.2; }, 200));
-    redraw();
-    EXPECT_NE(middleColumn(), early) << "the movie's pictures move";
-
-    // At its end the first level of the pack starts.
-    auto firstLevel = [] {
-        const auto* level
-            = dynamic_cast<Dadez::Screen_Game*>(Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_GAME_STORY));
-        return level != nullptr && level->finishedLoading() && level->getLevelPath() == "/Dadez/Levels/first_steps.png";
-    };
-    ASSERT_TRUE(runUntil(firstLevel, 600)) << "the first level follows the movie";
-    EXPECT_FALSE(movie.hasMovie());
-    EXPECT_EQ(Dadez::GameSettings::currentLevelIndex, 0);
 }

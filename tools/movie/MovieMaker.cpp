@@ -1,9 +1,7 @@
-// dadez_moviemaker: draws one of the game's movies and encodes it into the content tree.
+// dadez_moviemaker: draws the game's intro movie and encodes it into the content tree.
 //   dadez_moviemaker --root <content> --list <list> --out Dadez/Movies/intro.mp4
-//                    [--width 320] [--height 180] [--fps 24] [--frames 96] [--art <picture.png>]
-// With --art the movie is a pack's intro, made around that picture (the pack's own art).
+//                    [--width 320] [--height 180] [--fps 24] [--frames 96]
 #include "IntroMovie.h"
-#include "PackIntroMovie.h"
 #include "ToolKit.h"
 
 namespace
@@ -25,18 +23,7 @@ int run(int argc, char** argv)
     const std::string path = list.absolute(out);
     DadezTools::makeParentFolders(path);
     std::string error;
-    bool written = false;
-    if (arguments.has("art"))
-    {
-        DadezTools::Image image;
-        if (!DadezTools::loadImage(arguments.get("art"), image))
-            DadezTools::fail("cannot read the pack's picture %s", arguments.get("art").c_str());
-        DadezTools::PackArt art {image.width, image.height, std::move(image.rgba)};
-        written = DadezTools::encodePackIntroMovie(path, settings, art, &error);
-    }
-    else
-        written = DadezTools::encodeIntroMovie(path, settings, &error);
-    if (!written)
+    if (!DadezTools::encodeIntroMovie(path, settings, &error))
         DadezTools::fail("%s: %s", out.c_str(), error.c_str());
     list.add(out);
     list.save();
