@@ -186,13 +186,6 @@ TEST_F(EditorRoundTrip, AMovedObjectIsSavedPlayedAndReachedThroughThePackScreens
     EXPECT_EQ(list->chosenLevel(), "/Dadez/Levels/first_steps");
     settle();
     frames(5);
-    // A first open of the pack plays its intro movie; the player skips it with the back key.
-    if (Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_VIDEO) != nullptr)
-    {
-        Orvel::ScreenManager::mBackKeyPressed = true;
-        settle();
-        frames(5);
-    }
     auto level = []()
     {
         Dadez::Screen_Game* shown = playScreen();

@@ -152,16 +152,6 @@ protected:
             Orvel::ScreenManager::update(0.05f);
         Orvel::ScreenManager::update(0.05f);
     }
-    // A pack's first level opened for the first time plays the pack's intro movie before it; the
-    // player skips it with the back key.
-    static void skipThePackIntroMovie()
-    {
-        if (Orvel::ScreenManager::getScreenWithName(Dadez::SCREEN_VIDEO) == nullptr)
-            return;
-        Orvel::ScreenManager::mBackKeyPressed = true;
-        settle();
-        frames(5);
-    }
     static void push(unsigned int id, const Orvel::PropertyList& properties = Orvel::PropertyList())
     {
         Orvel::ScreenManager::pushScreen(id, properties);

@@ -45,7 +45,6 @@ TEST_F(PackToLevel, FromThePackChooserThroughTheLevelListIntoALevel)
     EXPECT_EQ(list->chosenLevel(), "/Dadez/Levels/first_steps") << "the first level of the first pack";
     settle();
     frames(5);
-    skipThePackIntroMovie();
     auto* game = screen<Dadez::Screen_Game>(Dadez::SCREEN_GAME_STORY);
     ASSERT_NE(game, nullptr) << "the level plays";
     for (int frame = 0; frame < 20 && !game->finishedLoading(); ++frame)
@@ -86,7 +85,6 @@ TEST_F(PackToLevel, TheWorldPacksCardLeadsToItsOpenFirstLevel)
     EXPECT_EQ(list->chosenLevel(), "/Dadez/Levels/snow_steps");
     settle();
     frames(5);
-    skipThePackIntroMovie();
     auto* game = screen<Dadez::Screen_Game>(Dadez::SCREEN_GAME_STORY);
     ASSERT_NE(game, nullptr) << "the level plays";
     for (int frame = 0; frame < 20 && !game->finishedLoading(); ++frame)

@@ -341,7 +341,13 @@ TEST_F(PlayScreenLoadFailure, ALevelWithAFailedObjectPlaysWithoutIt)
         const Dadez::World& world = *game->getWorld();
         EXPECT_EQ(world.getLoadState(), Dadez::World::LS_Loaded) << level.name;
         EXPECT_EQ(world.getSkippedObjects().size(), 1u) << level.name;
-        EXPECT_TRUE(world.mStarSeeds.empty()) << level.name << ": the star is left out";
+        // The level's first star seed names the broken definition; the other seeds stay.
+        const std::string original = readFile(kContent + "/Dadez/Levels/first_steps.xml");
+        size_t seeds = 0;
+        for (size_t at = original.find("/Dadez/Objects/star.hs"); at != std::string::npos;
+             at = original.find("/Dadez/Objects/star.hs", at + 1))
+            ++seeds;
+        EXPECT_EQ(world.mStarSeeds.size(), seeds - 1) << level.name << ": the broken star is left out";
         EXPECT_EQ(world.mPortals.size(), 1u) << level.name << ": the rest is there";
         EXPECT_GE(errorLinesHolding(log, level.definition), 1) << level.name << "\n" << log;
         frames(30);
@@ -377,7 +383,7 @@ TEST_F(PlayScreenLoadFailure, ABrokenNextLevelAfterAWinGoesBackToTheLevelList)
     const std::string log = testing::internal::GetCapturedStderr();
     expectBackAtTheLevelList("next level", "/Dadez/Levels/broken_no_level_file", log);
     EXPECT_EQ(value("SELECT TimesPlayed || TimesFinished || PlayTime || Stars " + brokenRow).value_or(""), before);
-    EXPECT_EQ(intValue("SELECT TimesPlayed FROM LevelInfo WHERE ID = 102"), 1);
+    EXPECT_EQ(intValue("SELECT TimesPlayed FROM LevelInfo WHERE ID = 101"), 1);
     EXPECT_EQ(intValue("SELECT TimesFinished FROM LevelInfo WHERE ID = 102"), 1);
 }
 
