@@ -383,7 +383,7 @@ TEST_F(PlayScreenLoadFailure, ABrokenNextLevelAfterAWinGoesBackToTheLevelList)
     const std::string log = testing::internal::GetCapturedStderr();
     expectBackAtTheLevelList("next level", "/Dadez/Levels/broken_no_level_file", log);
     EXPECT_EQ(value("SELECT TimesPlayed || TimesFinished || PlayTime || Stars " + brokenRow).value_or(""), before);
-    EXPECT_EQ(intValue("SELECT TimesPlayed FROM LevelInfo WHERE ID = 101"), 1);
+    EXPECT_EQ(intValue("SELECT TimesPlayed FROM LevelInfo WHERE ID = 102"), 1);
     EXPECT_EQ(intValue("SELECT TimesFinished FROM LevelInfo WHERE ID = 102"), 1);
 }
 
