@@ -236,6 +236,9 @@ void HttpClient::workerLoop()
         }
         mWork.notify_all();
         announceQueueChange();
+        // The transfer's callbacks hold the caller's objects: its last reference is let go on the
+        // main thread, where those objects live, never on this worker.
+        mMainThread.post([released = std::move(transfer)] {});
     }
 }
 
